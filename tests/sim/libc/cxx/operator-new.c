@@ -1,14 +1,15 @@
 /* Simulator C++ runtime: the global operator new, delete, new[] and
    delete[] for the default data memory, under their mangled names. The
    runtime links on its own, without the C library, so they allocate from
-   an arena of their own; delete gives nothing back. A program that defines
+   an arena of their own (in __data16, also in the small data model);
+   delete gives nothing back. A program that defines
    its own is run without this file (run-cxxrt.sh: -DOWN_OPERATOR_NEW).
    Compiled as C. */
 
 typedef unsigned int size_t;
 
 #define ARENA_WORDS 512
-static size_t arena[ARENA_WORDS];
+static __data16 size_t arena[ARENA_WORDS];
 static size_t arena_used;
 
 static void *allocate(size_t size) {

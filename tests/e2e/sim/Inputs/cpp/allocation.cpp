@@ -2,7 +2,8 @@
 // each new and delete reaches the matching one with the size asked and the
 // pointer given; placement new stores into the buffer; a class's own
 // operator new and delete serve new and delete of the class, ::new and
-// ::delete the global ones. Run with -DOWN_OPERATOR_NEW; returns 0 when
+// ::delete the global ones; an allocation that gives null builds nothing
+// and yields null, and a delete of null frees nothing. Run with -DOWN_OPERATOR_NEW; returns 0 when
 // every result is right, else the number of the first wrong check.
 typedef unsigned int size_t;
 
@@ -33,6 +34,14 @@ struct K {
     ~K() { v = 0; }
     static void *operator new(size_t size) { ++class_news; return size <= sizeof pool ? pool : 0; }
     static void operator delete(void *p) { if (p == pool) ++class_deletes; }
+};
+
+// A class whose allocation function always refuses.
+int refused_built;
+struct Refused {
+    int v;
+    Refused(int x) : v(x) { ++refused_built; }
+    static void *operator new(size_t) { return 0; }
 };
 
 int run_time(int n) { return n; }
@@ -68,5 +77,10 @@ int main() {
     if ((void *)g == (void *)pool || g->v != 9 || class_news != 1 || news != 4) return 12;
     ::delete g;
     if (class_deletes != 1 || deletes != 2 || last_deleted != g) return 13;
+    Refused *r = new Refused(3);
+    if (r != 0 || refused_built != 0) return 14;
+    K *none = 0;
+    delete none;
+    if (class_deletes != 1 || deletes != 2) return 15;
     return 0;
 }

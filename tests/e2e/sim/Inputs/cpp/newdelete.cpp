@@ -1,9 +1,14 @@
 // new and delete of class objects and arrays of them (also with a class's
 // own array allocation functions), placement new, a
 // class's own operator new and delete, arrays of class objects at every
-// storage duration. Returns 0 when every result is right.
+// storage duration, placement array new of a class that keeps its count,
+// delete of an object through its conversion to a pointer. Returns 0 when
+// every result is right.
 typedef unsigned int size_t;
 void *operator new(size_t, void *where) { return where; }
+size_t placed_size;
+void *operator new[](size_t size, void *where) { placed_size = size; return where; }
+extern "C" size_t __data16_array_new_prefix_size;
 
 int events[64];
 int event_count;
@@ -71,6 +76,16 @@ struct Arrayed {
 
 Logged file_scope[2];
 
+// A count computed once at run time.
+int count_calls;
+int counted(int v) { ++count_calls; return v; }
+
+// Deleted through its conversion to a pointer.
+struct Handle {
+    Logged *p;
+    operator Logged *() { return p; }
+};
+
 int local_arrays() {
     Logged automatic[3];
     static Logged local_static[2];
@@ -131,5 +146,23 @@ int main() {
     delete[] own;
     if (array_deletes != 1 || freed_size != array_size) return 22;
     { static const int e[] = {17, 18, 19, -19, -18, -17}; if (!events_are(e, 6)) return 23; }
+    // The block asked for holds the runtime's prefix before the elements.
+    long slab[8];
+    Numbered *placed_array = new (slab) Numbered[2];
+    if ((char *)placed_array != (char *)slab + __data16_array_new_prefix_size) return 26;
+    if (placed_size != 2 * sizeof(Numbered) + __data16_array_new_prefix_size) return 27;
+    if (placed_array[1].id != 21) return 28;
+    placed_array[1].~Numbered();
+    placed_array[0].~Numbered();
+    { static const int e[] = {20, 21, -21, -20}; if (!events_are(e, 4)) return 29; }
+    Numbered *placed_run = new (slab) Numbered[counted(2)];
+    if (count_calls != 1 || (char *)placed_run != (char *)slab + __data16_array_new_prefix_size) return 31;
+    if (placed_size != 2 * sizeof(Numbered) + __data16_array_new_prefix_size) return 32;
+    placed_run[1].~Numbered();
+    placed_run[0].~Numbered();
+    { static const int e[] = {22, 23, -23, -22}; if (!events_are(e, 4)) return 33; }
+    Handle h = {new Logged(8)};
+    delete h;
+    { static const int e[] = {8, -8}; if (!events_are(e, 2)) return 30; }
     return 0;
 }

@@ -20,6 +20,10 @@ dir="$work/$name-$core$(echo "$*" | tr -d ' =-')"
 mkdir -p "$dir"
 core_option=
 case " $* " in *" --core=maxq68 "*) core_option=--core=maxq68 ;; esac
+# The small data model: the C++ runtime and the startup code of that model.
+model_option=
+rt="$runtime/rt-$core-16.r66"
+case " $* " in *" --data_model=s "*) model_option=--data_model=s rt="$runtime/rt-$core-16-ds.r66" ;; esac
 # C++ unless the options name a C++ mode themselves.
 mode=--c++
 case " $* " in *" --c++ "* | *" --ec++ "* | *" --eec++ "*) mode= ;; esac
@@ -36,14 +40,14 @@ for source in "$libc"/*.c; do
         continue
     fi
     object="$dir/rt-$(basename "$source" .c).r66"
-    if ! "$yemmaxq" -e $core_option -z9 "$source" -o "$object" > "$dir/compile.log" 2>&1; then
+    if ! "$yemmaxq" -e $core_option $model_option -z9 "$source" -o "$object" > "$dir/compile.log" 2>&1; then
         echo "$(basename "$source") $core: compile failed"
         exit 1
     fi
     objects="$object $objects"
 done
 sim_core=$(echo "$core" | tr a-z A-Z)
-if ! "$maxqsim" --core="$sim_core" --check-cfi $objects "$runtime/rt-$core-16.r66" > "$dir/run.log" 2>&1; then
+if ! "$maxqsim" --core="$sim_core" --check-cfi $objects "$rt" > "$dir/run.log" 2>&1; then
     echo "$name $core $*: $(tail -1 "$dir/run.log")"
     exit 1
 fi

@@ -90,9 +90,27 @@ int returned(int k) {
     return T(k, 1).sum() + local.sum();
 }
 
+// Braced elements: a temporary used to build an element dies once that
+// element is built; one whose copy is elided into an element is that
+// element, destroyed with the array or the structure (at file scope with
+// the objects of static storage).
+struct W {
+    int id;
+    W(const T &t) : id(t.sum()) { note(200 + id); }
+    W(int v) : id(v) { note(200 + id); }
+    ~W() { note(300 + id); }
+};
+struct Pair {
+    W w;
+    int k;
+};
+// At file scope too, before main.
+W file_ws[2] = {W(9), T(1, 1)};
+W file_w = T(2, 2);
+
 int main() {
-    static const int statics[] = {1, 101, 2, 102, 3, 4};
-    if (g != 10 || h != 2 || !logged(statics, 6)) return 11;
+    static const int statics[] = {1, 101, 2, 102, 3, 4, 209, 5, 202, 105, 6, 204, 106};
+    if (g != 10 || h != 2 || !logged(statics, 13)) return 11;
     if (fr.sum() != 6 || fm.sum() != 8) return 25;
     int s = T(1, 2).sum();
     note(60);
@@ -220,9 +238,17 @@ int main() {
     if (kept(4) != 5 || kept(9) != 5) return 26;
     static const int once[] = {1};
     if (!logged(once, 1)) return 27;
-    // The static references' temporaries, last built first.
+    {
+        W ws[2] = {T(1, 2), W(4)};
+        Pair p = {W(T(2, 3)), 7};
+        note(60 + p.k);
+    }
+    static const int braced[] = {1, 203, 101, 204, 2, 205, 102, 67, 305, 304, 303};
+    if (!logged(braced, 11)) return 29;
+    // The file-scope objects and the static references' temporaries, last
+    // built first.
     __run_needed_destructions();
-    static const int ended[] = {101, 104, 103};
-    if (!logged(ended, 3)) return 28;
+    static const int ended[] = {101, 304, 302, 309, 104, 103};
+    if (!logged(ended, 6)) return 28;
     return 0;
 }

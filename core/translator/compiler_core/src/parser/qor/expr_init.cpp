@@ -251,6 +251,10 @@ a_boolean scan_aggregate_initializer_expression(a_type* type, a_boolean is_stati
     if (in_cplusplus()) {
         a_dynamic_init* init =
             copy_initialize_class_object(&operand, sub, msg_bad_initializer_type);
+        // A temporary the element took over (its copy elided) is destroyed
+        // with the aggregate, no longer at the end of its expression.
+        if (init != nullptr && init->lifetime != nullptr)
+            take_temporary_off_its_lifetime(init);
         finish_full_expression_init(init);
         *dynamic_init_result = init;
         return init != nullptr;

@@ -561,6 +561,12 @@ void scan_delete_operator(an_operand* result) {
     a_source_position end = operand.end_position;
     a_type* pointed = nullptr;
     if (!failed && !is_error_operand(&operand)) {
+        // An object of a class is deleted through its conversion to a
+        // pointer.
+        a_boolean converted = FALSE;
+        convert_class_operand_to_builtin_category(&operand, 4, &converted);
+    }
+    if (!failed && !is_error_operand(&operand)) {
         apply_standard_operand_conversions(&operand, 0);
         if (check_pointer_operand(&operand, msg_pointer_expected)) {
             pointed = type_pointed_to(skip_typerefs(operand.type));

@@ -518,6 +518,8 @@ enum a_work_kind : uint8_t {
     wk_full_expr_begin,
     wk_full_expr_end,
     wk_init_lifetime_begin,
+    wk_element_lifetime_begin,
+    wk_element_lifetime_end,
     wk_for_scope_begin,
     wk_for_scope_end,
     wk_clause_begin,
@@ -535,6 +537,7 @@ struct a_work_item {
     a_source_position saved_error_position;
     a_boolean saved_in_loop_control;
     a_switch_case* clause;
+    an_object_lifetime* lifetime;
 };
 
 a_work_item work(a_work_kind kind) {
@@ -718,6 +721,12 @@ private:
         }
         case wk_init_lifetime_begin:
             enter_lifetime_context(nullptr, item.statement->variant.init->init_expr_lifetime);
+            break;
+        case wk_element_lifetime_begin:
+            enter_lifetime_context(nullptr, item.lifetime);
+            break;
+        case wk_element_lifetime_end:
+            pop_context();
             break;
         }
     }
@@ -1404,9 +1413,27 @@ private:
             (init->kind == dik_constant || init->kind == dik_nonconstant_constant))
             lower_dynamic_init_if_enabled(init->operand.constant);
         std::vector<an_expr_node*> exprs;
-        collect_dynamic_init_exprs(init, &exprs);
-        for (an_expr_node* e : exprs)
-            items_.push_back(expr_work(e));
+        std::vector<an_object_lifetime*> lifetimes;
+        collect_dynamic_init_exprs(init, &exprs, &lifetimes);
+        // The expressions of an element with temporaries of its own are
+        // walked in a context that owns them; they die once the element is
+        // built (lower_dynamic_init).
+        an_object_lifetime* open = nullptr;
+        for (std::size_t i = 0; i < exprs.size(); ++i) {
+            if (lifetimes[i] != open) {
+                if (open != nullptr)
+                    items_.push_back(work(wk_element_lifetime_end));
+                open = lifetimes[i];
+                if (open != nullptr) {
+                    a_work_item begin = work(wk_element_lifetime_begin);
+                    begin.lifetime = open;
+                    items_.push_back(begin);
+                }
+            }
+            items_.push_back(expr_work(exprs[i]));
+        }
+        if (open != nullptr)
+            items_.push_back(work(wk_element_lifetime_end));
     }
 
     void full_expr(an_expr_node* expr) {

@@ -75,6 +75,8 @@ an_integer_kind offset_int_kind() {
                                            targ_alignof_ptr_to_data_member, TRUE);
 }
 
+} // namespace
+
 a_variable* make_named_variable(const std::string& name, a_type* type) {
     a_variable* variable = alloc_variable(0);
     variable->type = type;
@@ -88,6 +90,8 @@ a_variable* make_named_variable(const std::string& name, a_type* type) {
     vyr_check_variable_declaration(variable, FALSE);
     return variable;
 }
+
+namespace {
 
 const char* source_name(a_type* type) {
     const a_source_corresp* entity = &type->source_corresp;

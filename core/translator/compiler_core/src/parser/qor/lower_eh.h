@@ -5,6 +5,8 @@
 #include "parser/qor/fe_common.h"
 #include "parser/qor/il_def.h"
 
+#include <string>
+
 // Lowers a typeid expression. The typeid operator itself is not built yet:
 // a typeid whose value code must compute ends the compilation with a
 // message that says so.
@@ -22,6 +24,10 @@ a_variable* type_info_variable_for(a_type* type);
 // Emits the record of a class (and first those of its bases) where its
 // table is defined: external with an external table, else static.
 void make_class_type_info(a_type* class_type);
+
+// An external variable of C linkage the lowering names, declared on the
+// file scope.
+a_variable* make_named_variable(const std::string& name, a_type* type);
 
 // Flags of a base-class array entry.
 inline constexpr uint8_t bcs_virtual = 0x01;

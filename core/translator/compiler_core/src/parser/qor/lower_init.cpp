@@ -211,8 +211,10 @@ void add_init_assignment(a_constant* constant, an_expr_node* expr, an_init_objec
     insert_positioned_expr_statement(assignment, location);
 }
 
-void lower_dynamic_init(a_dynamic_init* init, an_init_object_descr* descr,
-                        an_insert_location* location, a_boolean* keep_out) {
+namespace {
+
+void lower_dynamic_init_in_place(a_dynamic_init* init, an_init_object_descr* descr,
+                                 an_insert_location* location, a_boolean* keep_out) {
     a_source_position saved_error_position = error_position;
     a_source_range saved_position = lowering_position;
     a_variable* variable = init->variable;
@@ -309,6 +311,8 @@ void lower_dynamic_init(a_dynamic_init* init, an_init_object_descr* descr,
     }
     if (kept != nullptr && !can_keep)
         internal_error("lower_dynamic_init: keep_dynamic_init param NULL and want to return TRUE");
+    // The temporaries of an aggregate's element die once it is built.
+    end_detached_temporaries(init->init_expr_lifetime, at);
     // The object needs destruction from now on: at the exits of its
     // lifetime, or, with static storage, at the end of the program.
     if (init->destructor != nullptr && init->lifetime != nullptr) {
@@ -359,6 +363,35 @@ void lower_dynamic_init(a_dynamic_init* init, an_init_object_descr* descr,
         *keep_out = kept != nullptr && !is_static;
     lowering_position = saved_position;
     error_position = saved_error_position;
+}
+
+} // namespace
+
+void lower_dynamic_init(a_dynamic_init* init, an_init_object_descr* descr,
+                        an_insert_location* location, a_boolean* keep_out) {
+    // In the static-initialization routine, an initializer whose temporaries
+    // need destruction runs in a block with a lifetime of their own, which
+    // their copies join: they die once its object is built.
+    an_object_lifetime* temporaries = init->init_expr_lifetime;
+    if (!building_static_init_routine || temporaries == nullptr ||
+        temporaries->destructions == nullptr || location->kind >= ilk_before_expr ||
+        curr_object_lifetime == nullptr || curr_object_lifetime->kind != olk_block) {
+        lower_dynamic_init_in_place(init, descr, location, keep_out);
+        return;
+    }
+    uint8_t inserted_before = location->inserted;
+    a_statement* block = alloc_statement(stmk_block);
+    block->position = block->end_position = lowering_position.start;
+    block->flags |= stf_generated;
+    insert_statement(block, location);
+    an_insert_location inner;
+    set_block_start_insert_location(block, &inner);
+    push_object_lifetime(iek_block, block->variant.block.extra_info, olk_expr_temporary);
+    lower_dynamic_init_in_place(init, descr, &inner, keep_out);
+    if (curr_object_lifetime->destructions == nullptr)
+        clear_lifetime_binding(curr_object_lifetime);
+    pop_object_lifetime();
+    location->inserted = uint8_t(inserted_before | inner.inserted);
 }
 
 an_expr_node* copy_argument_list(an_expr_node* args) {

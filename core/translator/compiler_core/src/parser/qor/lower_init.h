@@ -129,9 +129,12 @@ a_boolean constant_has_designators(a_constant* constant);
 // TRUE when the constant holds an element initialized at run time.
 a_boolean constant_has_dynamic_elements(a_constant* constant);
 // The expressions of the run-time elements of a constant or of an
-// initialization, in order.
-void collect_constant_exprs(a_constant* constant, std::vector<an_expr_node*>* exprs);
-void collect_dynamic_init_exprs(a_dynamic_init* init, std::vector<an_expr_node*>* exprs);
+// initialization, in order; when asked, for each the lifetime of its
+// element's temporaries (null for none, or outside an element).
+void collect_constant_exprs(a_constant* constant, std::vector<an_expr_node*>* exprs,
+                            std::vector<an_object_lifetime*>* lifetimes = nullptr);
+void collect_dynamic_init_exprs(a_dynamic_init* init, std::vector<an_expr_node*>* exprs,
+                                std::vector<an_object_lifetime*>* lifetimes = nullptr);
 // The zero of a type: an aggregate whose first element is the zero of the
 // first element or member, or a scalar zero.
 a_constant* zero_constant_for_type(a_type* type);

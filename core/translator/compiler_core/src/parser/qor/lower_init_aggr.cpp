@@ -441,7 +441,8 @@ a_boolean constant_has_dynamic_elements(a_constant* constant) {
            constant_tree_has_kind(constant, ck_dynamic_init);
 }
 
-void collect_constant_exprs(a_constant* constant, std::vector<an_expr_node*>* exprs) {
+void collect_constant_exprs(a_constant* constant, std::vector<an_expr_node*>* exprs,
+                            std::vector<an_object_lifetime*>* lifetimes) {
     // Depth first, in element order.
     std::vector<a_constant*> pending{constant};
     while (!pending.empty()) {
@@ -451,25 +452,43 @@ void collect_constant_exprs(a_constant* constant, std::vector<an_expr_node*>* ex
             continue;
         if (c->kind == ck_dynamic_init) {
             a_dynamic_init* inner = c->variant.dynamic_init;
+            std::size_t first = exprs->size();
             if (inner != nullptr && inner->kind == dik_expression && inner->operand.expr != nullptr)
                 exprs->push_back(inner->operand.expr);
             else if (inner != nullptr && inner->kind == dik_constructor)
-                collect_dynamic_init_exprs(inner, exprs);
+                collect_dynamic_init_exprs(inner, exprs, lifetimes);
             else if (inner != nullptr &&
                      (inner->kind == dik_constant || inner->kind == dik_nonconstant_constant))
                 pending.push_back(inner->operand.constant);
+            // The element's own temporaries.
+            if (lifetimes != nullptr)
+                lifetimes->resize(exprs->size(), nullptr);
+            if (lifetimes != nullptr && inner != nullptr && inner->init_expr_lifetime != nullptr) {
+                for (std::size_t i = first; i < exprs->size(); ++i)
+                    (*lifetimes)[i] = inner->init_expr_lifetime;
+            }
         } else if (c->kind == ck_aggregate) {
             std::vector<a_constant*> members;
             for (a_constant* m = c->variant.aggregate.first; m != nullptr; m = m->next)
                 members.push_back(m);
             pending.insert(pending.end(), members.rbegin(), members.rend());
         } else if (c->kind == ck_init_repeat) {
-            pending.push_back(c->variant.init_repeat.constant);
+            // A range built by one constructor gets its arguments in the
+            // constructor's default version, once per element.
+            a_constant* value = c->variant.init_repeat.constant;
+            if (value != nullptr && value->kind == ck_dynamic_init &&
+                value->variant.dynamic_init != nullptr &&
+                value->variant.dynamic_init->kind == dik_constructor)
+                continue;
+            pending.push_back(value);
         }
+        if (lifetimes != nullptr)
+            lifetimes->resize(exprs->size(), nullptr);
     }
 }
 
-void collect_dynamic_init_exprs(a_dynamic_init* init, std::vector<an_expr_node*>* exprs) {
+void collect_dynamic_init_exprs(a_dynamic_init* init, std::vector<an_expr_node*>* exprs,
+                                std::vector<an_object_lifetime*>* lifetimes) {
     if (init == nullptr)
         return;
     if (init->kind == dik_expression || init->kind == dik_call_returning_class ||
@@ -477,11 +496,16 @@ void collect_dynamic_init_exprs(a_dynamic_init* init, std::vector<an_expr_node*>
         if (init->operand.expr != nullptr)
             exprs->push_back(init->operand.expr);
     } else if (init->kind == dik_constant || init->kind == dik_nonconstant_constant) {
-        collect_constant_exprs(init->operand.constant, exprs);
-    } else if (init->kind == dik_constructor) {
+        collect_constant_exprs(init->operand.constant, exprs, lifetimes);
+    } else if (init->kind == dik_constructor &&
+               !(init->variable != nullptr && is_array_type(init->variable->type))) {
+        // An array's elements get their constructor's arguments (defaults)
+        // in its default version, which evaluates them for each element.
         for (an_expr_node* a = init->operand_2.args; a != nullptr; a = a->next)
             exprs->push_back(a);
     }
+    if (lifetimes != nullptr)
+        lifetimes->resize(exprs->size(), nullptr);
 }
 
 a_constant* zero_constant_for_type(a_type* type) {

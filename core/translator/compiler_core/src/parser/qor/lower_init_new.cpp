@@ -15,6 +15,7 @@
 #include "parser/qor/exprutil.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
+#include "parser/qor/lower_eh.h"
 #include "parser/qor/lower_il.h"
 #include "parser/qor/lower_il_vtbl.h"
 #include "parser/qor/lower_lifetime.h"
@@ -39,6 +40,10 @@ a_routine** array_new_table = nullptr;
 a_routine** array_new_zero_table = nullptr;
 a_routine** array_delete_table = nullptr;
 a_routine** vec_delete_table = nullptr;
+a_routine** placement_array_new_table = nullptr;
+a_routine** placement_array_new_zero_table = nullptr;
+// The unit's prefix-size variables, by memory attribute.
+std::unordered_map<unsigned, a_variable*> prefix_size_variables;
 // The variants the unit made: (constructor or destructor, its variant).
 // The variants made in this unit, by the routine they are made of.
 std::unordered_map<a_routine*, a_routine*> allocating_variants;
@@ -271,6 +276,83 @@ an_expr_node* array_new_count(a_new_delete_supplement* record, a_type* element,
     return count;
 }
 
+// The number of bytes the runtime library keeps in front of a placement
+// array's elements, a variable of the library per memory.
+a_variable* prefix_size_variable(a_type* pointer) {
+    unsigned memory =
+        memory_attribute_index(accumulated_type_qualifiers(type_pointed_to(pointer), TRUE));
+    if (auto made = prefix_size_variables.find(memory); made != prefix_size_variables.end())
+        return made->second;
+    a_variable* variable =
+        make_named_variable(memory_attribute_routine_name(int(memory), "__array_new_prefix_size"),
+                            vyr_size_type_of(pointer));
+    set_variable_referenced_flags(variable);
+    prefix_size_variables.emplace(memory, variable);
+    return variable;
+}
+
+// A placement array new of a class that keeps its count: the block asked
+// for is the prefix larger, and the elements start after the prefix:
+// (T = allocation) != 0 ? (T = T + prefix, __placement_array_new (T, count,
+// size, constructor, destructor), T) : 0. The arguments are the count and
+// what follows it; the placement arguments were taken off the size.
+void lower_placement_array_new(an_expr_node* node, a_type* pointer, an_expr_node* arguments,
+                               an_expr_node* placement, a_boolean zero) {
+    a_new_delete_supplement* record = node->variant.new_delete;
+    a_routine* allocation = record->routine;
+    if (allocation == nullptr)
+        internal_error("lower_array_new: placement new with null new_routine");
+    a_variable* prefix = prefix_size_variable(pointer);
+    an_expr_node* size = record->args;
+    a_type* size_type = unqualified_type(size->type);
+    an_expr_node* count = arguments;
+    if (count->kind != enk_constant) {
+        // A count computed at run time runs once: kept in a temporary, from
+        // which the size is computed again (the count was taken out of the
+        // size's expression).
+        an_expr_node* rest = count->next;
+        a_type* count_type = unqualified_type(count->type);
+        a_variable* kept = get_temp_of_type(count_type);
+        count->next = nullptr;
+        an_expr_node* keep = make_assignment_to_variable(kept, count);
+        an_expr_node* times = make_variable_node(kept);
+        times->next = copy_expr_tree(rest, 0);
+        times->next->next = nullptr;
+        an_expr_node* bytes = make_operator_node(eok_multiply, count_type, times);
+        size = make_comma_node(keep, cast_to(bytes, size_type));
+        arguments = make_variable_node(kept);
+        arguments->next = rest;
+    }
+    size->next = cast_to(make_variable_node(prefix), size_type);
+    an_expr_node* asked =
+        make_operator_node(which_binary_operator("+", skip_typerefs(size_type)), size_type, size);
+    asked->next = placement;
+    an_expr_node* call = make_routine_call(allocation, asked, FALSE, nullptr);
+    allocation->flags2 |= rf2_used;
+    a_variable* block = get_temp_of_type(pointer);
+    an_expr_node* assignment = make_assignment_to_variable(block, cast_to(call, pointer));
+    unsigned memory =
+        memory_attribute_index(accumulated_type_qualifiers(type_pointed_to(pointer), TRUE));
+    an_expr_node* bytes = make_cast_node(
+        make_variable_node(block),
+        make_pointer_type(vyr_type_in_memory(get_integer_type(ik_char), int(memory))));
+    bytes->next = make_variable_node(prefix);
+    an_expr_node* moved = make_operator_node(eok_pointer_add, bytes->type, bytes);
+    an_expr_node* adjustment = make_assignment_to_variable(block, make_cast_node(moved, pointer));
+    an_expr_node* elements = make_variable_node(block);
+    elements->next = arguments;
+    an_expr_node* construction =
+        zero ? call_memory_runtime_routine("__placement_array_new_zero", pointer,
+                                           &placement_array_new_zero_table, pointer, elements)
+             : call_memory_runtime_routine("__placement_array_new", pointer,
+                                           &placement_array_new_table, pointer, elements);
+    an_expr_node* then_part =
+        make_comma_node(adjustment, make_comma_node(construction, make_variable_node(block)));
+    overwrite_node(node, cast_to(conditional(not_null(assignment), then_part,
+                                             null_pointer_node(pointer), pointer),
+                                 node->type));
+}
+
 void lower_array_new(an_expr_node* node) {
     a_new_delete_supplement* record = node->variant.new_delete;
     a_type* element = innermost_element(record->type);
@@ -288,6 +370,13 @@ void lower_array_new(an_expr_node* node) {
                (element->byte_1 & ctb_zero_before_constructor);
     }
     a_routine* destructor = class_destructor(element);
+    // The placement arguments are kept apart from the size: the count may
+    // be the size's expression itself.
+    an_expr_node* placement = nullptr;
+    if (record->flags & ndf_placement) {
+        placement = record->args->next;
+        record->args->next = nullptr;
+    }
     an_expr_node* count = array_new_count(record, element, kind);
     an_expr_node* size = make_integer_constant_node(int64_t(element->size), kind);
     count->next = size;
@@ -296,6 +385,13 @@ void lower_array_new(an_expr_node* node) {
             ? default_version_of_routine(constructor, element_init->operand_2.args)
             : nullptr,
         pointer);
+    if (record->flags & ndf_placement) {
+        size->next->next = routine_address_as_routine_pointer(
+            destructor != nullptr ? default_version_of_routine(destructor, nullptr) : nullptr,
+            pointer);
+        lower_placement_array_new(node, pointer, count, placement, zero);
+        return;
+    }
     an_expr_node* call = nullptr;
     if (record->routine == nullptr) {
         // The runtime library allocates with the global array allocation
@@ -346,8 +442,6 @@ void lower_new(an_expr_node* node) {
         internal_error("lower_new: placement_new not set but more than one arg");
     if ((record->flags & ndf_array) && class_type != nullptr &&
         array_new_needs_cookie(class_type, TRUE)) {
-        if (record->flags & ndf_placement)
-            internal_error("lower_array_new: placement array new of a class is not available");
         lower_array_new(node);
         return;
     }
@@ -507,9 +601,12 @@ void lower_init_new_one_time_init() {
     register_runtime_routine_table(&array_new_zero_table);
     register_runtime_routine_table(&array_delete_table);
     register_runtime_routine_table(&vec_delete_table);
+    register_runtime_routine_table(&placement_array_new_table);
+    register_runtime_routine_table(&placement_array_new_zero_table);
 }
 
 void lower_init_new_init_for_trans_unit() {
     allocating_variants.clear();
     deleting_variants.clear();
+    prefix_size_variables.clear();
 }

@@ -249,16 +249,38 @@ a_routine* default_version_of_routine(a_routine* routine, an_expr_node* default_
         *tail = make_variable_node(param);
         tail = &(*tail)->next;
     }
-    *tail = copy_argument_list(default_args);
+    // The default arguments' temporaries live to the end of the call: their
+    // copies join a lifetime of their own, which the call's statement ends.
+    an_object_lifetime* temporaries = nullptr;
+    if (default_args != nullptr) {
+        temporaries = alloc_object_lifetime(olk_expr_temporary);
+        an_object_lifetime* saved_lifetime = curr_object_lifetime;
+        curr_object_lifetime = temporaries;
+        *tail = copy_argument_list(default_args);
+        curr_object_lifetime = saved_lifetime;
+        if (temporaries->destructions == nullptr)
+            temporaries = nullptr;
+    }
+    an_expr_node* call = make_routine_call(routine, arguments, FALSE, nullptr);
+    if (temporaries != nullptr) {
+        an_expr_node* full = alloc_expr_node(enk_object_lifetime);
+        full->type = call->type;
+        full->range = call->range;
+        full->variant.object_lifetime.expr = call;
+        bind_object_lifetime(temporaries, iek_expr_node, full);
+        call = full;
+    }
     a_statement* ret = scope->assoc_statement->variant.block.statements;
     if (returns_value) {
-        ret->expr = make_routine_call(routine, arguments, FALSE, nullptr);
+        ret->expr = call;
     } else {
         an_insert_location location;
         set_block_start_insert_location(scope->assoc_statement, &location);
-        make_routine_call(routine, arguments, FALSE, &location);
+        insert_positioned_expr_statement(call, &location);
     }
     end_generated_routine_lowering(scope, &saved, region);
+    if (temporaries != nullptr)
+        visit_object_lifetime_tree(temporaries, TRUE);
     version->flags2 |= rf2_needed | rf2_used;
     lowering_position = saved_position;
     default_versions.emplace(routine, version);

@@ -128,11 +128,29 @@ void begin_label_lifetime(an_object_lifetime* lifetime, an_insert_location* loca
 }
 
 a_lowering_context* context_for_lifetime(an_object_lifetime* lifetime) {
+    a_lowering_context* context = context_owning_lifetime(lifetime);
+    if (context == nullptr)
+        lifetime_assertion("context_for_lifetime:", "lifetime not found");
+    return context;
+}
+
+a_lowering_context* context_owning_lifetime(an_object_lifetime* lifetime) {
     for (a_lowering_context* c = curr_context; c != nullptr; c = c->enclosing) {
         if (c->lifetime == lifetime && c->owns_lifetime)
             return c;
     }
-    lifetime_assertion("context_for_lifetime:", "lifetime not found");
+    return nullptr;
+}
+
+void end_detached_temporaries(an_object_lifetime* lifetime, an_insert_location* location) {
+    if (lifetime == nullptr || context_owning_lifetime(lifetime) != nullptr)
+        return;
+    // Every entry that was built has its object; the others are skipped.
+    a_lowering_context context;
+    push_lowering_context(&context, nullptr, lifetime);
+    context.pending_inits = lifetime->destructions;
+    gen_cleanup_actions_at(location, lifetime);
+    pop_lowering_context();
 }
 
 void add_dyn_init_cleanup(a_lowering_context* context, a_dynamic_init* init,

@@ -37,6 +37,13 @@ void set_current_lifetime(an_object_lifetime* lifetime);
 void begin_label_lifetime(an_object_lifetime* lifetime, an_insert_location* location);
 // The lowering context that owns the lifetime.
 a_lowering_context* context_for_lifetime(an_object_lifetime* lifetime);
+// The same, or null when no context owns the lifetime.
+a_lowering_context* context_owning_lifetime(an_object_lifetime* lifetime);
+// Destroys at the location what was built of a temporaries lifetime whose
+// expressions were lowered in a context that is gone (an element of an
+// aggregate initializer, whose temporaries die once it is built); nothing
+// when a context still owns the lifetime (its owner ends it).
+void end_detached_temporaries(an_object_lifetime* lifetime, an_insert_location* location);
 
 // Inserts the destructions of the objects constructed so far, from the
 // current lifetime up to and including target, newest first. With query
