@@ -70,6 +70,14 @@ template <class P> struct Ptr {
     int get() { return p->m + 1; }
 };
 
+// Defaults of value parameters computed from earlier parameters.
+template <int N, int M = N * 2 + 1, int K = (N > 2) ? N << 2 : -N, long L = N + 70000L> struct Dim {
+    char b[M];
+    int m() { return M; }
+    int k() { return K; }
+    long l() { return L; }
+};
+
 int fails;
 void check(int ok) {
     if (!ok)
@@ -126,5 +134,12 @@ int main() {
     ph.p = &h;
     check(ph.get() == 42);
     check(deletes == 3);
+
+    Dim<3> d3;
+    check(sizeof(d3.b) == 7 && d3.m() == 7 && d3.k() == 12 && d3.l() == 70003L);
+    Dim<1> d1;
+    check(sizeof(d1.b) == 3 && d1.k() == -1 && d1.l() == 70001L);
+    Dim<2, 4> d2;
+    check(sizeof(d2.b) == 4 && d2.k() == -2);
     return fails;
 }
