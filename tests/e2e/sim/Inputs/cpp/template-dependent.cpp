@@ -78,6 +78,12 @@ template <int N, int M = N * 2 + 1, int K = (N > 2) ? N << 2 : -N, long L = N + 
     long l() { return L; }
 };
 
+// Defaults computed from the size and alignment of a type parameter.
+template <class T, int N = sizeof(T) + 1, int A = __ALIGNOF__(T)> struct Sized {
+    char b[N];
+    int align() { return A; }
+};
+
 int fails;
 void check(int ok) {
     if (!ok)
@@ -141,5 +147,10 @@ int main() {
     check(sizeof(d1.b) == 3 && d1.k() == -1 && d1.l() == 70001L);
     Dim<2, 4> d2;
     check(sizeof(d2.b) == 4 && d2.k() == -2);
+    Sized<long> sl;
+    Sized<char> sc;
+    Sized<Q> sq;
+    check(sizeof(sl.b) == sizeof(long) + 1 && sizeof(sc.b) == 2 && sizeof(sq.b) == sizeof(Q) + 1);
+    check(sl.align() == __ALIGNOF__(long) && sc.align() == 1);
     return fails;
 }

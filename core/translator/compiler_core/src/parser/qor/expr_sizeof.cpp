@@ -130,7 +130,7 @@ void scan_sizeof_operator(an_operand* result) {
         type = get_error_type();
     } else if (is_error_type(type)) {
         type = get_error_type();
-    } else if (language_dialect == ld_cplusplus && in_template_definition_context() &&
+    } else if (language_dialect == ld_cplusplus && in_template_declaration_context() &&
                type_tree_is_dependent(type)) {
         if (query.is_expression)
             discard_operand(&query.expression);
@@ -186,7 +186,7 @@ void scan_alignof_operator(an_operand* result) {
         finish_size_query(result, &query);
         return;
     }
-    if (language_dialect == ld_cplusplus && in_template_definition_context() &&
+    if (language_dialect == ld_cplusplus && in_template_declaration_context() &&
         type_tree_is_dependent(type)) {
         if (query.is_expression)
             discard_operand(&query.expression);

@@ -10,7 +10,6 @@
 #include "parser/qor/fe_init.h"
 #include "parser/qor/folding.h"
 #include "parser/qor/il.h"
-#include "parser/qor/scope_stk.h"
 #include "parser/qor/types.h"
 
 #include <cstdio>
@@ -224,10 +223,8 @@ void conditional_operation_on_operands(an_operand* condition, an_operand* then_o
         make_error_rvalue(out);
         return;
     }
-    // A template header's defaults are value-dependent too.
     if (constant_expression_context() &&
-        !(language_dialect == ld_cplusplus &&
-          (in_template_definition_context() || template_param_scope_depth != -1) &&
+        !(language_dialect == ld_cplusplus && in_template_declaration_context() &&
           holds_template_param_constant(condition))) {
         error_at(259, &condition->position);
         make_error_rvalue(out);

@@ -6,6 +6,7 @@
 #include "parser/qor/templates.h"
 
 #include "parser/PaFrontEndHooks.h"
+#include "parser/PaTargetHooks.h"
 #include "parser/qor/class_decl.h"
 #include "parser/qor/class_decl_internal.h"
 #include "parser/qor/decls.h"
@@ -25,6 +26,7 @@
 namespace {
 
 constexpr int msg_too_few_args = 442;
+constexpr int msg_incomplete_type = 70;
 constexpr int msg_too_many_args = 443;
 constexpr int msg_expected_gt = 439;
 constexpr int msg_excessive_recursion = 456;
@@ -67,6 +69,8 @@ int param_constant_position(a_constant* constant, template_param_list* list) {
 
 a_constant* substitute_constant(a_constant* constant, a_template_arg* args,
                                 template_param_list* list, a_boolean* error);
+a_type* substitute_type(a_type* type, a_template_arg* args, template_param_list* list, int level,
+                        a_source_position* position, unsigned options, a_boolean* error);
 
 // Integer operators whose operands take the usual arithmetic conversions
 // when a value-dependent expression is folded; shifts promote each operand.
@@ -166,6 +170,34 @@ a_constant* substitute_constant(a_constant* constant, a_template_arg* args,
         a_constant* value = fold_dependent_expression(
             constant->variant.template_param.operand_1.expr, args, list, error);
         return value != nullptr ? value : constant;
+    }
+    if (constant->variant.template_param.kind == 6 || constant->variant.template_param.kind == 7) {
+        // The size or alignment of a type that depends on the parameters.
+        a_type* type = substitute_type(constant->variant.template_param.operand_1.type, args, list,
+                                       list_level(list), nullptr, 0, error);
+        if (*error || type == nullptr || type_tree_is_dependent(type))
+            return constant;
+        a_type* skipped = skip_typerefs(type);
+        if (is_reference_type(skipped))
+            skipped = skip_typerefs(type_pointed_to(skipped));
+        if (is_class_kind_type(skipped) && (skipped->flags & tf_incomplete))
+            f_instantiate_template_class(skipped);
+        if (is_error_type(skipped)) {
+            *error = TRUE;
+            return constant;
+        }
+        if ((skipped->flags & tf_incomplete) || is_void_type(skipped) ||
+            skipped->kind == tk_routine) {
+            error_at(msg_incomplete_type, &curr_token_pos);
+            *error = TRUE;
+            return constant;
+        }
+        uint64_t value =
+            constant->variant.template_param.kind == 6 ? skipped->size : skipped->alignment;
+        a_constant result;
+        set_integer_constant(&result, uint32_t(value), uint32_t(value >> 32),
+                             vyr_size_int_kind_of(skipped));
+        return alloc_shareable_constant(&result);
     }
     if (constant->variant.template_param.kind == 4 && constant->type != nullptr &&
         is_integer_type(constant->type) && !type_tree_is_dependent(constant->type)) {
