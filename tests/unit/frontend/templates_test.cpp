@@ -351,6 +351,68 @@ TEST_F(TemplatesTest, ValueDependentBoundsAreFoldedForTheArguments) {
     EXPECT_TRUE(result->variant.array.array_flags & atf_constant_bound);
 }
 
+TEST_F(TemplatesTest, SizesAndAlignmentsOfTypeParametersAreComputedForTheArguments) {
+    compute_int_kind_limits();
+    // char a[q] for template<class T> and q one of sizeof(T), __ALIGNOF__(T),
+    // sizeof(T) + 1.
+    template_param_record* t = TypeParam(1);
+    template_param_list* params = Params({t});
+    auto query = [&](uint8_t sub_kind) {
+        a_constant* c = alloc_constant(ck_template_param);
+        set_template_param_constant_kind(c, sub_kind);
+        c->variant.template_param.operand_1.type = t->variant.type;
+        c->type = Int();
+        return c;
+    };
+    auto plus_one = [&](a_constant* c) {
+        an_expr_node* left = alloc_expr_node(enk_constant);
+        left->type = Int();
+        left->variant.constant = c;
+        an_expr_node* right = alloc_expr_node(enk_constant);
+        right->type = Int();
+        right->variant.constant = Value(1);
+        left->next = right;
+        an_expr_node* sum = alloc_expr_node(enk_operation);
+        sum->type = Int();
+        sum->variant.operation.op = 28;
+        sum->variant.operation.operands = left;
+        a_constant* e = alloc_constant(ck_template_param);
+        set_template_param_constant_kind(e, 1);
+        e->variant.template_param.operand_1.expr = sum;
+        e->type = Int();
+        return e;
+    };
+    a_type* pair = alloc_type(tk_array);
+    pair->variant.array.element_type = Long();
+    pair->variant.array.number_of_elements = 2;
+    set_array_type_size(pair, TRUE);
+    struct Case {
+        const char* what;
+        a_constant* bound;
+        a_type* argument;
+        uint64_t count;
+    };
+    const std::vector<Case> cases = {
+        {"sizeof(long)", query(6), Long(), Long()->size},
+        {"sizeof(long[2])", query(6), pair, 2 * Long()->size},
+        {"alignment of long", query(7), Long(), Long()->alignment},
+        {"sizeof(int) + 1", plus_one(query(6)), Int(), Int()->size + 1},
+    };
+    for (const Case& c : cases) {
+        a_type* dependent = alloc_type(tk_array);
+        dependent->variant.array.element_type = get_integer_type(ik_char);
+        dependent->variant.array.array_flags = atf_constant_bound;
+        dependent->variant.array.bound_constant = c.bound;
+        a_boolean error = FALSE;
+        a_type* result = substitute_array_type(0, dependent, List({TypeArg(c.argument)}), params,
+                                               nullptr, &error);
+        EXPECT_FALSE(error) << c.what;
+        ASSERT_NE(result, nullptr) << c.what;
+        EXPECT_FALSE(result->variant.array.array_flags & atf_constant_bound) << c.what;
+        EXPECT_EQ(result->variant.array.number_of_elements, c.count) << c.what;
+    }
+}
+
 TEST_F(TemplatesTest, ArgumentsAreDeducedFromEachKindOfType) {
     // template<class T, int N>: patterns written with T and N against
     // concrete types.
