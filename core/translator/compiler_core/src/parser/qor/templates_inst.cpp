@@ -209,8 +209,8 @@ a_constant* substitute_constant(a_constant* constant, a_template_arg* args,
         a_constant result;
         copy_constant(value, &result);
         a_boolean not_folded = FALSE;
-        a_source_position position = null_source_position;
-        type_change_constant(&result, constant->type, TRUE, TRUE, FALSE, FALSE, FALSE, &not_folded,
+        a_source_position position = curr_token_pos;
+        type_change_constant(&result, constant->type, TRUE, TRUE, TRUE, FALSE, FALSE, &not_folded,
                              &position);
         return not_folded ? constant : alloc_shareable_constant(&result);
     }
