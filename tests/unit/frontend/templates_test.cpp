@@ -5,7 +5,9 @@
 
 #include "frontend/il_scope_fixture.h"
 #include "frontend/unit_fixture.h"
+#include "parser/qor/folding.h"
 #include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/templates.h"
 #include "parser/qor/types.h"
@@ -260,6 +262,155 @@ TEST_F(TemplatesTest, ArrayBoundsAreSubstituted) {
                                     nullptr, &error),
               plain);
     EXPECT_FALSE(error);
+}
+
+TEST_F(TemplatesTest, ValueDependentBoundsAreFoldedForTheArguments) {
+    compute_int_kind_limits();
+    // char a[e] for template<int N, int M> and an expression e of N and M.
+    template_param_record* n = ValueParam(1, Int());
+    template_param_record* m = ValueParam(2, Int());
+    template_param_list* params = Params({n, m});
+    auto leaf = [](a_constant* c) {
+        an_expr_node* node = alloc_expr_node(enk_constant);
+        node->type = c->type;
+        node->variant.constant = c;
+        return node;
+    };
+    auto op = [](unsigned kind, std::vector<an_expr_node*> operands) {
+        an_expr_node* node = alloc_expr_node(enk_operation);
+        node->type = get_integer_type(ik_int);
+        node->variant.operation.op = an_expr_operator_kind(kind);
+        for (size_t i = 0; i + 1 < operands.size(); ++i)
+            operands[i]->next = operands[i + 1];
+        node->variant.operation.operands = operands[0];
+        return node;
+    };
+    auto N = [&] { return leaf(n->variant.constant); };
+    auto M = [&] { return leaf(m->variant.constant); };
+    auto k = [&](int64_t v) { return leaf(Value(v)); };
+    constexpr unsigned add = 28, subtract = 29, multiply = 30, greater = 34, shift_left = 116,
+                       negate = 1, conditional = 127, generic_add = 142;
+    struct Case {
+        const char* what;
+        an_expr_node* bound;
+        int64_t n, m;
+        a_boolean fails;
+        uint64_t count;
+    };
+    const std::vector<Case> cases = {
+        {"N * 2 + 1", op(add, {op(multiply, {N(), k(2)}), k(1)}), 3, 0, FALSE, 7},
+        {"N - M", op(subtract, {N(), M()}), 5, 2, FALSE, 3},
+        {"N - M is 0", op(subtract, {N(), M()}), 2, 2, TRUE, 0},
+        {"N > 2 ? N << 1 : -N, N = 3",
+         op(conditional,
+            {op(greater, {N(), k(2)}), op(shift_left, {N(), k(1)}), op(negate, {N()})}),
+         3, 0, FALSE, 6},
+        {"N > 2 ? N << 1 : -N, N = -4",
+         op(conditional,
+            {op(greater, {N(), k(2)}), op(shift_left, {N(), k(1)}), op(negate, {N()})}),
+         -4, 0, FALSE, 4},
+        {"generic N + M", op(generic_add, {N(), M()}), 1, 1, FALSE, 2},
+    };
+    for (const Case& c : cases) {
+        a_constant* bound = alloc_constant(ck_template_param);
+        set_template_param_constant_kind(bound, 1);
+        bound->variant.template_param.operand_1.expr = c.bound;
+        bound->type = Int();
+        a_type* dependent = alloc_type(tk_array);
+        dependent->variant.array.element_type = get_integer_type(ik_char);
+        dependent->variant.array.array_flags = atf_constant_bound;
+        dependent->variant.array.bound_constant = bound;
+        a_boolean error = FALSE;
+        a_type* result =
+            substitute_array_type(0, dependent, List({ValueArg(Value(c.n)), ValueArg(Value(c.m))}),
+                                  params, nullptr, &error);
+        EXPECT_EQ(error, c.fails) << c.what;
+        if (c.fails)
+            continue;
+        ASSERT_NE(result, nullptr) << c.what;
+        EXPECT_FALSE(result->variant.array.array_flags & atf_constant_bound) << c.what;
+        EXPECT_EQ(result->variant.array.number_of_elements, c.count) << c.what;
+    }
+    // A bound that also depends on a parameter of another list stays
+    // dependent.
+    a_constant* outer = alloc_constant(ck_template_param);
+    outer->type = Int();
+    a_constant* bound = alloc_constant(ck_template_param);
+    set_template_param_constant_kind(bound, 1);
+    bound->variant.template_param.operand_1.expr = op(add, {N(), leaf(outer)});
+    bound->type = Int();
+    a_type* dependent = alloc_type(tk_array);
+    dependent->variant.array.element_type = get_integer_type(ik_char);
+    dependent->variant.array.array_flags = atf_constant_bound;
+    dependent->variant.array.bound_constant = bound;
+    a_boolean error = FALSE;
+    a_type* result = substitute_array_type(
+        0, dependent, List({ValueArg(Value(1)), ValueArg(Value(1))}), params, nullptr, &error);
+    EXPECT_FALSE(error);
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(result->variant.array.array_flags & atf_constant_bound);
+}
+
+TEST_F(TemplatesTest, SizesAndAlignmentsOfTypeParametersAreComputedForTheArguments) {
+    compute_int_kind_limits();
+    // char a[q] for template<class T> and q one of sizeof(T), __ALIGNOF__(T),
+    // sizeof(T) + 1.
+    template_param_record* t = TypeParam(1);
+    template_param_list* params = Params({t});
+    auto query = [&](uint8_t sub_kind) {
+        a_constant* c = alloc_constant(ck_template_param);
+        set_template_param_constant_kind(c, sub_kind);
+        c->variant.template_param.operand_1.type = t->variant.type;
+        c->type = Int();
+        return c;
+    };
+    auto plus_one = [&](a_constant* c) {
+        an_expr_node* left = alloc_expr_node(enk_constant);
+        left->type = Int();
+        left->variant.constant = c;
+        an_expr_node* right = alloc_expr_node(enk_constant);
+        right->type = Int();
+        right->variant.constant = Value(1);
+        left->next = right;
+        an_expr_node* sum = alloc_expr_node(enk_operation);
+        sum->type = Int();
+        sum->variant.operation.op = 28;
+        sum->variant.operation.operands = left;
+        a_constant* e = alloc_constant(ck_template_param);
+        set_template_param_constant_kind(e, 1);
+        e->variant.template_param.operand_1.expr = sum;
+        e->type = Int();
+        return e;
+    };
+    a_type* pair = alloc_type(tk_array);
+    pair->variant.array.element_type = Long();
+    pair->variant.array.number_of_elements = 2;
+    set_array_type_size(pair, TRUE);
+    struct Case {
+        const char* what;
+        a_constant* bound;
+        a_type* argument;
+        uint64_t count;
+    };
+    const std::vector<Case> cases = {
+        {"sizeof(long)", query(6), Long(), Long()->size},
+        {"sizeof(long[2])", query(6), pair, 2 * Long()->size},
+        {"alignment of long", query(7), Long(), Long()->alignment},
+        {"sizeof(int) + 1", plus_one(query(6)), Int(), Int()->size + 1},
+    };
+    for (const Case& c : cases) {
+        a_type* dependent = alloc_type(tk_array);
+        dependent->variant.array.element_type = get_integer_type(ik_char);
+        dependent->variant.array.array_flags = atf_constant_bound;
+        dependent->variant.array.bound_constant = c.bound;
+        a_boolean error = FALSE;
+        a_type* result = substitute_array_type(0, dependent, List({TypeArg(c.argument)}), params,
+                                               nullptr, &error);
+        EXPECT_FALSE(error) << c.what;
+        ASSERT_NE(result, nullptr) << c.what;
+        EXPECT_FALSE(result->variant.array.array_flags & atf_constant_bound) << c.what;
+        EXPECT_EQ(result->variant.array.number_of_elements, c.count) << c.what;
+    }
 }
 
 TEST_F(TemplatesTest, ArgumentsAreDeducedFromEachKindOfType) {

@@ -358,6 +358,18 @@ a_boolean scan_used_instance_member_bodies() {
     }
 }
 
+a_boolean routine_body_is_waiting(a_routine* routine, a_type* class_type) {
+    a_fixup_list* own = fixup_list_of(class_type, FALSE);
+    for (a_fixup_list* list : {own, &unused_instance_bodies}) {
+        for (a_routine_fixup* f = list != nullptr ? list->head : nullptr; f != nullptr;
+             f = f->next) {
+            if (f->body.head != nullptr && routine_of_fixup(f) == routine)
+                return TRUE;
+        }
+    }
+    return FALSE;
+}
+
 void discard_unused_instance_member_bodies() {
     for (a_routine_fixup* fixup = unused_instance_bodies.head; fixup != nullptr;) {
         a_routine_fixup* next = fixup->next;

@@ -511,6 +511,12 @@ void scan_new_operator(an_operand* result) {
         finish_error(result, &start);
         return;
     }
+    if (!record_routine && !is_array && (init == nullptr || init->kind != dik_constructor)) {
+        // No constructor call allocates the object (a trivial copy or a
+        // constructor that runs no code): the allocation function does.
+        record_routine = TRUE;
+        mark_routine_referenced_in_context(routine);
+    }
     an_expr_node* node = alloc_expr_node(enk_new_delete);
     node->type = result_type;
     a_new_delete_supplement* record = node->variant.new_delete;

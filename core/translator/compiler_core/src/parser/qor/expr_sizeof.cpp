@@ -12,6 +12,7 @@
 #include "parser/qor/exprutil_ops.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical.h"
 #include "parser/qor/templates.h"
 #include "parser/qor/types.h"
@@ -93,6 +94,21 @@ void make_size_constant(uint64_t value, an_integer_kind kind, an_operand* result
     make_constant_operand(&constant, result);
 }
 
+// The size or alignment of a type that depends on a template parameter, in
+// a template's definition: a constant that stands for it until the
+// arguments are known (sub-kind 6 size, 7 alignment).
+void make_dependent_size_constant(uint8_t sub_kind, a_type* type, an_operand* result) {
+    a_constant constant;
+    set_integer_constant(&constant, 0, 0, vyr_size_int_kind_of(type));
+    a_type* size_type = constant.type;
+    clear_constant(&constant, ck_template_param);
+    constant.type = size_type;
+    constant.variant.template_param.kind = sub_kind;
+    constant.variant.template_param.operand_1.type = type;
+    constant.variant.template_param.operand_2.expr = nullptr;
+    make_constant_operand(&constant, result);
+}
+
 void finish_size_query(an_operand* result, a_size_query_operand* query) {
     result->position = query->keyword;
     result->end_position = prev_token_end_pos;
@@ -114,9 +130,13 @@ void scan_sizeof_operator(an_operand* result) {
         type = get_error_type();
     } else if (is_error_type(type)) {
         type = get_error_type();
-    } else if (language_dialect == ld_cplusplus && in_template_definition_context() &&
+    } else if (language_dialect == ld_cplusplus && in_template_declaration_context() &&
                type_tree_is_dependent(type)) {
-        templates_not_available("scan_sizeof_operator");
+        if (query.is_expression)
+            discard_operand(&query.expression);
+        make_dependent_size_constant(6, type, result);
+        finish_size_query(result, &query);
+        return;
     } else if (is_routine_type(type)) {
         if (gnu_mode) {
             if (gnu_cplusplus_mode)
@@ -166,9 +186,14 @@ void scan_alignof_operator(an_operand* result) {
         finish_size_query(result, &query);
         return;
     }
-    if (language_dialect == ld_cplusplus && in_template_definition_context() &&
-        type_tree_is_dependent(type))
-        templates_not_available("scan_alignof_operator");
+    if (language_dialect == ld_cplusplus && in_template_declaration_context() &&
+        type_tree_is_dependent(type)) {
+        if (query.is_expression)
+            discard_operand(&query.expression);
+        make_dependent_size_constant(7, type, result);
+        finish_size_query(result, &query);
+        return;
+    }
     if (is_incomplete_type(type)) {
         a_boolean is_error = strict_mode || (gnu_mode && query.parenthesized &&
                                              !query.is_expression && !query.is_void_type_id);

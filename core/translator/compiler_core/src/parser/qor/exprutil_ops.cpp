@@ -224,7 +224,7 @@ void conditional_operation_on_operands(an_operand* condition, an_operand* then_o
         return;
     }
     if (constant_expression_context() &&
-        !(language_dialect == ld_cplusplus && in_template_definition_context() &&
+        !(language_dialect == ld_cplusplus && in_template_declaration_context() &&
           holds_template_param_constant(condition))) {
         error_at(259, &condition->position);
         make_error_rvalue(out);

@@ -1491,6 +1491,10 @@ a_boolean in_template_definition_context() {
            (scope_stack[curr_scope_depth].flags & ssf_template_definition) != 0;
 }
 
+a_boolean in_template_declaration_context() {
+    return in_template_definition_context() || template_param_scope_depth != -1;
+}
+
 void take_temporary_off_its_lifetime(a_dynamic_init* init) {
     remove_from_destruction_list(init);
     init->flags &= uint8_t(~(dif_conditionally_evaluated | dif_destruction_registered));

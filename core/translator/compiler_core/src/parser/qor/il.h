@@ -263,6 +263,8 @@ void discard_expr_lifetimes(an_expr_node* expr);
 void reregister_destructions(a_dynamic_init* init);
 // TRUE while parsing inside a template definition context.
 a_boolean in_template_definition_context();
+// Also TRUE in a template header, where defaults are value-dependent.
+a_boolean in_template_declaration_context();
 void withdraw_dynamic_init(a_dynamic_init* init);
 
 // ===========================================================================

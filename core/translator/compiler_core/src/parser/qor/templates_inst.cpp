@@ -6,11 +6,13 @@
 #include "parser/qor/templates.h"
 
 #include "parser/PaFrontEndHooks.h"
+#include "parser/PaTargetHooks.h"
 #include "parser/qor/class_decl.h"
 #include "parser/qor/class_decl_internal.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
+#include "parser/qor/exprutil_ops.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/folding.h"
 #include "parser/qor/il.h"
@@ -24,6 +26,7 @@
 namespace {
 
 constexpr int msg_too_few_args = 442;
+constexpr int msg_incomplete_type = 70;
 constexpr int msg_too_many_args = 443;
 constexpr int msg_expected_gt = 439;
 constexpr int msg_excessive_recursion = 456;
@@ -65,9 +68,152 @@ int param_constant_position(a_constant* constant, template_param_list* list) {
 }
 
 a_constant* substitute_constant(a_constant* constant, a_template_arg* args,
+                                template_param_list* list, a_boolean* error);
+a_type* substitute_type(a_type* type, a_template_arg* args, template_param_list* list, int level,
+                        a_source_position* position, unsigned options, a_boolean* error);
+
+// Integer operators whose operands take the usual arithmetic conversions
+// when a value-dependent expression is folded; shifts promote each operand.
+a_boolean takes_arithmetic_conversions(unsigned op) {
+    return (op >= 28 && op <= 39) || (op >= 41 && op <= 52) || op == 74 || op == 83 || op == 84 ||
+           (op >= 118 && op <= 120) || (op >= 142 && op <= 153);
+}
+
+// The value of an integer expression that depends on the parameters, for
+// the arguments: its parameter constants take their arguments and its
+// operations are folded. None when a part is not an integer constant
+// after the substitution (it stays dependent).
+a_constant* fold_dependent_expression(an_expr_node* expr, a_template_arg* args,
+                                      template_param_list* list, a_boolean* error) {
+    if (expr == nullptr || *error)
+        return nullptr;
+    if (expr->kind == enk_constant) {
+        a_constant* value = substitute_constant(expr->variant.constant, args, list, error);
+        if (value == nullptr || value->kind == ck_template_param)
+            return nullptr;
+        return value;
+    }
+    if (expr->kind != enk_operation)
+        return nullptr;
+    unsigned op = expr->variant.operation.op;
+    a_constant values[3];
+    int count = 0;
+    for (an_expr_node* e = expr->variant.operation.operands; e != nullptr; e = e->next) {
+        if (count == 3)
+            return nullptr;
+        a_constant* value = fold_dependent_expression(e, args, list, error);
+        if (value == nullptr)
+            return nullptr;
+        if (value->kind == ck_error) {
+            *error = TRUE;
+            return nullptr;
+        }
+        if (value->kind != ck_integer || !is_integer_type(value->type))
+            return nullptr;
+        copy_constant(value, &values[count++]);
+    }
+    a_type* type = expr->type;
+    if (type == nullptr || type_tree_is_dependent(type) || !is_integer_type(type))
+        type = nullptr;
+    if (op >= 137 && op <= 151)
+        op = op == 137 ? 1 : op - 142 + 28;
+    a_source_position position = expr->position;
+    a_boolean not_folded = FALSE;
+    a_boolean dependent = FALSE;
+    a_constant result;
+    if (op == 5 && count == 1 && type != nullptr) {
+        copy_constant(&values[0], &result);
+        type_change_constant(&result, type, FALSE, TRUE, FALSE, FALSE, FALSE, &not_folded,
+                             &position);
+    } else if (op == 127 && count == 3) {
+        copy_constant(is_false_constant(&values[0]) ? &values[2] : &values[1], &result);
+    } else if (count == 2 && op != 127) {
+        if (takes_arithmetic_conversions(op)) {
+            a_type* common = usual_arithmetic_conversion_type(values[0].type, values[1].type);
+            for (int i = 0; i < 2; ++i)
+                type_change_constant(&values[i], common, TRUE, TRUE, FALSE, FALSE, FALSE,
+                                     &not_folded, &position);
+            if (type == nullptr)
+                type = common;
+        } else if (op == 116 || op == 117) {
+            for (int i = 0; i < 2; ++i)
+                type_change_constant(&values[i], type_after_integral_promotion(values[i].type),
+                                     TRUE, TRUE, FALSE, FALSE, FALSE, &not_folded, &position);
+            if (type == nullptr)
+                type = values[0].type;
+        }
+        if (type == nullptr || not_folded)
+            return nullptr;
+        binary_operation(an_expr_operator_kind(op), &values[0], &values[1], type, &result, TRUE,
+                         FALSE, &not_folded, &dependent, &position);
+    } else if (count == 1 && (op == 1 || op == 3 || op == 4 || op == 13)) {
+        if (op != 4)
+            type_change_constant(&values[0], type_after_integral_promotion(values[0].type), TRUE,
+                                 TRUE, FALSE, FALSE, FALSE, &not_folded, &position);
+        if (type == nullptr)
+            type = values[0].type;
+        unary_operation(an_expr_operator_kind(op), &values[0], type, &result, TRUE, FALSE,
+                        &not_folded, &position);
+    } else {
+        return nullptr;
+    }
+    if (not_folded || dependent || result.kind != ck_integer)
+        return nullptr;
+    return alloc_shareable_constant(&result);
+}
+
+a_constant* substitute_constant(a_constant* constant, a_template_arg* args,
                                 template_param_list* list, a_boolean* error) {
     if (constant == nullptr || constant->kind != ck_template_param)
         return constant;
+    if (constant->variant.template_param.kind == 1) {
+        a_constant* value = fold_dependent_expression(
+            constant->variant.template_param.operand_1.expr, args, list, error);
+        return value != nullptr ? value : constant;
+    }
+    if (constant->variant.template_param.kind == 6 || constant->variant.template_param.kind == 7) {
+        // The size or alignment of a type that depends on the parameters.
+        a_type* type = substitute_type(constant->variant.template_param.operand_1.type, args, list,
+                                       list_level(list), nullptr, 0, error);
+        if (*error || type == nullptr || type_tree_is_dependent(type))
+            return constant;
+        a_type* skipped = skip_typerefs(type);
+        if (is_reference_type(skipped))
+            skipped = skip_typerefs(type_pointed_to(skipped));
+        if (is_class_kind_type(skipped) && (skipped->flags & tf_incomplete))
+            f_instantiate_template_class(skipped);
+        if (is_error_type(skipped)) {
+            *error = TRUE;
+            return constant;
+        }
+        if ((skipped->flags & tf_incomplete) || is_void_type(skipped) ||
+            skipped->kind == tk_routine) {
+            error_at(msg_incomplete_type, &curr_token_pos);
+            *error = TRUE;
+            return constant;
+        }
+        uint64_t value =
+            constant->variant.template_param.kind == 6 ? skipped->size : skipped->alignment;
+        a_constant result;
+        set_integer_constant(&result, uint32_t(value), uint32_t(value >> 32),
+                             vyr_size_int_kind_of(skipped));
+        return alloc_shareable_constant(&result);
+    }
+    if (constant->variant.template_param.kind == 4 && constant->type != nullptr &&
+        is_integer_type(constant->type) && !type_tree_is_dependent(constant->type)) {
+        // A conversion of a dependent integer value to an integer type.
+        a_constant* value = substitute_constant(constant->variant.template_param.operand_1.constant,
+                                                args, list, error);
+        if (value == nullptr || value->kind != ck_integer || !is_integer_type(value->type))
+            return constant;
+        a_constant result;
+        copy_constant(value, &result);
+        a_boolean not_folded = FALSE;
+        a_source_position position = curr_token_pos;
+        type_change_constant(&result, constant->type, TRUE, TRUE, TRUE, FALSE, FALSE, &not_folded,
+                             &position);
+        return not_folded ? constant : alloc_shareable_constant(&result);
+    }
     int position = param_constant_position(constant, list);
     if (position == 0)
         return constant;

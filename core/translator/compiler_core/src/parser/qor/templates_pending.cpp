@@ -27,6 +27,7 @@ namespace {
 constexpr int msg_no_member = 135;
 constexpr int msg_function_type_not_allowed = 168;
 constexpr int msg_nonstatic_defined_outside = 246;
+constexpr int msg_function_already_defined = 302;
 constexpr int msg_excessive_recursion = 456;
 
 // The unit's instantiations-required list, in the order of recording.
@@ -404,13 +405,26 @@ void pair_member_definition(a_symbol* definition, a_type* class_type) {
     }
     a_symbol* first =
         found->kind == sk_overloaded_function ? found->variant.overloaded_function.first : found;
+    // A definition whose every candidate already has a body (given in the
+    // class) defines a member a second time.
+    a_symbol* defined = nullptr;
+    a_boolean linked = FALSE;
     for (a_symbol* m = first; m != nullptr;
          m = found->kind == sk_overloaded_function ? m->next : nullptr) {
-        if (m->kind != sk_member_function || m->variant.routine.ptr == nullptr ||
-            (m->variant.routine.ptr->source_corresp.flags3 & scf3_defined))
+        a_routine* routine = m->kind == sk_member_function ? m->variant.routine.ptr : nullptr;
+        if (routine == nullptr || routine_param_count(routine) != record->member_param_count)
             continue;
-        if (routine_param_count(m->variant.routine.ptr) == record->member_param_count)
-            link_instance(definition, m);
+        if ((routine->source_corresp.flags3 & scf3_defined) ||
+            routine_body_is_waiting(routine, class_type)) {
+            defined = m;
+            continue;
+        }
+        link_instance(definition, m);
+        linked = TRUE;
+    }
+    if (!linked && defined != nullptr && !record->mismatch_reported) {
+        error_at_sym(msg_function_already_defined, &definition->position, defined);
+        record->mismatch_reported = TRUE;
     }
 }
 
