@@ -99,6 +99,10 @@ a_boolean candidate_is_usable(a_symbol* symbol, a_boolean explicit_template_args
         if (limit != 0 && !symbol_hidden_in_outer_scope(symbol) && symbol->sequence_number > limit)
             return FALSE;
     }
+    // A function known only from a friend declaration is found through its
+    // class by argument-dependent lookup, never as an ordinary candidate.
+    if (!is_member_symbol(symbol) && (symbol->member_flags & smf_friend_hidden))
+        return FALSE;
     a_symbol* target = fundamental_symbol(symbol);
     if (explicit_template_args && target->kind != sk_function_template)
         return FALSE;
@@ -1198,7 +1202,13 @@ constexpr int msg_ambiguous_symbol = 266;
 
 void add_candidates_from_symbol(an_operand_list_entry* arguments, a_symbol* symbol,
                                 a_boolean skip_instantiation_point_check,
-                                an_overload_candidate** candidates) {
+                                an_overload_candidate** candidates, a_boolean friend_entry) {
+    // A friend of an associated class counts even while hidden from
+    // ordinary lookup; the rest of the filter does not apply to it.
+    if (friend_entry && symbol->kind != sk_overloaded_function) {
+        determine_function_viability(arguments, symbol, TRUE, TRUE, candidates);
+        return;
+    }
     if (symbol->kind == sk_overloaded_function) {
         for (a_symbol* member = symbol->variant.overloaded_function.first; member != nullptr;
              member = member->next)
@@ -1272,7 +1282,8 @@ a_symbol* select_overloaded_function(an_overload_request* request) {
             }
             for (a_lookup_candidate* c = found; c != nullptr; c = c->next)
                 add_candidates_from_symbol(request->arguments, c->symbol,
-                                           (c->flags & 1) != 0 || c->symbol != callee, &candidates);
+                                           (c->flags & 1) != 0 || c->symbol != callee, &candidates,
+                                           (c->flags & 1) != 0);
         } else {
             add_candidates_from_symbol(request->arguments, callee, FALSE, &candidates);
         }
@@ -1650,7 +1661,8 @@ a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean expli
                identical_types(f_skip_typerefs(symbol_parent_class(function)), member_class);
     };
     auto usable = [&](a_symbol* member) -> a_symbol* {
-        if (!is_member_symbol(member) && is_set && symbol_hidden_in_outer_scope(member))
+        if (!is_member_symbol(member) && is_set &&
+            (symbol_hidden_in_outer_scope(member) || (member->member_flags & smf_friend_hidden)))
             return nullptr;
         a_symbol* function = fundamental_symbol(member);
         if (function->kind == sk_function_template)
