@@ -308,6 +308,8 @@ void project_using_declared_member(a_symbol* member, a_symbol* named, a_symbol**
         if (routine->special_kind == sfk_operator && routine->special_kind_data == 15 &&
             supplement->copy_assignment == nullptr)
             supplement->copy_assignment = projection;
+        if (routine->special_kind == sfk_conversion && supplement->conversion_functions == nullptr)
+            supplement->conversion_functions = *set;
     }
     a_type* base_type = base != nullptr ? skip_typerefs(base->type) : member_class;
     make_member_using_entry(member, position, base_type, access, depth);
