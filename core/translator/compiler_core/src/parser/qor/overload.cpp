@@ -1366,6 +1366,27 @@ void adjust_object_for_member(an_operand* object, a_boolean* object_is_pointer, 
     member_class = skip_typerefs(member_class);
     if (same_type_entry(member_class, object_class))
         return;
+    // A name qualified by a base of the object's class (B::f() for an
+    // object of a class with two subobjects of f's class) takes the path
+    // through that base: first to the qualifier's class.
+    if (name_symbol != nullptr && name_symbol->kind == sk_projection &&
+        (name_symbol->flags & sf_parent_is_class)) {
+        a_type* via = skip_typerefs(name_symbol->parent.class_type);
+        a_base_class* first =
+            !same_type_entry(via, object_class) && !same_type_entry(via, member_class)
+                ? find_base_class(object_class, via)
+                : nullptr;
+        if (first != nullptr && !(first->flags & bcf_ambiguous)) {
+            convert_object_pointer_to_base(object, first, object_is_pointer, FALSE, TRUE, FALSE,
+                                           FALSE);
+            *object_is_pointer = TRUE;
+            if (is_error_operand(object)) {
+                *error = TRUE;
+                return;
+            }
+            object_class = via;
+        }
+    }
     // The base the name was found through, when the name is a projection
     // into the object's class; else the class's entry for the base.
     a_base_class* base = nullptr;
@@ -1391,7 +1412,6 @@ void adjust_object_for_member(an_operand* object, a_boolean* object_is_pointer, 
 
 a_boolean supply_implicit_object(a_symbol* chosen, a_symbol* member, a_source_position* position,
                                  a_boolean suppress_access_check, an_operand* object) {
-    (void)chosen;
     (void)suppress_access_check;
     if (constant_expression_context()) {
         error_at(msg_not_constant, position);
@@ -1417,7 +1437,11 @@ a_boolean supply_implicit_object(a_symbol* chosen, a_symbol* member, a_source_po
             object->end_position = *position;
             a_boolean is_pointer = TRUE;
             a_boolean error = FALSE;
-            adjust_object_for_member(object, &is_pointer, named, member, &error, FALSE, position);
+            // A projection the name was found as gives the path.
+            a_symbol* name_symbol =
+                chosen != nullptr && chosen->kind == sk_projection ? chosen : member;
+            adjust_object_for_member(object, &is_pointer, named, name_symbol, &error, FALSE,
+                                     position);
             return !error;
         }
     }
@@ -1523,11 +1547,15 @@ a_type* process_overloaded_call(an_operand* callee, an_operand* object,
     if (!request.has_object && member_call && implicit_object != nullptr &&
         innermost_function_scope != nullptr &&
         innermost_function_scope->function.variable_1 != nullptr) {
-        if (supply_implicit_object(nullptr, first_member, &callee->name_position, FALSE,
+        auto errors = front_end_error_count;
+        if (supply_implicit_object(request.callee, first_member, &callee->name_position, FALSE,
                                    implicit_object)) {
             request.has_object = TRUE;
             request.object = implicit_object;
             implicit = TRUE;
+        } else if (front_end_error_count != errors) {
+            // The path to the member's subobject was refused (Pz286).
+            return nullptr;
         }
     }
     request.arguments = arguments;
