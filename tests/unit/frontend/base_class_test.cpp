@@ -141,8 +141,9 @@ TEST_F(BaseClassTest, EntriesPathsAndOffsets) {
         EXPECT_EQ(Quiet(c.text), "");
         EXPECT_EQ(Bases(c.klass), c.bases);
         a_type* type = Type(c.klass);
-        if (type != nullptr)
+        if (type != nullptr) {
             EXPECT_EQ(type->size, c.size);
+        }
         Reset();
     }
 }

@@ -3,9 +3,11 @@
 // defined in its class is found through its operands' class; a
 // using-declaration brings a base's f(int) beside the class's own f(char),
 // and a function of the class with the base's parameters hides the base's;
-// an access declaration makes a member of a private base public. main
-// returns 0 when every result is right, else the number of the first check
-// that failed.
+// an access declaration makes a member of a private base public; a
+// using-declaration brings in a private base's conversion function, and a
+// class's own conversion hides its base's in a further derived class; main,
+// a friend, reads a private member. main returns 0 when every result is
+// right, else the number of the first check that failed.
 #define CHECK(n, cond)                                                                             \
     if (!(cond))                                                                                   \
     return n
@@ -15,6 +17,7 @@ class Account {
     int fee() const { return 2; }
     friend int audit(const Account& a);
     friend class Teller;
+    friend int main();
 
 public:
     explicit Account(int b) : balance(b) {}
@@ -76,6 +79,29 @@ struct Outer : Wrapper {
     int both() { return g() + h(2); }
 };
 
+struct Celsius {
+    int degrees;
+    operator int() const { return degrees; }
+};
+
+class Reading : private Celsius {
+public:
+    explicit Reading(int d) { degrees = d; }
+    using Celsius::operator int;
+};
+
+struct Level {
+    operator int() const { return 1; }
+};
+struct Upper : Level {
+    operator int() const { return 2; }
+};
+struct Top : Upper {};
+
+int as_int(int k) {
+    return k;
+}
+
 int main() {
     Account acct(50);
     CHECK(1, audit(acct) == 48);
@@ -106,5 +132,11 @@ int main() {
     Outer o;
     CHECK(18, o.both() == 112);
     CHECK(19, o.g() == 10);
+
+    Reading reading(21);
+    CHECK(20, as_int(reading) == 21);
+    Top top;
+    CHECK(21, as_int(top) == 2);
+    CHECK(22, acct.balance == 58);
     return 0;
 }

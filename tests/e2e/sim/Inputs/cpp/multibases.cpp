@@ -60,6 +60,19 @@ int through_l(L* p) { return p->v; }
 int through_r(R* p) { return p->v; }
 void set_through_l(L* p, int value) { p->v = value; }
 
+// Two subobjects of one class: a name qualified by a base reaches the
+// subobject of that base.
+struct Cell {
+    int x;
+    int get() const { return x; }
+};
+struct Left : Cell {};
+struct Right : Cell {};
+struct Pair : Left, Right {
+    int both() const { return Left::get() * 10 + Right::get(); }
+    int fields() const { return Left::x * 10 + Right::x; }
+};
+
 int main() {
     D x;
     x.a = 1;
@@ -103,5 +116,11 @@ int main() {
     CHECK(16, built == 4 && through_r(&row[1]) == 100 && through_l(&row[0]) == 100);
     set_through_l(&row[1], 7);
     CHECK(17, row[1].rv() == 9 && row[0].rv() == 102);
+
+    Pair pair;
+    pair.Left::x = 3;
+    pair.Right::x = 4;
+    CHECK(18, pair.both() == 34 && pair.fields() == 34);
+    CHECK(19, pair.Left::get() == 3 && pair.Right::get() == 4);
     return 0;
 }

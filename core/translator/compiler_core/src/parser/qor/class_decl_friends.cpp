@@ -20,6 +20,8 @@
 #include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr int msg_invalid_friend = 277;
@@ -137,19 +139,32 @@ a_symbol* friend_namespace_function(a_member_decl_info* record, identifier_locat
         error_at(784, &record->position);
         storage_class = sc_unspecified;
     }
+    a_boolean is_inline = (record->spec_result & dsf_inline) != 0;
+    // The program's entry: "::main", or "main" of a class outside every
+    // function and namespace.
+    a_boolean is_main = locator->header != nullptr && locator->header->length == 4 &&
+                        std::memcmp(locator->header->text, "main", 4) == 0 &&
+                        ((locator->name_flags & ilnf_global_mapping) ||
+                         (!qualified && namespace_scope_depth == 0 && !local_class));
+    if (is_main)
+        check_main_declaration(nullptr, type, &storage_class, &is_inline, &locator->position);
+    // A definition in a class is inline, except in a local class.
+    else if (definition && !local_class)
+        is_inline = TRUE;
     a_decl_routine_info routine_info{};
     routine_info.flags = drf_friend | drf_in_class;
-    if ((record->spec_result & dsf_inline) || (definition && !local_class))
+    if (is_inline)
         routine_info.flags |= drf_inline;
     if (definition)
         routine_info.flags |= drf_definition;
-    // Unqualified, the name is looked up and declared in the innermost
-    // enclosing namespace, not in the class.
+    if (is_main)
+        routine_info.flags |= drf_main;
+    // Declared from the class level as a member declaration would be: an
+    // unqualified name belongs to the innermost enclosing namespace (the
+    // block around a local class), a qualified one to its namespace.
     identifier_locator name = *locator;
     if (!qualified)
         name.symbol = nullptr;
-    int saved_depth = decl_scope_depth;
-    decl_scope_depth = namespace_scope_depth >= 0 ? namespace_scope_depth : 0;
     a_symbol* symbol = nullptr;
     int linkage = 0;
     a_type* prior_type = nullptr;
@@ -158,7 +173,6 @@ a_symbol* friend_namespace_function(a_member_decl_info* record, identifier_locat
     decl_routine(&name, storage_class, type, &routine_info, kinds, kinds, &record->info, 0, nullptr,
                  nullptr, nullptr, &symbol, &linkage, &prior_type, &extern_symbol,
                  &record->position_block);
-    decl_scope_depth = saved_depth;
     *locator = name;
     if (symbol == nullptr || (name.state_flags & ilsf_erroneous))
         return nullptr;

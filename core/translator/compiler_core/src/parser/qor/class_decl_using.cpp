@@ -230,14 +230,17 @@ void remove_hidden_using_declarations(a_symbol* symbol, a_source_position* posit
     a_routine* routine = routine_of(f);
     if (routine == nullptr || symbol->header == nullptr)
         return;
-    // The overload set that holds the symbol.
+    // The overload set that holds the symbol (on the inactive list in a
+    // namespace entered again).
     a_symbol* set = nullptr;
-    for (a_symbol* s = symbol->header->active; s != nullptr && set == nullptr; s = s->next) {
-        if (s->kind != sk_overloaded_function || s->scope_number != symbol->scope_number)
-            continue;
-        for (a_symbol* m = s->variant.overloaded_function.first; m != nullptr; m = m->next)
-            if (m == symbol)
-                set = s;
+    for (a_symbol* list : {symbol->header->active, symbol->header->inactive}) {
+        for (a_symbol* s = list; s != nullptr && set == nullptr; s = s->next) {
+            if (s->kind != sk_overloaded_function || s->scope_number != symbol->scope_number)
+                continue;
+            for (a_symbol* m = s->variant.overloaded_function.first; m != nullptr; m = m->next)
+                if (m == symbol)
+                    set = s;
+        }
     }
     if (set == nullptr)
         return;
@@ -308,6 +311,8 @@ void project_using_declared_member(a_symbol* member, a_symbol* named, a_symbol**
         if (routine->special_kind == sfk_operator && routine->special_kind_data == 15 &&
             supplement->copy_assignment == nullptr)
             supplement->copy_assignment = projection;
+        if (routine->special_kind == sfk_conversion && supplement->conversion_functions == nullptr)
+            supplement->conversion_functions = *set;
     }
     a_type* base_type = base != nullptr ? skip_typerefs(base->type) : member_class;
     make_member_using_entry(member, position, base_type, access, depth);

@@ -140,11 +140,12 @@ void find_prior_declaration(a_decl_linkage_info* info) {
         assertion_failed(__FILE__, __LINE__,
                          "find_prior_declaration:", "target level is not the namespace scope");
     int32_t target_number = scope_stack[target].number;
-    for (a_symbol* symbol = locator->header->active; symbol != nullptr; symbol = symbol->next) {
+    // Whether the walk ends at the symbol.
+    auto examine = [&](a_symbol* symbol) -> a_boolean {
         a_symbol* f = fundamental_symbol(symbol);
         if (symbol_name_space_kind[f->kind] != nsk_ordinary || f->kind == sk_keyword ||
             f->kind == sk_macro)
-            continue;
+            return FALSE;
         if (!is_variable_symbol(f) && !is_routine_symbol(f) && f->kind != sk_overloaded_function &&
             f->kind != sk_function_template) {
             // Another kind of symbol in the target scope is still the
@@ -153,8 +154,8 @@ void find_prior_declaration(a_decl_linkage_info* info) {
                 f->kind != sk_parameter)
                 info->prior = f;
             if (symbol->scope_number == target_number)
-                break;
-            continue;
+                return TRUE;
+            return FALSE;
         }
         if (symbol->scope_number == target_number) {
             // A function of a using-declaration: the new one joins it in an
@@ -162,7 +163,7 @@ void find_prior_declaration(a_decl_linkage_info* info) {
             if (is_cplusplus() && is_routine && symbol->kind == sk_namespace_projection &&
                 is_routine_symbol(f)) {
                 info->prior_overload = symbol;
-                break;
+                return TRUE;
             }
             if (is_cplusplus() && is_routine && is_routine_symbol(f)) {
                 a_type* prior_type =
@@ -170,7 +171,7 @@ void find_prior_declaration(a_decl_linkage_info* info) {
                 if (prior_type != nullptr && info->type != nullptr &&
                     !f_types_are_compatible(prior_type, info->type, 0x8)) {
                     info->prior_overload = f;
-                    break;
+                    return TRUE;
                 }
             }
             if (f->kind == sk_overloaded_function) {
@@ -184,23 +185,36 @@ void find_prior_declaration(a_decl_linkage_info* info) {
                     info->prior = same;
                     info->prior_overload = nullptr;
                 }
-                break;
+                return TRUE;
             }
             // A block-local variable of the same block is no prior: the
             // redeclaration is reported when the symbol is entered.
             if (f->kind == sk_variable && f->variant.variable.ptr != nullptr &&
                 (f->variant.variable.ptr->flags2 & vf2_local) && target != namespace_scope_depth &&
                 !info->is_member)
-                break;
+                return TRUE;
             info->prior = f;
-            break;
+            return TRUE;
         }
         if (whole_stack && depth_of_scope_number(symbol->scope_number) >= 0) {
             if (info->other_scope_prior == nullptr)
                 info->other_scope_prior = f;
-            if (depth_of_scope_number(symbol->scope_number) >= info->target_depth)
-                continue;
         }
+        return FALSE;
+    };
+    a_boolean ended = FALSE;
+    for (a_symbol* symbol = locator->header->active; symbol != nullptr && !ended;
+         symbol = symbol->next)
+        ended = examine(symbol);
+    // A namespace entered again keeps its earlier members on the inactive
+    // list.
+    const a_scope_stack_entry& level = scope_stack[target];
+    if (!ended &&
+        (level.kind == ssk_namespace_extension || level.kind == ssk_namespace_reactivation)) {
+        for (a_symbol* symbol = locator->header->inactive; symbol != nullptr && !ended;
+             symbol = symbol->next)
+            if (symbol->scope_number == target_number)
+                ended = examine(symbol);
     }
     if (!(locator->state_flags & ilsf_undefined_or_instance)) {
         locator->symbol = nullptr;

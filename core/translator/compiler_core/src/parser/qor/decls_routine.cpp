@@ -39,6 +39,18 @@ void make_erroneous(identifier_locator* locator) {
     locator->state_flags |= ilsf_erroneous;
 }
 
+// An overload set is hidden from ordinary lookup while each of its
+// functions is.
+void update_overload_set_friend_hidden(a_symbol* set) {
+    a_boolean hidden = set->variant.overloaded_function.first != nullptr;
+    for (a_symbol* m = set->variant.overloaded_function.first; m != nullptr && hidden; m = m->next)
+        hidden = (m->member_flags & smf_friend_hidden) != 0;
+    if (hidden)
+        set->member_flags |= smf_friend_hidden;
+    else
+        set->member_flags &= uint8_t(~smf_friend_hidden);
+}
+
 a_boolean routine_type_is_prototyped(a_type* type) {
     return (skip_typerefs(type)->variant.routine.extra_info->flags3 & rtf3_prototyped) != 0;
 }
@@ -133,6 +145,13 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
     a_boolean prior_defined = FALSE;
     a_symbol* prior = li.prior;
     a_boolean joined_set = FALSE;
+    a_symbol* overload_set = li.overload_set;
+    const a_boolean friend_declaration = (routine_info->flags & drf_friend) != 0;
+    // Strict mode: a friend of a local class names a function declared in
+    // the block around the class.
+    if (cplusplus && strict_mode && friend_declaration && li.local_class_member &&
+        prior == nullptr && !(locator->state_flags & ilsf_erroneous))
+        warning_at(948, &locator->position);
     if (li.linkage != 0 && prior != nullptr) {
         if (prior->kind != sk_routine && prior->kind != sk_member_function) {
             error_at_sym(147, &locator->position, prior);
@@ -148,9 +167,8 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
             } else if (gnu_c_mode && prior_defined && is_definition &&
                        (prior_routine->flags4 & rf4_gnu_extern_inline)) {
                 warning_at_sym(247, &locator->position, prior);
-                a_routine* copy = alloc_routine_entry(prior_routine->type,
-                                                      prior_routine->storage_kind,
-                                                      decl_scope_depth);
+                a_routine* copy = alloc_routine_entry(
+                    prior_routine->type, prior_routine->storage_kind, decl_scope_depth);
                 a_routine* keep_next = copy->next;
                 *copy = *prior_routine;
                 copy->next = keep_next;
@@ -175,9 +193,9 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
                 a_boolean compatible;
                 int number = 147;
                 if (!cplusplus || (routine_info->flags & drf_main)) {
-                    compatible = f_types_are_compatible(prior_routine->type, type, 0x1) ||
-                                 f_types_are_compatible(prior_routine->type,
-                                                        skip_typedefs(type), 0x1);
+                    compatible =
+                        f_types_are_compatible(prior_routine->type, type, 0x1) ||
+                        f_types_are_compatible(prior_routine->type, skip_typedefs(type), 0x1);
                 } else {
                     compatible = TRUE;
                     a_routine_type_supplement* extra =
@@ -234,9 +252,11 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
             in_error = TRUE;
         } else {
             a_symbol* set = nullptr;
-            symbol = declare_overload_of_symbol(sk_routine, locator, FALSE, li.prior_overload,
-                                                &set);
+            symbol =
+                declare_overload_of_symbol(sk_routine, locator, FALSE, li.prior_overload, &set);
             joined_set = set != nullptr;
+            if (set != nullptr)
+                overload_set = set;
         }
     }
     if (cplusplus && !found_as_prior && !in_error)
@@ -244,17 +264,26 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
     if (in_error && !(locator->state_flags & ilsf_erroneous))
         make_erroneous(locator);
     if (symbol == nullptr)
-        symbol = declare_symbol_from_locator(sk_routine, locator, li.target_depth >= 0
-                                                                       ? li.target_depth
-                                                                       : decl_scope_depth,
-                                             in_error);
+        symbol = declare_symbol_from_locator(
+            sk_routine, locator, li.target_depth >= 0 ? li.target_depth : decl_scope_depth,
+            in_error);
+    // A function first declared as a friend is hidden from ordinary lookup
+    // until a declaration outside a class names it.
+    if (cplusplus && !in_error && !(symbol->flags & sf_not_entered)) {
+        if (!friend_declaration)
+            symbol->member_flags &= uint8_t(~smf_friend_hidden);
+        else if (!found_as_prior)
+            symbol->member_flags |= smf_friend_hidden;
+        if (overload_set != nullptr && overload_set->kind == sk_overloaded_function)
+            update_overload_set_friend_hidden(overload_set);
+    }
     a_symbol* extern_symbol = nullptr;
     if (li.linkage != 0 && !(locator->state_flags & ilsf_template_args)) {
         a_variable* no_variable = nullptr;
         a_routine* reached = routine;
-        extern_symbol = declare_extern_symbol(li.language_linkage, locator, type, routine_info,
-                                              found_as_prior, &in_error, FALSE, &no_variable,
-                                              &reached);
+        extern_symbol =
+            declare_extern_symbol(li.language_linkage, locator, type, routine_info, found_as_prior,
+                                  &in_error, FALSE, &no_variable, &reached);
         if (routine == nullptr && reached != nullptr && !in_error) {
             routine = reached;
             prior_defined = routine_is_defined(routine);
@@ -287,8 +316,8 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
             }
         }
         if (is_definition)
-            routine->storage_kind = uint8_t(storage_class == sc_extern ? sc_unspecified
-                                                                       : storage_class);
+            routine->storage_kind =
+                uint8_t(storage_class == sc_extern ? sc_unspecified : storage_class);
         if (symbol->variant.routine.ptr == nullptr)
             symbol->variant.routine.ptr = routine;
     } else {
@@ -297,10 +326,10 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
             depth = 0;
         // The entity keeps the storage class as written: none is the
         // default kind (defined external).
-        uint8_t storage_kind = uint8_t(storage_class == sc_static ? sc_static
-                                       : declared_storage_class == sc_extern && !is_definition
-                                           ? sc_extern
-                                           : sc_unspecified);
+        uint8_t storage_kind =
+            uint8_t(storage_class == sc_static                              ? sc_static
+                    : declared_storage_class == sc_extern && !is_definition ? sc_extern
+                                                                            : sc_unspecified);
         routine = alloc_routine_entry(type, storage_kind, depth);
         if (locator->name_flags & ilnf_operator_function) {
             set_routine_special_kind(routine, sfk_operator);
@@ -818,8 +847,8 @@ a_symbol* declare_predeclared_routine_at(identifier_locator* name, a_type* routi
     int linkage = 0;
     a_type* prior_type = nullptr;
     a_symbol* extern_symbol = nullptr;
-    decl_routine(&locator, sc_extern, routine_type, &routine_info, SRK_DECLARATION,
-                 SRK_DECLARATION, &info, 0, nullptr, nullptr, nullptr, &symbol, &linkage,
-                 &prior_type, &extern_symbol, nullptr);
+    decl_routine(&locator, sc_extern, routine_type, &routine_info, SRK_DECLARATION, SRK_DECLARATION,
+                 &info, 0, nullptr, nullptr, nullptr, &symbol, &linkage, &prior_type,
+                 &extern_symbol, nullptr);
     return symbol;
 }

@@ -385,9 +385,12 @@ void set_up_for_conversion_function_call(a_routine* routine, a_symbol* symbol,
     if (is_error_operand(operand))
         return;
     a_type* this_type = this_param_type_for_routine_type(routine_type);
+    // Through a using-declaration the access checked on the projection
+    // covers the step to the function's class.
+    a_boolean through_projection = symbol != nullptr && symbol->kind == sk_projection;
     if (!identical_types(skip_typerefs(type_pointed_to(operand->type)),
                          skip_typerefs(extra->this_class)))
-        cast_operand(this_type, operand, TRUE, TRUE, FALSE, FALSE);
+        cast_operand(this_type, operand, !through_projection, TRUE, FALSE, FALSE);
 }
 
 void user_convert_operand(an_operand* operand, a_type* dest_type, a_user_conversion* conversion,

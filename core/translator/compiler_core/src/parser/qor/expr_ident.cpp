@@ -103,6 +103,14 @@ void scan_identifier(an_operand* result, unsigned flags, int level) {
         }
         if (cplusplus())
             check_locator_symbol_ambiguity(&locator, FALSE);
+        // A member named through a base (B::f() in a class with two
+        // subobjects of f's class) keeps the projection that gives the path
+        // to its subobject.
+        if (cplusplus() && qualified && locator.symbol != nullptr &&
+            locator.symbol->kind == sk_projection && fundamental_symbol(locator.symbol) == target &&
+            (target->kind == sk_field || target->kind == sk_member_function ||
+             target->kind == sk_overloaded_function))
+            symbol = locator.symbol;
         if (symbol->flags & sf_for_init_hidden)
             report_for_init_difference(symbol, &position);
         switch (target->kind) {
@@ -181,6 +189,7 @@ void scan_identifier(an_operand* result, unsigned flags, int level) {
             } else {
                 // The implicit object: the field is selected through this.
                 an_operand object;
+                auto errors = front_end_error_count;
                 if (supply_implicit_object(nullptr, symbol, &position, FALSE, &object)) {
                     make_field_selection(&object, field, TRUE, result);
                     a_ref_entry** link = &result->references;
@@ -189,7 +198,8 @@ void scan_identifier(an_operand* result, unsigned flags, int level) {
                     *link = references;
                 } else {
                     cancel_references(references);
-                    if (!constant_expression_context())
+                    // Unless the path to the field's subobject was refused.
+                    if (!constant_expression_context() && front_end_error_count == errors)
                         error_at(245, &position);
                     make_error_operand(result);
                 }
@@ -365,7 +375,7 @@ a_variable* anonymous_parent_variable_of(a_symbol* symbol) {
     while (container != nullptr && container->kind == sk_field)
         container = container->anonymous_parent;
     return container != nullptr && container->kind == sk_variable ? container->variant.variable.ptr
-                                                                   : nullptr;
+                                                                  : nullptr;
 }
 
 namespace {

@@ -309,10 +309,9 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
             warning_at(msg_template_keyword_outside, &curr_token_pos);
         get_token();
     }
-    if (cplusplus()) {
-        a_boolean error = FALSE;
-        coalesce_generalized_identifier(0, 0, &error);
-    }
+    a_boolean name_reported = FALSE;
+    if (cplusplus())
+        coalesce_generalized_identifier(0, 0, &name_reported);
     if (cplusplus() && curr_token == tok_tilde) {
         scan_pseudo_destructor(&left, arrow, failed || examined == nullptr, start, result,
                                object_copy);
@@ -330,6 +329,10 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
     identifier_locator locator = curr_identifier_locator;
     a_source_position name_position = curr_token_pos;
     a_symbol* member = nullptr;
+    // A qualified name that its qualifier does not hold (or a bad
+    // qualifier) was reported when it was scanned.
+    if (name_reported)
+        failed = TRUE;
     // A qualified member name is looked up in its qualifier's class.
     a_type* lookup_class = class_type;
     if (!failed && class_type != nullptr && cplusplus() && (locator.name_flags & ilnf_qualified) &&

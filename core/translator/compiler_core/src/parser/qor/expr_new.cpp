@@ -270,7 +270,9 @@ a_dynamic_init* scan_new_initializer_expression(a_type* type, int message) {
     add_stop_token(tok_rparen);
     scan_expr_full(&operand, nullptr, prec_assignment, 0);
     remove_stop_token(tok_rparen);
-    expect_token(tok_rparen, msg_expected_rparen);
+    // A second expression is skipped up to the closing parenthesis, not
+    // taken as the end of the declarator.
+    expect_rparen_ignoring_stop();
     if (is_error_operand(&operand))
         return nullptr;
     initialize_from_operand(&operand, unqualified_type(type), message, &operand.position);

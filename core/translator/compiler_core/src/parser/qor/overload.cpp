@@ -99,6 +99,10 @@ a_boolean candidate_is_usable(a_symbol* symbol, a_boolean explicit_template_args
         if (limit != 0 && !symbol_hidden_in_outer_scope(symbol) && symbol->sequence_number > limit)
             return FALSE;
     }
+    // A function known only from a friend declaration is found through its
+    // class by argument-dependent lookup, never as an ordinary candidate.
+    if (!is_member_symbol(symbol) && (symbol->member_flags & smf_friend_hidden))
+        return FALSE;
     a_symbol* target = fundamental_symbol(symbol);
     if (explicit_template_args && target->kind != sk_function_template)
         return FALSE;
@@ -1198,7 +1202,13 @@ constexpr int msg_ambiguous_symbol = 266;
 
 void add_candidates_from_symbol(an_operand_list_entry* arguments, a_symbol* symbol,
                                 a_boolean skip_instantiation_point_check,
-                                an_overload_candidate** candidates) {
+                                an_overload_candidate** candidates, a_boolean friend_entry) {
+    // A friend of an associated class counts even while hidden from
+    // ordinary lookup; the rest of the filter does not apply to it.
+    if (friend_entry && symbol->kind != sk_overloaded_function) {
+        determine_function_viability(arguments, symbol, TRUE, TRUE, candidates);
+        return;
+    }
     if (symbol->kind == sk_overloaded_function) {
         for (a_symbol* member = symbol->variant.overloaded_function.first; member != nullptr;
              member = member->next)
@@ -1272,7 +1282,8 @@ a_symbol* select_overloaded_function(an_overload_request* request) {
             }
             for (a_lookup_candidate* c = found; c != nullptr; c = c->next)
                 add_candidates_from_symbol(request->arguments, c->symbol,
-                                           (c->flags & 1) != 0 || c->symbol != callee, &candidates);
+                                           (c->flags & 1) != 0 || c->symbol != callee, &candidates,
+                                           (c->flags & 1) != 0);
         } else {
             add_candidates_from_symbol(request->arguments, callee, FALSE, &candidates);
         }
@@ -1355,6 +1366,27 @@ void adjust_object_for_member(an_operand* object, a_boolean* object_is_pointer, 
     member_class = skip_typerefs(member_class);
     if (same_type_entry(member_class, object_class))
         return;
+    // A name qualified by a base of the object's class (B::f() for an
+    // object of a class with two subobjects of f's class) takes the path
+    // through that base: first to the qualifier's class.
+    if (name_symbol != nullptr && name_symbol->kind == sk_projection &&
+        (name_symbol->flags & sf_parent_is_class)) {
+        a_type* via = skip_typerefs(name_symbol->parent.class_type);
+        a_base_class* first =
+            !same_type_entry(via, object_class) && !same_type_entry(via, member_class)
+                ? find_base_class(object_class, via)
+                : nullptr;
+        if (first != nullptr && !(first->flags & bcf_ambiguous)) {
+            convert_object_pointer_to_base(object, first, object_is_pointer, FALSE, TRUE, FALSE,
+                                           FALSE);
+            *object_is_pointer = TRUE;
+            if (is_error_operand(object)) {
+                *error = TRUE;
+                return;
+            }
+            object_class = via;
+        }
+    }
     // The base the name was found through, when the name is a projection
     // into the object's class; else the class's entry for the base.
     a_base_class* base = nullptr;
@@ -1380,7 +1412,6 @@ void adjust_object_for_member(an_operand* object, a_boolean* object_is_pointer, 
 
 a_boolean supply_implicit_object(a_symbol* chosen, a_symbol* member, a_source_position* position,
                                  a_boolean suppress_access_check, an_operand* object) {
-    (void)chosen;
     (void)suppress_access_check;
     if (constant_expression_context()) {
         error_at(msg_not_constant, position);
@@ -1406,7 +1437,11 @@ a_boolean supply_implicit_object(a_symbol* chosen, a_symbol* member, a_source_po
             object->end_position = *position;
             a_boolean is_pointer = TRUE;
             a_boolean error = FALSE;
-            adjust_object_for_member(object, &is_pointer, named, member, &error, FALSE, position);
+            // A projection the name was found as gives the path.
+            a_symbol* name_symbol =
+                chosen != nullptr && chosen->kind == sk_projection ? chosen : member;
+            adjust_object_for_member(object, &is_pointer, named, name_symbol, &error, FALSE,
+                                     position);
             return !error;
         }
     }
@@ -1512,11 +1547,15 @@ a_type* process_overloaded_call(an_operand* callee, an_operand* object,
     if (!request.has_object && member_call && implicit_object != nullptr &&
         innermost_function_scope != nullptr &&
         innermost_function_scope->function.variable_1 != nullptr) {
-        if (supply_implicit_object(nullptr, first_member, &callee->name_position, FALSE,
+        auto errors = front_end_error_count;
+        if (supply_implicit_object(request.callee, first_member, &callee->name_position, FALSE,
                                    implicit_object)) {
             request.has_object = TRUE;
             request.object = implicit_object;
             implicit = TRUE;
+        } else if (front_end_error_count != errors) {
+            // The path to the member's subobject was refused (Pz286).
+            return nullptr;
         }
     }
     request.arguments = arguments;
@@ -1650,7 +1689,8 @@ a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean expli
                identical_types(f_skip_typerefs(symbol_parent_class(function)), member_class);
     };
     auto usable = [&](a_symbol* member) -> a_symbol* {
-        if (!is_member_symbol(member) && is_set && symbol_hidden_in_outer_scope(member))
+        if (!is_member_symbol(member) && is_set &&
+            (symbol_hidden_in_outer_scope(member) || (member->member_flags & smf_friend_hidden)))
             return nullptr;
         a_symbol* function = fundamental_symbol(member);
         if (function->kind == sk_function_template)

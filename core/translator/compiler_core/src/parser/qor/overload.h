@@ -155,10 +155,11 @@ struct a_candidate_object_scope {
 // argument-dependent lookup.
 a_boolean lookup_result_suppresses_adl(a_symbol* callee);
 // The candidates a lookup result contributes: a function, or every member of
-// an overload set in set order.
+// an overload set in set order. friend_entry: a friend function of an
+// associated class, a candidate although ordinary lookup does not see it.
 void add_candidates_from_symbol(an_operand_list_entry* arguments, a_symbol* symbol,
                                 a_boolean skip_instantiation_point_check,
-                                an_overload_candidate** candidates);
+                                an_overload_candidate** candidates, a_boolean friend_entry = FALSE);
 
 // Forgets the free lists of the records (their memory goes with the unit's).
 // The function of an overload set (or a single function) that a pointer,

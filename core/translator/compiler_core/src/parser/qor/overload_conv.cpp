@@ -121,38 +121,47 @@ template <class Visit> void for_each_own_conversion_function(a_type* class_type,
         });
 }
 
-// The conversion functions of a class: its own, then those of its bases
-// that no conversion to the same type met before hides.
+// The conversion functions of a class: its own, then those of its bases,
+// each unless a class derived from its class (the class itself or a base)
+// declares, or brings in by a using-declaration, a conversion to the same
+// type.
 template <class Visit> void for_each_conversion_function(a_type* class_type, Visit visit) {
-    std::vector<a_type*> seen;
-    auto result_of = [](a_routine* routine) {
-        return skip_typerefs(routine->type)->variant.routine.return_type;
+    struct a_found {
+        a_symbol* symbol;
+        a_routine* routine;
+        a_type* owner;
     };
-    auto hidden = [&](a_routine* routine) {
-        a_type* result = result_of(routine);
-        for (a_type* type : seen)
-            if (result != nullptr && identical_types(type, result))
-                return TRUE;
-        return FALSE;
-    };
+    std::vector<a_found> found;
     for_each_own_conversion_function(class_type, [&](a_symbol* symbol, a_routine* routine) {
-        visit(symbol, routine);
-        seen.push_back(result_of(routine));
+        found.push_back({symbol, routine, class_type});
     });
     a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
     for (a_base_class* base = extra != nullptr ? extra->base_classes : nullptr; base != nullptr;
          base = base->next) {
         if (base->flags & bcf_ambiguous)
             continue;
-        std::vector<a_type*> found;
-        for_each_own_conversion_function(skip_typerefs(base->type),
-                                         [&](a_symbol* symbol, a_routine* routine) {
-                                             if (hidden(routine))
-                                                 return;
-                                             visit(symbol, routine);
-                                             found.push_back(result_of(routine));
-                                         });
-        seen.insert(seen.end(), found.begin(), found.end());
+        a_type* owner = skip_typerefs(base->type);
+        for_each_own_conversion_function(owner, [&](a_symbol* symbol, a_routine* routine) {
+            found.push_back({symbol, routine, owner});
+        });
+    }
+    auto result_of = [](a_routine* routine) {
+        return skip_typerefs(routine->type)->variant.routine.return_type;
+    };
+    for (const a_found& f : found) {
+        a_type* result = result_of(f.routine);
+        a_boolean hidden = FALSE;
+        for (const a_found& g : found) {
+            if (g.owner == f.owner || result == nullptr || result_of(g.routine) == nullptr ||
+                !identical_types(result_of(g.routine), result))
+                continue;
+            if (g.owner == class_type || find_base_class(g.owner, f.owner) != nullptr) {
+                hidden = TRUE;
+                break;
+            }
+        }
+        if (!hidden)
+            visit(f.symbol, f.routine);
     }
 }
 
@@ -274,7 +283,8 @@ void try_conversion_function_match(an_operand* source, a_type* dest_type, unsign
         candidate->routine_symbol = fundamental_symbol(symbol);
         candidate->is_conversion_candidate = 1;
         conversion.routine = routine;
-        conversion.symbol = fundamental_symbol(symbol);
+        // A using-declaration's projection keeps the access it gives.
+        conversion.symbol = symbol->kind == sk_projection ? symbol : fundamental_symbol(symbol);
         conversion.binds_lvalue = is_reference;
         candidate->conversion = conversion;
         candidate->arg_matches = object;

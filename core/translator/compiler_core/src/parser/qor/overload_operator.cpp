@@ -909,7 +909,8 @@ a_boolean check_for_operator_overloading(int operator_code, a_boolean unary, a_b
             for (a_lookup_candidate* c = lookup; c != nullptr; c = c->next) {
                 if (nonmember_name == nullptr)
                     nonmember_name = c->symbol;
-                add_candidates_from_symbol(operands, c->symbol, (c->flags & 1) != 0, &candidates);
+                add_candidates_from_symbol(operands, c->symbol, (c->flags & 1) != 0, &candidates,
+                                           (c->flags & 1) != 0);
             }
         }
     }

@@ -302,9 +302,11 @@ inline constexpr uint8_t slf_not_on_other_symbols = 0x80;
 // a_symbol::member_flags
 inline constexpr uint8_t smf_more_lookup_options = 0x07;
 inline constexpr uint8_t smf_overload_set_member = 0x10;
-// A field hidden by another anonymous-union field; a projection whose path
-// starts at a dependent base.
+// A symbol ordinary lookup skips: a field hidden by another anonymous-union
+// field; a projection whose path starts at a dependent base; a function known
+// only from friend declarations (smf_friend_hidden).
 inline constexpr uint8_t smf_hidden_field_or_dependent_path = 0x20;
+inline constexpr uint8_t smf_friend_hidden = smf_hidden_field_or_dependent_path;
 
 // variant.label.flags: the label is defined.
 inline constexpr uint8_t slbf_defined = 0x01;

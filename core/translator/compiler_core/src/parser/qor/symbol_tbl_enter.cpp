@@ -723,13 +723,21 @@ a_symbol* declare_overload_of_symbol(a_symbol_kind kind, identifier_locator* loc
             *set = nullptr;
         return symbol;
     }
-    a_boolean in_namespace =
-        !(existing->flags & sf_parent_is_class) && existing->parent.namespace_entry != nullptr;
-    // The new overload belongs to the namespace of the ones before it.
+    // The new overload belongs to the namespace of the ones before it; a
+    // using-declaration's projection names none, the namespace level that
+    // holds it does.
+    a_namespace* ns = nullptr;
+    if (!(existing->flags & sf_parent_is_class)) {
+        ns = existing->parent.namespace_entry;
+        int depth = ns == nullptr ? depth_of_scope_number(existing->scope_number) : -1;
+        if (depth >= 0 && (scope_stack[depth].kind == ssk_namespace ||
+                           scope_stack[depth].kind == ssk_namespace_extension))
+            ns = scope_stack[depth].assoc_namespace;
+    }
+    a_boolean in_namespace = ns != nullptr;
     if (in_namespace)
-        symbol->parent.namespace_entry = existing->parent.namespace_entry;
-    a_symbol* result = enter_overloaded_symbol(
-        symbol, existing, in_namespace, in_namespace ? existing->parent.namespace_entry : nullptr);
+        symbol->parent.namespace_entry = ns;
+    a_symbol* result = enter_overloaded_symbol(symbol, existing, in_namespace, ns);
     if (set != nullptr)
         *set = result;
     return symbol;
@@ -747,6 +755,8 @@ a_symbol* enter_overloaded_symbol(a_symbol* symbol, a_symbol* existing, a_boolea
     set->scope_number = existing->scope_number;
     set->sequence_number = existing->sequence_number;
     set->parent = existing->parent;
+    if (in_namespace && !(existing->flags & sf_parent_is_class))
+        set->parent.namespace_entry = ns;
     set->flags |= existing->flags & sf_parent_is_class;
     a_boolean projection = (existing->lookup_flags & slf_lookup_result_projection) != 0;
 
