@@ -495,7 +495,6 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
 }
 
 void scan_ptr_to_member_selection(an_operand* object, an_operand* result, an_operand* object_copy) {
-    (void)object_copy;
     a_boolean arrow = curr_token == tok_arrow_star;
     an_operand left = *object;
     a_source_position start = left.position;
@@ -567,7 +566,13 @@ void scan_ptr_to_member_selection(an_operand* object, an_operand* result, an_ope
         cancel_operand_references(&right);
         make_error_operand(result);
     } else if (is_routine_type(pm_member_type(right.type))) {
-        internal_error("scan_ptr_to_member_selection: member functions are not available yet");
+        // The pointer to member function bound to the object's address, for
+        // the call that follows.
+        if (object_copy == nullptr)
+            internal_error("scan_ptr_to_member_selection: bound_function_selector == NULL");
+        *object_copy = object_pointer(&left, arrow);
+        *result = right;
+        result->is_bound_member_function = 1;
     } else {
         a_boolean lvalue = arrow || left.value_kind == vk_lvalue;
         if (!arrow && left.value_kind == vk_lvalue)

@@ -139,9 +139,11 @@ a_type* qualifier_class(a_symbol* symbol) {
 // The nested-name-specifiers from a class or namespace symbol that the
 // current identifier names and "::" follows, up to the last name: the
 // locator gets that name with its qualifier and the symbol found in it.
-// FALSE when the sequence is erroneous (the locator says so).
+// FALSE when the sequence is erroneous (the locator says so), or when "*"
+// follows a class qualifier's "::": then *ptr_to_member is set and the
+// current token is the "ptr to member" token with that class as qualifier.
 a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
-                                      identifier_locator* locator) {
+                                      identifier_locator* locator, a_boolean* ptr_to_member) {
     const a_boolean quiet = (options & fgo_quiet) != 0;
     a_source_position start = curr_token_pos;
     for (;;) {
@@ -168,8 +170,15 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
             }
         };
         // "A::*" may name a member pointer of a class not yet complete.
-        if (curr_token == tok_star && class_type != nullptr)
-            internal_error("figis: pointers to members are not available yet");
+        if (curr_token == tok_star && class_type != nullptr) {
+            *locator = null_locator;
+            locator->position = start;
+            locator->name_flags |= ilnf_qualified;
+            locator->qualifier.class_type = class_type;
+            locator->state_flags |= ilsf_qualifier_is_class;
+            *ptr_to_member = TRUE;
+            return FALSE;
+        }
         if (class_type != nullptr)
             instantiate_template_class_if_needed(class_type);
         // A class names its own members while it is being defined.
@@ -282,18 +291,32 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
 }
 
 // With the name of a qualifier current and "::" after it: the rest of the
-// qualified name, coalesced into one token.
-void coalesce_names_in_qualifier(a_symbol* qualifier, unsigned options, identifier_locator& locator,
-                                 a_source_position start, uint32_t start_tsn,
-                                 a_source_position diag_position, a_boolean global) {
-    if (!scan_nested_name_specifiers(qualifier, options, &locator)) {
+// qualified name, coalesced into one token. FALSE when it ended in "X::*":
+// the current token is then the "ptr to member" token.
+a_boolean coalesce_names_in_qualifier(a_symbol* qualifier, unsigned options,
+                                      identifier_locator& locator, a_source_position start,
+                                      uint32_t start_tsn, a_source_position diag_position,
+                                      a_boolean global) {
+    a_boolean ptr_to_member = FALSE;
+    if (!scan_nested_name_specifiers(qualifier, options, &locator, &ptr_to_member)) {
+        if (ptr_to_member) {
+            // The "*" becomes the token that stands for the whole "X::*".
+            curr_token = tok_ptr_to_member;
+            curr_identifier_locator = locator;
+            curr_identifier_locator.position = start;
+            curr_token_pos = start;
+            curr_token_tsn = start_tsn;
+            curr_diag_pos = diag_position;
+            return FALSE;
+        }
         make_coalesced_token(locator, start, start_tsn, diag_position);
-        return;
+        return TRUE;
     }
     if (global)
         locator.name_flags |= ilnf_global_qualifier;
     make_coalesced_token(locator, start, start_tsn, diag_position);
     check_qualified_name_options(&start, options);
+    return TRUE;
 }
 
 // At the name of a class template followed by "<": the template-id
@@ -315,8 +338,8 @@ a_boolean scan_class_template_id(a_symbol* templ, unsigned options, a_source_pos
     const a_boolean qualifier = instance != nullptr && curr_token == tok_colon_colon;
     make_coalesced_token(locator, start, start_tsn, diag_position);
     if (qualifier)
-        coalesce_names_in_qualifier(instance, options, locator, start, start_tsn, diag_position,
-                                    global);
+        return coalesce_names_in_qualifier(instance, options, locator, start, start_tsn,
+                                           diag_position, global);
     return TRUE;
 }
 
@@ -416,9 +439,8 @@ a_boolean figis(unsigned options, a_type* object_type) {
                     coalesce_erroneous_qualified_name(locator, start, start_tsn, diag_position);
                     return TRUE;
                 }
-                coalesce_names_in_qualifier(symbol, options, locator, start, start_tsn,
-                                            diag_position, global);
-                return TRUE;
+                return coalesce_names_in_qualifier(symbol, options, locator, start, start_tsn,
+                                                   diag_position, global);
             }
         } else if (global) {
             // "::" name: looked up in the global scope.

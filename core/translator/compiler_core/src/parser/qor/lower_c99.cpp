@@ -20,6 +20,7 @@
 #include "parser/qor/lower_il.h"
 #include "parser/qor/lower_il_class.h"
 #include "parser/qor/lower_il_expr.h"
+#include "parser/qor/lower_il_ptrmem.h"
 #include "parser/qor/lower_il_vtbl.h"
 #include "parser/qor/lower_init.h"
 #include "parser/qor/lower_lifetime.h"
@@ -195,6 +196,17 @@ void lower_c99_constant_node(an_expr_node* node) {
     a_constant* constant = node->variant.constant;
     if (constant == nullptr)
         return;
+    // A pointer to member function is a structure: its constants are
+    // static variables.
+    if (constant->kind == ck_ptr_to_member && (constant->variant.ptr_to_member.member_flags & 0x02)) {
+        a_variable* variable = variable_for_constant(constant);
+        set_expr_node_kind(node, enk_variable);
+        node->type = make_mptr_type();
+        node->variant.variable = variable;
+        return;
+    }
+    if (constant->kind == ck_ptr_to_member)
+        node->type = ptr_to_member_representation(node->type);
     if (is_complex_type(node->type))
         internal_error("lower_c99_constant: complex constants are not lowered");
     lower_c99_constant(constant);
@@ -1288,6 +1300,8 @@ private:
                 lower_class_assignment(node);
             if (language_dialect == ld_cplusplus)
                 lower_virtual_call(node);
+            if (lower_ptr_to_member_operation(node))
+                return;
             if (node->kind == enk_operation)
                 lower_c99_operation(node);
             distribute_over_lvalue_operand(node, lvalue);
@@ -1814,6 +1828,9 @@ void lower_c99_constant(a_constant* constant) {
         }
         case ck_init_repeat:
             pending.push_back(c->variant.init_repeat.constant);
+            break;
+        case ck_ptr_to_member:
+            lower_ptr_to_member_constant(c);
             break;
         default:
             c99_assertion("lower_c99_constant:", "Invalid C99 constant");

@@ -19,6 +19,7 @@
 #include "parser/qor/lower_c99.h"
 #include "parser/qor/lower_eh.h"
 #include "parser/qor/lower_il_class.h"
+#include "parser/qor/lower_il_ptrmem.h"
 #include "parser/qor/lower_il_vtbl.h"
 #include "parser/qor/lower_init.h"
 #include "parser/qor/lower_lifetime.h"
@@ -478,6 +479,7 @@ void lower_il_init_for_trans_unit() {
     lower_init_init_for_trans_unit();
     lower_lifetime_init_for_trans_unit();
     lower_vtbl_init_for_trans_unit();
+    lower_ptrmem_init_for_trans_unit();
     lower_eh_init_for_trans_unit();
 }
 

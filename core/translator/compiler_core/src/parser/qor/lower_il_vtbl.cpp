@@ -71,8 +71,8 @@ a_type* class_type_of(a_type* type) {
     return class_of_subobject_type(skip_typerefs(type));
 }
 
-// Where the table pointer of a class lies in its objects: its own, or its
-// primary base's (at offset 0).
+} // namespace
+
 uint64_t vptr_position(a_type* class_type) {
     a_type* type = class_type_of(class_type);
     for (;;) {
@@ -82,6 +82,8 @@ uint64_t vptr_position(a_type* class_type) {
         type = skip_typerefs(primary->type);
     }
 }
+
+namespace {
 
 uint16_t slot_count(a_type* class_type) {
     return class_virtual_function_count(class_type_of(class_type));

@@ -1895,9 +1895,9 @@ a_boolean ptr_to_member_conversion(a_type* source, a_boolean is_constant, a_cons
               (type_tree_is_dependent(sm) || type_tree_is_dependent(tm))))
             return FALSE;
     }
+    // A member's offset holds no memory: the member types' memories do not
+    // take part.
     info->adds_qualifiers = added ? 1 : 0;
-    if (!check_pointer_memories(s, t, sm, tm, is_explicit, info))
-        return FALSE;
     if (is_explicit && info->result_type != nullptr)
         info->result_type = make_ptr_to_member_type(tm, tc);
     return TRUE;

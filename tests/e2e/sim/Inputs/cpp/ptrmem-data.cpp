@@ -1,0 +1,54 @@
+// Pointers to data members and to member functions: read and written
+// through .* and ->*, selected from tables, and qualified member names.
+struct S {
+    int a;
+    int b;
+    char c;
+    int f(int x) { return x + a; }
+    int g(int x) { return x * b; }
+    int h(int x) { return x - b; }
+};
+
+struct A { int x; };
+struct B : A { int x; };
+
+int S::*pa = &S::a;
+int (S::*pf)(int) = &S::f;
+
+int main() {
+    S s;
+    s.a = 5;
+    s.b = 7;
+    s.c = 3;
+    S* p = &s;
+    int bad = 0;
+    int S::*members[2] = {&S::a, &S::b};
+    int sum = 0;
+    for (int k = 0; k < 2; ++k)
+        sum += p->*members[k];
+    if (sum != 12)
+        bad |= 1;
+    s.*pa = 11;
+    if (s.a != 11 || p->*pa != 11)
+        bad |= 2;
+    p->*members[1] = 4;
+    if (s.b != 4)
+        bad |= 4;
+    char S::*pc = &S::c;
+    if (s.*pc != 3)
+        bad |= 8;
+    int (S::*table[3])(int) = {&S::f, &S::g, &S::h};
+    int results[3];
+    for (int k = 0; k < 3; ++k)
+        results[k] = (p->*table[k])(10);
+    if (results[0] != 21 || results[1] != 40 || results[2] != 6)
+        bad |= 16;
+    if ((s.*pf)(1) != 12)
+        bad |= 32;
+    B b;
+    b.A::x = 1;
+    b.x = 2;
+    if (b.A::x != 1 || b.x != 2 || b.A::x == b.x)
+        bad |= 64;
+    return bad;
+}
