@@ -211,6 +211,8 @@ a_type* derive_type(a_type* base, uint8_t kind, a_type_qualifier_set qualifiers,
             error_at(pa_message(77), position);
             return get_error_type();
         }
+        if (skipped->kind == tk_routine)
+            check_ptr_to_member_class_complete(pm_member_type(pm), position);
         return pm;
     }
     case sk_step_array: {

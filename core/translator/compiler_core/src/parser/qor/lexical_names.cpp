@@ -3,10 +3,13 @@
 #include "parser/qor/lexical_names.h"
 
 #include "parser/PaFrontEndHooks.h"
+#include "parser/PaTargetHooks.h"
 #include "parser/qor/class_decl.h"
 #include "parser/qor/decl_spec.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
+#include "parser/qor/expr.h"
+#include "parser/qor/fe_messages.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor/lexical.h"
@@ -104,6 +107,12 @@ void scan_operator_function_name(identifier_locator* locator, a_source_position 
         if (peek_next_token() == tok_vyr_memory_attribute) {
             get_token();
             memory = int(vendor_keyword_number(&curr_identifier_locator, curr_token));
+            // The memory must have a heap.
+            int heap = heap_memory_of(memory);
+            if (heap < 0 || !vyr_dynamic_memory_allowed(heap)) {
+                const char* name = vyr_memory_attribute_name(memory);
+                error_at_str(pa_message(69), &curr_token_pos, name != nullptr ? name : "");
+            }
         }
     }
     make_operator_name_locator(kind, memory, locator, start);

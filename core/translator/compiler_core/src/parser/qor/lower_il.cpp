@@ -208,6 +208,14 @@ void pass_class_arguments_by_address(an_expr_node* call) {
     if (type->variant.routine.extra_info->this_class != nullptr && before->next != nullptr)
         before = before->next;
     pass_arguments_by_address(type, &before->next);
+    // The arguments an ellipsis takes: a pointer to data member gets its
+    // integer's promotion.
+    an_expr_node* arg = before->next;
+    for (a_param_type* p = type->variant.routine.extra_info->param_type_list;
+         p != nullptr && arg != nullptr; p = p->next)
+        arg = arg->next;
+    for (; arg != nullptr; arg = arg->next)
+        do_ptr_to_data_member_arg_promotion_on_node(arg);
 }
 
 a_type* lower_routine_type(a_type* routine_type) {
@@ -837,7 +845,8 @@ a_statement* last_statement_in_block(a_statement* block) {
 // Temporaries and small constructors
 
 an_expr_operator_kind assignment_operator_for_type(a_type* type) {
-    return which_binary_operator("=", skip_typerefs(type));
+    // A pointer to member is assigned as its lowered form.
+    return which_binary_operator("=", skip_typerefs(ptr_to_member_representation(type)));
 }
 
 an_expr_node* make_assignment_through(an_expr_node* address, an_expr_node* value) {

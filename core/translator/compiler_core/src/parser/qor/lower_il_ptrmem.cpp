@@ -5,6 +5,8 @@
 
 #include "parser/qor/lower_il_ptrmem.h"
 
+#include "parser/PaTargetHooks.h"
+
 #include "parser/qor/error.h"
 #include "parser/qor/exprutil.h"
 #include "parser/qor/exprutil_ops.h"
@@ -206,6 +208,7 @@ a_boolean is_null_member(a_constant* constant) {
 
 // The aggregate { d, i, f } of a pointer-to-member-function constant.
 a_constant* mptr_aggregate(a_constant* constant) {
+    make_mptr_type();
     a_type* class_type = class_of_ptr_to_member(constant->type);
     a_ptr_to_member_function_repr parts = repr_for_ptr_to_member_function_constant(constant);
     a_constant* d = alloc_constant(ck_integer);
@@ -234,6 +237,20 @@ a_constant* mptr_aggregate(a_constant* constant) {
     aggregate->variant.aggregate.first = d;
     aggregate->variant.aggregate.last = u;
     return aggregate;
+}
+
+// operand != null, as int.
+an_expr_node* non_null_test(an_expr_node* operand) {
+    make_mptr_type();
+    operand->next = nullptr;
+    if (is_ptr_to_member_function_type(operand->type)) {
+        a_pm_value value = pm_value(operand);
+        return with_assignments({value}, compare("!=", field_of(value, mptr_i),
+                                                 int_constant_of_type(0, index_type())));
+    }
+    a_type* type = ptr_to_data_member_int_type();
+    operand->type = type;
+    return compare("!=", operand, int_constant_of_type(0, type));
 }
 
 } // namespace
@@ -405,8 +422,10 @@ a_variable* variable_for_constant(a_constant* constant) {
     variable->flags2 |= vf2_compiler_generated;
     variable->init_kind = 1;
     variable->initializer.constant = value;
+    variable->source_corresp.position = lowering_position.start;
     set_variable_referenced_flags(variable);
     append_file_scope_variable(variable);
+    vyr_check_variable_declaration(variable, FALSE);
     switch_back_to_region(saved);
     constant_variables[constant] = variable;
     return variable;
@@ -416,6 +435,7 @@ a_variable* variable_for_constant(a_constant* constant) {
 // Operations
 
 void lower_pm_cast(an_expr_node* node) {
+    make_mptr_type();
     an_expr_operator_kind op = node->variant.operation.op;
     an_expr_node* operand = node->variant.operation.operands;
     operand->next = nullptr;
@@ -472,6 +492,7 @@ void lower_pm_cast(an_expr_node* node) {
         return;
     }
     // (operand != 0 ? operand + offset : 0), in int.
+    operand->type = type;
     an_expr_node* copy = temp_copy_of_expr(operand);
     an_expr_node* test = compare("!=", operand, int_constant_of_type(0, type));
     an_expr_node* value = promoted(copy);
@@ -489,6 +510,7 @@ void lower_pm_cast(an_expr_node* node) {
 }
 
 void lower_pm_comparison(an_expr_node* node) {
+    make_mptr_type();
     a_boolean equal = node->variant.operation.op == eok_pm_equal;
     an_expr_node* a = node->variant.operation.operands;
     an_expr_node* b = a->next;
@@ -542,6 +564,7 @@ void lower_data_member_application(an_expr_node* node) {
 }
 
 void lower_pm_call(an_expr_node* node) {
+    make_mptr_type();
     an_expr_node* callee = node->variant.operation.operands;
     an_expr_node* object = callee->next;
     if (object == nullptr)
@@ -661,20 +684,26 @@ a_boolean lower_ptr_to_member_operation(an_expr_node* node) {
     case eok_bool_conversion: {
         if (operand == nullptr || skip_typerefs(operand->type)->kind != tk_ptr_to_member)
             return FALSE;
-        operand->next = nullptr;
-        an_expr_node* result = nullptr;
-        if (is_ptr_to_member_function_type(operand->type)) {
-            a_pm_value value = pm_value(operand);
-            result = with_assignments({value}, compare("!=", field_of(value, mptr_i),
-                                                       int_constant_of_type(0, index_type())));
-        } else {
-            a_type* type = ptr_to_data_member_int_type();
-            operand->type = type;
-            result = compare("!=", operand, int_constant_of_type(0, type));
-        }
+        an_expr_node* result = non_null_test(operand);
         result->type = node->type;
         overwrite_node(node, result);
         return TRUE;
+    }
+    case 4:
+    case 125:
+    case 126:
+    case eok_conditional: {
+        // Operands tested as conditions.
+        int position = 0;
+        for (an_expr_node* o = operand; o != nullptr; o = o->next, ++position) {
+            if ((op == eok_conditional || op == 4) && position > 0)
+                break;
+            if (skip_typerefs(o->type)->kind != tk_ptr_to_member)
+                continue;
+            an_expr_node* copy = duplicate_expr_node(o);
+            overwrite_node(o, non_null_test(copy));
+        }
+        return FALSE;
     }
     case eok_cast:
         if (skip_typerefs(node->type)->kind == tk_ptr_to_member && operand != nullptr &&
