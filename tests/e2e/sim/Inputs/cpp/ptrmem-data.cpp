@@ -9,6 +9,14 @@ struct S {
     int h(int x) { return x - b; }
 };
 
+struct U {
+    int a;
+    union {
+        int x;
+        char y;
+    };
+};
+
 struct A { int x; };
 struct B : A { int x; };
 
@@ -50,5 +58,13 @@ int main() {
     b.x = 2;
     if (b.A::x != 1 || b.x != 2 || b.A::x == b.x)
         bad |= 64;
+    U u;
+    u.a = 1;
+    u.x = 0;
+    u.y = 9;
+    char U::*py = &U::y;
+    int U::*px = &U::x;
+    if (u.*py != 9 || &(u.*px) != &u.x)
+        bad |= 128;
     return bad;
 }

@@ -198,7 +198,8 @@ void lower_c99_constant_node(an_expr_node* node) {
         return;
     // A pointer to member function is a structure: its constants are
     // static variables.
-    if (constant->kind == ck_ptr_to_member && (constant->variant.ptr_to_member.member_flags & 0x02)) {
+    if (constant->kind == ck_ptr_to_member &&
+        (constant->variant.ptr_to_member.member_flags & 0x02)) {
         a_variable* variable = variable_for_constant(constant);
         set_expr_node_kind(node, enk_variable);
         node->type = make_mptr_type();

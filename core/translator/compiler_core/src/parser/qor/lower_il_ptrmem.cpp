@@ -245,8 +245,8 @@ an_expr_node* non_null_test(an_expr_node* operand) {
     operand->next = nullptr;
     if (is_ptr_to_member_function_type(operand->type)) {
         a_pm_value value = pm_value(operand);
-        return with_assignments({value}, compare("!=", field_of(value, mptr_i),
-                                                 int_constant_of_type(0, index_type())));
+        return with_assignments(
+            {value}, compare("!=", field_of(value, mptr_i), int_constant_of_type(0, index_type())));
     }
     a_type* type = ptr_to_data_member_int_type();
     operand->type = type;
