@@ -22,8 +22,8 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical_names.h"
 #include "parser/qor/lookup.h"
-#include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_ref.h"
+#include "parser/qor/scope_stk.h"
 #include "parser/qor/types.h"
 
 #include <cstring>
@@ -70,8 +70,8 @@ void check_depth(size_t steps, int parens) {
 }
 
 a_boolean is_name_token() {
-    return curr_token == tok_identifier || curr_token == tok_operator || curr_token == tok_tilde ||
-           curr_token == tok_colon_colon;
+    return curr_token == tok_identifier || curr_token == tok_operator ||
+           curr_token == tok_tilde || curr_token == tok_colon_colon;
 }
 
 } // namespace
@@ -153,7 +153,8 @@ a_type* restrict_on_pointer_to_routine(a_type* pointer, a_source_position* posit
     if (!qualifiers_include_any(q, tq_restrict))
         return pointer;
     error_at(644, position);
-    return make_qualified_type(skip_typerefs(pointer), remove_type_qualifiers(q, tq_restrict));
+    return make_qualified_type(skip_typerefs(pointer),
+                               remove_type_qualifiers(q, tq_restrict));
 }
 
 } // namespace
@@ -417,8 +418,7 @@ void scan_declarator_id(a_declarator_scan& d) {
         a_type* class_type = d.class_type;
         if (class_type == nullptr)
             class_type = innermost_class_being_declared(0);
-        a_symbol* class_symbol =
-            class_type != nullptr ? class_type->source_corresp.symbol : nullptr;
+        a_symbol* class_symbol = class_type != nullptr ? class_type->source_corresp.symbol : nullptr;
         if ((d.control & dcc_keep_own_class) && class_type == nullptr) {
             error_at(1010, &start);
         }
@@ -452,8 +452,8 @@ void scan_declarator_id(a_declarator_scan& d) {
     }
     *locator = curr_identifier_locator;
     if (cplusplus) {
-        if ((locator->state_flags & ilsf_qualifier_is_class) && !(d.control & dcc_keep_own_class) &&
-            check_qualified_member_name())
+        if ((locator->state_flags & ilsf_qualifier_is_class) &&
+            !(d.control & dcc_keep_own_class) && check_qualified_member_name())
             *locator = curr_identifier_locator;
         // A class-qualified name names a member of that class.
         if (locator->state_flags & ilsf_qualifier_is_class) {
@@ -504,8 +504,7 @@ void scan_declarator_id(a_declarator_scan& d) {
                 *locator = curr_identifier_locator;
             }
         }
-        if (locator->symbol != nullptr &&
-            fundamental_symbol(locator->symbol)->kind == sk_namespace) {
+        if (locator->symbol != nullptr && fundamental_symbol(locator->symbol)->kind == sk_namespace) {
             error_at(728, &start);
             locator->state_flags |= ilsf_erroneous;
         }
@@ -521,11 +520,12 @@ void scan_declarator_id(a_declarator_scan& d) {
         if ((locator->name_flags & ilnf_operator_function) && d.class_type == nullptr &&
             !(d.control & dcc_member)) {
             int kind = int(locator->operator_info.operator_kind);
-            const char* spelling =
-                kind > 0 && kind < number_of_opname_kinds ? opname_names[kind] : nullptr;
-            if (spelling != nullptr &&
-                (std::strcmp(spelling, "=") == 0 || std::strcmp(spelling, "->") == 0 ||
-                 std::strcmp(spelling, "()") == 0 || std::strcmp(spelling, "[]") == 0)) {
+            const char* spelling = kind > 0 && kind < number_of_opname_kinds ? opname_names[kind]
+                                                                              : nullptr;
+            if (spelling != nullptr && (std::strcmp(spelling, "=") == 0 ||
+                                        std::strcmp(spelling, "->") == 0 ||
+                                        std::strcmp(spelling, "()") == 0 ||
+                                        std::strcmp(spelling, "[]") == 0)) {
                 error_at_str(341, &start, spelling);
                 locator->state_flags |= ilsf_erroneous;
             }
@@ -598,7 +598,7 @@ void scan_array_declarator(a_declarator_scan& d, a_boolean first_array) {
                     error = TRUE;
                 }
             } else if (value > (targ_largest_object_size != 0 ? targ_largest_object_size
-                                                              : targ_size_base_limit)) {
+                                                             : targ_size_base_limit)) {
                 error_at(95, &where);
                 error = TRUE;
             } else {
@@ -611,7 +611,8 @@ void scan_array_declarator(a_declarator_scan& d, a_boolean first_array) {
         d.position->range_3.end = curr_token_end_pos;
     remove_stop_token(tok_rbracket);
     expect_token(tok_rbracket, 17);
-    push_step(d, sk_step_array, empty_type_qualifier_set, error ? get_error_type() : array, where);
+    push_step(d, sk_step_array, empty_type_qualifier_set, error ? get_error_type() : array,
+              where);
 }
 
 // Tokens after "(" that begin a parameter declaration.
@@ -663,8 +664,8 @@ a_boolean scan_suffixes(a_declarator_scan& d) {
         }
         if (curr_token != tok_lparen || (d.control & dcc_new_type_id))
             return TRUE;
-        a_boolean directly_after_name =
-            d.name_scanned && step_pool.size() == d.suffix_start && !d.function_after_name_seen;
+        a_boolean directly_after_name = d.name_scanned && step_pool.size() == d.suffix_start &&
+                                        !d.function_after_name_seen;
         if ((d.control & dcc_old_style_or_initializer) && d.depth == 0) {
             a_token_kind next = peek_next_token();
             if (next != tok_rparen && next != tok_ellipsis) {
@@ -702,8 +703,8 @@ a_boolean scan_suffixes(a_declarator_scan& d) {
                             directly_after_name ? d.locator : nullptr, class_for_qualifiers,
                             (d.control & dcc_member) != 0, gets_special && d.constructor,
                             gets_special && d.destructor, no_defaults, no_exception_spec,
-                            (d.control & dcc_typedef) != 0, (d.control & dcc_keep_own_class) != 0,
-                            d.position);
+                            (d.control & dcc_typedef) != 0,
+                            (d.control & dcc_keep_own_class) != 0, d.position);
         if (directly_after_name)
             d.function_after_name_seen = TRUE;
         push_step(d, sk_step_routine, empty_type_qualifier_set, routine, where);
@@ -822,7 +823,8 @@ a_type* declarator(a_declarator_control control, a_declarator_result* result, a_
                 add_stop_token(tok_rparen);
                 continue;
             }
-        } else if ((control & dcc_name) && (!(control & dcc_abstract_allowed) || is_name_token())) {
+        } else if ((control & dcc_name) &&
+                   (!(control & dcc_abstract_allowed) || is_name_token())) {
             scan_declarator_id(d);
             d.name_scanned = TRUE;
             *result |= dcr_name_declared;
@@ -1004,8 +1006,8 @@ a_boolean token_starts_parameter_declarator() {
             if (!figis(0x80000, nullptr))
                 return FALSE;
             a_symbol* symbol = lookup_identifier_with_options(&curr_identifier_locator, 0);
-            return symbol == nullptr ||
-                   (symbol->kind != sk_class_template && symbol->kind != sk_function_template);
+            return symbol == nullptr || (symbol->kind != sk_class_template &&
+                                         symbol->kind != sk_function_template);
         }
         return TRUE;
     case tok_lparen:
@@ -1076,11 +1078,12 @@ void scan_member_function_qualifiers(a_type* routine, a_type* class_type, a_bool
     if (starts_cv_qualifier() && (info->flags3 & rtf3_prototyped)) {
         a_source_position where = curr_token_pos;
         a_type_qualifier_set q = scan_cv_qualifier_seq(FALSE);
-        a_boolean allocation =
-            locator != nullptr && (locator->name_flags & ilnf_operator_function) &&
-            locator->operator_info.operator_kind >= 1 && locator->operator_info.operator_kind <= 4;
-        a_boolean in_instantiation = curr_scope_depth >= 0 && scope_stack[curr_scope_depth].kind ==
-                                                                  ssk_template_instantiation;
+        a_boolean allocation = locator != nullptr &&
+                               (locator->name_flags & ilnf_operator_function) &&
+                               locator->operator_info.operator_kind >= 1 &&
+                               locator->operator_info.operator_kind <= 4;
+        a_boolean in_instantiation =
+            curr_scope_depth >= 0 && scope_stack[curr_scope_depth].kind == ssk_template_instantiation;
         if (allocation || (class_type == nullptr && !keep_own_class) || is_constructor ||
             is_destructor) {
             if (!in_instantiation)
@@ -1105,11 +1108,12 @@ void scan_member_function_qualifiers(a_type* routine, a_type* class_type, a_bool
 
 } // namespace
 
-void function_declarator(a_type** type, decl_parse_state* parse_state, identifier_locator* locator,
-                         a_type* class_type, a_boolean is_member, a_boolean is_constructor,
-                         a_boolean is_destructor, a_boolean no_default_args,
-                         a_boolean no_exception_spec, a_boolean is_typedef,
-                         a_boolean keep_own_class, decl_position_block* position) {
+void function_declarator(a_type** type, decl_parse_state* parse_state,
+                         identifier_locator* locator, a_type* class_type, a_boolean is_member,
+                         a_boolean is_constructor, a_boolean is_destructor,
+                         a_boolean no_default_args, a_boolean no_exception_spec,
+                         a_boolean is_typedef, a_boolean keep_own_class,
+                         decl_position_block* position) {
     (void)is_member;
     const a_boolean cplusplus = is_cplusplus();
     a_source_position lparen_position = prev_token_end_pos;
@@ -1150,13 +1154,15 @@ void function_declarator(a_type** type, decl_parse_state* parse_state, identifie
     if (prototyped && curr_token != tok_rparen) {
         push_scope(ssk_func_prototype, -1, routine, nullptr);
         prototype_scope_number(state) = scope_stack[curr_scope_depth].number;
-        a_boolean defaults_allowed = !no_default_args && locator != nullptr &&
-                                     !(locator->name_flags & ilnf_conversion_function) &&
-                                     !((locator->name_flags & ilnf_operator_function) &&
-                                       locator->operator_info.operator_kind != 41);
-        a_boolean allocation_operator =
-            locator != nullptr && (locator->name_flags & ilnf_operator_function) &&
-            locator->operator_info.operator_kind >= 1 && locator->operator_info.operator_kind <= 4;
+        a_boolean defaults_allowed =
+            !no_default_args && locator != nullptr &&
+            !(locator->name_flags & ilnf_conversion_function) &&
+            !((locator->name_flags & ilnf_operator_function) &&
+              locator->operator_info.operator_kind != 41);
+        a_boolean allocation_operator = locator != nullptr &&
+                                        (locator->name_flags & ilnf_operator_function) &&
+                                        locator->operator_info.operator_kind >= 1 &&
+                                        locator->operator_info.operator_kind <= 4;
         if (allocation_operator)
             defaults_allowed = FALSE;
         a_boolean named_seen = FALSE;
@@ -1308,8 +1314,8 @@ void function_declarator(a_type** type, decl_parse_state* parse_state, identifie
                         curr_token == tok_semicolon) {
                         error_at(29, &curr_token_pos);
                     } else {
-                        cache_template_param_default_tokens(param, &cached_defaults(state), param,
-                                                            FALSE, placement == 3, index);
+                        cache_template_param_default_tokens(param, &cached_defaults(state),
+                                                            param, FALSE, placement == 3, index);
                         param->flags |= pf_deferred_default_arg;
                         state->flags |= dpsf_default_arg;
                     }
@@ -1327,8 +1333,7 @@ void function_declarator(a_type** type, decl_parse_state* parse_state, identifie
                 copy_constructor_candidate = FALSE;
             }
             // Separator.
-            if (curr_token == tok_ellipsis &&
-                (!cplusplus || (spec_result & dsf_type_after_definition))) {
+            if (curr_token == tok_ellipsis && (!cplusplus || (spec_result & dsf_type_after_definition))) {
                 error_at(253, &curr_token_pos);
             }
             if (curr_token == tok_comma) {
@@ -1357,7 +1362,8 @@ void function_declarator(a_type** type, decl_parse_state* parse_state, identifie
         state->word_1 = uint32_t(scope_stack[curr_scope_depth].number);
         info->param_scope = scope_stack[curr_scope_depth].assoc_scope;
         if (prototype_symbols(state) == nullptr)
-            prototype_symbols(state) = list_tails_of_level(&scope_stack[curr_scope_depth])->symbols;
+            prototype_symbols(state) =
+                list_tails_of_level(&scope_stack[curr_scope_depth])->symbols;
         pop_scope();
     } else if (!prototyped && curr_token != tok_rparen) {
         // An identifier list.
@@ -1405,8 +1411,8 @@ void function_declarator(a_type** type, decl_parse_state* parse_state, identifie
                 &lparen_position);
     }
     if (cplusplus)
-        scan_member_function_qualifiers(routine, class_type, is_constructor, is_destructor, locator,
-                                        keep_own_class, state, no_exception_spec);
+        scan_member_function_qualifiers(routine, class_type, is_constructor, is_destructor,
+                                        locator, keep_own_class, state, no_exception_spec);
     if (state == &local_state)
         free_decl_parse_state_list(local_state.param_list);
 }
