@@ -111,6 +111,35 @@ TEST_F(LowerPtrmemTest, MemberFunctionStructureMatchesTheTarget) {
     EXPECT_EQ(skip_typerefs(ptr_to_data_member_int_type())->size, 2u);
 }
 
+TEST_F(LowerPtrmemTest, AMemberFunctionConstantHasOneStaticVariable) {
+    // Each use of a constant reads the variable that holds it: one per
+    // member function, however often it is named.
+    struct Case {
+        const char* uses;
+        int variables;
+    };
+    const Case cases[] = {
+        {"use(&S::f)", 1},
+        {"use(&S::f) + use(&S::f)", 1},
+        {"use(&S::f) + use(&S::g) + use(&S::f)", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uses);
+        EXPECT_EQ(Lower(CPlusPlus, std::string("struct S { int f(); int g(); };"
+                                               "typedef int (S::*PF)(); int use(PF);"
+                                               "int u() { return ") +
+                                       c.uses + "; }"),
+                  "");
+        int count = 0;
+        for (a_variable* v = primary_trans_unit->file_scope->variables; v != nullptr; v = v->next) {
+            if (v->source_corresp.name == nullptr && skip_typerefs(v->type) == make_mptr_type())
+                ++count;
+        }
+        EXPECT_EQ(count, c.variables);
+        Reset();
+    }
+}
+
 TEST_F(LowerPtrmemTest, ADeltaThatDoesNotFitNamesTheClass) {
     std::string tags = Lower(CPlusPlus, "struct Big { char x[40000]; };"
                                         "struct B2 { int b; int two(); };"

@@ -1,21 +1,44 @@
 // Pointers to members converted between base and derived classes, compared,
-// called virtually, passed through "..." and bound to references.
+// called virtually (also returning a class), passed through "..." and
+// bound to references.
 #include <stdarg.h>
+
+struct P {
+    int x;
+    int y;
+};
 
 struct V {
     int v;
+    virtual P pair() {
+        P p = {v, v + 1};
+        return p;
+    }
     virtual int who() { return 1; }
     virtual int twice(int x) { return 2 * x; }
     int plain() { return v; }
 };
 struct W : V {
+    P pair() {
+        P p = {v + 10, v + 11};
+        return p;
+    }
     int who() { return 2; }
     int twice(int x) { return 20 * x; }
 };
 
-struct B1 { int a; int one() { return a; } };
-struct B2 { int b; int c; int two() { return b + c; } };
-struct D : B1, B2 { int d; };
+struct B1 {
+    int a;
+    int one() { return a; }
+};
+struct B2 {
+    int b;
+    int c;
+    int two() { return b + c; }
+};
+struct D : B1, B2 {
+    int d;
+};
 
 typedef int (V::*VF)();
 
@@ -27,7 +50,9 @@ int via_ellipsis(int n, ...) {
     return int(m);
 }
 
-int call_ref(V& object, const VF& f) { return (object.*f)(); }
+int call_ref(V& object, const VF& f) {
+    return (object.*f)();
+}
 
 int main() {
     int bad = 0;
@@ -88,5 +113,11 @@ int main() {
         bad |= 2048;
     if (call_ref(w, &V::who) != 2)
         bad |= 4096;
+    // A class result, through the table and through a pointer to member.
+    P (V::*fpair)() = &V::pair;
+    P got = (pv->*fpair)();
+    P direct = pv->pair();
+    if (got.x != 19 || got.y != 20 || direct.x != 19)
+        bad |= 8192;
     return bad;
 }

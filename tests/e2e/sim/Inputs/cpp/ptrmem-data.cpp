@@ -17,8 +17,12 @@ struct U {
     };
 };
 
-struct A { int x; };
-struct B : A { int x; };
+struct A {
+    int x;
+};
+struct B : A {
+    int x;
+};
 
 int S::*pa = &S::a;
 int (S::*pf)(int) = &S::f;

@@ -42,7 +42,24 @@ a_field* mptr_i = nullptr;
 a_field* mptr_f = nullptr;
 a_field* mptr_fptr = nullptr;
 a_field* mptr_voff = nullptr;
-std::unordered_map<a_constant*, a_variable*> constant_variables;
+// The static variables of member-function constants, by what the constant
+// designates: its class, member and class adjustment.
+struct a_constant_key {
+    a_type* class_type;
+    void* member;
+    a_base_class* path;
+    uint8_t flags;
+    bool operator==(const a_constant_key& other) const {
+        return class_type == other.class_type && member == other.member && path == other.path &&
+               flags == other.flags;
+    }
+};
+struct a_constant_key_hash {
+    size_t operator()(const a_constant_key& key) const {
+        return std::hash<void*>()(key.member) ^ (std::hash<void*>()(key.class_type) << 1);
+    }
+};
+std::unordered_map<a_constant_key, a_variable*, a_constant_key_hash> constant_variables;
 
 a_field* new_field(const char* name, a_type* type) {
     a_field* field = alloc_field();
@@ -408,7 +425,10 @@ void lower_ptr_to_member_constant(a_constant* constant) {
 }
 
 a_variable* variable_for_constant(a_constant* constant) {
-    auto found = constant_variables.find(constant);
+    auto& ptm = constant->variant.ptr_to_member;
+    a_constant_key key{class_of_ptr_to_member(constant->type), ptm.routine, ptm.base_class_path,
+                       ptm.member_flags};
+    auto found = constant_variables.find(key);
     if (found != constant_variables.end())
         return found->second;
     a_memory_region saved = no_region;
@@ -427,7 +447,7 @@ a_variable* variable_for_constant(a_constant* constant) {
     append_file_scope_variable(variable);
     vyr_check_variable_declaration(variable, FALSE);
     switch_back_to_region(saved);
-    constant_variables[constant] = variable;
+    constant_variables[key] = variable;
     return variable;
 }
 
@@ -671,6 +691,11 @@ a_boolean lower_ptr_to_member_operation(an_expr_node* node) {
         lower_data_member_application(node);
         return TRUE;
     case eok_pm_call:
+        // A class result is built where the caller says: the call is lowered
+        // once it has that address.
+        if (routine_returns_class_through_pointer(pm_member_type(skip_typerefs(operand->type))) &&
+            !is_void_type(node->type))
+            return FALSE;
         lower_pm_call(node);
         return TRUE;
     case eok_pm_assign: {

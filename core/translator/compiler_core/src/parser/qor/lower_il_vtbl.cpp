@@ -876,6 +876,10 @@ void lower_virtual_call(an_expr_node* call) {
     if (callee == nullptr || object == nullptr || callee->kind != enk_routine_address)
         internal_error("lower_call: bad virtual call");
     a_routine* routine = callee->variant.routine;
+    // A class result is built where the caller says: the call is lowered
+    // once it has that address.
+    if (routine_returns_class_through_pointer(routine->type) && !is_void_type(call->type))
+        return;
     // The object pointer is read twice: for the table and as this.
     an_expr_node* rest = object->next;
     object->next = nullptr;

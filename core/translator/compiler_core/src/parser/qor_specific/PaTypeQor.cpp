@@ -39,11 +39,11 @@ constexpr uint8_t kHiddenName = 0x10;
 // Routine-type supplement: flag 8 of the first flag byte (inline-able
 // supplement flag) is read by the symbols; bits 0 and 1 here.
 
-// A pointer to member is seen as the integer or structure that lowering
-// makes it.
+// In a C++ unit, which is lowered, a pointer to member is seen as the integer or
+// structure that lowering makes it.
 a_type* Skip(a_type* type) {
     a_type* t = type ? f_skip_typerefs(type) : nullptr;
-    if (t != nullptr && t->kind == tk_ptr_to_member)
+    if (t != nullptr && t->kind == tk_ptr_to_member && language_dialect == ld_cplusplus)
         t = f_skip_typerefs(ptr_to_member_representation(t));
     return t;
 }
