@@ -16,6 +16,7 @@
 #include "parser/qor/lexical.h"
 #include "parser/qor/lexical_names.h"
 #include "parser/qor/lookup.h"
+#include "parser/qor/scope_stk.h"
 #include "parser/qor/overload.h"
 #include "parser/qor/symbol_ref.h"
 #include "parser/qor/symbol_tbl.h"
@@ -311,7 +312,13 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
     }
     if (cplusplus()) {
         a_boolean error = FALSE;
+        // A qualifier after "." or "->" may name a member of the object's
+        // class.
+        if (class_type != nullptr && curr_scope_depth >= 0)
+            scope_stack[curr_scope_depth].member_access_object_type = class_type;
         coalesce_generalized_identifier(0, 0, &error);
+        if (curr_scope_depth >= 0)
+            scope_stack[curr_scope_depth].member_access_object_type = nullptr;
     }
     if (cplusplus() && curr_token == tok_tilde) {
         scan_pseudo_destructor(&left, arrow, failed || examined == nullptr, start, result,

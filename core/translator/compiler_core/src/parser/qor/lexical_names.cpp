@@ -369,12 +369,47 @@ void coalesce_erroneous_qualified_name(identifier_locator& locator, a_source_pos
     make_coalesced_token(locator, start, start_tsn, diag_position);
 }
 
+// In a member access, a name that starts a qualified name is looked up in
+// the scope and in the object's class: a name only one of them holds is
+// that one; one entity, or two identical types, is the scope's; otherwise
+// the scope's is used with warning Pz912.
+a_symbol* choose_member_access_lookup(a_symbol* scope_result, a_type* object_type,
+                                      a_source_position position) {
+    identifier_locator lookup = curr_identifier_locator;
+    lookup.symbol = nullptr;
+    a_symbol* class_result =
+        lookup_member_in_class(&lookup, object_type, lo_qualifier_names, nullptr, nullptr);
+    if (class_result != nullptr && lookup.symbol != nullptr)
+        class_result = lookup.symbol;
+    if (class_result == nullptr)
+        return scope_result;
+    if (scope_result == nullptr)
+        return class_result;
+    a_symbol* a = fundamental_symbol(scope_result);
+    a_symbol* b = fundamental_symbol(class_result);
+    if (a == b)
+        return scope_result;
+    if (a->kind == sk_type && b->kind == sk_type && a->variant.type.ptr != nullptr &&
+        b->variant.type.ptr != nullptr && identical_types(a->variant.type.ptr, b->variant.type.ptr))
+        return scope_result;
+    a_type* class_a = qualifier_class(a);
+    a_type* class_b = qualifier_class(b);
+    if (class_a != nullptr && class_a == class_b)
+        return scope_result;
+    warning_at_sym2(912, &position, scope_result, class_result);
+    return scope_result;
+}
+
 } // namespace
 
 a_boolean figis(unsigned options, a_type* object_type) {
-    (void)object_type;
     if (language_dialect != ld_cplusplus)
         return curr_token == tok_identifier;
+    // The object of a member access being scanned: its class is searched too.
+    if (object_type == nullptr && curr_scope_depth >= 0) {
+        object_type = scope_stack[curr_scope_depth].member_access_object_type;
+        scope_stack[curr_scope_depth].member_access_object_type = nullptr;
+    }
     if (curr_token == tok_ptr_to_member)
         return FALSE;
     if (curr_token == tok_identifier && (curr_identifier_locator.state_flags & ilsf_coalesced))
@@ -422,6 +457,10 @@ a_boolean figis(unsigned options, a_type* object_type) {
         if (next == tok_colon_colon || next == tok_lt) {
             a_symbol* symbol = lookup_identifier_with_options(
                 &curr_identifier_locator, next == tok_colon_colon ? 0x1 : 0x8000);
+            if (next == tok_colon_colon && !global && object_type != nullptr &&
+                is_class_kind_type(skip_typerefs(object_type)) &&
+                !(skip_typerefs(object_type)->flags & tf_incomplete))
+                symbol = choose_member_access_lookup(symbol, skip_typerefs(object_type), start);
             // Inside an instance its own name followed by "<" names the
             // template.
             if (symbol != nullptr && next == tok_lt && symbol->kind == sk_type &&
