@@ -24,6 +24,16 @@ struct B : A {
     int x;
 };
 
+// A table of a class's static data member, defined after the class.
+struct Entry {
+    int key;
+    int (S::*call)(int);
+};
+struct Map {
+    static Entry entries[];
+};
+Entry Map::entries[] = {{1, &S::g}, {2, 0}};
+
 int S::*pa = &S::a;
 int (S::*pf)(int) = &S::f;
 
@@ -62,6 +72,8 @@ int main() {
     b.x = 2;
     if (b.A::x != 1 || b.x != 2 || b.A::x == b.x)
         bad |= 64;
+    if (Map::entries[1].call != 0 || (s.*Map::entries[0].call)(2) != 2 * s.b)
+        bad |= 256;
     U u;
     u.a = 1;
     u.x = 0;

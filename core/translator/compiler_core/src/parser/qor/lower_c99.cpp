@@ -202,7 +202,6 @@ void lower_c99_constant_node(an_expr_node* node) {
         (constant->variant.ptr_to_member.member_flags & 0x02)) {
         a_variable* variable = variable_for_constant(constant);
         set_expr_node_kind(node, enk_variable);
-        node->type = make_mptr_type();
         node->variant.variable = variable;
         return;
     }
@@ -1620,6 +1619,30 @@ void lower_c99_variables(a_variable* list) {
 // The entities of the scope and of the scopes nested in it (not those of
 // other routines): variables, names, initializations of local statics; the
 // expressions of variable-length arrays are collected for the walk.
+// The constant initializers of the static data members of the classes (and
+// of the classes nested in them): their class scopes are no scopes of the
+// walk.
+void lower_static_member_constants(a_type* types) {
+    std::vector<a_type*> pending;
+    for (a_type* type = types; type != nullptr; type = type->next)
+        pending.push_back(type);
+    while (!pending.empty()) {
+        a_type* type = pending.back();
+        pending.pop_back();
+        if (!is_class_kind_type(type) || type->variant.class_struct_union.extra_info == nullptr)
+            continue;
+        a_scope* members = type->variant.class_struct_union.extra_info->assoc_scope;
+        if (members == nullptr || members->kind != sck_class)
+            continue;
+        for (a_variable* v = members->variables; v != nullptr; v = v->next) {
+            if (v->init_kind == 1)
+                lower_c99_constant(v->initializer.constant);
+        }
+        for (a_type* nested = members->types; nested != nullptr; nested = nested->next)
+            pending.push_back(nested);
+    }
+}
+
 void lower_c99_scope_entities(a_scope* root, std::vector<an_expr_node*>* vla_exprs) {
     std::vector<a_scope*> pending{root};
     while (!pending.empty()) {
@@ -1685,6 +1708,9 @@ void lower_c99_scope_entities(a_scope* root, std::vector<an_expr_node*>* vla_exp
         for (a_scope* child = scope->nested_scopes; child != nullptr; child = child->next)
             children.push_back(child);
         pending.insert(pending.end(), children.rbegin(), children.rend());
+        if (language_dialect == ld_cplusplus && scope->kind != sck_function &&
+            scope->kind != sck_block)
+            lower_static_member_constants(scope->types);
     }
 }
 

@@ -733,7 +733,7 @@ a_boolean lower_ptr_to_member_operation(an_expr_node* node) {
     case eok_cast:
         if (skip_typerefs(node->type)->kind == tk_ptr_to_member && operand != nullptr &&
             is_ptr_to_member_function_type(node->type)) {
-            operand->type = make_mptr_type();
+            operand->type = node->type;
             overwrite_node(node, operand);
             return TRUE;
         }
