@@ -1,7 +1,8 @@
-// Pointers to members in lowered C++ units: the values their constants
-// become (offset plus 1 for data members, { d, i, f } for member
-// functions), through base and derived classes, the structure's layout, and
-// a delta that does not fit.
+// Pointers to members: the declarators "X::*" forms and, in lowered C++
+// units, the values their constants become (offset plus 1 for data members,
+// { d, i, f } for member functions) through base and derived classes, the
+// structure's layout, the one static variable of a member-function
+// constant, and a delta that does not fit.
 
 #include "frontend/lowered_unit_fixture.h"
 #include "parser/qor/fe_init.h"
@@ -63,6 +64,43 @@ const char* const classes = "struct S { int a; int b; int f(); virtual int v(); 
                             "struct B2 { int b; int c; int two(); };"
                             "struct D : B1, B2 { int d; };"
                             "struct U { int a; union { int x; int y; }; };";
+
+TEST_F(LowerPtrmemTest, QualifiedStarFormsThePointerToMemberDeclarator) {
+    // "X::*" after a class (or a class in a namespace, or one completed
+    // later) declares a pointer to member of X; the cv-qualifiers after a
+    // member function's parameters are its this qualifiers.
+    struct Case {
+        const char* source;
+        const char* class_name;
+        bool routine;
+        bool const_this;
+    };
+    const Case cases[] = {
+        {"struct S { int a; }; int S::*m;", "S", false, false},
+        {"struct S { int f(int) const; }; int (S::*m)(int) const;", "S", true, true},
+        {"namespace N { struct T { int t; }; } int N::T::*m;", "T", false, false},
+        {"struct S; typedef int (S::*PF)(); struct S { int f(); }; PF m;", "S", true, false},
+        {"struct S { struct I { int i; }; }; char S::I::*m;", "I", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(Parse(CPlusPlus, c.source), "");
+        a_variable* v = Variable("m");
+        ASSERT_NE(v, nullptr);
+        a_type* type = skip_typerefs(v->type);
+        ASSERT_EQ(type->kind, tk_ptr_to_member);
+        a_type* class_type = skip_typerefs(type->variant.ptr_to_member.class_type);
+        EXPECT_STREQ(class_type->source_corresp.name, c.class_name);
+        a_type* member = skip_typerefs(type->variant.ptr_to_member.type);
+        EXPECT_EQ(member->kind == tk_routine, c.routine);
+        if (member->kind == tk_routine)
+            EXPECT_EQ((member->variant.routine.extra_info->this_qualifiers & tq_const) != 0,
+                      c.const_this);
+        Reset();
+    }
+    // "::" and "*" alone name no class.
+    EXPECT_EQ(Parse(CPlusPlus, "int ::*m;"), "EPz040");
+}
 
 TEST_F(LowerPtrmemTest, ConstantsBecomeTheirRepresentation) {
     struct Case {
