@@ -211,6 +211,8 @@ a_type* derive_type(a_type* base, uint8_t kind, a_type_qualifier_set qualifiers,
             error_at(pa_message(77), position);
             return get_error_type();
         }
+        if (skipped->kind == tk_routine)
+            check_ptr_to_member_class_complete(pm_member_type(pm), position);
         return pm;
     }
     case sk_step_array: {
@@ -686,6 +688,10 @@ a_boolean scan_suffixes(a_declarator_scan& d) {
         a_source_position where = curr_token_pos;
         get_token();
         a_type* class_for_qualifiers = d.class_type;
+        // The member type of a pointer to member: "int (S::*)() const".
+        if (class_for_qualifiers == nullptr && step_pool.size() > d.pool_base &&
+            step_pool.back().kind == sk_step_ptr_to_member)
+            class_for_qualifiers = step_pool.back().entry;
         a_boolean gets_special = directly_after_name;
         a_boolean no_defaults = (d.control & dcc_no_default_args) != 0 ||
                                 (d.parse_state != nullptr && directly_after_name &&

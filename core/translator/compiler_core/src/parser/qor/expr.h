@@ -451,3 +451,6 @@ a_boolean is_function_name_token(a_token_kind kind);
 // Turns the current function-name token into a string literal holding the
 // current function's name.
 void function_name_string_literal(a_boolean flag);
+
+// The heap memory that serves objects of the memory (negative when none).
+int heap_memory_of(int memory);

@@ -618,8 +618,13 @@ void scan_function_call(an_operand* callee, an_operand* object, an_operand* resu
         set_operand_positions(result, start, result->end_position, &position);
         return;
     }
+    // A pointer to member function bound to its object calls through the
+    // pointer: nothing to choose.
+    const a_boolean bound_ptr_to_member =
+        callee->is_bound_member_function && is_ptr_to_member_type(callee->type);
     if (in_cpp() && (callee->kind == ok_undeclared_name || callee->kind == ok_overloaded_function ||
-                     callee->kind == ok_unbound_member || callee->is_bound_member_function)) {
+                     callee->kind == ok_unbound_member ||
+                     (callee->is_bound_member_function && !bound_ptr_to_member))) {
         scan_overloaded_function_call(callee, object, result, position, start);
         return;
     }
@@ -630,6 +635,8 @@ void scan_function_call(an_operand* callee, an_operand* object, an_operand* resu
          is_class_kind_type(f_skip_typerefs(callee->type))))
         internal_error("scan_function_call: C++ calls are not available yet");
     apply_standard_operand_conversions(callee, 0);
+    if (bound_ptr_to_member)
+        callee->is_bound_member_function = 1;
     a_type* routine_type = nullptr;
     if (!is_error_operand(callee)) {
         a_type* type = f_skip_typerefs(callee->type);

@@ -17,6 +17,7 @@
 #include "parser/qor/lexical_names.h"
 #include "parser/qor/lookup.h"
 #include "parser/qor/overload.h"
+#include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_ref.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
@@ -310,8 +311,15 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
         get_token();
     }
     a_boolean name_reported = FALSE;
-    if (cplusplus())
+    if (cplusplus()) {
+        // A qualifier after "." or "->" may name a member of the object's
+        // class.
+        if (class_type != nullptr && curr_scope_depth >= 0)
+            scope_stack[curr_scope_depth].member_access_object_type = class_type;
         coalesce_generalized_identifier(0, 0, &name_reported);
+        if (curr_scope_depth >= 0)
+            scope_stack[curr_scope_depth].member_access_object_type = nullptr;
+    }
     if (cplusplus() && curr_token == tok_tilde) {
         scan_pseudo_destructor(&left, arrow, failed || examined == nullptr, start, result,
                                object_copy);
@@ -498,7 +506,6 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
 }
 
 void scan_ptr_to_member_selection(an_operand* object, an_operand* result, an_operand* object_copy) {
-    (void)object_copy;
     a_boolean arrow = curr_token == tok_arrow_star;
     an_operand left = *object;
     a_source_position start = left.position;
@@ -570,7 +577,13 @@ void scan_ptr_to_member_selection(an_operand* object, an_operand* result, an_ope
         cancel_operand_references(&right);
         make_error_operand(result);
     } else if (is_routine_type(pm_member_type(right.type))) {
-        internal_error("scan_ptr_to_member_selection: member functions are not available yet");
+        // The pointer to member function bound to the object's address, for
+        // the call that follows.
+        if (object_copy == nullptr)
+            internal_error("scan_ptr_to_member_selection: bound_function_selector == NULL");
+        *object_copy = object_pointer(&left, arrow);
+        *result = right;
+        result->is_bound_member_function = 1;
     } else {
         a_boolean lvalue = arrow || left.value_kind == vk_lvalue;
         if (!arrow && left.value_kind == vk_lvalue)

@@ -99,6 +99,8 @@ int memory_of_allocated_type(a_type* type) {
     return vyr_default_pointer_memory_attribute();
 }
 
+} // namespace
+
 // The heap memory that serves objects of the memory: the memory itself, or
 // the memory whose word variant it is (its name with a suffix, such as
 // "__data16_int" of "__data16").
@@ -118,6 +120,8 @@ int heap_memory_of(int memory) {
     }
     return -1;
 }
+
+namespace {
 
 a_type* element_class_of(a_type* type) {
     a_type* object = skip_typerefs(type);

@@ -191,6 +191,20 @@ void make_ptr_to_member_constant_operand(a_symbol* member, a_symbol* named_symbo
         if (field->flags & ff_bit_field)
             error_at(139, &position);
         make_field_ptr_to_member_constant(field, &constant);
+        // A member of an anonymous union or struct is a member of the class
+        // that holds it.
+        a_type* holder = field->source_corresp.parent.class_type;
+        a_type* named = holder;
+        for (;;) {
+            a_type* t = skip_typerefs(named);
+            if (t->source_corresp.name != nullptr ||
+                !(t->source_corresp.flags2 & scf2_class_member) ||
+                t->source_corresp.parent.class_type == nullptr)
+                break;
+            named = t->source_corresp.parent.class_type;
+        }
+        if (named != holder)
+            constant.type = make_ptr_to_member_type(field->type, named);
     } else if (target->kind == sk_member_function) {
         a_routine* routine = target->variant.routine.ptr;
         make_routine_ptr_to_member_constant(routine, &constant);

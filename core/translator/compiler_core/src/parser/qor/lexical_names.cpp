@@ -3,11 +3,14 @@
 #include "parser/qor/lexical_names.h"
 
 #include "parser/PaFrontEndHooks.h"
+#include "parser/PaTargetHooks.h"
 #include "parser/qor/class_decl.h"
 #include "parser/qor/decl_spec.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
+#include "parser/qor/expr.h"
 #include "parser/qor/fe_init.h"
+#include "parser/qor/fe_messages.h"
 #include "parser/qor/il.h"
 #include "parser/qor/lexical.h"
 #include "parser/qor/lookup.h"
@@ -104,6 +107,12 @@ void scan_operator_function_name(identifier_locator* locator, a_source_position 
         if (peek_next_token() == tok_vyr_memory_attribute) {
             get_token();
             memory = int(vendor_keyword_number(&curr_identifier_locator, curr_token));
+            // The memory must have a heap.
+            int heap = heap_memory_of(memory);
+            if (heap < 0 || !vyr_dynamic_memory_allowed(heap)) {
+                const char* name = vyr_memory_attribute_name(memory);
+                error_at_str(pa_message(69), &curr_token_pos, name != nullptr ? name : "");
+            }
         }
     }
     make_operator_name_locator(kind, memory, locator, start);
@@ -139,9 +148,11 @@ a_type* qualifier_class(a_symbol* symbol) {
 // The nested-name-specifiers from a class or namespace symbol that the
 // current identifier names and "::" follows, up to the last name: the
 // locator gets that name with its qualifier and the symbol found in it.
-// FALSE when the sequence is erroneous (the locator says so).
+// FALSE when the sequence is erroneous (the locator says so), or when "*"
+// follows a class qualifier's "::": then *ptr_to_member is set and the
+// current token is the "ptr to member" token with that class as qualifier.
 a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
-                                      identifier_locator* locator) {
+                                      identifier_locator* locator, a_boolean* ptr_to_member) {
     const a_boolean quiet = (options & fgo_quiet) != 0;
     a_source_position start = curr_token_pos;
     for (;;) {
@@ -168,8 +179,15 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
             }
         };
         // "A::*" may name a member pointer of a class not yet complete.
-        if (curr_token == tok_star && class_type != nullptr)
-            internal_error("figis: pointers to members are not available yet");
+        if (curr_token == tok_star && class_type != nullptr) {
+            *locator = null_locator;
+            locator->position = start;
+            locator->name_flags |= ilnf_qualified;
+            locator->qualifier.class_type = class_type;
+            locator->state_flags |= ilsf_qualifier_is_class;
+            *ptr_to_member = TRUE;
+            return FALSE;
+        }
         if (class_type != nullptr)
             instantiate_template_class_if_needed(class_type);
         // A class names its own members while it is being defined.
@@ -282,18 +300,32 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
 }
 
 // With the name of a qualifier current and "::" after it: the rest of the
-// qualified name, coalesced into one token.
-void coalesce_names_in_qualifier(a_symbol* qualifier, unsigned options, identifier_locator& locator,
-                                 a_source_position start, uint32_t start_tsn,
-                                 a_source_position diag_position, a_boolean global) {
-    if (!scan_nested_name_specifiers(qualifier, options, &locator)) {
+// qualified name, coalesced into one token. FALSE when it ended in "X::*":
+// the current token is then the "ptr to member" token.
+a_boolean coalesce_names_in_qualifier(a_symbol* qualifier, unsigned options,
+                                      identifier_locator& locator, a_source_position start,
+                                      uint32_t start_tsn, a_source_position diag_position,
+                                      a_boolean global) {
+    a_boolean ptr_to_member = FALSE;
+    if (!scan_nested_name_specifiers(qualifier, options, &locator, &ptr_to_member)) {
+        if (ptr_to_member) {
+            // The "*" becomes the token that stands for the whole "X::*".
+            curr_token = tok_ptr_to_member;
+            curr_identifier_locator = locator;
+            curr_identifier_locator.position = start;
+            curr_token_pos = start;
+            curr_token_tsn = start_tsn;
+            curr_diag_pos = diag_position;
+            return FALSE;
+        }
         make_coalesced_token(locator, start, start_tsn, diag_position);
-        return;
+        return TRUE;
     }
     if (global)
         locator.name_flags |= ilnf_global_qualifier;
     make_coalesced_token(locator, start, start_tsn, diag_position);
     check_qualified_name_options(&start, options);
+    return TRUE;
 }
 
 // At the name of a class template followed by "<": the template-id
@@ -315,8 +347,8 @@ a_boolean scan_class_template_id(a_symbol* templ, unsigned options, a_source_pos
     const a_boolean qualifier = instance != nullptr && curr_token == tok_colon_colon;
     make_coalesced_token(locator, start, start_tsn, diag_position);
     if (qualifier)
-        coalesce_names_in_qualifier(instance, options, locator, start, start_tsn, diag_position,
-                                    global);
+        return coalesce_names_in_qualifier(instance, options, locator, start, start_tsn,
+                                           diag_position, global);
     return TRUE;
 }
 
@@ -337,12 +369,47 @@ void coalesce_erroneous_qualified_name(identifier_locator& locator, a_source_pos
     make_coalesced_token(locator, start, start_tsn, diag_position);
 }
 
+// In a member access, a name that starts a qualified name is looked up in
+// the scope and in the object's class: a name only one of them holds is
+// that one; one entity, or two identical types, is the scope's; otherwise
+// the scope's is used with warning Pz912.
+a_symbol* choose_member_access_lookup(a_symbol* scope_result, a_type* object_type,
+                                      a_source_position position) {
+    identifier_locator lookup = curr_identifier_locator;
+    lookup.symbol = nullptr;
+    a_symbol* class_result =
+        lookup_member_in_class(&lookup, object_type, lo_qualifier_names, nullptr, nullptr);
+    if (class_result != nullptr && lookup.symbol != nullptr)
+        class_result = lookup.symbol;
+    if (class_result == nullptr)
+        return scope_result;
+    if (scope_result == nullptr)
+        return class_result;
+    a_symbol* a = fundamental_symbol(scope_result);
+    a_symbol* b = fundamental_symbol(class_result);
+    if (a == b)
+        return scope_result;
+    if (a->kind == sk_type && b->kind == sk_type && a->variant.type.ptr != nullptr &&
+        b->variant.type.ptr != nullptr && identical_types(a->variant.type.ptr, b->variant.type.ptr))
+        return scope_result;
+    a_type* class_a = qualifier_class(a);
+    a_type* class_b = qualifier_class(b);
+    if (class_a != nullptr && class_a == class_b)
+        return scope_result;
+    warning_at_sym2(912, &position, scope_result, class_result);
+    return scope_result;
+}
+
 } // namespace
 
 a_boolean figis(unsigned options, a_type* object_type) {
-    (void)object_type;
     if (language_dialect != ld_cplusplus)
         return curr_token == tok_identifier;
+    // The object of a member access being scanned: its class is searched too.
+    if (object_type == nullptr && curr_scope_depth >= 0) {
+        object_type = scope_stack[curr_scope_depth].member_access_object_type;
+        scope_stack[curr_scope_depth].member_access_object_type = nullptr;
+    }
     if (curr_token == tok_ptr_to_member)
         return FALSE;
     if (curr_token == tok_identifier && (curr_identifier_locator.state_flags & ilsf_coalesced))
@@ -390,6 +457,10 @@ a_boolean figis(unsigned options, a_type* object_type) {
         if (next == tok_colon_colon || next == tok_lt) {
             a_symbol* symbol = lookup_identifier_with_options(
                 &curr_identifier_locator, next == tok_colon_colon ? 0x1 : 0x8000);
+            if (next == tok_colon_colon && !global && object_type != nullptr &&
+                is_class_kind_type(skip_typerefs(object_type)) &&
+                !(skip_typerefs(object_type)->flags & tf_incomplete))
+                symbol = choose_member_access_lookup(symbol, skip_typerefs(object_type), start);
             // Inside an instance its own name followed by "<" names the
             // template.
             if (symbol != nullptr && next == tok_lt && symbol->kind == sk_type &&
@@ -416,9 +487,8 @@ a_boolean figis(unsigned options, a_type* object_type) {
                     coalesce_erroneous_qualified_name(locator, start, start_tsn, diag_position);
                     return TRUE;
                 }
-                coalesce_names_in_qualifier(symbol, options, locator, start, start_tsn,
-                                            diag_position, global);
-                return TRUE;
+                return coalesce_names_in_qualifier(symbol, options, locator, start, start_tsn,
+                                                   diag_position, global);
             }
         } else if (global) {
             // "::" name: looked up in the global scope.

@@ -20,6 +20,7 @@
 #include "parser/qor/lower_il.h"
 #include "parser/qor/lower_il_class.h"
 #include "parser/qor/lower_il_expr.h"
+#include "parser/qor/lower_il_ptrmem.h"
 #include "parser/qor/lower_il_vtbl.h"
 #include "parser/qor/lower_init.h"
 #include "parser/qor/lower_lifetime.h"
@@ -201,6 +202,17 @@ void lower_c99_constant_node(an_expr_node* node) {
     a_constant* constant = node->variant.constant;
     if (constant == nullptr)
         return;
+    // A pointer to member function is a structure: its constants are
+    // static variables.
+    if (constant->kind == ck_ptr_to_member &&
+        (constant->variant.ptr_to_member.member_flags & 0x02)) {
+        a_variable* variable = variable_for_constant(constant);
+        set_expr_node_kind(node, enk_variable);
+        node->variant.variable = variable;
+        return;
+    }
+    if (constant->kind == ck_ptr_to_member)
+        node->type = ptr_to_member_representation(node->type);
     if (is_complex_type(node->type))
         internal_error("lower_c99_constant: complex constants are not lowered");
     lower_c99_constant(constant);
@@ -1395,6 +1407,8 @@ private:
                 lower_class_assignment(node);
             if (language_dialect == ld_cplusplus)
                 lower_virtual_call(node);
+            if (lower_ptr_to_member_operation(node))
+                return;
             if (node->kind == enk_operation)
                 lower_c99_operation(node);
             distribute_over_lvalue_operand(node, lvalue);
@@ -1730,6 +1744,30 @@ void lower_c99_variables(a_variable* list) {
 // The entities of the scope and of the scopes nested in it (not those of
 // other routines): variables, names, initializations of local statics; the
 // expressions of variable-length arrays are collected for the walk.
+// The constant initializers of the static data members of the classes (and
+// of the classes nested in them): their class scopes are no scopes of the
+// walk.
+void lower_static_member_constants(a_type* types) {
+    std::vector<a_type*> pending;
+    for (a_type* type = types; type != nullptr; type = type->next)
+        pending.push_back(type);
+    while (!pending.empty()) {
+        a_type* type = pending.back();
+        pending.pop_back();
+        if (!is_class_kind_type(type) || type->variant.class_struct_union.extra_info == nullptr)
+            continue;
+        a_scope* members = type->variant.class_struct_union.extra_info->assoc_scope;
+        if (members == nullptr || members->kind != sck_class)
+            continue;
+        for (a_variable* v = members->variables; v != nullptr; v = v->next) {
+            if (v->init_kind == 1)
+                lower_c99_constant(v->initializer.constant);
+        }
+        for (a_type* nested = members->types; nested != nullptr; nested = nested->next)
+            pending.push_back(nested);
+    }
+}
+
 void lower_c99_scope_entities(a_scope* root, std::vector<an_expr_node*>* vla_exprs) {
     std::vector<a_scope*> pending{root};
     while (!pending.empty()) {
@@ -1795,6 +1833,9 @@ void lower_c99_scope_entities(a_scope* root, std::vector<an_expr_node*>* vla_exp
         for (a_scope* child = scope->nested_scopes; child != nullptr; child = child->next)
             children.push_back(child);
         pending.insert(pending.end(), children.rbegin(), children.rend());
+        if (language_dialect == ld_cplusplus && scope->kind != sck_function &&
+            scope->kind != sck_block)
+            lower_static_member_constants(scope->types);
     }
 }
 
@@ -1939,6 +1980,9 @@ void lower_c99_constant(a_constant* constant) {
         }
         case ck_init_repeat:
             pending.push_back(c->variant.init_repeat.constant);
+            break;
+        case ck_ptr_to_member:
+            lower_ptr_to_member_constant(c);
             break;
         default:
             c99_assertion("lower_c99_constant:", "Invalid C99 constant");

@@ -19,6 +19,7 @@
 #include "parser/qor/lower_c99.h"
 #include "parser/qor/lower_eh.h"
 #include "parser/qor/lower_il_class.h"
+#include "parser/qor/lower_il_ptrmem.h"
 #include "parser/qor/lower_il_vtbl.h"
 #include "parser/qor/lower_init.h"
 #include "parser/qor/lower_lifetime.h"
@@ -207,6 +208,14 @@ void pass_class_arguments_by_address(an_expr_node* call) {
     if (type->variant.routine.extra_info->this_class != nullptr && before->next != nullptr)
         before = before->next;
     pass_arguments_by_address(type, &before->next);
+    // The arguments an ellipsis takes: a pointer to data member gets its
+    // integer's promotion.
+    an_expr_node* arg = before->next;
+    for (a_param_type* p = type->variant.routine.extra_info->param_type_list;
+         p != nullptr && arg != nullptr; p = p->next)
+        arg = arg->next;
+    for (; arg != nullptr; arg = arg->next)
+        do_ptr_to_data_member_arg_promotion_on_node(arg);
 }
 
 a_type* lower_routine_type(a_type* routine_type) {
@@ -478,6 +487,7 @@ void lower_il_init_for_trans_unit() {
     lower_init_init_for_trans_unit();
     lower_lifetime_init_for_trans_unit();
     lower_vtbl_init_for_trans_unit();
+    lower_ptrmem_init_for_trans_unit();
     lower_eh_init_for_trans_unit();
 }
 
@@ -835,7 +845,8 @@ a_statement* last_statement_in_block(a_statement* block) {
 // Temporaries and small constructors
 
 an_expr_operator_kind assignment_operator_for_type(a_type* type) {
-    return which_binary_operator("=", skip_typerefs(type));
+    // A pointer to member is assigned as its lowered form.
+    return which_binary_operator("=", skip_typerefs(ptr_to_member_representation(type)));
 }
 
 an_expr_node* make_assignment_through(an_expr_node* address, an_expr_node* value) {

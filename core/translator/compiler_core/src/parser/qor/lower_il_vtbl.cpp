@@ -74,8 +74,8 @@ a_type* class_type_of(a_type* type) {
     return class_of_subobject_type(skip_typerefs(type));
 }
 
-// Where the table pointer of a class lies in its objects: its own, or its
-// primary base's (at offset 0).
+} // namespace
+
 uint64_t vptr_position(a_type* class_type) {
     a_type* type = class_type_of(class_type);
     for (;;) {
@@ -85,6 +85,8 @@ uint64_t vptr_position(a_type* class_type) {
         type = skip_typerefs(primary->type);
     }
 }
+
+namespace {
 
 uint16_t slot_count(a_type* class_type) {
     return class_virtual_function_count(class_type_of(class_type));
@@ -1173,10 +1175,9 @@ void lower_virtual_call(an_expr_node* call) {
     if (callee == nullptr || object == nullptr || callee->kind != enk_routine_address)
         internal_error("lower_call: bad virtual call");
     a_routine* routine = callee->variant.routine;
-    // A class result is lowered first: its object's address becomes an
-    // argument (lower_call), then the call goes through the table.
-    if (routine_returns_class_through_pointer(routine->type) &&
-        is_class_kind_type(skip_typerefs(call->type)))
+    // A class result is built where the caller says: the call is lowered
+    // once it has that address.
+    if (routine_returns_class_through_pointer(routine->type) && !is_void_type(call->type))
         return;
     // The object pointer is read twice: for the table and as this.
     an_expr_node* rest = object->next;

@@ -21,6 +21,9 @@ a_type* make_vtbl_entry_type();
 a_type* vtbl_entry_pointer_type();
 a_type* vtbl_entry_pointer_pointer_type();
 
+// Where the table pointer of a class lies in its objects: its own, or its
+// primary base's (at offset 0).
+uint64_t vptr_position(a_type* class_type);
 // A class with virtual functions, its own or a base's.
 a_boolean class_has_virtual_functions(a_type* class_type);
 // The class's tables: its own, and one per base whose table pointer it

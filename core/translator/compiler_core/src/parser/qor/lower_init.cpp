@@ -19,6 +19,7 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lower_c99.h"
 #include "parser/qor/lower_il_class.h"
+#include "parser/qor/lower_il_ptrmem.h"
 #include "parser/qor/lower_il_vtbl.h"
 #include "parser/qor/lower_lifetime.h"
 #include "parser/qor/types.h"
@@ -131,6 +132,8 @@ void lower_call(an_expr_node* call, an_expr_node* result_address) {
     a_type* callee_type = callee != nullptr ? skip_typerefs(callee->type) : nullptr;
     a_type* routine_type = callee_type != nullptr && callee_type->kind == tk_pointer
                                ? skip_typerefs(type_pointed_to(callee_type))
+                           : callee_type != nullptr && callee_type->kind == tk_ptr_to_member
+                               ? skip_typerefs(pm_member_type(callee_type))
                                : callee_type;
     if (!routine_returns_class_through_pointer(routine_type))
         return;
@@ -150,7 +153,12 @@ void lower_call(an_expr_node* call, an_expr_node* result_address) {
     argument->next = before->next;
     before->next = argument;
     call->type = get_void_type();
-    lower_virtual_call(call);
+    // A call through the object's table or through a pointer to member
+    // function waited for its result's address.
+    if (language_dialect == ld_cplusplus) {
+        lower_virtual_call(call);
+        lower_ptr_to_member_operation(call);
+    }
 }
 
 a_boolean class_holds_no_bits(a_type* type) {

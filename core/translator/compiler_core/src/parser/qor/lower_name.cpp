@@ -541,6 +541,8 @@ void encode_type(a_mangling_context& ctx, a_type* type) {
             if (member->kind == tk_routine && member->variant.routine.extra_info != nullptr)
                 encode_qualifiers(ctx, member->variant.routine.extra_info->this_qualifiers);
             type = type->variant.ptr_to_member.type;
+            // The member's default memory, as a pointer's, is not written.
+            pointee = TRUE;
             continue;
         }
         case tk_template_param:

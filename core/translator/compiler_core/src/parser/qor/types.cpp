@@ -1895,9 +1895,9 @@ a_boolean ptr_to_member_conversion(a_type* source, a_boolean is_constant, a_cons
               (type_tree_is_dependent(sm) || type_tree_is_dependent(tm))))
             return FALSE;
     }
+    // A member's offset holds no memory: the member types' memories do not
+    // take part.
     info->adds_qualifiers = added ? 1 : 0;
-    if (!check_pointer_memories(s, t, sm, tm, is_explicit, info))
-        return FALSE;
     if (is_explicit && info->result_type != nullptr)
         info->result_type = make_ptr_to_member_type(tm, tc);
     return TRUE;
@@ -3070,9 +3070,17 @@ void note_type_info_needed(a_type* type) {
     }
 }
 
-// Stand-in: pointers to members of incomplete classes come with the class
-// code, which records these fix-ups.
-void check_ptr_to_member_class_complete(a_type*, a_source_position*) {
-    internal_error("check_ptr_to_member_class_complete: member pointers of incomplete classes "
-                   "are not available yet");
+// A pointer to member function of a class not yet complete waits on the
+// class's fix-up list until it is; then there is nothing more to check.
+void check_ptr_to_member_class_complete(a_type* routine_type, a_source_position* position) {
+    a_type* routine = f_skip_typerefs(routine_type);
+    if (routine->kind != tk_routine || routine->variant.routine.extra_info == nullptr)
+        return;
+    a_type* class_type = routine->variant.routine.extra_info->this_class;
+    if (class_type == nullptr)
+        return;
+    a_type* skipped = f_skip_typerefs(class_type);
+    if (is_class_kind_type(skipped) && (skipped->flags & tf_incomplete))
+        add_dependent_type_fixup(skipped, dtfk_routine_type, routine_type, 6,
+                                 position != nullptr ? *position : null_source_position);
 }

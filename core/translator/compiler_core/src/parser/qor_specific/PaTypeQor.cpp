@@ -10,6 +10,7 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/il_to_str.h"
 #include "parser/qor/lower_il.h"
+#include "parser/qor/lower_il_ptrmem.h"
 #include "parser/qor/types.h"
 #include "parser/qor_specific/PaQor.h"
 #include "parser/qor_specific/PaSymbolQor.h"
@@ -38,8 +39,13 @@ constexpr uint8_t kHiddenName = 0x10;
 // Routine-type supplement: flag 8 of the first flag byte (inline-able
 // supplement flag) is read by the symbols; bits 0 and 1 here.
 
+// In a C++ unit, which is lowered, a pointer to member is seen as the integer or
+// structure that lowering makes it.
 a_type* Skip(a_type* type) {
-    return type ? f_skip_typerefs(type) : nullptr;
+    a_type* t = type ? f_skip_typerefs(type) : nullptr;
+    if (t != nullptr && t->kind == tk_ptr_to_member && language_dialect == ld_cplusplus)
+        t = f_skip_typerefs(ptr_to_member_representation(t));
+    return t;
 }
 
 // The back half sees a routine type as lowered: with the hidden parameters
