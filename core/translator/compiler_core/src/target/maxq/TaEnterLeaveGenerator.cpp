@@ -5,6 +5,7 @@
 #include "cfi/BtTransferList.h"
 #include "cfi/BtValue.h"
 #include "cfi/TBeCfiResources.h"
+#include "codegen/CgFunctionInfo.h"
 #include "codegen/TCgInterface.h"
 #include "lowlevel/graph/EbkGraph.h"
 #include "lowlevel/graph/EbkHandler.h"
@@ -232,6 +233,13 @@ void TaEnterLeaveGenerator::GenerateEnter() {
 
     if (interrupt)
         PlaceVectorLabels();
+
+    // A wrapper made around a forwarded call's result calls the forwarding
+    // target first, with the stack and the argument registers as the caller
+    // left them; the result arrives where the wrapper's first argument does.
+    auto* info = dynamic_cast<CgFunctionInfo*>(Function());
+    if (info && info->IntSettingA() == 3)
+        Calls().GenerateEntryCall(info->ThunkTarget());
 
     // The frame as the caller leaves it: the stack arguments, and on MAXQ68
     // the return address.
