@@ -236,7 +236,9 @@ bool BeTargetControl::CallSiteQuery(PaFunctionSymbol*, int) { return false; }
 bool BeTargetControl::CallQuery(PaFunctionSymbol*, int) { return false; }
 
 // Every override with a covariant return keeps its body in a companion.
-bool BeTargetControl::HasCompanionRoutine(PaFunctionSymbol*) { return true; }
+bool BeTargetControl::HasCompanionRoutine(PaFunctionSymbol*) {
+    return true;
+}
 
 bool BeTargetControl::IsIntrinsic(PaSymbol*, int32_t&) { return false; }
 

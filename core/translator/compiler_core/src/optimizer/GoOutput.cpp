@@ -395,12 +395,12 @@ void GoOutput::MoveThunkArguments(GoFunction* function) {
         return;
     const std::vector<PaSymbol*>& parameters = function->Parameters();
     size_t n = 0;
-    // The argument list is a chain of cells from the last argument to the
-    // first; the first argument pairs with the first parameter.
+    // The argument list is a chain of cells from the first argument to the
+    // last; the first argument pairs with the first parameter.
     std::vector<GoExprCvm*> cells;
     for (GoExprCvm* cell = thunk_.call->Op2(); cell && cell->Kind() == K::kArg; cell = cell->Op1())
         cells.push_back(cell);
-    for (auto it = cells.rbegin(); it != cells.rend() && n < parameters.size(); ++it, ++n) {
+    for (auto it = cells.begin(); it != cells.end() && n < parameters.size(); ++it, ++n) {
         GoExprCvm* argument = (*it)->Op2();
         if (!argument)
             continue;

@@ -489,8 +489,7 @@ void build_this_adjusting_routine_body(a_routine* thunk) {
                                              ->variant.routine.extra_info->param_type_list;
             for (a_variable* v = first; v != nullptr; v = v->next) {
                 an_expr_node* argument = make_variable_node(v);
-                if (target_param != nullptr &&
-                    !identical_types(argument->type, target_param->type))
+                if (target_param != nullptr && !identical_types(argument->type, target_param->type))
                     argument = make_cast_node(argument, target_param->type);
                 *next = argument;
                 next = &argument->next;

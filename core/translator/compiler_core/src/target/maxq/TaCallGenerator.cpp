@@ -13,6 +13,7 @@
 #include "parser/DiRangeList.h"
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "parser/qor_specific/PaTypeQor.h"
+#include "target/maxq/TaEnterLeaveGenerator.h"
 #include "target/maxq/TaLibRoutineTable.h"
 #include "target/maxq/TaOperands.h"
 #include "target/maxq/TaRegisters.h"
@@ -291,7 +292,22 @@ void TaCallGenerator::GenerateCall(CgCvm* call, TaOp* target) {
              TaInstr::kConditional);
     };
 
-    if (TaTargetConfig::Instance && TaTargetConfig::Instance->IsLargeCodeModel()) {
+    bool largeCode = TaTargetConfig::Instance && TaTargetConfig::Instance->IsLargeCodeModel();
+    // A thunk call leaves the function by a jump when the function has
+    // nothing to undo: the callee finds the stack arguments where the
+    // caller put them and returns to that caller.
+    auto* enterLeave = dynamic_cast<TaEnterLeaveGenerator*>(this);
+    if (call->Kind() == 5 && enterLeave &&
+        (largeCode || (!IsFarFunction() && parst == kNearFunc)) && enterLeave->LeavesByJump()) {
+        CallInstruction(TaInstrNumber::JUMP, target, nullptr, flags | TaInstr::kReturn, first);
+        if (first)
+            first->flags |= EbkCodeNode::kNoReturn;
+        FinishCall(call, first, second);
+        enterLeave->NoteExitJump(first);
+        return;
+    }
+
+    if (largeCode) {
         CallInstruction(TaInstrNumber::CALL, target, nullptr, flags, first);
     } else if (!IsFarFunction()) {
         switch (parst) {

@@ -416,7 +416,24 @@ void TaEnterLeaveGenerator::MoveRestoresToEnd() {
         container->EndPatching();
 }
 
+bool TaEnterLeaveGenerator::LeavesByJump() {
+    if (IsInterruptFunction() || IsMonitorFunction() || HasNoEpiloguePragma())
+        return false;
+    if (!IsMaxq68() && !IsFastcallFunction())
+        return false;
+    return Stack().FindElement(kLocalFrame) != Stack().End() &&
+           Stack().SizeToElement(kLocalFrame) == 0;
+}
+
 void TaEnterLeaveGenerator::GenerateLeave() {
+    if (exitJump_) {
+        for (EbkNode* node = Output()->LastNode(); node; node = node->Previous()) {
+            if (node == exitJump_)
+                return;
+            if (node->AsObjectNode())
+                break;
+        }
+    }
     // Argument space the last calls gave up is still above the saved
     // registers: release it first, or the epilogue would pop it as registers.
     FlushStackAll();
