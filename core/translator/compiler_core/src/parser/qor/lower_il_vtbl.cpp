@@ -404,13 +404,15 @@ a_variable* parameter_variable(a_type* type) {
     return make_hidden_parameter_variable(type);
 }
 
-// Whether a routine's arguments all travel in accumulators: scalars of 1, 2
-// or 4 bytes in at most four words, no variable part. A forwarding call
-// whose result is converted is made around a call at the start of a
-// wrapper, which passes such arguments on where they came.
-a_boolean arguments_in_registers(a_type* routine_type) {
+// Whether a converted result can come through a wrapper that calls the
+// target on entry and passes the arguments on where they came: they all
+// travel in accumulators (scalars of 1, 2 or 4 bytes in at most four words,
+// no variable part), and the result arrives where the first one does.
+a_boolean forwards_through_wrapper(a_type* routine_type, a_type* result) {
     a_routine_type_supplement* info = skip_typerefs(routine_type)->variant.routine.extra_info;
-    if (info == nullptr || (info->flags3 & rtf3_has_ellipsis))
+    if (info == nullptr || (info->flags3 & rtf3_has_ellipsis) || info->param_type_list == nullptr)
+        return FALSE;
+    if (skip_typerefs(info->param_type_list->type)->size != skip_typerefs(result)->size)
         return FALSE;
     unsigned words = 0;
     for (a_param_type* p = info->param_type_list; p != nullptr; p = p->next) {
@@ -478,11 +480,11 @@ void build_this_adjusting_routine_body(a_routine* thunk) {
         // the overridden function returns (a null pointer stays null).
         a_type* pointer = skip_typerefs(target_result);
         a_boolean reference = is_reference_type(pointer);
-        // The result is converted before it is returned. Arguments that
-        // travel in registers are forwarded; others go to an ordinary call
-        // of the target with the thunk's parameters (this moved to the
+        // The result is converted before it is returned. It is forwarded
+        // to when a wrapper can carry it; otherwise the target gets an
+        // ordinary call with the thunk's parameters (this moved to the
         // target's class).
-        if (!arguments_in_registers(lowered)) {
+        if (!forwards_through_wrapper(lowered, target_result)) {
             an_expr_node* arguments = nullptr;
             an_expr_node** next = &arguments;
             a_param_type* target_param = skip_typerefs(lower_routine_type(record.target->type))
