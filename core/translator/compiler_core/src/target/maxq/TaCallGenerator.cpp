@@ -298,7 +298,7 @@ void TaCallGenerator::GenerateCall(CgCvm* call, TaOp* target) {
     // caller put them and returns to that caller.
     auto* enterLeave = dynamic_cast<TaEnterLeaveGenerator*>(this);
     if (call->Kind() == 5 && enterLeave &&
-        (largeCode || (!IsFarFunction() && parst == kNearFunc)) && enterLeave->LeavesByJump()) {
+        (largeCode || (!IsFarFunction() && parst == kNearFunc)) && enterLeave->PrepareExitJump()) {
         CallInstruction(TaInstrNumber::JUMP, target, nullptr, flags | TaInstr::kReturn, first);
         if (first)
             first->flags |= EbkCodeNode::kNoReturn;

@@ -416,13 +416,17 @@ void TaEnterLeaveGenerator::MoveRestoresToEnd() {
         container->EndPatching();
 }
 
-bool TaEnterLeaveGenerator::LeavesByJump() {
+bool TaEnterLeaveGenerator::PrepareExitJump() {
     if (IsInterruptFunction() || IsMonitorFunction() || HasNoEpiloguePragma())
         return false;
-    if (!IsMaxq68() && !IsFastcallFunction())
+    if (Stack().FindElement(kLocalFrame) == Stack().End())
         return false;
-    return Stack().FindElement(kLocalFrame) != Stack().End() &&
-           Stack().SizeToElement(kLocalFrame) == 0;
+    bool moved = !IsMaxq68() && !IsFastcallFunction();
+    if (Stack().SizeToElement(kLocalFrame) != (moved ? 2u : 0u))
+        return false;
+    if (moved)
+        MoveRestoresToEnd();
+    return true;
 }
 
 void TaEnterLeaveGenerator::GenerateLeave() {

@@ -38,9 +38,10 @@ public:
     bool IsApSaved() const { return apSaved_; }
     EbkNodeContainer& EpilogueContainer() const { return *epilogue_; }
 
-    // Whether a jump may leave the function here: nothing is saved, no frame
-    // is allocated and the return address is where the caller put it.
-    bool LeavesByJump();
+    // Whether a jump may leave the function here: nothing is saved and no
+    // frame is allocated. A return address moved to the data stack is put
+    // back first.
+    bool PrepareExitJump();
     // The jump that left the function; an exit right after it is never
     // reached and gets no code.
     void NoteExitJump(EbkNode* jump) { exitJump_ = jump; }
