@@ -419,14 +419,9 @@ TEST_F(Il2cvmConvertTest, ForwardingCallsCallTheTargetOrItsCompanion) {
         return address && address->Function() ? address->Function()->Name() : "";
     };
     EXPECT_EQ(calleeName(), std::string(symbols.Routine(g)->Name()));
-    // The MAXQ target makes no companions yet: an override with a covariant
-    // return keeps its body.
+    // The MAXQ target gives an override with a covariant return a companion
+    // that holds its body, the same one each time.
     g->flags7 |= rf7_covariant_return | rf7_covariant_thunks_made;
-    EXPECT_EQ(calleeName(), std::string(symbols.Routine(g)->Name()));
-    // A target that makes them: the body is in a companion, the same one each
-    // time.
-    PaNoTargetControl companions;
-    PaQor::SetTargetControl(&companions);
     const std::string companion = "cvr function " + std::string(symbols.Routine(g)->Name());
     EXPECT_EQ(calleeName(), companion);
     EXPECT_EQ(Il2cvm::CompanionRoutine(g), Il2cvm::CompanionRoutine(g));

@@ -7,6 +7,7 @@
 #include "backend/TBeCallingConvention.h"
 #include "codegen/CgCvmFactory.h"
 #include "codegen/CgCvmForest.h"
+#include "codegen/CgFunctionInfo.h"
 #include "codegen/CgRegisterAllocator.h"
 #include "codegen/CgVariableTab.h"
 #include "codegen/TCgInterface.h"
@@ -223,6 +224,81 @@ TEST_F(FactoryTest, ArgumentsAreRelinkedInTheOrderOfTheirLayout) {
     EXPECT_EQ(first->First()->Kind(), 45);
     EXPECT_EQ(first->First()->First()->Kind(), 2);
     factory_->AddStatement(factory_->OperatorCvm(47, PaType::VoidType(), call, nullptr));
+}
+
+// A thunk call keeps the arguments that travel in registers and leaves the
+// stack arguments where they are: what their values read becomes what the
+// call reads, and the call writes no variable of its own. It stands as a
+// statement by itself; in the first part of a split function, which has no
+// exit of its own, an exit follows it.
+TEST_F(FactoryTest, AThunkCallLeavesItsStackArgumentsInPlace) {
+    std::vector<PaType*> parameters(10, Int(ik_int));
+    PaType* type = FunctionType(Int(ik_int), parameters);
+    for (uint8_t split : {1, 0}) {
+        SCOPED_TRACE(split);
+        BeForestSettings settings;
+        settings.intSettingA = 1;
+        settings.flagSettingD = split;
+        Forest(type, settings);
+        std::vector<std::pair<PaType*, CgCvm*>> values;
+        std::vector<CgVariableLocation*> sources;
+        for (int i = 0; i < 10; ++i) {
+            CgVariableLocation* source = Table().NewWorkSegmentLocation(Int(ik_int), nullptr, 0);
+            BeLocationSet* reads = factory_->NewLocationSet();
+            reads->Insert(source);
+            values.push_back(
+                {Int(ik_int),
+                 factory_->IndCvm(48, false, Int(ik_int), Int(ik_int), reads,
+                                  factory_->VariableCvm(43, Int(ik_int)->PointerTo(), source),
+                                  nullptr, 0)});
+            sources.push_back(source);
+        }
+        BeCallParts parts;
+        parts.calleeType = type;
+        CgCvm* call =
+            factory_->FCallCvm(Int(ik_int), factory_->FunctionCvm(type, FunctionSymbol("g", type)),
+                               Arguments(values), parts, 5);
+        ASSERT_EQ(call->Kind(), 5);
+        uint32_t kept = 0;
+        for (CgCvm* a = call->Second(); a->Kind() == 44; a = a->First()) {
+            EXPECT_TRUE(a->FunctionArgument()->IsInRegister());
+            ++kept;
+        }
+        EXPECT_EQ(kept, 8u);
+        ASSERT_NE(call->FirstLocationSet(), nullptr);
+        EXPECT_TRUE(call->FirstLocationSet()->Contains(sources[8]));
+        EXPECT_TRUE(call->FirstLocationSet()->Contains(sources[9]));
+        EXPECT_FALSE(call->FirstLocationSet()->Contains(sources[0]));
+        EXPECT_EQ(Errors([&] { EXPECT_EQ(call->AssignedVariable(), nullptr); }), "");
+
+        CgCvm* answer = factory_->OperatorCvm(46, Int(ik_int), call, nullptr);
+        if (split) {
+            EXPECT_EQ(answer, call);
+            factory_->AddStatement(answer);
+            EXPECT_EQ(StatementKinds(), (std::vector<int32_t>{10, 5}));
+        } else {
+            ASSERT_EQ(answer->Kind(), 11);
+            factory_->AddStatement(answer);
+            EXPECT_EQ(StatementKinds(), (std::vector<int32_t>{10, 5, 11}));
+        }
+    }
+}
+
+// Only a wrapper made around a forwarded call's result (mode 3) keeps the
+// function it calls on entry.
+TEST_F(FactoryTest, AWrapperKnowsTheFunctionItCallsOnEntry) {
+    PaType* type = FunctionType(Int(ik_int), {Int(ik_int)});
+    PaSymbol* target = FunctionSymbol("g", type);
+    for (int32_t mode : {0, 1, 3}) {
+        SCOPED_TRACE(mode);
+        BeForestSettings settings;
+        settings.intSettingA = mode;
+        settings.thunkTarget = target;
+        CgCvmForest& forest = Forest(type, settings);
+        auto* info = dynamic_cast<CgFunctionInfo*>(forest.FunctionInfo());
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->ThunkTarget(), mode == 3 ? target : nullptr);
+    }
 }
 
 TEST_F(FactoryTest, ALocatedVariablesAddressIsAConstant) {

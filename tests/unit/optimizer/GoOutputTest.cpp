@@ -159,6 +159,34 @@ TEST_F(OutputTest, ThunkForwardIsSplitAroundAWrapper) {
     EXPECT_EQ(Errors(), "");
 }
 
+// A thunk call's argument that is no plain load of a parameter is stored
+// into the parameter it is passed for, the first argument into the first
+// parameter, and the call passes that parameter on.
+TEST_F(OutputTest, ComputedThunkArgumentsGoToTheirOwnParameters) {
+    TestVariable* a = Parameter(S16(), "a");
+    TestVariable* b = Parameter(S16(), "b");
+    GoVar* first = Vars().FindOrCreate(a, 0);
+    GoVar* second = Vars().FindOrCreate(b, 0);
+    TestFunction g("g");
+    GoExprCvm* arguments =
+        GoCvm::NewArg(GoCvm::NewArg(GoCvm::NewArgListEnd(), Load(second)),
+                      GoCvm::NewBinaryTyped(GoCvm::kAdd, S16(), Load(first), Const(4, S16())));
+    GoExprCvm* call = GoCvm::NewThunkCall(nullptr, S16(), GoCvm::NewFuncAddr(&g, PointerTo(S16())),
+                                          arguments, nullptr);
+    Statement(Store(first, Const(1, S16())));
+    Add(GoCvm::NewReturnValue(call));
+    Exit();
+    std::string log = HandOver({a, b}, 1, 0, 1);
+    EXPECT_NE(log.find("|tree op47(assign49{p:a}(&43:p:a,op14(ind48{p:a}"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("call5(fn:g,op44(op44(op2(-,-),ind48{p:b}(&43:p:b,-)),"
+                       "ind48{p:a}(&43:p:a,-)))"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("assign49{p:b}"), std::string::npos) << log;
+    EXPECT_EQ(Errors(), "");
+}
+
 // A call built in a scope writes what its callee may read or write; an
 // intrinsic sqrt writes errno alone.
 TEST_F(OutputTest, CallsCarryTheirEffects) {

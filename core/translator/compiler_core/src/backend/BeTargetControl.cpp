@@ -235,12 +235,10 @@ bool BeTargetControl::FunctionPointersCompatible(const PaType*, const PaType*) {
 bool BeTargetControl::CallSiteQuery(PaFunctionSymbol*, int) { return false; }
 bool BeTargetControl::CallQuery(PaFunctionSymbol*, int) { return false; }
 
-// No companion yet: the back end does not generate the "cvr wrapper "
-// function that the optimizer splits off a function at its forwarding call
-// (it calls the wrapper and falls into it, and does not call the target at
-// the wrapper's start), so an override with a covariant return keeps its body
-// and the lowering's thunks convert its result.
-bool BeTargetControl::HasCompanionRoutine(PaFunctionSymbol*) { return false; }
+// Every override with a covariant return keeps its body in a companion.
+bool BeTargetControl::HasCompanionRoutine(PaFunctionSymbol*) {
+    return true;
+}
 
 bool BeTargetControl::IsIntrinsic(PaSymbol*, int32_t&) { return false; }
 

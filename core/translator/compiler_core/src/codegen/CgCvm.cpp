@@ -691,6 +691,10 @@ CgCvm* CgCallCvm::AssignedVariable() {
             return value;
         return nullptr;
     }
+    // A thunk call's first set holds what its stack arguments read, left
+    // where they are: it writes no variable of its own.
+    if (Kind() == 5)
+        return nullptr;
     CgLocationSet* set = FirstLocationSet();
     if (!set || set->IsEmpty())
         return nullptr;

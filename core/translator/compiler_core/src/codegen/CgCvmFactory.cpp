@@ -378,6 +378,16 @@ bool CgCvmFactory::AddressAlignment(CgCvm* address, uint32_t& alignment) const {
     return false;
 }
 
+// A thunk call stands as a statement by itself. The first part of a split
+// function has no exit of its own: it calls the wrapper that holds the rest
+// and returns with the wrapper's result.
+CgCvm* CgCvmFactory::ThunkCallStatement(CgCvm* call) {
+    if (!info_ || info_->FlagSettingD() != 0)
+        return call;
+    AddStatement(call);
+    return new CgCvm(11, statementParst_, nullptr, nullptr);
+}
+
 CgCvm* CgCvmFactory::OperatorCvm(int32_t kind, PaType* type, CgCvm* first, CgCvm* second) {
     switch (kind) {
     case 2: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 24:
@@ -415,7 +425,7 @@ CgCvm* CgCvmFactory::OperatorCvm(int32_t kind, PaType* type, CgCvm* first, CgCvm
     case 46: {
         if (!returnValue_) {
             if (first && first->Kind() == 5)
-                return first;
+                return ThunkCallStatement(first);
             return new CgCvm(46, ParstOf(type), first, second);
         }
         // A call's result goes straight to where the caller wants it.
@@ -434,7 +444,7 @@ CgCvm* CgCvmFactory::OperatorCvm(int32_t kind, PaType* type, CgCvm* first, CgCvm
             }
         }
         if (first && first->Kind() == 5)
-            return first;
+            return ThunkCallStatement(first);
         PaType* hiddenType = returnValue_->Type();
         CgCvm* result;
         CgCvm* destination = LoadOf(hiddenType, returnValue_);
@@ -452,7 +462,7 @@ CgCvm* CgCvmFactory::OperatorCvm(int32_t kind, PaType* type, CgCvm* first, CgCvm
     }
     case 47:
         if (first && first->Kind() == 5)
-            return first;
+            return ThunkCallStatement(first);
         // An aggregate that the statement discards is not loaded (no rule
         // loads a whole aggregate): a call that writes it through its hidden
         // address is the statement, a variable's address is dropped and any

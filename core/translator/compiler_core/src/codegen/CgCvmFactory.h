@@ -115,6 +115,7 @@ private:
                            const BeCallParts& parts, bool& handled);
     // A call whose hidden result temporary is replaced by the destination.
     CgCvm* RedirectCall(CgCvm* destination, CgCvm* value, BeLocationSet* access);
+    CgCvm* ThunkCallStatement(CgCvm* call);
     // The alignment of what an address points to, when it is known.
     bool AddressAlignment(CgCvm* address, uint32_t& alignment) const;
     void Destroy(CgCvm* tree) const;

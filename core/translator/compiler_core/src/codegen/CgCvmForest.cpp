@@ -86,6 +86,7 @@ CgFunctionInfoSettings InfoSettings(PaSymbol* function, BeCallingConvention* con
     info.intSettingB = settings.intSettingB;
     info.flagSettingC = settings.flagSettingC;
     info.flagSettingD = settings.flagSettingD;
+    info.thunkTarget = settings.intSettingA == 3 ? settings.thunkTarget : nullptr;
     return info;
 }
 

@@ -18,7 +18,8 @@ CgFunctionInfo::CgFunctionInfo(const CgFunctionInfoSettings& settings)
       flagSettingB_(settings.flagSettingB), pushesParameters_(settings.pushesParameters),
       overlaySwitch_(settings.overlaySwitch), names_(settings.names),
       intSettingA_(settings.intSettingA), intSettingB_(settings.intSettingB),
-      flagSettingC_(settings.flagSettingC), flagSettingD_(settings.flagSettingD) {
+      flagSettingC_(settings.flagSettingC), flagSettingD_(settings.flagSettingD),
+      thunkTarget_(settings.thunkTarget) {
     PaFunctionSymbol* function = functionSymbol_ ? functionSymbol_->AsFunctionSymbol() : nullptr;
     hasNoSymbolFlag_ = !(function && function->IsAddressTaken());
 

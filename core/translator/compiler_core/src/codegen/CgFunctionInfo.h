@@ -89,6 +89,9 @@ struct CgFunctionInfoSettings {
     int32_t intSettingB = 0;
     uint8_t flagSettingC = 0;
     uint8_t flagSettingD = 0;
+    // The function a wrapper made around a forwarded call's result calls on
+    // entry (mode 3); null otherwise.
+    PaSymbol* thunkTarget = nullptr;
 };
 
 class CgFunctionInfo : public BeFunctionInfo {
@@ -106,6 +109,7 @@ public:
     int32_t IntSettingB() const override { return intSettingB_; }
     uint8_t FlagSettingC() const override { return flagSettingC_; }
     uint8_t FlagSettingD() const override { return flagSettingD_; }
+    PaSymbol* ThunkTarget() const { return thunkTarget_; }
     BeArgLayoutConcrete* ArgumentLayout() const override { return argumentLayout_.get(); }
     BeFrameLayout* CreateFrameLayout(bool growsUp) override;
     int32_t WorkSegmentSize(const void* key) const override;
@@ -143,6 +147,7 @@ private:
     int32_t intSettingB_;
     uint8_t flagSettingC_;
     uint8_t flagSettingD_;
+    PaSymbol* thunkTarget_;
     bool hasHiddenArgument_ = false;
     uint32_t hiddenArgumentIndex_ = 0;
 };

@@ -419,6 +419,28 @@ a_variable* parameter_variable(a_type* type) {
     return make_hidden_parameter_variable(type);
 }
 
+// Whether a converted result can come through a wrapper that calls the
+// target on entry and passes the arguments on where they came: they all
+// travel in accumulators (scalars of 1, 2 or 4 bytes in at most four words,
+// no variable part), and the result arrives where the first one does.
+a_boolean forwards_through_wrapper(a_type* routine_type, a_type* result) {
+    a_routine_type_supplement* info = skip_typerefs(routine_type)->variant.routine.extra_info;
+    if (info == nullptr || (info->flags3 & rtf3_has_ellipsis) || info->param_type_list == nullptr)
+        return FALSE;
+    if (skip_typerefs(info->param_type_list->type)->size != skip_typerefs(result)->size)
+        return FALSE;
+    unsigned words = 0;
+    for (a_param_type* p = info->param_type_list; p != nullptr; p = p->next) {
+        a_type* type = skip_typerefs(p->type);
+        bool scalar = type->kind == tk_integer || type->kind == tk_float ||
+                      type->kind == tk_pointer || is_enum_type(type);
+        if (!scalar || (type->size != 1 && type->size != 2 && type->size != 4))
+            return FALSE;
+        words += type->size == 4 ? 2 : 1;
+    }
+    return words <= 4;
+}
+
 // The body of a thunk: this moved by the delta, then the forwarding call
 // of the target with the thunk's parameters, its value returned.
 void build_this_adjusting_routine_body(a_routine* thunk) {
@@ -480,23 +502,26 @@ void build_this_adjusting_routine_body(a_routine* thunk) {
         // the overridden function returns (a null pointer stays null).
         a_type* pointer = skip_typerefs(target_result);
         a_boolean reference = is_reference_type(pointer);
-        // The target is called with the thunk's parameters (this moved to
-        // the target's class), not forwarded to: its result is converted
-        // before it is returned.
-        an_expr_node* arguments = nullptr;
-        an_expr_node** next = &arguments;
-        a_param_type* target_param = skip_typerefs(lower_routine_type(record.target->type))
-                                         ->variant.routine.extra_info->param_type_list;
-        for (a_variable* v = first; v != nullptr; v = v->next) {
-            an_expr_node* argument = make_variable_node(v);
-            if (target_param != nullptr && !identical_types(argument->type, target_param->type))
-                argument = make_cast_node(argument, target_param->type);
-            *next = argument;
-            next = &argument->next;
-            if (target_param != nullptr)
-                target_param = target_param->next;
+        // The result is converted before it is returned. It is forwarded
+        // to when a wrapper can carry it; otherwise the target gets an
+        // ordinary call with the thunk's parameters (this moved to the
+        // target's class).
+        if (!forwards_through_wrapper(lowered, target_result)) {
+            an_expr_node* arguments = nullptr;
+            an_expr_node** next = &arguments;
+            a_param_type* target_param = skip_typerefs(lower_routine_type(record.target->type))
+                                             ->variant.routine.extra_info->param_type_list;
+            for (a_variable* v = first; v != nullptr; v = v->next) {
+                an_expr_node* argument = make_variable_node(v);
+                if (target_param != nullptr && !identical_types(argument->type, target_param->type))
+                    argument = make_cast_node(argument, target_param->type);
+                *next = argument;
+                next = &argument->next;
+                if (target_param != nullptr)
+                    target_param = target_param->next;
+            }
+            forward = make_routine_call(record.target, arguments, FALSE, nullptr);
         }
-        forward = make_routine_call(record.target, arguments, FALSE, nullptr);
         a_variable* object = make_temp_in_scope(target_result, scope, FALSE);
         an_expr_node* saved_result = make_assignment_to_variable(object, forward);
         an_expr_node* converted =

@@ -13,6 +13,7 @@
 #include "parser/DiRangeList.h"
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "parser/qor_specific/PaTypeQor.h"
+#include "target/maxq/TaEnterLeaveGenerator.h"
 #include "target/maxq/TaLibRoutineTable.h"
 #include "target/maxq/TaOperands.h"
 #include "target/maxq/TaRegisters.h"
@@ -291,7 +292,22 @@ void TaCallGenerator::GenerateCall(CgCvm* call, TaOp* target) {
              TaInstr::kConditional);
     };
 
-    if (TaTargetConfig::Instance && TaTargetConfig::Instance->IsLargeCodeModel()) {
+    bool largeCode = TaTargetConfig::Instance && TaTargetConfig::Instance->IsLargeCodeModel();
+    // A thunk call leaves the function by a jump when the function has
+    // nothing to undo: the callee finds the stack arguments where the
+    // caller put them and returns to that caller.
+    auto* enterLeave = dynamic_cast<TaEnterLeaveGenerator*>(this);
+    if (call->Kind() == 5 && enterLeave &&
+        (largeCode || (!IsFarFunction() && parst == kNearFunc)) && enterLeave->PrepareExitJump()) {
+        CallInstruction(TaInstrNumber::JUMP, target, nullptr, flags | TaInstr::kReturn, first);
+        if (first)
+            first->flags |= EbkCodeNode::kNoReturn;
+        FinishCall(call, first, second);
+        enterLeave->NoteExitJump(first);
+        return;
+    }
+
+    if (largeCode) {
         CallInstruction(TaInstrNumber::CALL, target, nullptr, flags, first);
     } else if (!IsFarFunction()) {
         switch (parst) {
@@ -356,6 +372,56 @@ void TaCallGenerator::GenerateCall(CgCvm* call, TaOp* target) {
         }
     }
     FinishCall(call, first, second);
+}
+
+void TaCallGenerator::GenerateEntryCall(PaSymbol* callee) {
+    PaType* type = callee ? callee->Type() : nullptr;
+    if (!type) {
+        GeCheck(false, "wrapper without a function to call");
+        return;
+    }
+    CgAddress address = RedirectCallTarget(CgAddress::MakeSymbol(callee, type, 0, 0, 1, 0));
+    Output()->AddCallRecord(address, StackUsage());
+    TaOp* target = new TaOpLabel(EctValueNumberRef::MakeLocation(16, address));
+    bool far = type->HasMemoryAttribute() && type->MemoryAttribute() == kFunctionMemories[1];
+    bool largeCode = TaTargetConfig::Instance && TaTargetConfig::Instance->IsLargeCodeModel();
+    EbkCodeNode* node = nullptr;
+    uint32_t flags = TaInstr::kCall;
+    if (largeCode || !IsFarFunction()) {
+        if (far && !largeCode)
+            Emit(TaInstrNumber::MOVE, NewTaOpBit(kFarSelectIo, kFarSelectBit),
+                 NewTaOpImmediate8(1));
+        CallInstruction(TaInstrNumber::CALL, target, nullptr, flags, node);
+        if (far && !largeCode)
+            Emit(TaInstrNumber::MOVE, NewTaOpBit(kFarSelectIo, kFarSelectBit),
+                 NewTaOpImmediate8(0));
+    } else if (far) {
+        CallInstruction(TaInstrNumber::CALL, target, nullptr, flags, node);
+    } else {
+        // A far wrapper has no word of its own to pass on to a near callee.
+        GeCheck(false, "a far wrapper can not call a near function");
+        return;
+    }
+    // The call reads the incoming argument registers and changes what any
+    // call may change.
+    auto* sets = new TaInstrAttachment;
+    TCgInterface* cg = CgInterface();
+    if (TBeCallingConvention* convention = cg ? cg->CallingConvention() : nullptr)
+        sets->writes = convention->ScratchRegisters().ToResourceSet();
+    auto* info = dynamic_cast<CgFunctionInfo*>(Function());
+    for (uint32_t i = 0; cg && info && i < info->ArgumentCount(); ++i) {
+        CgFunctionArgument* argument = info->Argument(i);
+        int32_t set = -1;
+        if (!argument || !argument->GetRegister(set))
+            continue;
+        TaRegisterMask registers = cg->RegisterSetOfClass(set);
+        for (TaRegisterMaskIterator it = registers.First(); !it.AtEnd(); it.Next())
+            sets->reads.Add(TaResourceOfRegister(it.Register(), 16));
+    }
+    if (auto* instr = node ? TaInstrCast(node->Instruction()) : nullptr)
+        instr->SetAttachment(sets);
+    else
+        delete sets;
 }
 
 void TaCallGenerator::PrepareCall(CgCvm* call) {

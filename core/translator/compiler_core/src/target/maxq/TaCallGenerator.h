@@ -46,6 +46,10 @@ public:
     // Register sets, backtrace notes and the model's clean-up after the call
     // of the first (and second) call node.
     void FinishCall(CgCvm* call, EbkCodeNode* first, EbkCodeNode* second);
+    // The call at the start of a wrapper made around a forwarded call's
+    // result: the callee gets the wrapper's own incoming arguments as they
+    // came, and its result is where the wrapper's first argument arrives.
+    void GenerateEntryCall(PaSymbol* callee);
 
     // The call node above a node: the first ancestor of kind 3 (or 4).
     static CgCvm* FindArgument(CgCvm* node);

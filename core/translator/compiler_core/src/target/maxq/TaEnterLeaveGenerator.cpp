@@ -5,6 +5,7 @@
 #include "cfi/BtTransferList.h"
 #include "cfi/BtValue.h"
 #include "cfi/TBeCfiResources.h"
+#include "codegen/CgFunctionInfo.h"
 #include "codegen/TCgInterface.h"
 #include "lowlevel/graph/EbkGraph.h"
 #include "lowlevel/graph/EbkHandler.h"
@@ -233,6 +234,13 @@ void TaEnterLeaveGenerator::GenerateEnter() {
     if (interrupt)
         PlaceVectorLabels();
 
+    // A wrapper made around a forwarded call's result calls the forwarding
+    // target first, with the stack and the argument registers as the caller
+    // left them; the result arrives where the wrapper's first argument does.
+    auto* info = dynamic_cast<CgFunctionInfo*>(Function());
+    if (info && info->IntSettingA() == 3)
+        Calls().GenerateEntryCall(info->ThunkTarget());
+
     // The frame as the caller leaves it: the stack arguments, and on MAXQ68
     // the return address.
     Stack().Enter(0);
@@ -408,7 +416,28 @@ void TaEnterLeaveGenerator::MoveRestoresToEnd() {
         container->EndPatching();
 }
 
+bool TaEnterLeaveGenerator::PrepareExitJump() {
+    if (IsInterruptFunction() || IsMonitorFunction() || HasNoEpiloguePragma())
+        return false;
+    if (Stack().FindElement(kLocalFrame) == Stack().End())
+        return false;
+    bool moved = !IsMaxq68() && !IsFastcallFunction();
+    if (Stack().SizeToElement(kLocalFrame) != (moved ? 2u : 0u))
+        return false;
+    if (moved)
+        MoveRestoresToEnd();
+    return true;
+}
+
 void TaEnterLeaveGenerator::GenerateLeave() {
+    if (exitJump_) {
+        for (EbkNode* node = Output()->LastNode(); node; node = node->Previous()) {
+            if (node == exitJump_)
+                return;
+            if (node->AsObjectNode())
+                break;
+        }
+    }
     // Argument space the last calls gave up is still above the saved
     // registers: release it first, or the epilogue would pop it as registers.
     FlushStackAll();

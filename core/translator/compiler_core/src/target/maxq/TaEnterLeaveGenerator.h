@@ -38,6 +38,14 @@ public:
     bool IsApSaved() const { return apSaved_; }
     EbkNodeContainer& EpilogueContainer() const { return *epilogue_; }
 
+    // Whether a jump may leave the function here: nothing is saved and no
+    // frame is allocated. A return address moved to the data stack is put
+    // back first.
+    bool PrepareExitJump();
+    // The jump that left the function; an exit right after it is never
+    // reached and gets no code.
+    void NoteExitJump(EbkNode* jump) { exitJump_ = jump; }
+
 protected:
     TaEnterLeaveGenerator();
 
@@ -59,6 +67,7 @@ private:
 
     TaRegisterMask saved_;
     bool apSaved_ = false;
+    EbkNode* exitJump_ = nullptr;
     // MAXQ20 without fastcall: the save offset of the return address slot.
     int32_t returnAddressOffset_ = 0;
     std::unique_ptr<EbkNodeContainer> epilogue_;
