@@ -14,8 +14,6 @@ namespace {
 
 using Ref = EctValueNumberRef;
 
-// Dominator-tree steps a load walks before it looks at the candidates.
-constexpr uint32_t kDominatorWalk = 32;
 // Memory nodes one load searches back through, over all blocks it visits;
 // a cell still open after them reads a value of the load's own, so a long
 // block costs each load a bounded walk, not the block's length.
@@ -276,26 +274,17 @@ void EctMemorySpaceState::FindReaching(EctMemoryNode* start, EctMemoryBlock* blo
         if (frontier.Contains(u)) {
             values[h] = GetOrInsert(block->entryValues, h, values[h]);
             resolved = true;
-        } else if (EctDominatorTree* node = info->TreeNodeOf(home)) {
+        } else if (info->TreeNodeOf(home)) {
             // The nearest dominator that defines the cell or merges its
-            // values: a short walk up the tree, then, in a deep tree, the
-            // deepest such block among the candidates, so that a load costs
-            // no more than the candidates and not the tree's depth.
+            // values. Every block that may define a cell and every block of
+            // a frontier is noted, so only noted dominators are asked, from
+            // the deepest up: a deep tree of blocks that write no memory
+            // costs a load no walk over it.
             EctBasicBlock* nearest = nullptr;
-            EctDominatorTree* a = node->Parent();
-            for (uint32_t steps = 0; a && steps < kDominatorWalk; a = a->Parent(), ++steps) {
-                uint32_t index = a->Value()->Index();
-                if (defining.Contains(index) || frontier.Contains(index)) {
-                    nearest = a->Value();
+            for (EctBasicBlock* a = info->NearestNoted(home); a; a = info->NearestNoted(a))
+                if (defining.Contains(a->Index()) || frontier.Contains(a->Index())) {
+                    nearest = a;
                     break;
-                }
-            }
-            if (!nearest && a)
-                for (uint32_t index : defining.Union(frontier)) {
-                    EctBasicBlock* candidate = index == u ? nullptr : flow_->GetBlock(index);
-                    if (candidate && info->Dominates(candidate, home) &&
-                        (!nearest || info->Dominates(nearest, candidate)))
-                        nearest = candidate;
                 }
             if (nearest) {
                 EctBasicBlock* ancestor = nearest;
