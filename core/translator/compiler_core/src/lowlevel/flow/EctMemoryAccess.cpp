@@ -14,6 +14,8 @@ namespace {
 
 using Ref = EctValueNumberRef;
 
+// Noted dominators a load asks before it looks at the candidates.
+constexpr uint32_t kDominatorWalk = 32;
 // Memory nodes one load searches back through, over all blocks it visits;
 // a cell still open after them reads a value of the load's own, so a long
 // block costs each load a bounded walk, not the block's length.
@@ -279,12 +281,24 @@ void EctMemorySpaceState::FindReaching(EctMemoryNode* start, EctMemoryBlock* blo
             // values. Every block that may define a cell and every block of
             // a frontier is noted, so only noted dominators are asked, from
             // the deepest up: a deep tree of blocks that write no memory
-            // costs a load no walk over it.
+            // costs a load no walk over it. Past a few noted dominators that
+            // do not qualify (a deep nest writing other cells), the deepest
+            // among the candidates is taken, so that a load costs no more
+            // than the candidates.
             EctBasicBlock* nearest = nullptr;
-            for (EctBasicBlock* a = info->NearestNoted(home); a; a = info->NearestNoted(a))
+            EctBasicBlock* a = info->NearestNoted(home);
+            for (uint32_t steps = 0; a && steps < kDominatorWalk;
+                 a = info->NearestNoted(a), ++steps)
                 if (defining.Contains(a->Index()) || frontier.Contains(a->Index())) {
                     nearest = a;
                     break;
+                }
+            if (!nearest && a)
+                for (uint32_t index : defining.Union(frontier)) {
+                    EctBasicBlock* candidate = index == u ? nullptr : flow_->GetBlock(index);
+                    if (candidate && info->Dominates(candidate, home) &&
+                        (!nearest || info->Dominates(nearest, candidate)))
+                        nearest = candidate;
                 }
             if (nearest) {
                 EctBasicBlock* ancestor = nearest;
