@@ -35,6 +35,16 @@ def if_calls(n):
     return "".join(out)
 
 
+def if_call_args(n):
+    """The same chain where each call takes loads of the array and constants."""
+    out = ["void f(int *p)\n{\n"]
+    out += ["    if (p[%d]) { extern void f_%d(int, int, double, int, int);"
+            " f_%d(p[%d], 5, 8.0, p[%d] + p[%d], 9); return; }\n" % (i, i, i, i, i, i + 1)
+            for i in range(n)]
+    out.append("}\n")
+    return "".join(out)
+
+
 def call_sum(n):
     """A macro-expanded sum: every partial sum lives across the next call."""
     terms = ["baz(%d)" % i for i in range(n)]
@@ -72,6 +82,7 @@ def long_line(n):
 SHAPES = {
     "gotos": forward_gotos,
     "if-calls": if_calls,
+    "if-call-args": if_call_args,
     "call-sum": call_sum,
     "computed-gotos": computed_gotos,
     "volatile": volatile_stores,

@@ -5,6 +5,34 @@
 
 namespace {
 
+// The closure of the blocks' frontiers, as the numbers of its blocks.
+std::string Closure(const EctBlockInfo& info, const std::vector<uint32_t>& blocks) {
+    uint32_t count = info.Graph()->GetBlockCount();
+    std::vector<char> in(count, 0), done(count, 0);
+    std::vector<uint32_t> work;
+    for (uint32_t b : blocks)
+        if (!done[b]) {
+            done[b] = 1;
+            work.push_back(b);
+        }
+    while (!work.empty()) {
+        uint32_t x = work.back();
+        work.pop_back();
+        for (uint32_t h : info.Frontiers().Frontier(x)) {
+            in[h] = 1;
+            if (!done[h]) {
+                done[h] = 1;
+                work.push_back(h);
+            }
+        }
+    }
+    std::string text;
+    for (uint32_t x = 0; x < count; ++x)
+        if (in[x])
+            text += (text.empty() ? "" : " ") + std::to_string(x);
+    return text;
+}
+
 // The join of a diamond is dominated by the fork, although the spanning
 // tree reaches it first through the arm that falls into it; both arms
 // define A[1], so the join has one phi of their two chains.
@@ -94,76 +122,66 @@ TEST_F(FlowAnalysisTest, LoopFrontiersAndPhi) {
     });
 }
 
-// Code after a jump that no branch reaches: no dominator-tree node, no
-// Forward jumps from a chain of tests into a row of labels, and a jump back
-// into the row: the iterated frontier of a set of one or two blocks is the
-// closure of the blocks' frontiers. With a short chain the frontiers are
-// small; with a long one each test's frontier holds the rest of the row,
-// and the answers come without them.
-TEST_F(FlowAnalysisTest, IteratedFrontierIsTheClosureOfTheFrontiers) {
-    for (int tests : {4, 160}) {
-        OnBothCores([&] {
-            std::vector<std::string> lines;
-            for (int i = 0; i < tests; ++i) {
-                if (i == 2)
-                    lines.push_back("def 1");
-                lines.push_back("jc L" + std::to_string(i));
-            }
-            for (int i = 0; i < tests; ++i) {
-                lines.push_back("L" + std::to_string(i) + ":");
-                if (i == 1)
-                    lines.push_back("def 2");
-            }
-            lines.push_back("jc L1");
-            lines.push_back("ret");
-            Build(lines);
-            uint32_t count = Flow().GetBlockCount();
-            std::vector<std::pair<uint32_t, uint32_t>> sets;
-            for (uint32_t a = 0; a < count; ++a)
-                for (uint32_t b = a; b < count; b += (count > 20 ? 37 : 1))
-                    sets.emplace_back(a, b);
-            // Asked first: the first question decides how they are answered.
-            std::vector<std::string> answers;
-            for (auto [a, b] : sets) {
-                EctBitSet set, iterated;
-                set.Set(a);
-                set.Set(b);
-                Info().IteratedFrontier(set, iterated);
-                answers.push_back(Bits(iterated));
-            }
-            auto closure = [&](uint32_t a, uint32_t b) {
-                std::vector<char> in(count, 0), done(count, 0);
-                std::vector<uint32_t> work{a};
-                done[a] = 1;
-                if (!done[b]) {
-                    done[b] = 1;
-                    work.push_back(b);
+// A chain of tests, each jumping into a row of labels, some of which jump
+// back. Asked again and again from a block, the nearest noted strict
+// dominator climbs the dominator tree and passes every block noted so far
+// on the way, deepest first (the analysis notes blocks of its own as well).
+// A set that grows block by block (answered from the answer for the smaller
+// set) has the closure of its frontiers as its iterated frontier.
+TEST_F(FlowAnalysisTest, NearestNotedDominatorAndGrowingSets) {
+    OnBothCores([&] {
+        std::vector<std::string> lines;
+        for (int i = 0; i < 12; ++i)
+            lines.push_back("jc L" + std::to_string(i));
+        for (int i = 0; i < 12; ++i) {
+            lines.push_back("L" + std::to_string(i) + ":");
+            if (i % 4 == 3)
+                lines.push_back("jc L" + std::to_string(i - 2));
+        }
+        lines.push_back("ret");
+        Build(lines);
+        uint32_t count = Flow().GetBlockCount();
+        std::vector<char> noted(count, 0);
+        std::vector<uint32_t> order;
+        for (uint32_t b = 0; b < count; b += 3)
+            order.push_back(b);
+        for (uint32_t b = count; b-- > 0;)
+            if (b % 3)
+                order.push_back(b);
+        for (uint32_t b : order) {
+            Info().NoteCandidate(b);
+            Info().NoteCandidate(b);
+            noted[b] = 1;
+            for (uint32_t x = 0; x < count; ++x) {
+                EctBasicBlock* block = Flow().GetBlock(x);
+                std::vector<EctBasicBlock*> want, got;
+                for (EctBasicBlock* d = Info().ImmediateDominator(block); d;
+                     d = Info().ImmediateDominator(d))
+                    if (noted[d->Index()])
+                        want.push_back(d);
+                for (EctBasicBlock *d = Info().NearestNoted(block), *below = block; d;
+                     below = d, d = Info().NearestNoted(d)) {
+                    ASSERT_TRUE(Info().Dominates(d, below) && d != below);
+                    if (noted[d->Index()])
+                        got.push_back(d);
                 }
-                while (!work.empty()) {
-                    uint32_t x = work.back();
-                    work.pop_back();
-                    for (uint32_t h : Info().Frontiers().Frontier(x)) {
-                        in[h] = 1;
-                        if (!done[h]) {
-                            done[h] = 1;
-                            work.push_back(h);
-                        }
-                    }
-                }
-                std::string text;
-                for (uint32_t x = 0; x < count; ++x)
-                    if (in[x])
-                        text += (text.empty() ? "" : " ") + std::to_string(x);
-                return text;
-            };
-            ASSERT_NE(Frontier(Block("L3")), "");
-            for (size_t i = 0; i < sets.size(); ++i)
-                EXPECT_EQ(answers[i], closure(sets[i].first, sets[i].second))
-                    << tests << ": " << sets[i].first << " " << sets[i].second;
-        });
-    }
+                EXPECT_EQ(got, want) << "block " << x << " after noting " << b;
+            }
+        }
+        EXPECT_EQ(Info().NearestNoted(Flow().EntryBlock()), nullptr);
+
+        std::vector<uint32_t> members;
+        EctBitSet set, iterated;
+        for (uint32_t b : order) {
+            members.push_back(b);
+            set.Set(b);
+            Info().IteratedFrontier(set, iterated);
+            EXPECT_EQ(Bits(iterated), Closure(Info(), members)) << members.size() << " blocks";
+        }
+    });
 }
 
+// Code after a jump that no branch reaches: no dominator-tree node, no
 // loop; the join it falls into gets a phi for every resource.
 TEST_F(FlowAnalysisTest, UnreachableBlock) {
     OnBothCores([&] {

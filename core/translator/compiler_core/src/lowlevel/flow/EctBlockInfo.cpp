@@ -150,6 +150,11 @@ void EctBlockInfo::BuildDominatorTree() {
             t = t->Parent();
         }
     }
+    clock_ = clock;
+    blockAtEnter_.assign(clock, nullptr);
+    for (uint32_t b = 0; b < n; ++b)
+        if (nodes[b])
+            blockAtEnter_[g.GetBlock(b)->dominatorSlot->enter] = g.GetBlock(b);
 }
 
 void EctBlockInfo::BuildUnreachable() {
@@ -186,6 +191,41 @@ EctBasicBlock* EctBlockInfo::ImmediateDominator(const EctBasicBlock* block) cons
 
 void EctBlockInfo::IteratedFrontier(const EctBitSet& set, EctBitSet& out) const {
     out.CopyBits(frontiers_->Iterated(set));
+}
+
+void EctBlockInfo::NoteCandidate(uint32_t index) {
+    if (!graph_ || index >= graph_->GetBlockCount() || noted_.Contains(index))
+        return;
+    EctBasicBlock* block = graph_->GetBlock(index);
+    if (!block || !block->dominatorSlot)
+        return;
+    noted_.Set(index);
+    if (notedRanges_.empty())
+        notedRanges_.assign(2 * static_cast<size_t>(clock_), 0);
+    const EctDominatorSlot& slot = *block->dominatorSlot;
+    uint32_t value = slot.enter + 1;
+    for (uint32_t l = slot.enter + clock_, r = slot.leave + 1 + clock_; l < r; l >>= 1, r >>= 1) {
+        if (l & 1) {
+            notedRanges_[l] = std::max(notedRanges_[l], value);
+            ++l;
+        }
+        if (r & 1) {
+            --r;
+            notedRanges_[r] = std::max(notedRanges_[r], value);
+        }
+    }
+}
+
+EctBasicBlock* EctBlockInfo::NearestNoted(const EctBasicBlock* block) const {
+    if (!block || !block->dominatorSlot || notedRanges_.empty())
+        return nullptr;
+    EctDominatorTree* node = block->dominatorSlot->node;
+    if (!node || !node->Parent())
+        return nullptr;
+    uint32_t best = 0;
+    for (uint32_t p = node->Parent()->Value()->dominatorSlot->enter + clock_; p > 0; p >>= 1)
+        best = std::max(best, notedRanges_[p]);
+    return best ? blockAtEnter_[best - 1] : nullptr;
 }
 
 EctLoopInfo* EctBlockInfo::LoopRoot() {
@@ -310,11 +350,38 @@ EctBitSet EctDominanceFrontier::FromFrontiers(const EctBitSet& set) const {
         uint32_t b = work.back();
         work.pop_back();
         for (uint32_t h : frontiers_[b]) {
-            result.Set(h);
+            if (result.Set(h))
+                info_->NoteCandidate(h);
             if (done.Set(h))
                 work.push_back(h);
         }
     }
+    return result;
+}
+
+EctBitSet EctDominanceFrontier::FromRecent(const EctBitSet& set) const {
+    auto within = [](const EctBitSet& a, const EctBitSet& b) {
+        const uint32_t* x = a.Words();
+        const uint32_t* y = b.Words();
+        for (uint32_t i = 0; i < a.WordCount(); ++i)
+            if (x[i] & ~(i < b.WordCount() ? y[i] : 0u))
+                return false;
+        return true;
+    };
+    EctBitSet result;
+    auto base = std::find_if(recent_.rbegin(), recent_.rend(),
+                             [&](const Answer& a) { return within(a.set, set); });
+    if (base != recent_.rend()) {
+        // The frontier of a union is the union of the frontiers.
+        result = EctBitSet(graph_->GetBlockCount(), false);
+        result.UnionWith(base->frontier);
+        result.UnionWith(FromFrontiers(set.Difference(base->set)));
+    } else {
+        result = FromFrontiers(set);
+    }
+    if (recent_.size() == kRecent)
+        recent_.erase(recent_.begin());
+    recent_.push_back(Answer{set, result});
     return result;
 }
 
@@ -348,7 +415,7 @@ const EctBitSet& EctDominanceFrontier::Iterated(const EctBitSet& set) const {
     }
     if (!walkTree_) {
         ++answerCount_;
-        bucket.push_back(Answer{set, FromFrontiers(set)});
+        bucket.push_back(Answer{set, FromRecent(set)});
         return bucket.back().frontier;
     }
     const uint32_t none = UINT32_MAX;
@@ -373,7 +440,10 @@ const EctBitSet& EctDominanceFrontier::Iterated(const EctBitSet& set) const {
             for (uint32_t s : graph_->GetSuccessorSet(block)) {
                 if (s >= count || idom_[s] == x || level_[s] > rootLevel)
                     continue;
-                if (result.Set(s) && !set.Contains(s))
+                if (!result.Set(s))
+                    continue;
+                info_->NoteCandidate(s);
+                if (!set.Contains(s))
                     roots.emplace(level_[s], s);
             }
             if (EctDominatorTree* t = info_->TreeNodeOf(block))

@@ -55,6 +55,9 @@ public:
 
 private:
     static constexpr size_t kAnswers = 256;
+    // Answers computed last, to build on: the frontier of a set that grows
+    // is that of the old set with the frontier of the added blocks.
+    static constexpr size_t kRecent = 4;
     struct Answer {
         EctBitSet set;
         EctBitSet frontier;
@@ -72,6 +75,8 @@ private:
     // in all; false (and none kept) when they would.
     bool Build(size_t budget) const;
     EctBitSet FromFrontiers(const EctBitSet& set) const;
+    // FromFrontiers, from a recent answer for a subset of the set if one is kept.
+    EctBitSet FromRecent(const EctBitSet& set) const;
 
     EctFlowGraph* graph_;
     EctBlockInfo* info_;
@@ -89,6 +94,7 @@ private:
     mutable bool walkTree_ = false;
     mutable std::unordered_map<uint64_t, std::vector<Answer>> answers_;
     mutable size_t answerCount_ = 0;
+    mutable std::vector<Answer> recent_;
 };
 
 class EctBlockInfo {
@@ -114,6 +120,13 @@ public:
     EctBasicBlock* ImmediateDominator(const EctBasicBlock* block) const;
     // `out` becomes the iterated dominance frontier of the set.
     void IteratedFrontier(const EctBitSet& set, EctBitSet& out) const;
+    // Notes a block that a later question may look for among a block's
+    // dominators: every member of a set asked of NearestNoted must have been
+    // noted. Noting more blocks only makes the questions longer.
+    void NoteCandidate(uint32_t block);
+    // The deepest noted block that strictly dominates the block; none when
+    // there is none or the block is outside the tree.
+    EctBasicBlock* NearestNoted(const EctBasicBlock* block) const;
     const EctDominanceFrontier& Frontiers() const { return *frontiers_; }
     // The root of the loop tree: the whole routine. Built on first request:
     // most routines' analyses never ask, and a deep loop nest makes it large.
@@ -135,4 +148,12 @@ private:
     EctTree<EctLoopInfo*>* loopRoot_ = nullptr;
     EctBitSet unreachable_;
     std::vector<std::unique_ptr<EctBitSet>> reach_;
+    // The noted blocks: over the pre-order clock, a tree of ranges that keeps
+    // in each range the latest entry time (plus one) of a noted block whose
+    // interval covers it; the deepest noted dominator of a block is the
+    // noted interval around the block's entry time that was entered last.
+    EctBitSet noted_;
+    std::vector<uint32_t> notedRanges_;
+    std::vector<EctBasicBlock*> blockAtEnter_;
+    uint32_t clock_ = 0;
 };

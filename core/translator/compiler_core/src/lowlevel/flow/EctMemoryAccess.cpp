@@ -14,7 +14,7 @@ namespace {
 
 using Ref = EctValueNumberRef;
 
-// Dominator-tree steps a load walks before it looks at the candidates.
+// Noted dominators a load asks before it looks at the candidates.
 constexpr uint32_t kDominatorWalk = 32;
 // Memory nodes one load searches back through, over all blocks it visits;
 // a cell still open after them reads a value of the load's own, so a long
@@ -276,20 +276,23 @@ void EctMemorySpaceState::FindReaching(EctMemoryNode* start, EctMemoryBlock* blo
         if (frontier.Contains(u)) {
             values[h] = GetOrInsert(block->entryValues, h, values[h]);
             resolved = true;
-        } else if (EctDominatorTree* node = info->TreeNodeOf(home)) {
+        } else if (info->TreeNodeOf(home)) {
             // The nearest dominator that defines the cell or merges its
-            // values: a short walk up the tree, then, in a deep tree, the
-            // deepest such block among the candidates, so that a load costs
-            // no more than the candidates and not the tree's depth.
+            // values. Every block that may define a cell and every block of
+            // a frontier is noted, so only noted dominators are asked, from
+            // the deepest up: a deep tree of blocks that write no memory
+            // costs a load no walk over it. Past a few noted dominators that
+            // do not qualify (a deep nest writing other cells), the deepest
+            // among the candidates is taken, so that a load costs no more
+            // than the candidates.
             EctBasicBlock* nearest = nullptr;
-            EctDominatorTree* a = node->Parent();
-            for (uint32_t steps = 0; a && steps < kDominatorWalk; a = a->Parent(), ++steps) {
-                uint32_t index = a->Value()->Index();
-                if (defining.Contains(index) || frontier.Contains(index)) {
-                    nearest = a->Value();
+            EctBasicBlock* a = info->NearestNoted(home);
+            for (uint32_t steps = 0; a && steps < kDominatorWalk;
+                 a = info->NearestNoted(a), ++steps)
+                if (defining.Contains(a->Index()) || frontier.Contains(a->Index())) {
+                    nearest = a;
                     break;
                 }
-            }
             if (!nearest && a)
                 for (uint32_t index : defining.Union(frontier)) {
                     EctBasicBlock* candidate = index == u ? nullptr : flow_->GetBlock(index);

@@ -297,6 +297,11 @@ const EctBitSet& EctMemoryGraph::SummaryDefines(EctMemoryBlock* block) {
 }
 
 void EctMemoryGraph::IndexSummary(uint32_t index, const EctMemorySummary& summary, bool add) {
+    // A load asks for its dominators among the definers.
+    if (add && info_ &&
+        (!summary.defines.IsEmpty() || summary.flushes || summary.definesAliased ||
+         (summary.overlapping && !summary.overlappingDefines.IsEmpty())))
+        info_->NoteCandidate(index);
     auto put = [&](EctBitSet& set) {
         if (add)
             set.Set(index);

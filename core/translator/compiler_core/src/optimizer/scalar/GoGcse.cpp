@@ -857,6 +857,9 @@ void GoGcseImpl::Transform(GoBasicBlock* blocks) {
             return a->level > b->level;
         return a->valueNumber > b->valueNumber;
     });
+    std::unordered_set<int> listed;
+    for (GoBasicBlock* block = blocks; block; block = block->Next())
+        listed.insert(block->Number());
     for (GoGcseRecord* record : order) {
         if (record->occurrences.empty())
             continue;
@@ -888,7 +891,7 @@ void GoGcseImpl::Transform(GoBasicBlock* blocks) {
                 break;
             }
         }
-        connector.ConnectNodes(blocks);
+        connector.ConnectNodes(blocks, listed);
         connector_ = nullptr;
     }
     for (GoBasicBlock* block = blocks; block; block = block->Next())

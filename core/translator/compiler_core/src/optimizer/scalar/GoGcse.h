@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 class GeBitVector;
@@ -207,6 +208,9 @@ public:
     void ClearSpeculationSafe() { speculationSafe_ = 0; }
 
     void ConnectNodes(GoBasicBlock* blocks);
+    // listed: the numbers of the blocks of the list, the only ones that take part
+    // (built once by a caller that connects many classes over one list).
+    void ConnectNodes(GoBasicBlock* blocks, const std::unordered_set<int>& listed);
     bool TryHoistingToLCD();
     // True when the definition is to be given up.
     bool TryHoistingInvariant(GoDependentStoreCvm* definition);
@@ -220,7 +224,7 @@ private:
     void MoveToEnd(GoDependentStoreCvm* definition, GoBasicBlock* block, const char* location);
     void DeleteDefinition(GoDependentStoreCvm* definition);
     void Settle(GoDependentStoreCvm* definition);
-    void TieByReachingDefinitions(GoBasicBlock* blocks);
+    void TieByReachingDefinitions(GoBasicBlock* blocks, const std::unordered_set<int>& listed);
     // The uses whose value is computed: those inside an occurrence of an
     // enclosing class that reads its own temporary do not count.
     static std::vector<GoDependentCvm*> ComputedUses(GoDependentStoreCvm* definition);

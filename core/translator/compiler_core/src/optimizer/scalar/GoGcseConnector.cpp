@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -160,6 +161,13 @@ void GoGcseConnector::MoveToEnd(GoDependentStoreCvm* definition, GoBasicBlock* b
 }
 
 void GoGcseConnector::ConnectNodes(GoBasicBlock* blocks) {
+    std::unordered_set<int> listed;
+    for (GoBasicBlock* block = blocks; block; block = block->Next())
+        listed.insert(block->Number());
+    ConnectNodes(blocks, listed);
+}
+
+void GoGcseConnector::ConnectNodes(GoBasicBlock* blocks, const std::unordered_set<int>& listed) {
     if (stores_.empty()) {
         if (!loads_.empty())
             MsConsole::Instance().ReportInternalError("GoGcseConnector::ConnectNodes",
@@ -170,7 +178,7 @@ void GoGcseConnector::ConnectNodes(GoBasicBlock* blocks) {
     if (motion)
         while (stores_.size() > 1 && TryHoistingToLCD()) {
         }
-    TieByReachingDefinitions(blocks);
+    TieByReachingDefinitions(blocks, listed);
     while (!stores_.empty()) {
         GoDependentStoreCvm* definition = stores_.front();
         stores_.pop_front();
@@ -178,7 +186,8 @@ void GoGcseConnector::ConnectNodes(GoBasicBlock* blocks) {
     }
 }
 
-void GoGcseConnector::TieByReachingDefinitions(GoBasicBlock* blocks) {
+void GoGcseConnector::TieByReachingDefinitions(GoBasicBlock* blocks,
+                                               const std::unordered_set<int>& listed) {
     // Definitions by index; per block the definitions that reach its start.
     // A block with its own definitions ends with their value; any other
     // passes on what reaches its start. The entry is reached by "none"
@@ -193,10 +202,6 @@ void GoGcseConnector::TieByReachingDefinitions(GoBasicBlock* blocks) {
         if (root && root->Block())
             own[root->Block()->Number()].insert(static_cast<int>(i));
     }
-    // Only the blocks of the list take part.
-    std::unordered_set<int> listed;
-    for (GoBasicBlock* block = blocks; block; block = block->Next())
-        listed.insert(block->Number());
     std::map<int, std::set<int>> in;
     auto reachingStart = [&](GoBasicBlock* block) -> const std::set<int>& {
         auto known = in.find(block->Number());
@@ -231,9 +236,10 @@ void GoGcseConnector::TieByReachingDefinitions(GoBasicBlock* blocks) {
     };
     std::vector<GoDependentLoadCvm*> uses(loads_.begin(), loads_.end());
     loads_.clear();
-    std::set<GoRootCvm*> definitionRoots;
-    for (GoDependentStoreCvm* d : definitions)
-        definitionRoots.insert(RootOf(d));
+    // The definitions of each root, by increasing index.
+    std::unordered_map<GoRootCvm*, std::vector<int>> definitionsAt;
+    for (size_t i = 0; i < definitions.size(); ++i)
+        definitionsAt[RootOf(definitions[i])].push_back(static_cast<int>(i));
     for (GoDependentLoadCvm* use : uses) {
         GoRootCvm* root = RootOf(use);
         GoBasicBlock* block = root ? root->Block() : nullptr;
@@ -245,11 +251,10 @@ void GoGcseConnector::TieByReachingDefinitions(GoBasicBlock* blocks) {
         // definitions reaching the block.
         std::set<int> reaching;
         for (GoRootCvm* r = root->PrevIn(block->First()); r; r = r->PrevIn(block->First())) {
-            if (!definitionRoots.count(r))
+            auto at = definitionsAt.find(r);
+            if (at == definitionsAt.end())
                 continue;
-            for (size_t i = 0; i < definitions.size(); ++i)
-                if (RootOf(definitions[i]) == r)
-                    reaching.insert(static_cast<int>(i));
+            reaching.insert(at->second.begin(), at->second.end());
             break;
         }
         if (reaching.empty())
