@@ -417,14 +417,20 @@ void scan_typeid_operator(an_operand* result) {
                 type = type_pointed_to(type);
         } else {
             scan_expr_full(&operand, nullptr, 0, 0);
-            apply_standard_operand_conversions(&operand, 0);
+            // An lvalue stays one: a polymorphic object's type is its own.
+            apply_standard_operand_conversions(&operand, asoc_no_lvalue_to_rvalue);
             type = operand.type;
             a_type* class_type = is_error_operand(&operand) ? nullptr : skip_typerefs(type);
+            // The dynamic type of a polymorphic object is read at run time
+            // from its table: the object's address is kept for that.
             if (class_type != nullptr && is_class_kind_type(class_type) &&
-                is_polymorphic_class_type(class_type) && operand.kind == ok_expression)
+                is_polymorphic_class_type(class_type) && operand.kind == ok_expression &&
+                operand.value_kind == vk_lvalue) {
+                take_address_of_lvalue(&operand, FALSE);
                 kept = make_node_from_operand(&operand);
-            else
+            } else {
                 discard_operand(&operand);
+            }
         }
         remove_stop_token(tok_rparen);
         --expr_stack_top->paren_depth;

@@ -213,7 +213,14 @@ void scan_dynamic_cast_operator(an_operand* result) {
             finish_named_cast(result, &start, &end);
             return;
         }
-        templates_not_available("scan_dynamic_cast_operator: run-time dynamic_cast");
+        an_expr_node* node =
+            make_operator_node(eok_dynamic_cast, target_pointer, make_node_from_operand(result));
+        if (is_reference)
+            node->variant.operation.byte_1 |= dcf_reference;
+        make_expression_operand(node, target_pointer, result);
+        note_type_info_needed(source_class);
+        if (is_class_type(target_class))
+            note_type_info_needed(target_class);
     }
     if (is_reference && !is_error_operand(result)) {
         operand_to_pointed_to_lvalue(result);

@@ -19,6 +19,7 @@
 #include "parser/qor/lower_c99.h"
 #include "parser/qor/lower_eh.h"
 #include "parser/qor/lower_il_class.h"
+#include "parser/qor/lower_il_expr.h"
 #include "parser/qor/lower_il_vtbl.h"
 #include "parser/qor/lower_init.h"
 #include "parser/qor/lower_lifetime.h"
@@ -461,6 +462,8 @@ void lower_il_one_time_init() {
     lowering_in_progress = FALSE;
     lower_init_one_time_init();
     lower_lifetime_one_time_init();
+    lower_eh_one_time_init();
+    lower_il_expr_one_time_init();
 }
 
 void lower_il_reset() {
