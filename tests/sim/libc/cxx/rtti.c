@@ -51,31 +51,36 @@ static int same_type(const struct __xxx_type_info *a, const struct __xxx_type_in
     return a == b || (a->id != 0 && a->id == b->id);
 }
 
-/* The search below a class's object for subobjects of a class: how many
-   distinct ones were found, the first one's address, and whether every
-   step to it was public. */
+/* The subobjects of a class found below an object: their addresses,
+   distinct, and whether a public path reaches each. */
+#define MOST_FOUND 16
+
 struct found {
     int count;
-    char *address;
-    int public_path;
+    char *address[MOST_FOUND];
+    int public_path[MOST_FOUND];
 };
 
 static void note(struct found *result, char *address, int public_path) {
-    if (result->count != 0 && result->address == address) {
-        if (public_path)
-            result->public_path = 1;
-        return;
+    int i;
+    for (i = 0; i < result->count; ++i) {
+        if (result->address[i] == address) {
+            if (public_path)
+                result->public_path[i] = 1;
+            return;
+        }
     }
-    if (result->count == 0) {
-        result->address = address;
-        result->public_path = public_path;
-    }
+    if (result->count == MOST_FOUND)
+        abort();
+    result->address[result->count] = address;
+    result->public_path[result->count] = public_path;
     ++result->count;
 }
 
-/* Walks the direct bases of the object of class record at address (null
-   when only the non-virtual paths are known, the object's address being
-   unknown; offsets are then relative to 0). */
+/* Walks the object of class record at address through its direct bases.
+   Unless known is set, the object's address is not known (offsets are
+   then taken from 0) and the virtual bases, which only the object's
+   pointers locate, are left out. */
 static void find_subobjects(const struct __xxx_type_info *record, char *address, int known,
                             const struct __xxx_type_info *wanted, int public_path,
                             struct found *result) {
@@ -99,42 +104,98 @@ static void find_subobjects(const struct __xxx_type_info *record, char *address,
     }
 }
 
-/* The address of the complete object, found from the subobject of class
-   source at original; null when it cannot be told. */
-static char *complete_object(const struct __xxx_type_info *dynamic, char *original,
-                             const struct __xxx_type_info *source) {
-    struct found at;
-    at.count = 0;
-    find_subobjects(dynamic, (char *)0, 0, source, 1, &at);
-    if (at.count != 1)
-        return 0;
-    return original - (at.address - (char *)0);
+/* Whether the table pointer at the address belongs to an object whose
+   complete class is the record's. */
+static int has_complete_class(char *address, const struct __xxx_type_info *dynamic) {
+    const struct __vtbl_entry *vptr = *(const struct __vtbl_entry **)address;
+    return vptr != 0 && same_type((const struct __xxx_type_info *)__get_typeid(vptr), dynamic);
 }
 
-static void *cast(const struct __vtbl_entry *vptr, const struct __xxx_type_info *target,
-                  void *original, const struct __xxx_type_info *source) {
-    const struct __xxx_type_info *dynamic =
-        (const struct __xxx_type_info *)__get_typeid(vptr);
-    char *object = complete_object(dynamic, (char *)original, source);
-    struct found to;
-    if (object == 0)
+/* The address of the complete object of class dynamic that the subobject
+   of class source at original (its table pointer at object) is part of;
+   null when it cannot be told. With a repeated source class, the one
+   complete object for which every subobject of that class carries a table
+   pointer of the complete class is taken. */
+static char *complete_object(const struct __xxx_type_info *dynamic,
+                             const struct __vtbl_entry *vptr, char *object, char *original,
+                             const struct __xxx_type_info *source) {
+    struct found at;
+    int i, j, chosen = -1;
+    int vptr_offset = 0;
+    at.count = 0;
+    find_subobjects(dynamic, (char *)0, 0, source, 1, &at);
+    if (at.count == 1)
+        return original - (at.address[0] - (char *)0);
+    /* Where the source object holds its table pointer. */
+    while (vptr_offset < 64 && *(const struct __vtbl_entry **)(object + vptr_offset) != vptr)
+        vptr_offset += 2;
+    if (vptr_offset == 64)
         return 0;
-    if (target == 0)
-        return object;
-    to.count = 0;
-    find_subobjects(dynamic, object, 1, target, 1, &to);
-    if (to.count == 1 && to.public_path)
-        return to.address;
+    vptr_offset += (int)(object - original);
+    for (i = 0; i < at.count; ++i) {
+        char *candidate = original - (at.address[i] - (char *)0);
+        int all = 1;
+        for (j = 0; j < at.count && all; ++j)
+            all = has_complete_class(candidate + (at.address[j] - (char *)0) + vptr_offset,
+                                     dynamic);
+        if (all) {
+            if (chosen >= 0)
+                return 0;
+            chosen = i;
+        }
+    }
+    return chosen < 0 ? 0 : original - (at.address[chosen] - (char *)0);
+}
+
+/* Whether the subobject of class source at original lies below the object
+   of class record at address. */
+static int contains(const struct __xxx_type_info *record, char *address, char *original,
+                    const struct __xxx_type_info *source) {
+    struct found below;
+    int i;
+    below.count = 0;
+    find_subobjects(record, address, 1, source, 1, &below);
+    for (i = 0; i < below.count; ++i) {
+        if (below.address[i] == original)
+            return 1;
+    }
     return 0;
 }
 
-/* dynamic_cast of a pointer: the subobject of class target of the complete
-   object that original (of class source) is part of, or null. */
+static void *cast(void *object, const struct __vtbl_entry *vptr,
+                  const struct __xxx_type_info *target, void *original,
+                  const struct __xxx_type_info *source) {
+    const struct __xxx_type_info *dynamic =
+        (const struct __xxx_type_info *)__get_typeid(vptr);
+    char *complete = complete_object(dynamic, vptr, (char *)object, (char *)original, source);
+    struct found to;
+    int i, chosen = -1;
+    if (complete == 0)
+        return 0;
+    if (target == 0)
+        return complete;
+    to.count = 0;
+    find_subobjects(dynamic, complete, 1, target, 1, &to);
+    if (to.count == 1)
+        return to.public_path[0] ? to.address[0] : 0;
+    /* Several: down to the one the source object is part of. */
+    for (i = 0; i < to.count; ++i) {
+        if (contains(target, to.address[i], (char *)original, source)) {
+            if (chosen >= 0)
+                return 0;
+            chosen = i;
+        }
+    }
+    return chosen >= 0 && to.public_path[chosen] ? to.address[chosen] : 0;
+}
+
+/* dynamic_cast of a pointer: the subobject of class target (the complete
+   object when target is null) of the complete object that original, of
+   class source, is part of, or null. */
 void *__dynamic_cast(void *object, const struct __vtbl_entry *vptr,
                      const struct __xxx_type_info *target, void *original,
                      const struct __xxx_type_info *source) {
-    (void)object;
-    return cast(vptr, target, original, source);
+    return cast(object, vptr, target, original, source);
 }
 
 /* The same for a reference, which cannot be null: a failed cast ends the
@@ -142,8 +203,7 @@ void *__dynamic_cast(void *object, const struct __vtbl_entry *vptr,
 void *__dynamic_cast_ref(void *object, const struct __vtbl_entry *vptr,
                          const struct __xxx_type_info *target, void *original,
                          const struct __xxx_type_info *source) {
-    void *result = cast(vptr, target, original, source);
-    (void)object;
+    void *result = cast(object, vptr, target, original, source);
     if (result == 0)
         abort();
     return result;

@@ -433,14 +433,21 @@ void make_class_type_info(a_type* class_type) {
     if (emitted_records.count(class_type) != 0)
         return;
     a_variable* table = class_vtbl_variable(class_type);
-    if (table != nullptr && table->storage_kind != 1 && table->init_kind == 0)
-        return;
+    // A class without key function has its table and record in each unit
+    // that needs them, also before (or without) the table being defined.
+    a_boolean local_table = FALSE;
+    if (table != nullptr && table->storage_kind != 1 && table->init_kind == 0) {
+        a_routine* key = nullptr;
+        virtual_function_table_should_be_defined_here(class_type, &local_table, &key);
+        if (!local_table)
+            return;
+    }
     emitted_records.insert(class_type);
     a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
     for (a_base_class* b = extra != nullptr ? extra->base_classes : nullptr; b != nullptr;
          b = b->next)
         make_class_type_info(b->type);
-    a_boolean local = table == nullptr || table->storage_kind == 1;
+    a_boolean local = table == nullptr || table->storage_kind == 1 || local_table;
     a_variable* variable = type_info_variable_for(class_type);
     a_memory_region saved = no_region;
     switch_to_file_scope_region(&saved);
