@@ -2,8 +2,8 @@
 // traits, the segment operators, __INTADDR__, __typeof__, the type-generic
 // selection, typeid, and the sizeof node.
 
-#include "parser/qor/disambig.h"
 #include "parser/qor/expr_builtin.h"
+#include "parser/qor/disambig.h"
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/qor/decls.h"
@@ -15,8 +15,8 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical.h"
 #include "parser/qor/lookup.h"
-#include "parser/qor/templates.h"
 #include "parser/qor/symbol_tbl.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
 namespace {
@@ -369,8 +369,8 @@ a_type* type_info_class() {
     if (std_namespace_symbol != nullptr && std_namespace_symbol->kind == sk_namespace &&
         std_namespace_symbol->variant.namespace_info.ptr != nullptr) {
         identifier_locator in_std = locator;
-        tag = lookup_in_namespace(&in_std, std_namespace_symbol->variant.namespace_info.ptr,
-                                  lo_tag);
+        tag =
+            lookup_in_namespace(&in_std, std_namespace_symbol->variant.namespace_info.ptr, lo_tag);
     }
     if (tag == nullptr) {
         identifier_locator global = locator;

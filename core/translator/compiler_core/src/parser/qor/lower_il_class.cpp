@@ -391,8 +391,8 @@ an_expr_node* make_any_vptr_rvalue(an_expr_node* pointer, an_expr_node** second)
         }
         a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
         a_base_class* base = extra != nullptr ? extra->base_classes : nullptr;
-        while (base != nullptr &&
-               (!(base->flags & (bcf_direct | bcf_virtual)) || !class_has_virtual_functions(base->type)))
+        while (base != nullptr && (!(base->flags & (bcf_direct | bcf_virtual)) ||
+                                   !class_has_virtual_functions(base->type)))
             base = base->next;
         if (base == nullptr)
             internal_error("make_any_vptr_rvalue: no base class with virtuals found");

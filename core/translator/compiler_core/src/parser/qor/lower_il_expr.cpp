@@ -631,9 +631,8 @@ void lower_dynamic_cast(an_expr_node* node) {
     a_type* source_class = related_class_of(operand->type, "lower_dynamic_cast: source not ptr",
                                             "lower_dynamic_cast: source not class");
     a_type* target_pointer = skip_typerefs(target);
-    a_type* target_class = is_pointer_type(target_pointer)
-                               ? skip_typerefs(type_pointed_to(target_pointer))
-                               : nullptr;
+    a_type* target_class =
+        is_pointer_type(target_pointer) ? skip_typerefs(type_pointed_to(target_pointer)) : nullptr;
     a_type* void_pointer = make_pointer_type(get_void_type());
     a_type* record_pointer = make_pointer_type(make_qualified_type(xxx_type_info_type(), tq_const));
     // The object as found through its table, and as given.
@@ -654,10 +653,10 @@ void lower_dynamic_cast(an_expr_node* node) {
     source_record->next = nullptr;
     a_boolean reference = (node->variant.operation.byte_1 & dcf_reference) != 0;
     an_expr_node* call =
-        reference ? call_runtime_routine("__dynamic_cast_ref", &dynamic_cast_ref_routine,
-                                         void_pointer, object)
-                  : call_runtime_routine("__dynamic_cast", &dynamic_cast_routine, void_pointer,
-                                         object);
+        reference
+            ? call_runtime_routine("__dynamic_cast_ref", &dynamic_cast_ref_routine, void_pointer,
+                                   object)
+            : call_runtime_routine("__dynamic_cast", &dynamic_cast_routine, void_pointer, object);
     an_expr_node* value = make_cast_node(call, target);
     overwrite_node(node, null_tested_value(operand, value, target));
 }
