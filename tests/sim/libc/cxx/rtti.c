@@ -113,7 +113,9 @@ static int has_complete_class(char *address, const struct __xxx_type_info *dynam
 
 /* The address of the complete object of class dynamic that the subobject
    of class source at original (its table pointer at object) is part of;
-   null when it cannot be told. With a repeated source class, the one
+   null when it cannot be told (a source object that only virtual bases
+   reach: the records place a virtual base only from the complete object's
+   address). With a repeated source class, the one
    complete object for which every subobject of that class carries a table
    pointer of the complete class is taken. */
 static char *complete_object(const struct __xxx_type_info *dynamic,
