@@ -81,6 +81,12 @@ static void note(struct found *result, char *address, int public_path) {
    Unless known is set, the object's address is not known (offsets are
    then taken from 0) and the virtual bases, which only the object's
    pointers locate, are left out. */
+/* While set, a pointer to a virtual base that leads outside these bounds
+   is not followed, and out_of_bounds is set. */
+static char *lowest_base;
+static char *highest_base;
+static int out_of_bounds;
+
 static void find_subobjects(const struct __xxx_type_info *record, char *address, int known,
                             const struct __xxx_type_info *wanted, int public_path,
                             struct found *result) {
@@ -95,13 +101,89 @@ static void find_subobjects(const struct __xxx_type_info *record, char *address,
             if (!(b->flags & BASE_VIRTUAL))
                 find_subobjects(b->tinfo, address + b->offset, known, wanted, public_step,
                                 result);
-            else if (known)
-                find_subobjects(b->tinfo, *(char **)(address + b->offset), known, wanted,
-                                public_step, result);
+            else if (known) {
+                char *base = *(char **)(address + b->offset);
+                if (highest_base != 0 && (base <= lowest_base || base > highest_base))
+                    out_of_bounds = 1;
+                else
+                    find_subobjects(b->tinfo, base, known, wanted, public_step, result);
+            }
         }
         if (b->flags & BASE_LAST)
             break;
     }
+}
+
+/* The offsets from the complete object of its pointers to virtual bases,
+   of the bases its non-virtual bases reach. */
+struct offsets {
+    int count;
+    int offset[MOST_FOUND];
+};
+
+static void virtual_base_pointers(const struct __xxx_type_info *record, int at,
+                                  struct offsets *result) {
+    const struct __base_class_spec_type *b;
+    if (record->bc == 0)
+        return;
+    for (b = record->bc;; ++b) {
+        if (b->flags & BASE_DIRECT) {
+            if (!(b->flags & BASE_VIRTUAL))
+                virtual_base_pointers(b->tinfo, at + b->offset, result);
+            else if (result->count < MOST_FOUND)
+                result->offset[result->count++] = at + b->offset;
+        }
+        if (b->flags & BASE_LAST)
+            break;
+    }
+}
+
+/* Whether the walk of the complete object at the address, through
+   pointers to virtual bases that stay inside it, reaches the source object
+   at original. */
+static int places_source(const struct __xxx_type_info *dynamic, char *complete, char *original,
+                         const struct __xxx_type_info *source) {
+    struct found below;
+    int i;
+    below.count = 0;
+    lowest_base = complete;
+    highest_base = original + 512;
+    out_of_bounds = 0;
+    find_subobjects(dynamic, complete, 1, source, 1, &below);
+    lowest_base = highest_base = 0;
+    if (out_of_bounds)
+        return 0;
+    for (i = 0; i < below.count; ++i) {
+        if (below.address[i] == original)
+            return 1;
+    }
+    return 0;
+}
+
+/* The complete object of a source object that only virtual bases reach.
+   Virtual bases follow the rest of the object, whose pointers to them lie
+   below them: the nearest word below the source object that points at or
+   below it is taken, as each of the complete class's pointers to virtual
+   bases in turn, for the one that places the source object. */
+static char *complete_object_above_virtual_base(const struct __xxx_type_info *dynamic,
+                                                char *original,
+                                                const struct __xxx_type_info *source) {
+    struct offsets pointers;
+    int distance, i;
+    pointers.count = 0;
+    virtual_base_pointers(dynamic, 0, &pointers);
+    for (distance = 2; distance <= 512; distance += 2) {
+        char *slot = original - distance;
+        char *base = *(char **)slot;
+        if (base <= slot || base > original)
+            continue;
+        for (i = 0; i < pointers.count; ++i) {
+            char *complete = slot - pointers.offset[i];
+            if (places_source(dynamic, complete, original, source))
+                return complete;
+        }
+    }
+    return 0;
 }
 
 /* Whether the table pointer at the address belongs to an object whose
@@ -113,9 +195,7 @@ static int has_complete_class(char *address, const struct __xxx_type_info *dynam
 
 /* The address of the complete object of class dynamic that the subobject
    of class source at original (its table pointer at object) is part of;
-   null when it cannot be told (a source object that only virtual bases
-   reach: the records place a virtual base only from the complete object's
-   address). With a repeated source class, the one
+   null when it cannot be told. With a repeated source class, the one
    complete object for which every subobject of that class carries a table
    pointer of the complete class is taken. */
 static char *complete_object(const struct __xxx_type_info *dynamic,
@@ -126,6 +206,8 @@ static char *complete_object(const struct __xxx_type_info *dynamic,
     int vptr_offset = 0;
     at.count = 0;
     find_subobjects(dynamic, (char *)0, 0, source, 1, &at);
+    if (at.count == 0)
+        return complete_object_above_virtual_base(dynamic, original, source);
     if (at.count == 1)
         return original - (at.address[0] - (char *)0);
     /* Where the source object holds its table pointer. */

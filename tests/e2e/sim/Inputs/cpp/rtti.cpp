@@ -41,6 +41,23 @@ struct Leaf : Left {
     int f;
 };
 
+// A class twice among the bases.
+struct Top {
+    virtual int t() const { return 1; }
+};
+struct Mid : Top {
+    int m;
+};
+struct MidA : Mid {
+    int a;
+};
+struct MidB : Mid {
+    int b;
+};
+struct Both : MidA, MidB {
+    int both;
+};
+
 static int equal(const char *a, const char *b) {
     int i = 0;
     while (a[i] != 0 && a[i] == b[i])
@@ -117,5 +134,27 @@ int main() {
     Leaf *back = dynamic_cast<Leaf *>(pl);
     if (back != &leaf || back->f != 5 || typeid(*pl) != typeid(Leaf))
         return 17;
+    // Down and across from the virtual base.
+    Base *pb = pl;
+    if ((void *)pb == (void *)&leaf || dynamic_cast<Leaf *>(pb) != &leaf)
+        return 18;
+    if (dynamic_cast<Left *>(pb) != pl || dynamic_cast<void *>(pb) != (void *)&leaf)
+        return 19;
+    if (typeid(*pb) != typeid(Leaf) || dynamic_cast<Leaf &>(*pb).f != 5)
+        return 20;
+    // From either of the repeated bases: the complete object, and down to
+    // the copy of the intermediate class that holds it.
+    Both both;
+    Top *first = static_cast<MidA *>(&both);
+    Top *second = static_cast<MidB *>(&both);
+    if (first == second || dynamic_cast<Both *>(first) != &both ||
+        dynamic_cast<Both *>(second) != &both)
+        return 21;
+    if (dynamic_cast<Mid *>(first) != static_cast<MidA *>(&both) ||
+        dynamic_cast<Mid *>(second) != static_cast<MidB *>(&both))
+        return 22;
+    if (dynamic_cast<MidB *>(first) != static_cast<MidB *>(&both) ||
+        dynamic_cast<void *>(second) != (void *)&both)
+        return 23;
     return 0;
 }
