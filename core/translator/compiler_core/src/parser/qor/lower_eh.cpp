@@ -373,7 +373,6 @@ a_variable* type_info_variable_for(a_type* type) {
         // identity object is the unit's too (no unit owns it).
         variable = make_temp_variable(record, TRUE);
         add_temp_to_scope(variable, curr_file_scope());
-        type_info_variables[skipped] = variable;
         give_record_initializer(variable, skipped, identity_variable(skipped, TRUE), nullptr);
     }
     switch_back_to_region(saved);
