@@ -427,7 +427,11 @@ void scan_typeid_operator(an_operand* result) {
                 is_polymorphic_class_type(class_type) && operand.kind == ok_expression &&
                 operand.value_kind == vk_lvalue) {
                 take_address_of_lvalue(&operand, FALSE);
-                kept = make_node_from_operand(&operand);
+                // An object known to be at the null address has no table.
+                if (operand_is_zero_constant(&operand))
+                    discard_operand(&operand);
+                else
+                    kept = make_node_from_operand(&operand);
             } else {
                 discard_operand(&operand);
             }
