@@ -308,4 +308,30 @@ TEST_F(LowerVtblTest, ThrownTypesAreDescribedByFlagsAndQualifierArrays) {
     EXPECT_EQ(skip_typerefs(type)->kind, tk_pointer);
 }
 
+TEST_F(LowerVtblTest, EachUnitDeclaresTheRuntimeRoutinesOfTypeidAndDynamicCast) {
+    const char* source = "namespace std { class type_info { public: int v; }; }"
+                         " struct A { virtual int f(); }; struct B : A { int f(); };"
+                         " B *f(A *p) { return typeid(*p).v ? dynamic_cast<B *>(p) : 0; }"
+                         " B &g(A &r) { return dynamic_cast<B &>(r); }";
+    for (int unit = 0; unit < 2; ++unit) {
+        SCOPED_TRACE(unit);
+        EXPECT_EQ(LowerCplusplus(source), "");
+        // The table pointer of a null object is null; a null pointer is
+        // cast without a call.
+        std::string f = Body("f");
+        EXPECT_NE(f.find("(call @__get_typeid (?: (op78 p 0) (* (sel p .__vptr)) 0))"),
+                  std::string::npos)
+            << f;
+        EXPECT_NE(f.find("(?: (op78 p 0) (cast (call @__dynamic_cast (cast p) (* (sel p .__vptr))"
+                         " &__T_1B (cast p) &__T_1A)) 0)"),
+                  std::string::npos)
+            << f;
+        std::string g = Body("g");
+        EXPECT_NE(g.find("(call @__dynamic_cast_ref "), std::string::npos) << g;
+        for (const char* name : {"__get_typeid", "__dynamic_cast", "__dynamic_cast_ref"})
+            EXPECT_EQ(RoutinesNamed(name), 1) << name;
+        Reset();
+    }
+}
+
 } // namespace

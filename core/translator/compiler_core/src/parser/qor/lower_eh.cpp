@@ -471,6 +471,7 @@ void lower_eh_one_time_init() {
 }
 
 void lower_eh_init_for_trans_unit() {
+    get_typeid_routine = nullptr;
     type_info_record = nullptr;
     xxx_type_info_record = nullptr;
     base_class_spec_record = nullptr;

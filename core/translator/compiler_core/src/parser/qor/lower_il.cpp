@@ -482,6 +482,7 @@ void lower_il_init_for_trans_unit() {
     lower_lifetime_init_for_trans_unit();
     lower_vtbl_init_for_trans_unit();
     lower_eh_init_for_trans_unit();
+    lower_il_expr_init_for_trans_unit();
 }
 
 a_boolean il_lowering_enabled() {

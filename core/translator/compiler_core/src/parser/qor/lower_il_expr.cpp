@@ -665,3 +665,8 @@ void lower_il_expr_one_time_init() {
     register_runtime_routine_cell(&dynamic_cast_routine);
     register_runtime_routine_cell(&dynamic_cast_ref_routine);
 }
+
+void lower_il_expr_init_for_trans_unit() {
+    dynamic_cast_routine = nullptr;
+    dynamic_cast_ref_routine = nullptr;
+}

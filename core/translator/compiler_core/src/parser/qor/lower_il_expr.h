@@ -65,3 +65,4 @@ an_expr_node* null_tested_value(an_expr_node* pointer, an_expr_node* value, a_ty
 // to void), e again and the record of e's class.
 void lower_dynamic_cast(an_expr_node* node);
 void lower_il_expr_one_time_init();
+void lower_il_expr_init_for_trans_unit();
