@@ -305,4 +305,88 @@ TEST_F(LowerVtblTest, ADeltaBeyondTheMemberOffsetKindIsReported) {
     EXPECT_FALSE(Seen("Pz1254"));
 }
 
+TEST_F(LowerVtblTest, ThrownTypesAreDescribedByFlagsAndQualifierArrays) {
+    EXPECT_EQ(LowerCplusplus("struct S { int s; }; typedef const S CS; S object; int i; int *p;"
+                             " int &ri = i; int *&rp = p; const int *pc; volatile S *pv;"
+                             " const volatile char *pcv; CS *pcs; int *const *ppc;"
+                             " const char **ppv; S ***pppv;"),
+              "");
+    // The arrays go to the unit's file scope, as while it is lowered.
+    curr_trans_unit = primary_trans_unit;
+    struct Case {
+        const char* variable;
+        int flags;
+        const char* type;
+        const char* levels; // the pointer-qualifier array, outermost first
+    };
+    const Case cases[] = {
+        {"i", 0x00, "int", "none"},
+        {"object", 0x00, "S", "none"},
+        // A reference is stripped; a pointer gives its pointed-to type.
+        {"ri", 0x08, "int", "none"},
+        {"rp", 0x09, "int", "none"},
+        {"p", 0x01, "int", "none"},
+        {"pc", 0x03, "int", "none"},
+        {"pv", 0x05, "S", "none"},
+        {"pcv", 0x07, "int0", "none"},
+        // Qualifiers behind a typedef count.
+        {"pcs", 0x03, "S", "none"},
+        // Pointers to pointers: each level's qualifiers in the array, the
+        // last level marked.
+        {"ppc", 0x01, "int", "2 32"},
+        {"ppv", 0x01, "int0", "0 34"},
+        {"pppv", 0x01, "S", "0 0 32"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variable);
+        a_variable* v = Variable(c.variable);
+        ASSERT_NE(v, nullptr);
+        uint8_t flags = 0xFF;
+        a_variable* levels = nullptr;
+        a_type* type = throw_type_and_flags(v->type, &flags, &levels);
+        EXPECT_EQ(int(flags), c.flags);
+        std::string name = is_class_kind_type(type) ? std::string(type->source_corresp.name)
+                                                    : IlRender::TypeName(type);
+        EXPECT_EQ(name, c.type);
+        std::string array = "none";
+        if (levels != nullptr) {
+            EXPECT_EQ(levels->init_kind, 1);
+            array = Value(levels->initializer.constant);
+            array = array.substr(1, array.size() - 2);
+        }
+        EXPECT_EQ(array, c.levels);
+    }
+    // Without room for an array, a pointer to a pointer is one level.
+    uint8_t flags = 0;
+    a_type* type = throw_type_and_flags(Variable("ppv")->type, &flags, nullptr);
+    EXPECT_EQ(int(flags), 0x01);
+    EXPECT_EQ(skip_typerefs(type)->kind, tk_pointer);
+}
+
+TEST_F(LowerVtblTest, EachUnitDeclaresTheRuntimeRoutinesOfTypeidAndDynamicCast) {
+    const char* source = "namespace std { class type_info { public: int v; }; }"
+                         " struct A { virtual int f(); }; struct B : A { int f(); };"
+                         " B *f(A *p) { return typeid(*p).v ? dynamic_cast<B *>(p) : 0; }"
+                         " B &g(A &r) { return dynamic_cast<B &>(r); }";
+    for (int unit = 0; unit < 2; ++unit) {
+        SCOPED_TRACE(unit);
+        EXPECT_EQ(LowerCplusplus(source), "");
+        // The table pointer of a null object is null; a null pointer is
+        // cast without a call.
+        std::string f = Body("f");
+        EXPECT_NE(f.find("(call @__get_typeid (?: (op78 p 0) (* (sel p .__vptr)) 0))"),
+                  std::string::npos)
+            << f;
+        EXPECT_NE(f.find("(?: (op78 p 0) (cast (call @__dynamic_cast (cast p) (* (sel p .__vptr))"
+                         " &__T_1B (cast p) &__T_1A)) 0)"),
+                  std::string::npos)
+            << f;
+        std::string g = Body("g");
+        EXPECT_NE(g.find("(call @__dynamic_cast_ref "), std::string::npos) << g;
+        for (const char* name : {"__get_typeid", "__dynamic_cast", "__dynamic_cast_ref"})
+            EXPECT_EQ(RoutinesNamed(name), 1) << name;
+        Reset();
+    }
+}
+
 } // namespace

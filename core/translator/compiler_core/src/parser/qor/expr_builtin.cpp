@@ -2,8 +2,8 @@
 // traits, the segment operators, __INTADDR__, __typeof__, the type-generic
 // selection, typeid, and the sizeof node.
 
-#include "parser/qor/disambig.h"
 #include "parser/qor/expr_builtin.h"
+#include "parser/qor/disambig.h"
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/qor/decls.h"
@@ -15,8 +15,8 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical.h"
 #include "parser/qor/lookup.h"
-#include "parser/qor/templates.h"
 #include "parser/qor/symbol_tbl.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
 namespace {
@@ -369,8 +369,8 @@ a_type* type_info_class() {
     if (std_namespace_symbol != nullptr && std_namespace_symbol->kind == sk_namespace &&
         std_namespace_symbol->variant.namespace_info.ptr != nullptr) {
         identifier_locator in_std = locator;
-        tag = lookup_in_namespace(&in_std, std_namespace_symbol->variant.namespace_info.ptr,
-                                  lo_tag);
+        tag =
+            lookup_in_namespace(&in_std, std_namespace_symbol->variant.namespace_info.ptr, lo_tag);
     }
     if (tag == nullptr) {
         identifier_locator global = locator;
@@ -417,14 +417,24 @@ void scan_typeid_operator(an_operand* result) {
                 type = type_pointed_to(type);
         } else {
             scan_expr_full(&operand, nullptr, 0, 0);
-            apply_standard_operand_conversions(&operand, 0);
+            // An lvalue stays one: a polymorphic object's type is its own.
+            apply_standard_operand_conversions(&operand, asoc_no_lvalue_to_rvalue);
             type = operand.type;
             a_type* class_type = is_error_operand(&operand) ? nullptr : skip_typerefs(type);
+            // The dynamic type of a polymorphic object is read at run time
+            // from its table: the object's address is kept for that.
             if (class_type != nullptr && is_class_kind_type(class_type) &&
-                is_polymorphic_class_type(class_type) && operand.kind == ok_expression)
-                kept = make_node_from_operand(&operand);
-            else
+                is_polymorphic_class_type(class_type) && operand.kind == ok_expression &&
+                operand.value_kind == vk_lvalue) {
+                take_address_of_lvalue(&operand, FALSE);
+                // An object known to be at the null address has no table.
+                if (operand_is_zero_constant(&operand))
+                    discard_operand(&operand);
+                else
+                    kept = make_node_from_operand(&operand);
+            } else {
                 discard_operand(&operand);
+            }
         }
         remove_stop_token(tok_rparen);
         --expr_stack_top->paren_depth;

@@ -174,7 +174,8 @@ void scan_dynamic_cast_operator(an_operand* result) {
     } else {
         apply_standard_operand_conversions(result, 0);
         a_type* source = skip_typerefs(result->type);
-        a_type* pointee = is_pointer_type(source) ? skip_typerefs(type_pointed_to(source)) : nullptr;
+        a_type* pointee =
+            is_pointer_type(source) ? skip_typerefs(type_pointed_to(source)) : nullptr;
         if (!is_error_operand(result) &&
             (pointee == nullptr || !is_class_type(pointee) || is_incomplete_type(pointee))) {
             error_at(msg_bad_pointer_dynamic_cast, &result->position);
@@ -213,7 +214,14 @@ void scan_dynamic_cast_operator(an_operand* result) {
             finish_named_cast(result, &start, &end);
             return;
         }
-        templates_not_available("scan_dynamic_cast_operator: run-time dynamic_cast");
+        an_expr_node* node =
+            make_operator_node(eok_dynamic_cast, target_pointer, make_node_from_operand(result));
+        if (is_reference)
+            node->variant.operation.byte_1 |= dcf_reference;
+        make_expression_operand(node, target_pointer, result);
+        note_type_info_needed(source_class);
+        if (is_class_type(target_class))
+            note_type_info_needed(target_class);
     }
     if (is_reference && !is_error_operand(result)) {
         operand_to_pointed_to_lvalue(result);
@@ -290,10 +298,11 @@ void scan_const_cast_operator(an_operand* result) {
         possible = qualification_conversion_possible(type_pointed_to(s), type_pointed_to(tt), TRUE,
                                                      &added);
     else if (is_ptr_to_member_type(s) && is_ptr_to_member_type(tt))
-        possible = qualification_conversion_possible(s->variant.ptr_to_member.type,
-                                                     tt->variant.ptr_to_member.type, TRUE, &added) &&
-                   identical_types(s->variant.ptr_to_member.class_type,
-                                   tt->variant.ptr_to_member.class_type);
+        possible =
+            qualification_conversion_possible(s->variant.ptr_to_member.type,
+                                              tt->variant.ptr_to_member.type, TRUE, &added) &&
+            identical_types(s->variant.ptr_to_member.class_type,
+                            tt->variant.ptr_to_member.class_type);
     if (!possible) {
         if (!is_error_operand(result))
             error_at(msg_const_cast_changes_type, &type_position);
@@ -395,8 +404,8 @@ void scan_static_cast_operator(an_operand* result) {
 void scan_reinterpret_cast_operator(an_operand* result) {
     a_source_position start, type_position, end;
     a_type* type;
-    if (!scan_converting_cast_head("scan_reinterpret_cast_operator", result, &start, &type_position, &end,
-                                   &type))
+    if (!scan_converting_cast_head("scan_reinterpret_cast_operator", result, &start, &type_position,
+                                   &end, &type))
         return;
     a_boolean is_reference = is_reference_type(type);
     if (is_reference) {

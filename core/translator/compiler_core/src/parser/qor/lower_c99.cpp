@@ -1365,9 +1365,16 @@ private:
         case enk_routine_address:
         case enk_lowered_value:
             break;
-        case enk_typeid:
-            lower_typeid(node);
+        case enk_typeid: {
+            // An object's address is lowered before the typeid is.
+            if (node->variant.typeid_expr.expr != nullptr)
+                items_.push_back(expr_work(node->variant.typeid_expr.expr));
+            a_work_item done = work(wk_expr_done);
+            done.node = node;
+            items_.push_back(done);
+            schedule(items_);
             break;
+        }
         default:
             c99_assertion("visit_c99_expression:", "Invalid C99 IL expression kind");
         }
@@ -1398,7 +1405,12 @@ private:
     }
 
     void finish_expr(an_expr_node* node, a_boolean lvalue) {
-        if (node->kind == enk_operation && is_related_class_cast(node)) {
+        if (node->kind == enk_typeid) {
+            lower_typeid(node);
+        } else if (node->kind == enk_operation && node->variant.operation.op == eok_dynamic_cast &&
+                   language_dialect == ld_cplusplus) {
+            lower_dynamic_cast(node);
+        } else if (node->kind == enk_operation && is_related_class_cast(node)) {
             lower_related_class_cast(node, lvalue);
         } else if (node->kind == enk_operation) {
             pass_class_arguments_by_address(node);

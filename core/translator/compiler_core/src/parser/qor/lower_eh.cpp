@@ -14,6 +14,7 @@
 #include "parser/qor/il_to_str.h"
 #include "parser/qor/layout.h"
 #include "parser/qor/lower_il_class.h"
+#include "parser/qor/lower_il_expr.h"
 #include "parser/qor/lower_il_vtbl.h"
 #include "parser/qor/lower_init.h"
 #include "parser/qor/lower_name.h"
@@ -35,6 +36,7 @@ a_type* base_class_spec_record = nullptr;
 a_variable* type_info_vtbl = nullptr;
 std::unordered_map<const a_type*, a_variable*> type_info_variables;
 std::unordered_set<const a_type*> emitted_records;
+a_routine* get_typeid_routine = nullptr;
 
 struct a_field_spec {
     const char* name;
@@ -235,12 +237,88 @@ a_variable* base_class_array(a_type* class_type) {
     return variable;
 }
 
+// Gives a record its initializer: { { the table of type_info }, the type as
+// text, the identity object or null, the array of bases or null }.
+void give_record_initializer(a_variable* variable, a_type* type, a_variable* identity,
+                             a_variable* bases) {
+    a_type* record = skip_typerefs(xxx_type_info_type());
+    a_field* base_field = record->variant.class_struct_union.field_list;
+    a_field* name_field = base_field->next;
+    a_field* id_field = name_field->next;
+    a_field* bc_field = id_field->next;
+    a_constant* vptr = address_of(type_info_vtbl_variable(), vtbl_entry_pointer_type());
+    a_constant* base = linked_aggregate(type_info_type(), {vptr});
+    std::string text = type_text(type);
+    a_constant* literal = alloc_constant(ck_string);
+    char* bytes = lowered_text(text);
+    literal->variant.string.value = bytes;
+    literal->variant.string.length = text.size() + 1;
+    literal->type = get_string_literal_type(text.size() + 1, 0);
+    a_constant* name = alloc_constant(ck_address);
+    set_constant_address_constant(literal, name);
+    name->type = name_field->type;
+    a_constant* id = identity != nullptr ? address_of(identity, id_field->type)
+                                         : zero_constant_for_type(id_field->type);
+    a_constant* bc = bases != nullptr ? address_of(bases, bc_field->type)
+                                      : zero_constant_for_type(bc_field->type);
+    variable->init_kind = 1;
+    variable->initializer.constant = linked_aggregate(variable->type, {base, name, id, bc});
+}
+
+// A static unsigned char array of the unit holding the values.
+a_variable* static_byte_array(const std::vector<uint8_t>& values) {
+    a_memory_region saved = no_region;
+    switch_to_file_scope_region(&saved);
+    a_type* element = get_integer_type(ik_unsigned_char);
+    a_type* array = alloc_type(tk_array);
+    array->variant.array.element_type = element;
+    array->variant.array.number_of_elements = values.size();
+    set_type_size(array);
+    std::vector<a_constant*> entries;
+    for (uint8_t v : values)
+        entries.push_back(integer_of(v, ik_unsigned_char));
+    a_variable* variable = make_temp_variable(array, TRUE);
+    add_temp_to_scope(variable, curr_file_scope());
+    variable->init_kind = 1;
+    variable->initializer.constant = linked_aggregate(array, entries);
+    switch_back_to_region(saved);
+    set_variable_referenced_flags(variable);
+    return variable;
+}
+
+uint8_t pointed_to_qualifier_flags(a_type* pointer) {
+    a_type_qualifier_set cv = cv_of(type_pointed_to(pointer));
+    return uint8_t(((cv & tq_const) ? ttf_const : 0) | ((cv & tq_volatile) ? ttf_volatile : 0));
+}
+
 } // namespace
 
 void lower_typeid(an_expr_node* node) {
     if (node == nullptr || node->kind != enk_typeid)
         internal_error("lower_typeid: not a typeid expression");
-    internal_error("lower_typeid: typeid is not available yet");
+    an_expr_node* object = node->variant.typeid_expr.expr;
+    an_expr_node* value = nullptr;
+    if (object != nullptr) {
+        // The record of the object's dynamic type, which entry 0 of its
+        // table holds; a null object gives a null table pointer.
+        a_type* pointer = skip_typerefs(object->type);
+        a_type* class_type =
+            is_pointer_type(pointer) ? skip_typerefs(type_pointed_to(pointer)) : nullptr;
+        if (class_type == nullptr || !class_has_virtual_functions(class_type))
+            internal_error("lower_typeid: operand class has no virtual function table");
+        object->next = nullptr;
+        an_expr_node* table = make_any_vptr_rvalue(temp_copy_of_expr(object), nullptr);
+        an_expr_node* argument = null_tested_value(object, table, vtbl_entry_pointer_type());
+        value = call_runtime_routine("__get_typeid", &get_typeid_routine,
+                                     make_pointer_type(type_info_type()), argument);
+    } else {
+        a_variable* record = type_info_variable_for_type(node->variant.typeid_expr.type);
+        a_type* record_type = skip_typerefs(xxx_type_info_type());
+        value = make_field_selection_node(make_referenced_address_of_variable_node(record),
+                                          record_type->variant.class_struct_union.field_list);
+    }
+    value->next = nullptr;
+    overwrite_node(node, make_implicit_cast_node(value, node->type));
 }
 
 a_type* type_info_type() {
@@ -291,10 +369,66 @@ a_variable* type_info_variable_for(a_type* type) {
     a_type* record = make_qualified_type(xxx_type_info_type(), tq_const);
     a_memory_region saved = no_region;
     switch_to_file_scope_region(&saved);
-    a_variable* variable = make_named_variable(type_info_object_name(skipped), record);
+    a_variable* variable = nullptr;
+    if (is_class_kind_type(skipped)) {
+        variable = make_named_variable(type_info_object_name(skipped), record);
+    } else {
+        // Any other type's record is the unit's own, always defined; its
+        // identity object is the unit's too (no unit owns it).
+        variable = make_temp_variable(record, TRUE);
+        add_temp_to_scope(variable, curr_file_scope());
+        give_record_initializer(variable, skipped, identity_variable(skipped, TRUE), nullptr);
+    }
     switch_back_to_region(saved);
     type_info_variables[skipped] = variable;
     return variable;
+}
+
+a_variable* type_info_variable_for_type(a_type* type) {
+    a_type* skipped = skip_typerefs(type);
+    if (is_class_kind_type(skipped)) {
+        // A class's record is emitted here unless its table is another
+        // unit's; its bases' records come with it.
+        skipped = class_of_subobject_type(skipped);
+        prelower_class_type(skipped);
+        make_class_type_info(skipped);
+    }
+    a_variable* variable = type_info_variable_for(skipped);
+    set_variable_referenced_flags(variable);
+    return variable;
+}
+
+a_type* throw_type_and_flags(a_type* type, uint8_t* flags, a_variable** pointer_qualifiers) {
+    *flags = 0;
+    if (pointer_qualifiers != nullptr)
+        *pointer_qualifiers = nullptr;
+    a_type* t = skip_typerefs(type);
+    if (is_reference_type(t)) {
+        *flags |= ttf_reference;
+        t = skip_typerefs(type_pointed_to(t));
+    }
+    if (!is_pointer_type(t))
+        return t;
+    *flags |= ttf_pointer;
+    a_type* pointed = skip_typerefs(type_pointed_to(t));
+    if (pointer_qualifiers == nullptr || !is_pointer_type(pointed)) {
+        *flags |= pointed_to_qualifier_flags(t);
+        return pointed;
+    }
+    // Several levels: each level's qualifiers go to the array, the last
+    // level marked.
+    std::vector<uint8_t> levels;
+    for (;;) {
+        uint8_t level = pointed_to_qualifier_flags(t);
+        t = skip_typerefs(type_pointed_to(t));
+        if (!is_pointer_type(t)) {
+            levels.push_back(uint8_t(level | ttf_last_level));
+            break;
+        }
+        levels.push_back(level);
+    }
+    *pointer_qualifiers = static_byte_array(levels);
+    return t;
 }
 
 void make_class_type_info(a_type* class_type) {
@@ -302,14 +436,21 @@ void make_class_type_info(a_type* class_type) {
     if (emitted_records.count(class_type) != 0)
         return;
     a_variable* table = class_vtbl_variable(class_type);
-    if (table != nullptr && table->storage_kind != 1 && table->init_kind == 0)
-        return;
+    // A class without key function has its table and record in each unit
+    // that needs them, also before (or without) the table being defined.
+    a_boolean local_table = FALSE;
+    if (table != nullptr && table->storage_kind != 1 && table->init_kind == 0) {
+        a_routine* key = nullptr;
+        virtual_function_table_should_be_defined_here(class_type, &local_table, &key);
+        if (!local_table)
+            return;
+    }
     emitted_records.insert(class_type);
     a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
     for (a_base_class* b = extra != nullptr ? extra->base_classes : nullptr; b != nullptr;
          b = b->next)
         make_class_type_info(b->type);
-    a_boolean local = table == nullptr || table->storage_kind == 1;
+    a_boolean local = table == nullptr || table->storage_kind == 1 || local_table;
     a_variable* variable = type_info_variable_for(class_type);
     a_memory_region saved = no_region;
     switch_to_file_scope_region(&saved);
@@ -320,42 +461,21 @@ void make_class_type_info(a_type* class_type) {
         variable->storage_kind = 3;
     }
     set_variable_referenced_flags(variable);
-    a_type* record = skip_typerefs(xxx_type_info_type());
-    a_field* base_field = record->variant.class_struct_union.field_list;
-    a_field* name_field = base_field->next;
-    a_field* id_field = name_field->next;
-    a_field* bc_field = id_field->next;
-    a_constant* vptr = address_of(type_info_vtbl_variable(), vtbl_entry_pointer_type());
-    a_constant* base = linked_aggregate(type_info_type(), {vptr});
-    std::string text = type_text(class_type);
-    a_constant* literal = alloc_constant(ck_string);
-    char* bytes = lowered_text(text);
-    literal->variant.string.value = bytes;
-    literal->variant.string.length = text.size() + 1;
-    literal->type = get_string_literal_type(text.size() + 1, 0);
-    a_constant* name = alloc_constant(ck_address);
-    set_constant_address_constant(literal, name);
-    name->type = name_field->type;
     uint8_t linkage = entity_linkage(&class_type->source_corresp);
     a_boolean has_linkage = !(class_type->source_corresp.flags1 & scf1_local) &&
                             linkage != nlk_internal && source_name(class_type) != nullptr;
-    a_constant* id = has_linkage ? address_of(identity_variable(class_type, local), id_field->type)
-                                 : zero_constant_for_type(id_field->type);
-    a_variable* bases = base_class_array(class_type);
-    a_constant* bc = nullptr;
-    if (bases != nullptr) {
-        bc = alloc_constant(ck_address);
-        set_variable_address_constant(bases, bc, TRUE);
-        bc->type = bc_field->type;
-    } else {
-        bc = zero_constant_for_type(bc_field->type);
-    }
-    variable->init_kind = 1;
-    variable->initializer.constant = linked_aggregate(variable->type, {base, name, id, bc});
+    type_info_vtbl_variable();
+    a_variable* identity = has_linkage ? identity_variable(class_type, local) : nullptr;
+    give_record_initializer(variable, class_type, identity, base_class_array(class_type));
     switch_back_to_region(saved);
 }
 
+void lower_eh_one_time_init() {
+    register_runtime_routine_cell(&get_typeid_routine);
+}
+
 void lower_eh_init_for_trans_unit() {
+    get_typeid_routine = nullptr;
     type_info_record = nullptr;
     xxx_type_info_record = nullptr;
     base_class_spec_record = nullptr;

@@ -7,9 +7,10 @@
 
 #include <string>
 
-// Lowers a typeid expression. The typeid operator itself is not built yet:
-// a typeid whose value code must compute ends the compilation with a
-// message that says so.
+// Lowers a typeid expression into the address of a record's base part:
+// for a type, of the type's record; for a polymorphic object, the one
+// __get_typeid finds through the object's table pointer (null for a null
+// object).
 void lower_typeid(an_expr_node* node);
 
 // The record types: __type_info { __vptr }, __xxx_type_info { base, name,
@@ -21,6 +22,9 @@ a_type* base_class_spec_type();
 // The type-information variable of a type ("__T_" and the type's encoding
 // for a class), made on first use as an external declaration.
 a_variable* type_info_variable_for(a_type* type);
+// The same for a type that may be a typedef; a class's record is emitted
+// here first unless its table belongs to another unit.
+a_variable* type_info_variable_for_type(a_type* type);
 // Emits the record of a class (and first those of its bases) where its
 // table is defined: external with an external table, else static.
 void make_class_type_info(a_type* class_type);
@@ -36,4 +40,21 @@ inline constexpr uint8_t bcs_public = 0x04;
 inline constexpr uint8_t bcs_repeated = 0x08;
 inline constexpr uint8_t bcs_direct = 0x10;
 
+// Flags describing a thrown or caught type, and those of the levels of a
+// pointer-qualifier array.
+inline constexpr uint8_t ttf_pointer = 0x01;
+inline constexpr uint8_t ttf_const = 0x02;
+inline constexpr uint8_t ttf_volatile = 0x04;
+inline constexpr uint8_t ttf_reference = 0x08;
+inline constexpr uint8_t ttf_last_level = 0x20;
+// The type a thrown or caught type is described by, with its flags: a
+// reference adds ttf_reference and is stripped; a pointer adds ttf_pointer
+// and gives the pointed-to type, with ttf_const and ttf_volatile for its
+// qualifiers; a pointer to a pointer instead gives the innermost type that
+// is not a pointer and, when pointer_qualifiers is given, an array of the
+// qualifiers of each level, outermost first, the last marked
+// ttf_last_level.
+a_type* throw_type_and_flags(a_type* type, uint8_t* flags, a_variable** pointer_qualifiers);
+
+void lower_eh_one_time_init();
 void lower_eh_init_for_trans_unit();

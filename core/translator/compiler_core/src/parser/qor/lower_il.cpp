@@ -19,6 +19,7 @@
 #include "parser/qor/lower_c99.h"
 #include "parser/qor/lower_eh.h"
 #include "parser/qor/lower_il_class.h"
+#include "parser/qor/lower_il_expr.h"
 #include "parser/qor/lower_il_ptrmem.h"
 #include "parser/qor/lower_il_vtbl.h"
 #include "parser/qor/lower_init.h"
@@ -470,6 +471,8 @@ void lower_il_one_time_init() {
     lowering_in_progress = FALSE;
     lower_init_one_time_init();
     lower_lifetime_one_time_init();
+    lower_eh_one_time_init();
+    lower_il_expr_one_time_init();
 }
 
 void lower_il_reset() {
@@ -489,6 +492,7 @@ void lower_il_init_for_trans_unit() {
     lower_vtbl_init_for_trans_unit();
     lower_ptrmem_init_for_trans_unit();
     lower_eh_init_for_trans_unit();
+    lower_il_expr_init_for_trans_unit();
 }
 
 a_boolean il_lowering_enabled() {

@@ -373,3 +373,36 @@ an_expr_node* make_vbase_class_lvalue(a_variable* pointer, a_base_class* vbase,
 an_expr_node* make_vbptr_field_lvalue(a_variable* pointer, a_base_class* vbase) {
     return make_vbptr_field_lvalue(make_variable_node(pointer), vbase);
 }
+
+an_expr_node* make_any_vptr_rvalue(an_expr_node* pointer, an_expr_node** second) {
+    for (;;) {
+        a_type* pointer_type = skip_typerefs(pointer->type);
+        a_type* class_type =
+            is_pointer_type(pointer_type) ? skip_typerefs(type_pointed_to(pointer_type)) : nullptr;
+        if (class_type == nullptr || !is_class_kind_type(class_type))
+            internal_error("make_any_vptr_rvalue: not class");
+        class_type = class_of_subobject_type(class_type);
+        if (class_has_virtual_functions(class_type)) {
+            an_expr_node* field = make_vptr_field_lvalue(pointer);
+            field->next = nullptr;
+            an_expr_node* table = dereference_address_node(field);
+            table->type = vtbl_entry_pointer_type();
+            return table;
+        }
+        a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
+        a_base_class* base = extra != nullptr ? extra->base_classes : nullptr;
+        while (base != nullptr && (!(base->flags & (bcf_direct | bcf_virtual)) ||
+                                   !class_has_virtual_functions(base->type)))
+            base = base->next;
+        if (base == nullptr)
+            internal_error("make_any_vptr_rvalue: no base class with virtuals found");
+        pointer->next = nullptr;
+        pointer = (base->flags & bcf_virtual) ? make_vbase_class_lvalue(pointer, base, FALSE)
+                                              : make_base_class_lvalue(pointer, base, FALSE);
+        if (second != nullptr) {
+            (*second)->next = nullptr;
+            *second = (base->flags & bcf_virtual) ? make_vbase_class_lvalue(*second, base, FALSE)
+                                                  : make_base_class_lvalue(*second, base, FALSE);
+        }
+    }
+}

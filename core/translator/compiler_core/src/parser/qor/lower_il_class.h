@@ -51,5 +51,10 @@ an_expr_node* make_vbase_class_lvalue(a_variable* pointer, a_base_class* vbase,
                                       a_boolean complete_object);
 an_expr_node* make_vbptr_field_lvalue(a_variable* pointer, a_base_class* vbase);
 
+// The value of the table pointer of the object a class pointer points to:
+// a class without one of its own uses its first base that has one, and the
+// second pointer, when given, is moved to that base too.
+an_expr_node* make_any_vptr_rvalue(an_expr_node* pointer, an_expr_node** second);
+
 // The number of virtual bases of a class.
 int virtual_base_count(a_type* class_type);

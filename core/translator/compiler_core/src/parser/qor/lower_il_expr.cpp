@@ -14,7 +14,9 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/layout.h"
 #include "parser/qor/lower_c99.h"
+#include "parser/qor/lower_eh.h"
 #include "parser/qor/lower_il_class.h"
+#include "parser/qor/lower_init.h"
 #include "parser/qor/types.h"
 
 #include <vector>
@@ -472,6 +474,9 @@ void lower_declaration_statement_exprs(a_statement* statement) {
 namespace {
 
 // The class a pointer (or reference) type points to, checked.
+a_routine* dynamic_cast_routine = nullptr;
+a_routine* dynamic_cast_ref_routine = nullptr;
+
 a_type* related_class_of(a_type* type, const char* not_pointer, const char* not_class) {
     a_type* skipped = skip_typerefs(type);
     if (skipped->kind != tk_pointer)
@@ -609,4 +614,59 @@ void lower_related_class_cast(an_expr_node* node, a_boolean lvalue_needed) {
         pointer = make_operator_node(eok_conditional, node->type, condition);
     }
     overwrite_node(node, pointer);
+}
+
+an_expr_node* null_tested_value(an_expr_node* pointer, an_expr_node* value, a_type* type) {
+    pointer->next = nullptr;
+    an_expr_node* condition = not_equal_zero(pointer, get_integer_type(ik_int));
+    condition->next = value;
+    value->next = zero_node_of_type(type);
+    return make_operator_node(eok_conditional, type, condition);
+}
+
+void lower_dynamic_cast(an_expr_node* node) {
+    an_expr_node* operand = node->variant.operation.operands;
+    operand->next = nullptr;
+    a_type* target = node->type;
+    a_type* source_class = related_class_of(operand->type, "lower_dynamic_cast: source not ptr",
+                                            "lower_dynamic_cast: source not class");
+    a_type* target_pointer = skip_typerefs(target);
+    a_type* target_class =
+        is_pointer_type(target_pointer) ? skip_typerefs(type_pointed_to(target_pointer)) : nullptr;
+    a_type* void_pointer = make_pointer_type(get_void_type());
+    a_type* record_pointer = make_pointer_type(make_qualified_type(xxx_type_info_type(), tq_const));
+    // The object as found through its table, and as given.
+    an_expr_node* object = temp_copy_of_expr(operand);
+    an_expr_node* table = make_any_vptr_rvalue(temp_copy_of_expr(operand), &object);
+    object = make_implicit_cast_node(object, void_pointer);
+    an_expr_node* target_record =
+        target_class != nullptr && is_class_kind_type(target_class)
+            ? make_referenced_address_of_variable_node(type_info_variable_for_type(target_class))
+            : zero_node_of_type(record_pointer);
+    an_expr_node* original = make_implicit_cast_node(temp_copy_of_expr(operand), void_pointer);
+    an_expr_node* source_record =
+        make_referenced_address_of_variable_node(type_info_variable_for_type(source_class));
+    object->next = table;
+    table->next = target_record;
+    target_record->next = original;
+    original->next = source_record;
+    source_record->next = nullptr;
+    a_boolean reference = (node->variant.operation.byte_1 & dcf_reference) != 0;
+    an_expr_node* call =
+        reference
+            ? call_runtime_routine("__dynamic_cast_ref", &dynamic_cast_ref_routine, void_pointer,
+                                   object)
+            : call_runtime_routine("__dynamic_cast", &dynamic_cast_routine, void_pointer, object);
+    an_expr_node* value = make_cast_node(call, target);
+    overwrite_node(node, null_tested_value(operand, value, target));
+}
+
+void lower_il_expr_one_time_init() {
+    register_runtime_routine_cell(&dynamic_cast_routine);
+    register_runtime_routine_cell(&dynamic_cast_ref_routine);
+}
+
+void lower_il_expr_init_for_trans_unit() {
+    dynamic_cast_routine = nullptr;
+    dynamic_cast_ref_routine = nullptr;
 }

@@ -56,3 +56,13 @@ void lower_va_operation(an_expr_node* node);
 // The expressions recorded with the declarations of a declaration statement
 // (C99 source only).
 void lower_declaration_statement_exprs(a_statement* statement);
+
+// (pointer != 0 ? value : 0), typed as given; pointer is its first use.
+an_expr_node* null_tested_value(an_expr_node* pointer, an_expr_node* value, a_type* type);
+// dynamic_cast<T>(e) checked at run time becomes (e != 0 ? (T) call : 0),
+// the call being __dynamic_cast (__dynamic_cast_ref for a reference) of e
+// as a pointer to void, its table pointer, T's record (null for a pointer
+// to void), e again and the record of e's class.
+void lower_dynamic_cast(an_expr_node* node);
+void lower_il_expr_one_time_init();
+void lower_il_expr_init_for_trans_unit();
