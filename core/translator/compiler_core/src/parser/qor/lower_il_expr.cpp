@@ -305,6 +305,12 @@ an_expr_node* operation_like(an_expr_node* node, an_expr_node* first, an_expr_no
     return made;
 }
 
+// Prefix ++ and -- of integers, floating values and pointers: in C++ they
+// yield their operand as an lvalue, which a statement does not use.
+a_boolean is_prefix_incr_decr(an_expr_operator_kind op) {
+    return op == 16 || op == 17 || op == 20 || op == 21 || op == 24 || op == 25;
+}
+
 } // namespace
 
 void distribute_over_lvalue_operand(an_expr_node* node, a_boolean lvalue_needed) {
@@ -364,7 +370,7 @@ void distribute_over_lvalue_operand(an_expr_node* node, a_boolean lvalue_needed)
         }
         an_expr_operator_kind own_op = n->variant.operation.op;
         if (n == node && !lvalue_needed && (n->flags & enf_yields_address) &&
-            (is_assignment_operator(own_op) || own_op == 16 || own_op == 17) &&
+            (is_assignment_operator(own_op) || is_prefix_incr_decr(own_op)) &&
             is_pointer_type(n->type)) {
             // A C++ assignment whose object nobody uses as an lvalue yields
             // its value only.
