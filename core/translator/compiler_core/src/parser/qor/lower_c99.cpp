@@ -936,12 +936,8 @@ private:
             an_insert_location in_else;
             set_block_start_insert_location(then_block, &in_then);
             set_block_start_insert_location(else_block, &in_else);
-            insert_positioned_expr_statement(
-                make_assignment_to_variable(
-                    table_pointer,
-                    construction_table_start(construction_table_of(class_type, nullptr))),
-                &in_then);
-            insert_construction_table_read(table_pointer, this_param, &in_else);
+            insert_construction_table_choice(table_pointer, class_type, this_param, &in_then,
+                                             &in_else);
         }
         destructor_table_pointer_scope = curr_lowered_routine_scope;
         destructor_table_pointer = table_pointer;
@@ -1068,14 +1064,9 @@ private:
         set_block_start_insert_location(else_block, &in_else);
         // The table pointer is read before the virtual-base pointers that
         // may serve as its transfer slot are set.
-        if (table_pointer != nullptr) {
-            insert_positioned_expr_statement(
-                make_assignment_to_variable(
-                    table_pointer,
-                    construction_table_start(construction_table_of(class_type, nullptr))),
-                &in_then);
-            insert_construction_table_read(table_pointer, this_param, &in_else);
-        }
+        if (table_pointer != nullptr)
+            insert_construction_table_choice(table_pointer, class_type, this_param, &in_then,
+                                             &in_else);
         a_variable* parameter = first;
         for (a_base_class* b = class_type->variant.class_struct_union.extra_info->base_classes;
              b != nullptr; b = b->next) {

@@ -293,6 +293,18 @@ a_constant* entry_constant(a_constant* address) {
     return element;
 }
 
+// A table's entries begin with the address of its class's type-information
+// record when the records are generated.
+std::vector<a_constant*> table_entries_start(a_type* record_class) {
+    std::vector<a_constant*> entries;
+    if (rtti_information_generated) {
+        a_constant* address = alloc_constant(ck_address);
+        set_variable_address_constant(type_info_variable_for(record_class), address, TRUE);
+        entries.push_back(entry_constant(address));
+    }
+    return entries;
+}
+
 a_constant* routine_entry(a_routine* routine) {
     a_constant* address = alloc_constant(ck_address);
     set_routine_address_constant(routine, address, TRUE);
@@ -402,12 +414,7 @@ void define_vtbl(a_type* class_type, a_variable* table, a_base_class* base, a_bo
     set_variable_referenced_flags(table);
     a_memory_region saved = no_region;
     switch_to_file_scope_region(&saved);
-    std::vector<a_constant*> entries;
-    if (rtti_information_generated) {
-        a_constant* address = alloc_constant(ck_address);
-        set_variable_address_constant(type_info_variable_for(class_type), address, TRUE);
-        entries.push_back(entry_constant(address));
-    }
+    std::vector<a_constant*> entries = table_entries_start(class_type);
     fill_virtual_function_table(class_type, base, &entries);
     a_constant* aggregate = linked_aggregate(array, entries);
     table->init_kind = 1;
@@ -571,22 +578,10 @@ struct a_construction_shape {
 };
 std::unordered_map<const a_type*, a_construction_shape> construction_shapes;
 
-// The steps from the class to one of its bases, the outermost first.
-std::vector<a_base_class*> path_steps(a_base_class* base) {
-    std::vector<a_base_class*> steps;
-    if (base->paths != nullptr && base->paths->path != nullptr) {
-        for (a_list_pair* step = base->paths->path; step != nullptr; step = step->next)
-            steps.push_back(step->base_class);
-    } else {
-        steps.push_back(base);
-    }
-    return steps;
-}
-
 a_boolean depends_on_complete_object(a_base_class* base) {
     if (base->flags & bcf_virtual)
         return TRUE;
-    for (a_base_class* step : path_steps(base)) {
+    for (a_base_class* step : base_path_steps(base)) {
         if (step->flags & bcf_virtual)
             return TRUE;
     }
@@ -630,7 +625,7 @@ uint64_t offset_in_object(a_type* m, uint64_t x_offset, a_base_class* base) {
     if (base->flags & bcf_virtual)
         return base_class_offset(find_virtual_base_class_of(m, base->type));
     uint64_t offset = x_offset;
-    for (a_base_class* step : path_steps(base)) {
+    for (a_base_class* step : base_path_steps(base)) {
         if (step->flags & bcf_virtual)
             offset = base_class_offset(find_virtual_base_class_of(m, step->type));
         else
@@ -666,12 +661,7 @@ a_variable* construction_vtbl(a_type* m, a_type* x, uint64_t x_offset, a_base_cl
     set_variable_referenced_flags(table);
     a_memory_region saved = no_region;
     switch_to_file_scope_region(&saved);
-    std::vector<a_constant*> entries;
-    if (rtti_information_generated) {
-        a_constant* address = alloc_constant(ck_address);
-        set_variable_address_constant(type_info_variable_for(m), address, TRUE);
-        entries.push_back(entry_constant(address));
-    }
+    std::vector<a_constant*> entries = table_entries_start(m);
     fill_virtual_function_table(x, base, &entries, [m, x_offset](a_base_class* b) {
         return offset_in_object(m, x_offset, b);
     });
@@ -823,16 +813,19 @@ an_expr_node* construction_table_start(a_variable* table) {
     return make_cast_node(make_constant_node(&address), construction_table_pointer_type());
 }
 
-void insert_construction_table_read(a_variable* table_pointer, a_variable* this_param,
-                                    an_insert_location* location) {
+void insert_construction_table_choice(a_variable* table_pointer, a_type* class_type,
+                                      a_variable* this_param, an_insert_location* in_then,
+                                      an_insert_location* in_else) {
+    insert_positioned_expr_statement(
+        make_assignment_to_variable(
+            table_pointer, construction_table_start(construction_table_of(class_type, nullptr))),
+        in_then);
     an_expr_node* slot =
         make_construction_vtbl_transfer_pointer_lvalue(make_variable_node(this_param));
     slot->next = nullptr;
     insert_positioned_expr_statement(
-        make_assignment_to_variable(table_pointer, transfer_slot_value(slot)), location);
+        make_assignment_to_variable(table_pointer, transfer_slot_value(slot)), in_else);
 }
-
-namespace {} // namespace
 
 a_type* make_vtbl_entry_type() {
     if (entry_type != nullptr)

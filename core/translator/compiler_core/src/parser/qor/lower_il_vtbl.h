@@ -95,9 +95,13 @@ an_expr_node* make_construction_vtbl_transfer_pointer_lvalue(an_expr_node* point
 // *transfer slot of the part = table.
 void insert_construction_table_transfer(an_expr_node* part_pointer, an_expr_node* table,
                                         an_insert_location* location);
-// table_pointer = *transfer slot of this.
-void insert_construction_table_read(a_variable* table_pointer, a_variable* this_param,
-                                    an_insert_location* location);
+// The table pointer of a constructor or destructor of a class with
+// construction tables: in a complete object (at in_then) the start of the
+// class's own "__vtbltbl", in a base part (at in_else) what the derived
+// class left in this object's transfer slot.
+void insert_construction_table_choice(a_variable* table_pointer, a_type* class_type,
+                                      a_variable* this_param, an_insert_location* in_then,
+                                      an_insert_location* in_else);
 // table_pointer + first - 1, and the start of a "__vtbltbl".
 an_expr_node* construction_table_entry(a_variable* table_pointer, int first);
 an_expr_node* construction_table_start(a_variable* table);

@@ -1144,6 +1144,17 @@ void mangle_subobject_type_name(a_type* class_type, a_type* subobject_type) {
     entity->flags4 &= uint8_t(~scf4_mangled_not_final);
 }
 
+std::vector<a_base_class*> base_path_steps(a_base_class* base) {
+    std::vector<a_base_class*> steps;
+    if (base->paths != nullptr && base->paths->path != nullptr) {
+        for (a_list_pair* step = base->paths->path; step != nullptr; step = step->next)
+            steps.push_back(step->base_class);
+    } else {
+        steps.push_back(base);
+    }
+    return steps;
+}
+
 namespace {
 
 // A class in the path sections of a table's name: its encoding, or its
@@ -1159,13 +1170,7 @@ std::string vtbl_path_class_text(a_type* class_type) {
 // The classes of a base entry's derivation path from the outermost, with a
 // virtual step's index among the derived class's virtual bases.
 std::string vtbl_path_section(a_base_class* base) {
-    std::vector<a_base_class*> steps;
-    if (base->paths != nullptr && base->paths->path != nullptr) {
-        for (a_list_pair* step = base->paths->path; step != nullptr; step = step->next)
-            steps.push_back(step->base_class);
-    } else {
-        steps.push_back(base);
-    }
+    std::vector<a_base_class*> steps = base_path_steps(base);
     std::string text;
     for (a_base_class* step : steps) {
         if (!text.empty())

@@ -9,6 +9,7 @@
 #include "parser/qor/il_def.h"
 
 #include <string>
+#include <vector>
 
 // a_source_corresp::flags4: the name is the mangled one; it may still be
 // compressed (not final); it was compressed; it was generated; lowering made
@@ -54,6 +55,9 @@ void mangle_subobject_type_name(a_type* class_type, a_type* subobject_type);
 // base (and of the second base, inside a virtual base) when given, "__" and
 // the class's encoding ("__vtbl____1A", "__vtbl__1B__1A").
 std::string mangled_vtbl_name(a_type* class_type, a_base_class* base, a_base_class* second_base);
+// The steps of a base entry's derivation path, the outermost first; the entry
+// itself when it has no path.
+std::vector<a_base_class*> base_path_steps(a_base_class* base);
 // "__VFE__", the base class's encoding, "__" and the target's mangled name:
 // the name of a thunk that enters the target from that base's table.
 std::string vfe_routine_name(a_type* base_class, a_routine* target);
