@@ -35,12 +35,17 @@ fi
 objects="$dir/$name.r66"
 own_new=
 case " $* " in *" -DOWN_OPERATOR_NEW "*) own_new=yes ;; esac
+# The runtime's objects depend only on the core and the data model: they are
+# compiled once per work directory and kept for the programs run after.
+rtdir="$work/cxxrt$(echo "$core_option $model_option" | tr -d ' =-')"
+mkdir -p "$rtdir"
 for source in "$libc"/*.c; do
     if [ -n "$own_new" ] && [ "$(basename "$source")" = operator-new.c ]; then
         continue
     fi
-    object="$dir/rt-$(basename "$source" .c).r66"
-    if ! "$yemmaxq" -e $core_option $model_option -z9 "$source" -o "$object" > "$dir/compile.log" 2>&1; then
+    object="$rtdir/rt-$(basename "$source" .c).r66"
+    if [ ! -f "$object" ] &&
+        ! "$yemmaxq" -e $core_option $model_option -z9 "$source" -o "$object" > "$rtdir/compile.log" 2>&1; then
         echo "$(basename "$source") $core: compile failed"
         exit 1
     fi
