@@ -13,6 +13,7 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical.h"
+#include "parser/qor/lookup.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
 
@@ -268,9 +269,16 @@ void make_constant_symbol_operand(a_symbol* symbol, an_operand* operand) {
         operand->value_kind = vk_function;
 }
 
-void make_dependent_function_operand(a_symbol*, a_boolean, a_template_arg*, a_boolean,
-                                     an_operand*) {
-    templates_not_available("make_dependent_function_operand");
+void make_dependent_function_operand(a_symbol* symbol, a_boolean with_args,
+                                     a_template_arg* template_args, a_boolean qualified,
+                                     an_operand* operand) {
+    (void)template_args;
+    fe_assert(in_template_declaration_context());
+    a_symbol* reference = dependent_function_reference_symbol(symbol, qualified);
+    fe_assert(reference->kind == sk_constant);
+    if (with_args)
+        templates_not_available("make_dependent_function_operand: explicit template arguments");
+    make_constant_symbol_operand(reference, operand);
 }
 
 void convert_template_arg_operands(a_template_arg* list) {

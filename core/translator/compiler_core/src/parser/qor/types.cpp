@@ -2785,7 +2785,9 @@ a_boolean deduced_param_callback(a_type* type, a_boolean* stop) {
 }
 
 a_boolean dependent_callback(a_type* type, a_boolean* stop) {
-    if (is_dependent_class(type)) {
+    // The placeholder type of dependent expressions and the types of
+    // dependent members are template parameter types of other kinds.
+    if (is_dependent_class(type) || type->kind == tk_template_param) {
         *stop = TRUE;
         return TRUE;
     }
