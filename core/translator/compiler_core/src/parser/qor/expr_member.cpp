@@ -288,7 +288,11 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
     a_type* examined = nullptr;
     if (!failed) {
         if (arrow) {
-            if (!is_pointer_type(left.type)) {
+            if (!is_pointer_type(left.type) && in_template_definition_context() &&
+                is_template_param_type(left.type)) {
+                // A dependent value: each instance applies its own "->".
+                examined = left.type;
+            } else if (!is_pointer_type(left.type)) {
                 error_at(msg_pointer_required, &left.position);
                 failed = TRUE;
             } else {
@@ -297,6 +301,10 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
         } else {
             examined = left.type;
         }
+        // A member named through a template parameter is a member of its
+        // proxy class.
+        if (examined != nullptr && cplusplus() && is_template_param_type(examined))
+            examined = proxy_class_for_template_param(examined);
         if (examined != nullptr) {
             instantiate_template_class_if_needed(examined);
             class_type = selection_class(examined);
