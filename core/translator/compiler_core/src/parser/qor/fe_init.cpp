@@ -127,6 +127,7 @@ a_boolean vla_marks_per_function = FALSE;
 a_boolean discretionary_errors_flag = FALSE;
 
 a_boolean strict_mode = FALSE;
+a_boolean cfront_mode = FALSE;
 a_boolean only_c_mode = FALSE;
 a_boolean targ_has_long_long = FALSE;
 a_boolean fixed_point_types_enabled = FALSE;

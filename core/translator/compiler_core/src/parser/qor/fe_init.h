@@ -138,6 +138,9 @@ extern a_boolean discretionary_errors_flag;
 
 // Strict mode: the standard is enforced (its diagnostics are warnings).
 extern a_boolean strict_mode;
+// The cfront mode: a class name followed by "." qualifies the name after it
+// as "::" would (no option turns it on).
+extern a_boolean cfront_mode;
 // C source compiled by the C++ front end: keywords entered for C++ only are
 // identifiers while the language is C.
 extern a_boolean only_c_mode;

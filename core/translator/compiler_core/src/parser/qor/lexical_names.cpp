@@ -449,6 +449,20 @@ a_boolean figis(unsigned options, a_type* object_type) {
         locator = curr_identifier_locator;
         a_token_kind second = tok_error;
         a_token_kind next = peek_next_token_and_value(tok_colon_colon, &second);
+        // In the cfront mode "." after a class name stands for "::".
+        if (next == tok_dot && !global && cfront_mode && !(options & fgo_no_dot_qualifier)) {
+            identifier_locator lookup = curr_identifier_locator;
+            a_symbol* symbol = lookup_identifier_with_options(&lookup, 0x1);
+            if (object_type != nullptr && is_class_kind_type(skip_typerefs(object_type)) &&
+                !(skip_typerefs(object_type)->flags & tf_incomplete))
+                symbol = choose_member_access_lookup(symbol, skip_typerefs(object_type), start);
+            if (symbol != nullptr && designates_class(symbol)) {
+                if (!(options & fgo_quiet))
+                    warning_at(523, &curr_token_pos);
+                return coalesce_names_in_qualifier(symbol, options, locator, start, start_tsn,
+                                                   diag_position, global);
+            }
+        }
         if (!global && next != tok_colon_colon && next != tok_lt) {
             // A plain name: nothing to coalesce.
             curr_identifier_locator.state_flags |= ilsf_coalesced;

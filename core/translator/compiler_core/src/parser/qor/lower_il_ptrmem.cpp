@@ -210,15 +210,6 @@ int64_t vptr_offset_of(a_type* class_type) {
     return int64_t(vptr_position(own));
 }
 
-// The class adjustment a constant records, signed.
-int64_t constant_adjustment(a_constant* constant) {
-    a_base_class* entry = constant->variant.ptr_to_member.base_class_path;
-    if (entry == nullptr)
-        return 0;
-    int64_t offset = int64_t(base_class_offset(entry));
-    return (constant->variant.ptr_to_member.member_flags & 0x01) ? -offset : offset;
-}
-
 a_boolean is_null_member(a_constant* constant) {
     return constant->variant.ptr_to_member.routine == nullptr;
 }
@@ -325,6 +316,14 @@ a_boolean is_ptr_to_data_member_type(a_type* type) {
 
 // ---------------------------------------------------------------------------
 // Constants
+
+int64_t constant_adjustment(a_constant* constant) {
+    a_base_class* entry = constant->variant.ptr_to_member.base_class_path;
+    if (entry == nullptr)
+        return 0;
+    int64_t offset = int64_t(base_class_offset(entry));
+    return (constant->variant.ptr_to_member.member_flags & 0x01) ? -offset : offset;
+}
 
 int64_t ptr_to_data_member_offset(a_constant* constant) {
     if (constant->kind != ck_ptr_to_member || (constant->variant.ptr_to_member.member_flags & 0x02))

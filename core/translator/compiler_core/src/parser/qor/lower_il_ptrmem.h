@@ -21,6 +21,8 @@ a_type* ptr_to_member_representation(a_type* type);
 a_boolean is_ptr_to_member_function_type(a_type* type);
 a_boolean is_ptr_to_data_member_type(a_type* type);
 
+// The class adjustment a pointer-to-member constant records, signed.
+int64_t constant_adjustment(a_constant* constant);
 // The value of a pointer-to-data-member constant: the member's offset plus
 // 1, moved by the constant's class adjustment; 0 for the null member.
 int64_t ptr_to_data_member_offset(a_constant* constant);

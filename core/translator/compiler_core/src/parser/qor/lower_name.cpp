@@ -12,6 +12,7 @@
 #include "parser/qor/host_envir.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
+#include "parser/qor/lower_il_ptrmem.h"
 #include "parser/qor/mem_manage.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
@@ -701,6 +702,40 @@ void encode_constant_literal(a_mangling_context& ctx, a_constant* constant) {
         if (!s.empty() && s[0] == '-')
             s[0] = 'n';
         encode_literal(ctx, s);
+        return;
+    }
+    case ck_ptr_to_member: {
+        // A '-' is written as 'n', as in integer literals, so that the name
+        // stays a valid symbol.
+        auto number = [](int64_t value) {
+            std::string s = std::to_string(value);
+            if (s[0] == '-')
+                s[0] = 'n';
+            return s;
+        };
+        if (!(constant->variant.ptr_to_member.member_flags & 0x02)) {
+            // The member's offset (-1 for the null member).
+            encode_literal(ctx, number(ptr_to_data_member_offset(constant) - 1));
+            return;
+        }
+        // The adjustment, then the virtual index (-1 for a non-virtual
+        // function, 0 for the null one) and the function.
+        a_routine* routine = constant->variant.ptr_to_member.routine;
+        int64_t index = 0;
+        if (routine != nullptr)
+            index = (routine->flags1 & rf1_virtual) ? int64_t(routine_virtual_index(routine)) : -1;
+        add_text(ctx, "LM");
+        add_text(ctx, number(routine == nullptr ? 0 : constant_adjustment(constant)).c_str());
+        add_char(ctx, '_');
+        encode_literal(ctx, number(index));
+        add_char(ctx, '_');
+        if (routine == nullptr) {
+            add_char(ctx, '0');
+        } else {
+            a_counted_section section = start_section(ctx);
+            encode_function_name(ctx, routine, TRUE);
+            end_section(ctx, section);
+        }
         return;
     }
     case ck_error:
