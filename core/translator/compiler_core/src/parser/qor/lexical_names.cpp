@@ -135,6 +135,15 @@ a_symbol* make_error_type_symbol(a_source_position position) {
     return symbol;
 }
 
+// The type template parameter a symbol names, or null.
+a_type* named_template_param_type(a_symbol* symbol) {
+    a_symbol* f = fundamental_symbol(symbol);
+    if (f->kind != sk_type || f->variant.type.ptr == nullptr)
+        return nullptr;
+    a_type* type = f_skip_typerefs(f->variant.type.ptr);
+    return type->kind == tk_template_param ? type : nullptr;
+}
+
 // The class a qualifier symbol designates (typedefs skipped), or null.
 a_type* qualifier_class(a_symbol* symbol) {
     a_symbol* f = fundamental_symbol(symbol);
@@ -157,6 +166,9 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
     a_source_position start = curr_token_pos;
     for (;;) {
         a_type* class_type = qualifier_class(qualifier);
+        // "T::*" in a template definition: the parameter's proxy class.
+        if (class_type == nullptr && named_template_param_type(qualifier) != nullptr)
+            class_type = proxy_class_for_template_param(named_template_param_type(qualifier));
         a_namespace* ns = nullptr;
         if (class_type == nullptr)
             ns =
@@ -494,8 +506,10 @@ a_boolean figis(unsigned options, a_type* object_type) {
             if (symbol != nullptr && symbol->kind == sk_function_template)
                 internal_error("figis: function templates are not available yet");
             if (next == tok_colon_colon) {
-                if (symbol == nullptr ||
-                    !(designates_class(symbol) || symbol->kind == sk_namespace)) {
+                a_boolean param_member_pointer = symbol != nullptr && second == tok_star &&
+                                                 named_template_param_type(symbol) != nullptr;
+                if (symbol == nullptr || !(designates_class(symbol) ||
+                                           symbol->kind == sk_namespace || param_member_pointer)) {
                     if (!(options & fgo_quiet))
                         error_at(second == tok_tilde ? 476 : 276, &curr_token_pos);
                     coalesce_erroneous_qualified_name(locator, start, start_tsn, diag_position);
