@@ -38,26 +38,6 @@ std::unordered_map<const a_type*, a_variable*> type_info_variables;
 std::unordered_set<const a_type*> emitted_records;
 a_routine* get_typeid_routine = nullptr;
 
-struct a_field_spec {
-    const char* name;
-    a_type* type;
-};
-
-// Gives the record its fields, lays it out and enters it in the file scope.
-void complete_record_type(a_type* record, const std::vector<a_field_spec>& fields) {
-    a_field** tail = &record->variant.class_struct_union.field_list;
-    for (const a_field_spec& f : fields) {
-        a_field* field = alloc_field();
-        field->source_corresp.name = lowered_text(f.name);
-        field->type = f.type;
-        *tail = field;
-        tail = &field->next;
-    }
-    record->flags &= uint8_t(~tf_incomplete);
-    layout_class_type(record);
-    add_to_types_list(record, 0);
-}
-
 a_type* make_record_type(const char* name, const std::vector<a_field_spec>& fields) {
     a_memory_region saved = no_region;
     switch_to_file_scope_region(&saved);

@@ -224,6 +224,13 @@ void append_file_scope_variable(a_variable* variable);
 char* lowered_text(const std::string& text);
 // An aggregate constant of the type holding the elements in order.
 a_constant* linked_aggregate(a_type* type, const std::vector<a_constant*>& elements);
+// A field of a record made by lowering.
+struct a_field_spec {
+    const char* name;
+    a_type* type;
+};
+// Gives the record its fields, lays it out and enters it in the file scope.
+void complete_record_type(a_type* record, const std::vector<a_field_spec>& fields);
 // A routine made by lowering: at most one parameter, a storage class
 // (sc_static gives internal linkage, sc_auto none, any other C linkage).
 a_routine* make_generated_routine(a_type* parameter_type, const char* name, uint8_t storage_class,

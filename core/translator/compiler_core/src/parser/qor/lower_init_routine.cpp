@@ -82,6 +82,20 @@ void append_file_scope_variable(a_variable* variable) {
         tails->variables = variable;
 }
 
+void complete_record_type(a_type* record, const std::vector<a_field_spec>& fields) {
+    a_field** tail = &record->variant.class_struct_union.field_list;
+    for (const a_field_spec& f : fields) {
+        a_field* field = alloc_field();
+        field->source_corresp.name = lowered_text(f.name);
+        field->type = f.type;
+        *tail = field;
+        tail = &field->next;
+    }
+    record->flags &= uint8_t(~tf_incomplete);
+    layout_class_type(record);
+    add_to_types_list(record, 0);
+}
+
 a_constant* linked_aggregate(a_type* type, const std::vector<a_constant*>& elements) {
     a_constant* aggregate = alloc_constant(ck_aggregate);
     aggregate->type = type;
@@ -295,26 +309,10 @@ a_type* dtor_rec_type() {
     a_type* record = alloc_type(tk_struct);
     record->source_corresp.name = lowered_text("__dtor_rec");
     a_type* const_record = make_qualified_type(record, tq_const);
-    struct {
-        const char* name;
-        a_type* type;
-    } fields[] = {
-        {"next", make_pointer_type(make_pointer_type(const_record))},
-        {"object", make_pointer_type(get_void_type())},
-        {"dtor",
-         make_pointer_type(make_generated_routine_type(get_void_type(), nullptr, nullptr, nlk_c))},
-    };
-    a_field** tail = &record->variant.class_struct_union.field_list;
-    for (auto& f : fields) {
-        a_field* field = alloc_field();
-        field->source_corresp.name = lowered_text(f.name);
-        field->type = f.type;
-        *tail = field;
-        tail = &field->next;
-    }
-    record->flags &= uint8_t(~tf_incomplete);
-    layout_class_type(record);
-    add_to_types_list(record, 0);
+    complete_record_type(record, {{"next", make_pointer_type(make_pointer_type(const_record))},
+                                  {"object", make_pointer_type(get_void_type())},
+                                  {"dtor", make_pointer_type(make_generated_routine_type(
+                                               get_void_type(), nullptr, nullptr, nlk_c))}});
     switch_back_to_region(saved);
     dtor_rec = record;
     return record;
