@@ -49,6 +49,7 @@ constexpr int msg_template_keyword_outside = 1139;
 constexpr int msg_arrow_loop = 1017;
 
 inline constexpr an_expr_operator_kind eok_ptr_to_member_select = 112;
+inline constexpr an_expr_operator_kind eok_dependent_ptr_to_member_select = 160;
 
 a_boolean cplusplus() {
     return language_dialect == ld_cplusplus;
@@ -289,8 +290,10 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
     if (!failed) {
         if (arrow) {
             if (!is_pointer_type(left.type) && in_template_definition_context() &&
-                is_template_param_type(left.type)) {
-                // A dependent value: each instance applies its own "->".
+                (is_template_param_type(left.type) ||
+                 (selection_class(left.type) != nullptr && type_tree_is_dependent(left.type)))) {
+                // A dependent value or class: each instance applies its own
+                // "->"; the class stands for itself.
                 examined = left.type;
             } else if (!is_pointer_type(left.type)) {
                 error_at(msg_pointer_required, &left.position);
@@ -469,8 +472,6 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
         case sk_member_function:
         case sk_overloaded_function:
         case sk_function_template: {
-            if (target->kind == sk_function_template)
-                templates_not_available("scan_field_selection_operator");
             if (constant_expression_context() && evaluated_context()) {
                 error_at(msg_not_constant, &name_position);
                 cancel_operand_references(&left);
@@ -525,9 +526,21 @@ void scan_ptr_to_member_selection(an_operand* object, an_operand* result, an_ope
     an_operand right;
     scan_expr_full(&right, nullptr, prec_ptr_to_member, 0);
     a_boolean failed = context_error != 0 || is_error_operand(&left);
-    if (!failed && in_template_definition_context() &&
-        (type_tree_is_dependent(left.type) || type_tree_is_dependent(right.type)))
-        templates_not_available("scan_ptr_to_member_selection");
+    if (!failed && in_template_definition_context() && !is_error_operand(&right) &&
+        (type_tree_is_dependent(left.type) || type_tree_is_dependent(right.type))) {
+        // Each instance selects with its own types: the dependent selection,
+        // an lvalue of the placeholder type.
+        template_value_conversion(&left, TRUE, TRUE);
+        template_value_conversion(&right, FALSE, TRUE);
+        a_source_position end = right.end_position;
+        make_binary_operation_operand(&left, &right, eok_dependent_ptr_to_member_select,
+                                      make_pointer_type(placeholder_template_param_type), result);
+        operand_to_pointed_to_lvalue(result);
+        result->position = start;
+        result->end_position = end;
+        set_node_positions_from_operand(result, nullptr);
+        return;
+    }
     if (!failed && arrow && cplusplus() &&
         (operand_needs_overload_check(&left) || operand_needs_overload_check(&right))) {
         a_source_position end = right.end_position;

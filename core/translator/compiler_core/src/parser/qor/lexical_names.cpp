@@ -166,7 +166,7 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
     a_source_position start = curr_token_pos;
     for (;;) {
         a_type* class_type = qualifier_class(qualifier);
-        // "T::*" in a template definition: the parameter's proxy class.
+        // "T::" in a template definition: the parameter's proxy class.
         if (class_type == nullptr && named_template_param_type(qualifier) != nullptr)
             class_type = proxy_class_for_template_param(named_template_param_type(qualifier));
         a_namespace* ns = nullptr;
@@ -506,10 +506,12 @@ a_boolean figis(unsigned options, a_type* object_type) {
             if (symbol != nullptr && symbol->kind == sk_function_template)
                 internal_error("figis: function templates are not available yet");
             if (next == tok_colon_colon) {
-                a_boolean param_member_pointer = symbol != nullptr && second == tok_star &&
-                                                 named_template_param_type(symbol) != nullptr;
+                // A type parameter qualifies through its proxy class: "T::*"
+                // and the dependent members "T::name".
+                a_boolean param_qualifier =
+                    symbol != nullptr && named_template_param_type(symbol) != nullptr;
                 if (symbol == nullptr || !(designates_class(symbol) ||
-                                           symbol->kind == sk_namespace || param_member_pointer)) {
+                                           symbol->kind == sk_namespace || param_qualifier)) {
                     if (!(options & fgo_quiet))
                         error_at(second == tok_tilde ? 476 : 276, &curr_token_pos);
                     coalesce_erroneous_qualified_name(locator, start, start_tsn, diag_position);
