@@ -276,8 +276,10 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
             template_id = TRUE;
         }
         if (more) {
+            // A dependent member type qualifies through its proxy class.
             if (found == nullptr || !(qualifier_class(found) != nullptr ||
-                                      fundamental_symbol(found)->kind == sk_namespace)) {
+                                      fundamental_symbol(found)->kind == sk_namespace ||
+                                      named_template_param_type(found) != nullptr)) {
                 if (!quiet)
                     error_at(second == tok_tilde ? 476 : 276, &curr_token_pos);
                 symbol_header* header = locator->header;
