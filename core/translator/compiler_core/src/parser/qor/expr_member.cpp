@@ -316,10 +316,12 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
         }
     }
     get_token();
+    a_boolean template_keyword = FALSE;
     if (cplusplus() && curr_token == tok_template) {
         if (!in_template_definition_context())
             warning_at(msg_template_keyword_outside, &curr_token_pos);
         get_token();
+        template_keyword = TRUE;
     }
     a_boolean name_reported = FALSE;
     if (cplusplus()) {
@@ -374,7 +376,18 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
             }
         }
     }
-    if (!failed && examined != nullptr) {
+    // A member template of a dependent class named with its arguments:
+    // the placeholder member stands for it, each instance names its own.
+    a_boolean dependent_template_id =
+        !failed && template_keyword && class_has_placeholder_members(class_type) &&
+        !(locator.name_flags & ilnf_qualified) && curr_token == tok_identifier &&
+        peek_next_token() == tok_lt;
+    if (dependent_template_id) {
+        member = make_dependent_member_for_options(class_type, &locator, 0);
+        get_token(); // "<" is current
+        if (!skip_dependent_template_args())
+            failed = TRUE;
+    } else if (!failed && examined != nullptr) {
         if (class_type != nullptr) {
             member = lookup_member_in_class(&locator, lookup_class, 0, nullptr, nullptr);
             if (member == nullptr) {
@@ -408,7 +421,8 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
             failed = TRUE;
         }
     }
-    get_token();
+    if (!dependent_template_id)
+        get_token();
     if (failed || member == nullptr) {
         cancel_operand_references(&left);
         make_error_operand(result);
