@@ -69,6 +69,29 @@ template <class T> struct Traits {
     int copy() { return __construction_by_bitwise_copy_allowed(T); }
 };
 
+// Members of a dependent base, named through "this->", qualified and
+// unqualified: each instance finds them in its own base.
+template <class T> struct Base {
+    typedef T value_type;
+    T x;
+    static int s;
+    T g(int a) { return a + x; }
+};
+template <class T> int Base<T>::s = 7;
+template <class T> struct Derived : Base<T> {
+    typedef typename Base<T>::value_type V;
+    V f() {
+        V v = this->x;
+        return v + g(1) + s + Derived::s + Base<T>::s;
+    }
+};
+template <class T> struct OfParam : T {
+    int f() { return y + this->y + T::y; }
+};
+struct Y {
+    int y;
+};
+
 // Never instantiated: checked where defined, never generated.
 template <class T> struct Unused {
     int f(T& t, int T::*m) { return t.*m + (t->*m); }
@@ -125,5 +148,16 @@ int main() {
         return 11;
     if (ti.copy() != 1)
         return 12;
+
+    Derived<int> di;
+    di.x = 2;
+    Derived<long> dl;
+    dl.x = 70000L;
+    if (di.f() != 2 + 3 + 21 || dl.f() != 70000L + 70001L + 21)
+        return 13;
+    OfParam<Y> op;
+    op.y = 5;
+    if (op.f() != 15)
+        return 14;
     return 0;
 }

@@ -466,6 +466,39 @@ a_symbol* search_level(a_lookup_state& state, symbol_header* header, int depth) 
     return result;
 }
 
+// A class of a template's definition with a base that depends on the
+// template's parameters: a name the class does not hold may be a member of
+// that base in each instance.
+a_boolean class_has_dependent_base(a_type* class_type) {
+    if (!in_template_definition_context())
+        return FALSE;
+    a_type* klass = f_skip_typerefs(class_type);
+    if (!is_class_kind_type(klass))
+        return FALSE;
+    a_class_type_supplement* extra = klass->variant.class_struct_union.extra_info;
+    for (a_base_class* base = extra != nullptr ? extra->base_classes : nullptr; base != nullptr;
+         base = base->next) {
+        if (base->type != nullptr && type_tree_is_dependent(base->type))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+// A name that nothing declares, in a class of a template's definition with
+// a dependent base: the placeholder member of the innermost such class.
+a_symbol* dependent_base_member(identifier_locator* locator, unsigned options) {
+    if (!in_template_definition_context())
+        return nullptr;
+    for (int depth = curr_scope_depth; depth >= 0; --depth) {
+        const a_scope_stack_entry& level = scope_stack[depth];
+        if ((level.kind == ssk_class || level.kind == ssk_class_reactivation) &&
+            level.assoc_type != nullptr && class_has_dependent_base(level.assoc_type))
+            return make_dependent_member_for_options(f_skip_typerefs(level.assoc_type), locator,
+                                                     options);
+    }
+    return nullptr;
+}
+
 // The class members and base-class members of a class level.
 a_symbol* search_pending_class(a_lookup_state& state, identifier_locator* locator) {
     state.class_search_pending = FALSE;
@@ -594,6 +627,9 @@ a_symbol* lookup_identifier_with_options(identifier_locator* locator, unsigned o
     if (result == nullptr && !state.stop && !cplusplus() &&
         !(options & (lo_accept_hidden | lo_redeclaration | lo_skip_fields)) && !strict_mode)
         result = use_out_of_scope_extern_declaration(state, locator);
+    if (result == nullptr && !state.stop && cplusplus() &&
+        !(options & (lo_accept_hidden | lo_redeclaration | lo_class_member_search)))
+        result = dependent_base_member(locator, options);
     if (result == nullptr)
         return nullptr;
     locator->symbol = result;
@@ -974,7 +1010,10 @@ a_symbol* lookup_member_in_class(identifier_locator* locator, a_type* class_type
                 result = projection;
         }
     }
-    if (result == nullptr && dependent && !(options & lo_class_member_search))
+    // A dependent class's members, and those of a dependent base, are
+    // placeholders.
+    if (result == nullptr && !(options & lo_class_member_search) &&
+        (dependent || class_has_dependent_base(klass)))
         result = make_dependent_member_for_options(klass, locator, options);
     if (result == nullptr)
         return nullptr;
