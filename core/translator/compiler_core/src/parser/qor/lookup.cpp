@@ -1421,10 +1421,10 @@ a_symbol* make_dependent_member_for_options(a_type* class_type, identifier_locat
                          : -1;
     if (number == -1)
         internal_error("make_dependent_member_for_options: dependent class without scope number");
-    if (options & lo_dependent_class_template)
-        internal_error("make_dependent_member_for_options: member templates of dependent "
-                       "classes are not available yet");
-    constexpr unsigned type_options = lo_qualifier_names | lo_tag | 0x400 | lo_template_names;
+    // A member class template of a dependent class names dependent types:
+    // its placeholder is a dependent type too.
+    constexpr unsigned type_options =
+        lo_qualifier_names | lo_tag | 0x400 | lo_template_names | lo_dependent_class_template;
     a_symbol* member;
     if (options & type_options) {
         member = alloc_symbol(sk_type, locator->header, locator->position);
