@@ -567,7 +567,6 @@ void scan_overloaded_function_call(an_operand* callee, an_operand* object, an_op
                                    a_source_position position, a_source_position start);
 } // namespace
 
-
 void scan_function_call(an_operand* callee, an_operand* object, an_operand* result) {
     a_source_position position = curr_token_pos;
     a_source_position start =

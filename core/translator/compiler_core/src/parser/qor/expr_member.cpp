@@ -378,10 +378,10 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
     }
     // A member template of a dependent class named with its arguments:
     // the placeholder member stands for it, each instance names its own.
-    a_boolean dependent_template_id =
-        !failed && template_keyword && class_has_placeholder_members(class_type) &&
-        !(locator.name_flags & ilnf_qualified) && curr_token == tok_identifier &&
-        peek_next_token() == tok_lt;
+    a_boolean dependent_template_id = !failed && template_keyword &&
+                                      class_has_placeholder_members(class_type) &&
+                                      !(locator.name_flags & ilnf_qualified) &&
+                                      curr_token == tok_identifier && peek_next_token() == tok_lt;
     if (dependent_template_id) {
         member = make_dependent_member_for_options(class_type, &locator, 0);
         get_token(); // "<" is current

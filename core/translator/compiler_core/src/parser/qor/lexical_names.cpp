@@ -331,8 +331,9 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
         // A member template named with its arguments: the instance, itself
         // a qualifier when "::" follows.
         a_boolean template_id = FALSE;
-        if (!more && !operator_name && template_keyword && class_has_placeholder_members(class_type) &&
-            curr_token == tok_identifier && peek_next_token() == tok_lt) {
+        if (!more && !operator_name && template_keyword &&
+            class_has_placeholder_members(class_type) && curr_token == tok_identifier &&
+            peek_next_token() == tok_lt) {
             // A member template of a dependent class: each instance names its
             // own; here the placeholder member stands for the template-id.
             get_token(); // "<" is current
@@ -345,8 +346,8 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
                 // qualifier's name and "::" again.
                 push_back_curr_token();
                 curr_token = tok_identifier;
-                qualifier = make_dependent_member_for_options(class_type, &lookup,
-                                                              lo_qualifier_names);
+                qualifier =
+                    make_dependent_member_for_options(class_type, &lookup, lo_qualifier_names);
                 continue;
             }
             lookup.symbol = found;
