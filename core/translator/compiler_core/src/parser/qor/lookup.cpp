@@ -489,8 +489,11 @@ a_boolean class_has_dependent_base(a_type* class_type) {
 a_symbol* dependent_base_member(identifier_locator* locator, unsigned options) {
     if (!in_template_definition_context())
         return nullptr;
-    for (int depth = curr_scope_depth; depth >= 0; --depth) {
+    // The levels the name was looked up in, up to an instantiation's own.
+    for (int depth = lookup_chain_depth; depth >= 0; depth = scope_stack[depth].lookup_parent) {
         const a_scope_stack_entry& level = scope_stack[depth];
+        if (level.kind == ssk_template_instantiation && !(level.flags2 & ssf2_pass_through))
+            break;
         if ((level.kind == ssk_class || level.kind == ssk_class_reactivation) &&
             level.assoc_type != nullptr && class_has_dependent_base(level.assoc_type))
             return make_dependent_member_for_options(f_skip_typerefs(level.assoc_type), locator,
