@@ -191,6 +191,11 @@ void scan_label_address_operator(an_operand* result);
 void scan_indirection_operator(an_operand* result);
 void scan_subscript_operator(an_operand* array, an_operand* result);
 void scan_function_call(an_operand* callee, an_operand* object, an_operand* result);
+// In a template definition, the call each instance makes with its own
+// arguments (operation 167, or 168 with an object): the callee, the object
+// and the arguments (their list is freed) become template values.
+void make_dependent_call(an_operand* callee, an_operand* object, an_operand_list_entry* list,
+                         an_operand* result);
 void scan_functional_cast(a_type* type, a_source_position* type_position, an_operand* result,
                           unsigned flags);
 // C++: the type named by the simple type keyword (or typename specifier or

@@ -833,9 +833,21 @@ void bind_reference(an_operand* operand, a_type* reference_type,
         through_function = *known_conversion;
         use_function = TRUE;
     }
-    if (in_template_definition_context() &&
-        (type_tree_is_dependent(reference) || type_tree_is_dependent(source_type)))
-        templates_not_available("bind_reference");
+    if (!use_function && in_template_definition_context() &&
+        (type_tree_is_dependent(reference) || type_tree_is_dependent(source_type))) {
+        // Each instance binds with its own types.
+        if (!constant_expression_context()) {
+            template_value_conversion(operand, FALSE, TRUE);
+        } else if (operand->value_kind == vk_lvalue) {
+            take_address_of_lvalue(operand, FALSE);
+        } else if (operand->value_kind == vk_function) {
+            conv_function_designator_to_ptr_to_function(operand, FALSE);
+        } else {
+            error_at(158, &position);
+            set_operand_to_error(operand);
+        }
+        return;
+    }
     a_boolean object_binding = (options & ifo_object_binding) != 0;
     a_type* test_reference =
         object_binding ? reference_to_type_qualified_like(reference, source_type) : reference;

@@ -73,6 +73,16 @@ a_boolean is_dependent_cast(a_type* target, an_operand* operand) {
            (type_tree_is_dependent(target) || type_tree_is_dependent(operand->type));
 }
 
+// The template-dependent cast of a template definition (a reference target
+// casts the lvalue through a pointer).
+void make_dependent_named_cast(an_operand* operand, a_type* type) {
+    if (is_reference_type(type))
+        generic_cast_operand(operand, make_pointer_type(type_pointed_to(skip_typerefs(type))),
+                             eok_cast, FALSE, TRUE);
+    else
+        generic_cast_operand(operand, type, eok_cast, FALSE, FALSE);
+}
+
 // Pointer or pointer-to-member types whose pointed-to qualifiers are lost.
 a_boolean cast_loses_qualifiers(a_type* target, a_type* source) {
     a_type* t = skip_typerefs(target);
@@ -158,8 +168,11 @@ void scan_dynamic_cast_operator(an_operand* result) {
         finish_named_cast(result, &start, &end);
         return;
     }
-    if (is_template_param_type(type) || is_dependent_cast(type, result))
-        templates_not_available("scan_dynamic_cast_operator");
+    if (is_template_param_type(type) || is_dependent_cast(type, result)) {
+        make_dependent_named_cast(result, type);
+        finish_named_cast(result, &start, &end);
+        return;
+    }
     a_type* target_pointer = is_reference ? make_pointer_type(type_pointed_to(t)) : type;
     if (is_reference) {
         a_type* source = skip_typerefs(result->type);
@@ -277,8 +290,11 @@ void scan_const_cast_operator(an_operand* result) {
         finish_named_cast(result, &start, &end);
         return;
     }
-    if (is_dependent_cast(type, result))
-        templates_not_available("scan_const_cast_operator");
+    if (is_dependent_cast(type, result)) {
+        make_dependent_named_cast(result, type);
+        finish_named_cast(result, &start, &end);
+        return;
+    }
     a_type* target = type;
     if (is_reference) {
         if (result->value_kind != vk_lvalue) {
@@ -386,8 +402,11 @@ void scan_static_cast_operator(an_operand* result) {
         return;
     }
     if (possible) {
-        if (is_dependent_cast(type, result))
-            templates_not_available("scan_static_cast_operator");
+        if (is_dependent_cast(type, result)) {
+            make_dependent_named_cast(result, type);
+            finish_named_cast(result, &start, &end);
+            return;
+        }
         cast_operand(type, result, TRUE, FALSE, FALSE, FALSE);
         report_cast_warning(warning_code, &type_position, source, type);
         finish_named_cast(result, &start, &end);
@@ -467,8 +486,11 @@ void scan_reinterpret_cast_operator(an_operand* result) {
         uint64_t(num_bits_for_integer_constant(&result->variant.constant)) <=
             skip_typerefs(type)->size * uint64_t(targ_char_bit))
         message = 0;
-    if (is_dependent_cast(type, result))
-        templates_not_available("scan_reinterpret_cast_operator");
+    if (is_dependent_cast(type, result)) {
+        make_dependent_named_cast(result, type);
+        finish_named_cast(result, &start, &end);
+        return;
+    }
     cast_operand(type, result, TRUE, FALSE, TRUE, TRUE);
     report_cast_warning(message, &type_position, source, type);
     finish_named_cast(result, &start, &end);

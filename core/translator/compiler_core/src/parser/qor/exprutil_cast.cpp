@@ -12,6 +12,7 @@
 #include "parser/qor/il.h"
 #include "parser/qor/overload.h"
 #include "parser/qor/scope_stk.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
 namespace {
@@ -322,6 +323,75 @@ void cast_operand(a_type* type, an_operand* operand, a_boolean check_access, a_b
     finish_operand_transformation_with_references(operand, &saved);
 }
 
-void generic_cast_operand(an_operand*, a_type*, an_expr_operator_kind, a_boolean, a_boolean) {
-    templates_not_available("generic_cast_operand");
+void generic_cast_operand(an_operand* operand, a_type* type, an_expr_operator_kind op,
+                          a_boolean implicit, a_boolean lvalue_cast) {
+    fe_assert(in_template_declaration_context() && !is_reference_type(type));
+    an_operand saved = *operand;
+    auto class_or_param = [](a_type* t) {
+        t = skip_typerefs(t);
+        return is_class_kind_type(t) || t->kind == tk_template_param;
+    };
+    a_boolean constant_context = constant_expression_context();
+    if (constant_context ||
+        (!lvalue_cast && !class_or_param(type) && !class_or_param(operand->type))) {
+        prepare_template_dependent_operand(operand);
+        apply_standard_operand_conversions(operand, 0);
+    } else if (!lvalue_cast && operand->value_kind == vk_lvalue && operand->kind == ok_constant &&
+               operand->variant.constant.kind == ck_template_param &&
+               operand->variant.constant.variant.template_param.kind == 5) {
+        conv_lvalue_to_rvalue(operand);
+    }
+    a_boolean same = operand->type == type || identical_types(operand->type, type);
+    if (constant_context || (operand->kind == ok_constant && operand->value_kind == vk_rvalue &&
+                             !is_class_kind_type(skip_typerefs(type)))) {
+        if (!is_error_operand(operand)) {
+            if (operand->kind != ok_constant || operand->value_kind != vk_rvalue)
+                internal_error("generic_cast_operand: non-const or lvalue operand");
+            if (!same) {
+                a_type* cast_type = type;
+                if ((operand->value_kind == vk_lvalue || operand->value_kind == vk_function) &&
+                    type != placeholder_template_param_type)
+                    cast_type = make_pointer_type(type);
+                a_constant cast;
+                make_template_param_address_constant(&operand->variant.constant, cast_type,
+                                                     !implicit, &cast);
+                make_constant_operand(&cast, operand);
+                operand->type = type;
+            }
+        }
+    } else {
+        template_value_conversion(operand, FALSE, FALSE);
+        if (!is_error_operand(operand) && !same) {
+            an_expr_node* node = make_node_from_operand(operand);
+            node->next = nullptr;
+            if (op == eok_cast && is_class_kind_type(skip_typerefs(type))) {
+                // A value of the class: a temporary built from the operand.
+                if (is_abstract_class_type(type)) {
+                    error_at_type(322, &operand->position, type);
+                    set_operand_to_error(operand);
+                } else {
+                    a_dynamic_init* init = nullptr;
+                    an_expr_node* temporary = make_class_temporary(
+                        type, FALSE, FALSE, TRUE, dik_constructor, &operand->position, &init);
+                    init->operand_2.args = node;
+                    make_expression_operand(temporary, type, operand);
+                }
+            } else {
+                an_expr_node* cast = make_operator_node(op, type, node);
+                if (implicit)
+                    cast->variant.operation.operation_flags |= eof_implicit;
+                if (lvalue_cast) {
+                    cast->variant.operation.operation_flags |= eof_lvalue_cast;
+                    if (!implicit)
+                        cast->flags |= enf_yields_address;
+                }
+                make_expression_operand(cast, type, operand);
+            }
+        }
+    }
+    if (lvalue_cast && !implicit && !is_error_operand(operand))
+        operand_to_pointed_to_lvalue(operand);
+    operand->position = saved.position;
+    operand->end_position = saved.end_position;
+    finish_operand_transformation_with_references(operand, &saved);
 }

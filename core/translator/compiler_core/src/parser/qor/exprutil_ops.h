@@ -31,11 +31,16 @@ inline constexpr an_expr_operator_kind eok_pointer_difference = 76;
 inline constexpr an_expr_operator_kind eok_struct_assign = 87;
 inline constexpr an_expr_operator_kind eok_rvalue_field_select = 108;
 inline constexpr an_expr_operator_kind eok_bit_field_value_select = 110;
+inline constexpr an_expr_operator_kind eok_generic_negate = 137;
 inline constexpr an_expr_operator_kind eok_generic_address_of = 159;
 // The run-time dynamic_cast of a class pointer; its byte_1 holds
 // dcf_reference for the reference form.
 inline constexpr an_expr_operator_kind eok_dynamic_cast = 163;
 inline constexpr uint8_t dcf_reference = 0x01;
+// A template definition's lvalue or function used as a value, and its
+// rvalue used as a value.
+inline constexpr an_expr_operator_kind eok_template_lvalue_value = 165;
+inline constexpr an_expr_operator_kind eok_template_rvalue_value = 166;
 
 // Operation flags (an_expr_node::variant.operation.operation_flags): a cast
 // from a reinterpreting conversion; a caller's mark on base-class steps; an

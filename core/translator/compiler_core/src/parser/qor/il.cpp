@@ -4907,6 +4907,14 @@ a_boolean operator_yields_boolean(an_expr_operator_kind op) {
     return operator_modifies_operand(op);
 }
 
+an_expr_operator_kind integer_form_of_generic_operator(an_expr_operator_kind op) {
+    if (op == 137)
+        return 1;
+    if (op >= 142 && op <= 151)
+        return an_expr_operator_kind(op - 142 + 28);
+    return op;
+}
+
 // ---------------------------------------------------------------------------
 // Constants built in place
 
