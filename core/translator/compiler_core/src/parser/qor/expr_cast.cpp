@@ -320,16 +320,22 @@ void cast_overloaded_function(an_operand* operand, a_type* type) {
     a_symbol* chosen = find_addr_of_overloaded_function_match(
         operand->variant.symbol, operand->has_template_args, operand->template_args, type, TRUE,
         &level, &conversion, &dependent, &ambiguous);
-    if (dependent)
-        templates_not_available("cast_overloaded_function");
+    if (dependent) {
+        // Each instance resolves the set against its own target type.
+        make_dependent_function_operand(operand->variant.symbol, operand->has_template_args,
+                                        operand->template_args, operand->is_qualified_name,
+                                        operand);
+        generic_cast_operand(operand, type, eok_cast, FALSE, FALSE);
+        return;
+    }
     if (chosen == nullptr) {
         error_at_sym(msg_unresolved_overload, &operand->position, operand->variant.symbol);
         set_operand_to_error(operand);
         return;
     }
-    make_chosen_function_operand(operand, chosen);
-    if (is_ptr_to_member_type(type))
-        templates_not_available("cast_overloaded_function: pointer to member function");
+    make_chosen_overloaded_function_operand(operand, chosen, type, TRUE);
+    if (is_error_operand(operand))
+        return;
     apply_standard_operand_conversions(operand, 0);
     cast_operand(type, operand, TRUE, FALSE, FALSE, FALSE);
 }
