@@ -11,6 +11,7 @@
 #include "parser/qor/expr.h"
 #include "parser/qor/expr_builtin.h"
 #include "parser/qor/expr_conv.h"
+#include "parser/qor/expr_init.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/fe_messages.h"
 #include "parser/qor/folding.h"
@@ -552,8 +553,12 @@ a_boolean apply_user_defined_cast(a_type* type, an_operand* operand, a_boolean* 
     }
     if (is_reference_type(type)) {
         a_type* referred = type_pointed_to(vyr_maybe_strip_typerefs(type));
-        if (is_template_param_type(operand->type) || is_template_param_type(referred))
-            templates_not_available("apply_user_defined_cast");
+        if (in_template_definition_context() &&
+            (type_tree_is_dependent(operand->type) || type_tree_is_dependent(referred))) {
+            // Each instance binds with its own types.
+            generic_cast_operand(operand, make_pointer_type(referred), eok_cast, FALSE, TRUE);
+            return TRUE;
+        }
         a_reference_binding binding;
         a_boolean direct = reference_binding_is_direct(operand, nullptr, type, &binding);
         a_boolean is_class = is_class_kind_type(skip(operand->type));
@@ -817,6 +822,22 @@ void scan_functional_cast(a_type* type, a_source_position* type_position, an_ope
     a_type* target = skip(type);
     if (is_class_kind_type(target) && class_has_constructors(target)) {
         scan_functional_class_construction(type, failed, type_position, result);
+        return;
+    }
+    if (!failed && evaluated_context() && in_template_definition_context() &&
+        type_tree_is_dependent(type) && target->kind != tk_array) {
+        // A construction each instance makes with its own type.
+        a_source_position end;
+        an_expr_node* args = scan_deferred_ctor_arguments(&end);
+        a_dynamic_init* init = nullptr;
+        an_expr_node* temporary =
+            make_class_temporary(type, FALSE, FALSE, TRUE, dik_constructor, type_position, &init);
+        init->operand_2.args = args;
+        make_expression_operand(temporary, type, result);
+        result->position = *type_position;
+        result->end_position = end;
+        expr_end_position = end;
+        set_node_positions_from_operand(result, type_position);
         return;
     }
     add_stop_token(tok_rparen);

@@ -37,4 +37,8 @@ a_boolean scan_ctor_initializer_args(a_type* class_type, int context, a_source_p
                                      a_boolean want_destructor,
                                      a_dynamic_init** dynamic_init_result);
 // C++: a parenthesized list kept unresolved (dependent types).
+// The arguments of a construction whose type depends on a template parameter
+// (at the token after "(", through ")"), kept as template values for each
+// instance to choose its constructor.
+an_expr_node* scan_deferred_ctor_arguments(a_source_position* end);
 void scan_paren_initializer_list(a_dynamic_init** dynamic_init_result);
