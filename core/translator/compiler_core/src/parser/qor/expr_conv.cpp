@@ -485,7 +485,7 @@ void determine_dynamic_init_for_class_init(an_operand* operand, a_type* class_ty
         return;
     (void)for_declared_object;
     a_routine* routine = conversion->routine;
-    if (routine == nullptr && !conversion->is_bitwise_copy)
+    if (routine == nullptr && !conversion->is_bitwise_copy && !conversion->is_dependent)
         internal_error("determine_dynamic_init_for_class_init: not bitwise copy, no routine");
     if (conversion->is_dependent) {
         // A constructor the instance chooses, from the dependent value.
