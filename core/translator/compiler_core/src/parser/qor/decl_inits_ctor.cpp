@@ -184,8 +184,8 @@ a_dynamic_init* scan_member_initializer_args(a_type* type, a_symbol* member_symb
     a_dynamic_init* init = nullptr;
     // A member of a type that depends on a template parameter keeps its
     // arguments for each instance.
-    a_boolean dependent = in_template_definition_context() && !array &&
-                          type_tree_is_dependent(type);
+    a_boolean dependent =
+        in_template_definition_context() && !array && type_tree_is_dependent(type);
     if (dependent ||
         (is_class_kind_type(object) &&
          (class_has_constructors(object) ||

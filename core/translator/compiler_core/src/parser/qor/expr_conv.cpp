@@ -432,8 +432,8 @@ void user_convert_operand(an_operand* operand, a_type* dest_type, a_user_convers
     }
     if (conversion->is_dependent) {
         // Each instance converts with its own argument's conversion.
-        a_type* type = dest_type != nullptr ? unqualified_type(dest_type)
-                                            : placeholder_template_param_type;
+        a_type* type =
+            dest_type != nullptr ? unqualified_type(dest_type) : placeholder_template_param_type;
         generic_cast_operand(operand, type, eok_cast, TRUE, FALSE);
         return;
     }

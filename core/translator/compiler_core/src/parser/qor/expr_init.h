@@ -28,7 +28,8 @@ a_boolean scan_copy_initializer_expression(a_type* type, a_dynamic_init** dynami
 // initializer is in error.
 a_boolean scan_aggregate_initializer_expression(a_type* type, a_boolean is_static,
                                                 a_boolean no_lifetime, int* levels_descended,
-                                                int* init_kind, a_dynamic_init** dynamic_init_result,
+                                                int* init_kind,
+                                                a_dynamic_init** dynamic_init_result,
                                                 a_constant* constant_result);
 // A constant initializer (GNU: an array may be initialized by an array).
 void scan_initializer_for_array(a_type* type, a_constant* constant_result);

@@ -464,8 +464,7 @@ void scan_new_operator(an_operand* result) {
             scan_call_arguments(nullptr, nullptr, &ignored, TRUE, nullptr, TRUE, FALSE, &end);
             cancel_operand_list_references(ignored);
             free_operand_list(ignored);
-        } else if (!failed && in_template_definition_context() &&
-                   type_tree_is_dependent(element)) {
+        } else if (!failed && in_template_definition_context() && type_tree_is_dependent(element)) {
             // Each instance chooses its own constructor or conversion.
             init = alloc_dynamic_init_in_context(dik_constructor);
             init->operand.routine = nullptr;
