@@ -21,6 +21,12 @@ struct W {
     long v;
     W(const Q& q) : v(q.v + 1) {}
 };
+// Made from a Q or a long: a class initialized from a dependent value.
+struct R {
+    long w;
+    R(const Q& q) : w(q.v * 2) {}
+    R(long x) : w(x) {}
+};
 
 long take(long x) {
     return x + 1;
@@ -115,6 +121,30 @@ template <class T> struct Agg {
     }
 };
 
+// A class of its own initialized from a dependent value, a reference member
+// bound to one, and the class's base made and cast to.
+template <class T> struct Own : Base<T> {
+    const T& cr;
+    Own(const T& x) : Base<T>(x), cr(x) {}
+    R to_r(T t) { return t; }
+    long init_r(T t) {
+        R r = t;
+        R s(t);
+        return r.w + s.w;
+    }
+    long bases(T t) {
+        Base<T> b = Base<T>(t);
+        Base<T> c(t);
+        return (long)b.b + (long)c.b + (long)static_cast<Base<T>&>(*this).b;
+    }
+    // A class nested in the template, never used: its member is checked in
+    // the template, not generated.
+    struct Inner {
+        long s;
+        T make(long n) const { return T(s + n); }
+    };
+};
+
 // Never instantiated: only checked where nothing depends on T.
 template <class T> struct Never : Base<T> {
     T m;
@@ -188,6 +218,13 @@ int main() {
     if (tq.m.v != 70001L || tq.make(70000L, 2).v != 70002L || tq.direct(70000L, 3).v != 70003L ||
         tq.allocate(70000L, 4)->v != 70004L || tq.to_w(Q(70004L)).v != 70005L)
         return 22;
+    Own<Q> oq(q);
+    if (&oq.cr != &q || oq.b.v != 70001L || oq.to_r(Q(5)).w != 10 || oq.init_r(Q(3)) != 12 ||
+        oq.bases(Q(1)) != 70003L)
+        return 24;
+    Own<long> ol(l);
+    if (&ol.cr != &l || ol.to_r(7).w != 7 || ol.init_r(4) != 8 || ol.bases(1) != 70002L)
+        return 25;
     Agg<P> ap;
     P p = ap.braced(70005L, 6);
     if (p.a != 70005L || p.b != 6)
