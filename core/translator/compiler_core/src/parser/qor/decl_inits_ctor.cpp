@@ -182,11 +182,17 @@ a_dynamic_init* scan_member_initializer_args(a_type* type, a_symbol* member_symb
     a_boolean array = skipped->kind == tk_array && !is_character_array(skipped);
     a_type* object = array ? innermost_type(skipped) : skipped;
     a_dynamic_init* init = nullptr;
-    if (is_class_kind_type(object) &&
-        (class_has_constructors(object) ||
-         (object->variant.class_struct_union.class_flags2 & ctf2_template_dependent)) &&
-        !(array && curr_token != tok_rparen)) {
-        if (object->variant.class_struct_union.class_flags2 & ctf2_template_dependent)
+    // A member of a type that depends on a template parameter keeps its
+    // arguments for each instance.
+    a_boolean dependent =
+        in_template_definition_context() && !array && type_tree_is_dependent(type);
+    if (dependent ||
+        (is_class_kind_type(object) &&
+         (class_has_constructors(object) ||
+          (object->variant.class_struct_union.class_flags2 & ctf2_template_dependent)) &&
+         !(array && curr_token != tok_rparen))) {
+        if (dependent ||
+            (object->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
             scan_paren_initializer_list(&init);
         else if (!scan_ctor_initializer_args(object, 0, name_position, FALSE, &init)) {
             // Diagnosed: the member counts as initialized.

@@ -430,8 +430,13 @@ void user_convert_operand(an_operand* operand, a_type* dest_type, a_user_convers
         }
         return;
     }
-    if (conversion->is_dependent)
-        templates_not_available("user_convert_operand");
+    if (conversion->is_dependent) {
+        // Each instance converts with its own argument's conversion.
+        a_type* type =
+            dest_type != nullptr ? unqualified_type(dest_type) : placeholder_template_param_type;
+        generic_cast_operand(operand, type, eok_cast, TRUE, FALSE);
+        return;
+    }
     a_routine* routine = conversion->routine;
     if (routine == nullptr)
         internal_error("user_convert_operand: not conversion or constructor");
@@ -480,10 +485,22 @@ void determine_dynamic_init_for_class_init(an_operand* operand, a_type* class_ty
         return;
     (void)for_declared_object;
     a_routine* routine = conversion->routine;
-    if (routine == nullptr && !conversion->is_bitwise_copy)
+    if (routine == nullptr && !conversion->is_bitwise_copy && !conversion->is_dependent)
         internal_error("determine_dynamic_init_for_class_init: not bitwise copy, no routine");
-    if (conversion->is_dependent)
-        templates_not_available("determine_dynamic_init_for_class_init");
+    if (conversion->is_dependent) {
+        // A constructor the instance chooses, from the dependent value.
+        template_value_conversion(operand, FALSE, FALSE);
+        if (operand->kind == ok_error)
+            return;
+        an_expr_node* arg = make_node_from_operand(operand);
+        arg->next = nullptr;
+        a_dynamic_init* init = alloc_dynamic_init_in_context(dik_constructor);
+        init->operand_2.args = arg;
+        *init_out = init;
+        if (expr_out != nullptr)
+            *expr_out = make_destroyed_temporary(class_type, init, &operand->position);
+        return;
+    }
     if (routine != nullptr && routine->special_kind != sfk_constructor &&
         routine->special_kind != sfk_conversion)
         internal_error("determine_dynamic_init_for_class_init: bad special kind");

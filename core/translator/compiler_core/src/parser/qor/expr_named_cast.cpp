@@ -155,6 +155,11 @@ void scan_dynamic_cast_operator(an_operand* result) {
     a_boolean target_ok = FALSE;
     if (is_template_param_type(type)) {
         target_ok = TRUE;
+    } else if ((is_pointer_type(t) || is_reference) && in_template_definition_context() &&
+               type_tree_is_dependent(type_pointed_to(t))) {
+        // A pointer or reference to a dependent type: each instance checks
+        // its own target.
+        target_ok = TRUE;
     } else if (is_pointer_type(t) || is_reference) {
         a_type* pointee = skip_typerefs(type_pointed_to(t));
         if (is_class_type(pointee) && is_incomplete_type(pointee))
