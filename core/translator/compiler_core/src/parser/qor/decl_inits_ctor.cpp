@@ -317,11 +317,12 @@ void scan_member_initializer_list(a_type* class_type, a_member_entries* members)
             // of an enclosing scope.
             if (!qualified && curr_token == tok_identifier) {
                 // Looked up by name: a template-id (a base named "B<int>")
-                // holds a symbol that is no member.
+                // holds a symbol that is no member. Only a field is wanted:
+                // no placeholder of a dependent base.
                 identifier_locator by_name = locator;
                 by_name.symbol = nullptr;
-                a_symbol* member =
-                    lookup_member_in_class(&by_name, class_type, 0, nullptr, nullptr);
+                a_symbol* member = lookup_member_in_class(&by_name, class_type,
+                                                          lo_class_member_search, nullptr, nullptr);
                 if (member != nullptr && fundamental_symbol(member)->kind == sk_field)
                     symbol = member;
             }

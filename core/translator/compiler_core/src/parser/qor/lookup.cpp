@@ -468,20 +468,20 @@ a_symbol* search_level(a_lookup_state& state, symbol_header* header, int depth) 
 
 // A class of a template's definition with a base that depends on the
 // template's parameters: a name the class does not hold may be a member of
-// that base in each instance.
-a_boolean class_has_dependent_base(a_type* class_type) {
+// that base in each instance. The first such base, or null.
+a_type* dependent_base_of(a_type* class_type) {
     if (!in_template_definition_context())
-        return FALSE;
+        return nullptr;
     a_type* klass = f_skip_typerefs(class_type);
     if (!is_class_kind_type(klass))
-        return FALSE;
+        return nullptr;
     a_class_type_supplement* extra = klass->variant.class_struct_union.extra_info;
     for (a_base_class* base = extra != nullptr ? extra->base_classes : nullptr; base != nullptr;
          base = base->next) {
         if (base->type != nullptr && type_tree_is_dependent(base->type))
-            return TRUE;
+            return f_skip_typerefs(base->type);
     }
-    return FALSE;
+    return nullptr;
 }
 
 // A name that nothing declares, in a class of a template's definition with
@@ -495,9 +495,12 @@ a_symbol* dependent_base_member(identifier_locator* locator, unsigned options) {
         if (level.kind == ssk_template_instantiation && !(level.flags2 & ssf2_pass_through))
             break;
         if ((level.kind == ssk_class || level.kind == ssk_class_reactivation) &&
-            level.assoc_type != nullptr && class_has_dependent_base(level.assoc_type))
-            return make_dependent_member_for_options(f_skip_typerefs(level.assoc_type), locator,
-                                                     options);
+            level.assoc_type != nullptr) {
+            // The placeholder belongs to the base: in the class's own scope
+            // it would hide enclosing scopes' names from the class's members.
+            if (a_type* base = dependent_base_of(level.assoc_type))
+                return make_dependent_member_for_options(base, locator, options);
+        }
     }
     return nullptr;
 }
@@ -1015,9 +1018,12 @@ a_symbol* lookup_member_in_class(identifier_locator* locator, a_type* class_type
     }
     // A dependent class's members, and those of a dependent base, are
     // placeholders.
-    if (result == nullptr && !(options & lo_class_member_search) &&
-        (dependent || class_has_dependent_base(klass)))
-        result = make_dependent_member_for_options(klass, locator, options);
+    if (result == nullptr && !(options & lo_class_member_search)) {
+        if (dependent)
+            result = make_dependent_member_for_options(klass, locator, options);
+        else if (a_type* base = dependent_base_of(klass))
+            result = make_dependent_member_for_options(base, locator, options);
+    }
     if (result == nullptr)
         return nullptr;
     locator->symbol = result;
