@@ -941,13 +941,19 @@ void bind_reference(an_operand* operand, a_type* reference_type,
             a_dynamic_init* init = node != nullptr && node->kind == enk_dynamic_init
                                        ? node->variant.dynamic_init.dynamic_init
                                        : nullptr;
-            if (init != nullptr && init->destructor != nullptr && init->lifetime != nullptr) {
+            a_boolean is_static =
+                (options & ifo_static_lifetime) != 0 || innermost_function_scope == nullptr;
+            if (init != nullptr && is_static &&
+                (init->destructor == nullptr || init->lifetime == nullptr)) {
+                // Nothing to destroy: a static reference's temporary still
+                // lives in static storage.
+                node->variant.dynamic_init.flags |= dinf_static_destruction;
+            } else if (init != nullptr && init->destructor != nullptr &&
+                       init->lifetime != nullptr) {
                 uint8_t kind = init->lifetime->kind;
                 a_boolean block = (options & ifo_block_lifetime) != 0;
                 a_boolean move = block ? kind != olk_global_static && kind != olk_function_static
                                        : kind == olk_expr_temporary;
-                a_boolean is_static =
-                    (options & ifo_static_lifetime) != 0 || innermost_function_scope == nullptr;
                 if (kind == olk_expr_temporary && is_static) {
                     // A static reference's temporary lives to the program's
                     // end, in static storage.
