@@ -817,6 +817,7 @@ void bind_reference(an_operand* operand, a_type* reference_type,
     if (is_error_operand(operand))
         return;
     a_source_position position = operand->position;
+    a_boolean check_access = !(options & ifo_ignore_access);
     if (operand->is_unaligned_member) {
         warning_at(pa_message(39), &position);
         operand->is_unaligned_member = 0;
@@ -864,7 +865,7 @@ void bind_reference(an_operand* operand, a_type* reference_type,
         if (is_error_operand(operand))
             return;
         take_address_of_lvalue(operand, FALSE);
-        cast_operand(make_pointer_type(referred), operand, TRUE, TRUE, FALSE, FALSE);
+        cast_operand(make_pointer_type(referred), operand, check_access, TRUE, FALSE, FALSE);
     } else if (direct && operand->value_kind == vk_lvalue) {
         if (is_null_lvalue(operand)) {
             if (strict_mode) {
@@ -879,18 +880,18 @@ void bind_reference(an_operand* operand, a_type* reference_type,
                               ? pointer_to_type_qualified_like(unqualified_type(source_type),
                                                                type_pointed_to(test_reference))
                               : make_pointer_type(referred);
-        cast_operand(pointer, operand, TRUE, TRUE, FALSE, FALSE);
+        cast_operand(pointer, operand, check_access, TRUE, FALSE, FALSE);
     } else if (direct &&
                (operand->value_kind == vk_function || operand->kind == ok_overloaded_function)) {
         if (operand->kind == ok_overloaded_function && binding.overloaded_function != nullptr)
             make_chosen_function_operand(operand, binding.overloaded_function);
         conv_function_designator_to_ptr_to_function(operand, FALSE);
-        cast_operand(make_pointer_type(referred), operand, TRUE, TRUE, FALSE, FALSE);
+        cast_operand(make_pointer_type(referred), operand, check_access, TRUE, FALSE, FALSE);
     } else if (binding.compatible && is_class) {
         conv_class_operand_to_object_pointer(operand);
         if (is_error_operand(operand))
             return;
-        cast_operand(make_pointer_type(referred), operand, TRUE, TRUE, FALSE, FALSE);
+        cast_operand(make_pointer_type(referred), operand, check_access, TRUE, FALSE, FALSE);
         if (binding.drops_qualifiers) {
             if (object_binding)
                 error_at_type(msg_no_assignment_operator, &position, skip_typerefs(referred));
