@@ -424,9 +424,10 @@ void cast_to_void(a_type* type, an_operand* operand);
 void cast_to_reference(a_type* type, an_operand* operand, a_boolean need_temporary,
                        a_source_position* position);
 // TRUE when the cast is done: a reference that binds the operand directly
-// (or a class conversion); *failed after an error.
+// (or a class conversion); *failed after an error. A C-style cast
+// (c_style) reaches a base whatever its access.
 a_boolean apply_user_defined_cast(a_type* type, an_operand* operand, a_boolean* need_temporary,
-                                  a_boolean* failed);
+                                  a_boolean* failed, a_boolean c_style);
 void cast_overloaded_function(an_operand* operand, a_type* type);
 void cast_bound_member_function(a_type* type, an_operand* object, an_operand* operand,
                                 a_source_position* position);

@@ -424,7 +424,7 @@ void c_style_cast_operand(a_type* type, an_operand* operand, an_operand* object,
         (is_reference_type(type) || is_class_kind_type(skip(type)) ||
          is_class_kind_type(skip(operand->type)) || user_types)) {
         a_boolean failed = FALSE;
-        if (apply_user_defined_cast(type, operand, &need_temporary, &failed))
+        if (apply_user_defined_cast(type, operand, &need_temporary, &failed, TRUE))
             return;
         if (failed)
             return;
@@ -468,7 +468,8 @@ void c_style_cast_operand(a_type* type, an_operand* operand, an_operand* object,
         if (misra_cast_checks(operand, type, identity, position))
             warning_code = 0;
         a_type* source_type = operand->type;
-        cast_operand(type, operand, TRUE, FALSE, reinterpret, reinterpret);
+        // A C-style cast converts to a base whatever the base's access.
+        cast_operand(type, operand, FALSE, FALSE, reinterpret, reinterpret);
         if (vyr_report_target_message(warning_code, position))
             return;
         // The size warnings of integer and pointer casts name no types.
@@ -544,7 +545,7 @@ a_boolean user_defined_value_cast(a_type* type, an_operand* operand, a_boolean* 
 // conversion function, and values made by constructors and conversion
 // functions.
 a_boolean apply_user_defined_cast(a_type* type, an_operand* operand, a_boolean* need_temporary,
-                                  a_boolean* failed) {
+                                  a_boolean* failed, a_boolean c_style) {
     *failed = FALSE;
     *need_temporary = FALSE;
     if (is_error_operand(operand)) {
@@ -564,7 +565,8 @@ a_boolean apply_user_defined_cast(a_type* type, an_operand* operand, a_boolean* 
         a_boolean is_class = is_class_kind_type(skip(operand->type));
         if (direct &&
             (operand->value_kind == vk_lvalue || operand->value_kind == vk_function || is_class)) {
-            bind_reference(operand, type, nullptr, 0, msg_invalid_conversion);
+            bind_reference(operand, type, nullptr, c_style ? ifo_ignore_access : 0,
+                           msg_invalid_conversion);
             if (is_error_operand(operand)) {
                 *failed = TRUE;
                 return FALSE;
@@ -623,7 +625,13 @@ void cast_to_reference(a_type* type, an_operand* operand, a_boolean need_tempora
         take_address_of_lvalue(operand, FALSE);
         if (is_error_operand(operand))
             return;
-        cast_operand(pointer, operand, TRUE, FALSE, TRUE, TRUE);
+        // A base lvalue cast to a derived class's reference designates the
+        // derived object: its address moves back by the base's offset.
+        a_boolean is_derived = FALSE;
+        a_base_class* derivation = nullptr;
+        a_boolean related =
+            pointed_to_classes_are_related(operand->type, pointer, &is_derived, &derivation);
+        cast_operand(pointer, operand, FALSE, FALSE, !related, !related);
     } else if (operand->value_kind == vk_function) {
         conv_function_designator_to_ptr_to_function(operand, FALSE);
         cast_operand(pointer, operand, TRUE, FALSE, TRUE, TRUE);
