@@ -18,6 +18,7 @@
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/trans_unit.h"
+#include "parser/qor/types.h"
 
 #include <cstring>
 #include <unordered_map>
@@ -105,6 +106,76 @@ void collect_unit_entries() {
     }
 }
 
+// A secondary class that hands its contents to the primary class of its
+// group: complete where the primary class is not.
+a_boolean class_overwrites_primary(const a_type* secondary, const a_type* primary) {
+    return !(secondary->flags & tf_incomplete) && (primary->flags & tf_incomplete);
+}
+
+// The member scope that a class or namespace entry stands for.
+a_scope* member_scope_of(void* entity, an_il_entry_kind kind) {
+    if (kind == iek_namespace) {
+        auto* ns = static_cast<a_namespace*>(entity);
+        return ns->is_alias ? nullptr : ns->variant.scope;
+    }
+    auto* type = static_cast<a_type*>(entity);
+    if (!is_class_kind_type(type) || type->variant.class_struct_union.extra_info == nullptr)
+        return nullptr;
+    return type->variant.class_struct_union.extra_info->assoc_scope;
+}
+
+// The scope that a secondary class or namespace scope merges into, or null
+// when it is copied: the member scope of the entity its group keeps (the
+// primary entity's own, or the copy of the secondary member that stands for
+// the group).
+a_scope* merged_member_scope(a_scope* scope) {
+    void* entity = nullptr;
+    an_il_entry_kind kind = iek_none;
+    if (scope->kind == sck_class) {
+        entity = scope->assoc.class_type;
+        kind = iek_type;
+    } else if (scope->kind == sck_namespace) {
+        entity = scope->assoc.namespace_entry;
+        kind = iek_namespace;
+    }
+    if (entity == nullptr || !is_secondary_file_scope_entry(entity))
+        return nullptr;
+    uint8_t flags = il_entry_flags(entity);
+    if (flags & ilf_copy_fresh)
+        return nullptr;
+    void* target = il_entry_corresp_link(entity);
+    if (target == nullptr)
+        return nullptr;
+    if (flags & ilf_merged) {
+        if (kind == iek_type &&
+            class_overwrites_primary(static_cast<a_type*>(entity), static_cast<a_type*>(target)))
+            return nullptr;
+        return member_scope_of(target, kind);
+    }
+    if (!is_secondary_il_entry(target))
+        return member_scope_of(target, kind);
+    // The fresh copy of the group's canonical member: its scope's copy.
+    void* canonical = static_cast<a_source_corresp*>(entity)->corresp->canonical;
+    a_scope* canonical_scope = member_scope_of(canonical, kind);
+    return canonical_scope != nullptr && is_secondary_file_scope_entry(canonical_scope)
+               ? static_cast<a_scope*>(il_entry_corresp_link(canonical_scope))
+               : canonical_scope;
+}
+
+// The member scopes of classes and namespaces that merge into a scope the
+// primary unit keeps go there; the others are copied.
+void map_member_scopes() {
+    for (const an_entry_ref& ref : merge_state->file_scope_entries) {
+        if (ref.kind != iek_scope)
+            continue;
+        auto* scope = static_cast<a_scope*>(ref.entry);
+        if (a_scope* target = merged_member_scope(scope)) {
+            il_entry_corresp_link(scope) = target;
+            il_entry_flags(scope) &= uint8_t(~ilf_copy_fresh);
+        }
+    }
+}
+
 // Phase 1: where each secondary file-scope entry goes.
 void set_copy_addresses() {
     std::vector<an_entry_ref> forwarded;
@@ -143,6 +214,7 @@ void set_copy_addresses() {
             copy_failure("f_mark_to_merge:", "copy address is not set");
         il_entry_corresp_link(ref.entry) = copy;
     }
+    map_member_scopes();
 }
 
 // The pointer-rewriting callback: a pointer into a secondary file scope
@@ -382,36 +454,79 @@ template <typename T> void link_plain_list(T* secondary_list, T*& primary_head, 
     link_list(secondary_list, primary_head, primary_tail, [](T*, const T*) { return false; });
 }
 
-void link_unit(trans_unit_record* unit, a_scope* primary_scope, a_scope_list_tails* tails) {
-    a_scope* scope = unit->file_scope;
-    link_list(scope->types, primary_scope->types, tails ? &tails->types : nullptr,
+// The lists of a copied scope that may hold entries merged elsewhere: they
+// are built again from the secondary scope's lists.
+void clear_copied_scope_lists(a_scope* copy) {
+    copy->types = nullptr;
+    copy->variables = nullptr;
+    copy->routines = nullptr;
+    copy->constants = nullptr;
+    copy->namespaces = nullptr;
+    copy->pragmas = nullptr;
+    copy->asm_entries = nullptr;
+    copy->dynamic_inits = nullptr;
+    copy->templates = nullptr;
+    copy->using_declarations = nullptr;
+}
+
+// The list tails that the front end keeps for a scope the merged unit adds
+// to: the file scope's and a namespace's.
+a_scope_list_tails* tails_of_target(a_scope* target) {
+    if (target->kind == sck_file || target->kind == sck_namespace)
+        return get_pointers_block_for_scope(target);
+    return nullptr;
+}
+
+// Phase 3 for one scope of a secondary unit and the scope it goes to, then
+// for the namespaces and classes it holds.
+void link_scope(a_scope* scope, a_scope* target) {
+    a_scope_list_tails* tails = tails_of_target(target);
+    link_list(scope->types, target->types, tails ? &tails->types : nullptr,
               [](a_type* primary, const a_type* secondary) {
-                  if ((secondary->flags & tf_incomplete) || !(primary->flags & tf_incomplete))
+                  if (!class_overwrites_primary(secondary, primary))
                       return false;
                   overwrite_primary_type(primary, secondary);
                   return true;
               });
-    link_list(scope->variables, primary_scope->variables, tails ? &tails->variables : nullptr,
+    link_list(scope->variables, target->variables, tails ? &tails->variables : nullptr,
               [](a_variable* primary, const a_variable* secondary) {
                   if (secondary->storage_kind != 3)
                       return false;
                   overwrite_primary_variable(primary, secondary);
                   return true;
               });
-    link_list(scope->routines, primary_scope->routines, tails ? &tails->routines : nullptr,
+    link_list(scope->routines, target->routines, tails ? &tails->routines : nullptr,
               [](a_routine* primary, const a_routine* secondary) {
                   if (!(secondary->source_corresp.flags3 & scf3_defined))
                       return false;
                   overwrite_primary_routine(primary, secondary);
                   return true;
               });
-    link_plain_list(scope->constants, primary_scope->constants,
-                    tails ? &tails->constants : nullptr);
-    link_plain_list(scope->pragmas, primary_scope->pragmas, tails ? &tails->pragmas : nullptr);
-    link_plain_list(scope->asm_entries, primary_scope->asm_entries,
+    link_plain_list(scope->constants, target->constants, tails ? &tails->constants : nullptr);
+    link_plain_list(scope->namespaces, target->namespaces, tails ? &tails->namespaces : nullptr);
+    link_plain_list(scope->templates, target->templates, tails ? &tails->templates : nullptr);
+    link_plain_list(scope->using_declarations, target->using_declarations,
+                    tails ? &tails->using_declarations : nullptr);
+    link_plain_list(scope->pragmas, target->pragmas, tails ? &tails->pragmas : nullptr);
+    link_plain_list(scope->asm_entries, target->asm_entries,
                     static_cast<an_asm_entry**>(nullptr));
-    link_plain_list(scope->dynamic_inits, primary_scope->dynamic_inits,
+    link_plain_list(scope->dynamic_inits, target->dynamic_inits,
                     tails ? &tails->dynamic_inits : nullptr);
+    // The member scopes.
+    auto link_member_scope = [](a_scope* member_scope) {
+        if (member_scope == nullptr || !is_secondary_file_scope_entry(member_scope))
+            return;
+        auto* member_target = static_cast<a_scope*>(il_entry_corresp_link(member_scope));
+        if (member_target == nullptr || is_secondary_il_entry(member_target))
+            copy_failure("copy_entry:", "NULL copy address pointer");
+        link_scope(member_scope, member_target);
+    };
+    for (a_namespace* ns = scope->namespaces; ns != nullptr; ns = ns->next) {
+        if (!ns->is_alias)
+            link_member_scope(ns->variant.scope);
+    }
+    for (a_type* type = scope->types; type != nullptr; type = type->next)
+        link_member_scope(member_scope_of(type, iek_type));
 }
 
 // The derived types (qualified, pointer, array ...) that a secondary unit
@@ -453,8 +568,6 @@ void carry_address_taken_marks() {
 } // namespace
 
 void merge_trans_unit_copies() {
-    if (language_dialect == ld_cplusplus)
-        return;
     // A primary declaration that is referenced makes the secondary member
     // that stands for its group needed.
     a_scope* scope = primary_trans_unit->file_scope;
@@ -477,9 +590,6 @@ void merge_trans_unit_copies() {
 }
 
 void copy_entities_between_trans_units() {
-    if (language_dialect == ld_cplusplus)
-        internal_error("copy_entities_between_trans_units: merging translation units is not "
-                       "available yet");
     if (front_end_error_count != 0)
         internal_error("copy_entities_between_trans_units: errors were reported");
     a_merge_state state;
@@ -499,8 +609,13 @@ void copy_entities_between_trans_units() {
     switch_trans_unit(primary_trans_unit);
     a_scope* primary_scope = primary_trans_unit->file_scope;
     a_scope_list_tails* tails = get_pointers_block_for_scope(primary_scope);
+    (void)tails;
+    for (const an_entry_ref& ref : state.file_scope_entries) {
+        if (ref.kind == iek_scope && (il_entry_flags(ref.entry) & ilf_copy_fresh))
+            clear_copied_scope_lists(static_cast<a_scope*>(il_entry_corresp_link(ref.entry)));
+    }
     for (trans_unit_record* unit = primary_trans_unit->next; unit != nullptr; unit = unit->next)
-        link_unit(unit, primary_scope, tails);
+        link_scope(unit->file_scope, primary_scope);
     carry_derived_type_links();
     carry_address_taken_marks();
     // One main routine: a secondary unit's becomes the primary unit's.
