@@ -9,6 +9,7 @@
 #include "parser/qor/error.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
+#include "parser/qor/il_to_str.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il_walk.h"
 #include "parser/qor/mem_manage.h"
@@ -19,7 +20,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <set>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -496,16 +500,40 @@ a_boolean is_unnamed_namespace(const a_namespace* ns) {
            (symbol->variant.namespace_info.extra_info->flags & nsf_unnamed) != 0;
 }
 
-// A class made from a template or standing for one: its instances follow
-// their templates, not their names.
+// The class of a class template (or a class that depends on template
+// parameters): it stands for no class of its own.
 a_boolean is_template_class(const a_type* type) {
     if (!is_class_kind_type(type))
         return FALSE;
-    const a_class_type_supplement* extra = type->variant.class_struct_union.extra_info;
-    return extra != nullptr && (extra->template_entry != nullptr ||
-                                extra->template_args_1 != nullptr ||
-                                (type->variant.class_struct_union.class_flags2 &
-                                 ctf2_template_dependent) != 0);
+    return (type->variant.class_struct_union.class_flags2 &
+            (ctf2_template_dependent | ctf2_template_own_class)) != 0;
+}
+
+std::string key_of(const std::string& prefix, const char* name) {
+    return name != nullptr ? prefix + name : prefix;
+}
+
+void append_text(const char* text, an_output_control_block* block) {
+    static_cast<std::string*>(block->output_data)->append(text);
+}
+
+// The key of a tag: a class made from a class template has its template
+// arguments in it, so that the same instance corresponds across units and
+// other instances stay apart.
+std::string tag_key(const std::string& prefix, const a_type* type) {
+    std::string key = key_of(prefix, type->source_corresp.name);
+    const a_class_type_supplement* extra =
+        is_class_kind_type(type) ? type->variant.class_struct_union.extra_info : nullptr;
+    if (extra != nullptr && extra->template_args_1 != nullptr) {
+        an_output_control_block block;
+        init_output_control_block(&block);
+        block.output_text = append_text;
+        block.show_all_template_args = TRUE;
+        block.expand_typedefs = TRUE;
+        block.output_data = &key;
+        form_template_arg_list(extra->template_args_1, &block);
+    }
+    return key;
 }
 
 // The member scope of a C++ class, or null.
@@ -524,10 +552,6 @@ enum a_visit_kind {
     vk_none,     // no correspondence
 };
 
-std::string key_of(const std::string& prefix, const char* name) {
-    return name != nullptr ? prefix + name : prefix;
-}
-
 // Visits the entities of a unit's scope that the pass looks at, with their
 // keys: in C++ also, recursively, those of named namespaces and of classes.
 // Unnamed namespaces and what they hold never correspond.
@@ -545,7 +569,8 @@ template <typename Visit> void walk_unit_scope(a_scope* scope, const std::string
         }
     }
     for (a_type* type = scope->types; type != nullptr; type = type->next) {
-        std::string key = key_of(prefix, type->source_corresp.name);
+        std::string key = is_tag_type(type) ? tag_key(prefix, type)
+                                             : key_of(prefix, type->source_corresp.name);
         if (is_tag_type(type)) {
             if (!cplusplus) {
                 visit(type, iek_type, key, vk_tag);
@@ -653,9 +678,18 @@ const char* file_name_of_position(const a_source_position* position) {
     return file != nullptr ? file->file_name : nullptr;
 }
 
+// The disagreements reported so far, by message and position: each is
+// reported once (the declarations the compiler makes for a class share its
+// position).
+std::set<std::tuple<int, uint32_t, uint16_t>> reported_disagreements;
+
 void report_disagreement(const a_linked_pair& pair, a_boolean redefinition) {
     a_source_corresp* header = header_of(pair.entity);
     a_source_corresp* other = header_of(pair.other);
+    int code = redefinition ? msg_defined_in_other_unit : msg_incompatible_declaration;
+    if (!reported_disagreements.emplace(code, header->position.seq, header->position.column)
+             .second)
+        return;
     const char* here = file_name_of_position(&header->position);
     const char* there = file_name_of_position(&other->position);
     a_symbol* symbol = header->symbol;
@@ -955,12 +989,24 @@ void set_trans_unit_correspondences() {
     };
     walk_unit_scope(curr_trans_unit->file_scope, std::string(), link);
     // 2. Check: tags first, so that the members' types compare through them.
+    // The members of a class found to disagree are not checked: they lose
+    // their correspondence with it.
+    std::unordered_set<const void*> disagreeing_classes;
+    auto in_disagreeing_class = [&disagreeing_classes](const void* entity) {
+        const a_source_corresp* header = header_of(entity);
+        return (header->flags2 & scf2_class_member) && header->parent.class_type != nullptr &&
+               disagreeing_classes.count(header->parent.class_type) != 0;
+    };
     for (int round = 0; round < 2; ++round) {
         for (const a_linked_pair& pair : pairs) {
             if ((pair.kind == iek_type) != (round == 0))
                 continue;
-            if (!check_pair(pair))
+            a_boolean agree = !in_disagreeing_class(pair.entity) && check_pair(pair);
+            if (!agree) {
                 f_set_no_trans_unit_corresp(pair.entity, pair.kind);
+                if (pair.kind == iek_type)
+                    disagreeing_classes.insert(pair.entity);
+            }
         }
     }
     // 3. A member that no longer stands for its group is checked against
@@ -1006,6 +1052,7 @@ void trans_corresp_one_time_init() {
 
 void trans_corresp_reset() {
     candidates.reset();
+    reported_disagreements.clear();
     candidates_added_through = nullptr;
     builtin_void = nullptr;
     builtin_bool = nullptr;
