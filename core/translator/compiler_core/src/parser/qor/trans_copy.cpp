@@ -565,6 +565,33 @@ void carry_address_taken_marks() {
     }
 }
 
+// Phase 4 (C++): a pointer of the merged IL that still leads to a secondary
+// entry is replaced by the entry that stands for it; the walk then meets no
+// secondary entry.
+void* remap_secondary_pointer_for_rewrite(void* pointer, an_il_entry_kind kind) {
+    if (pointer == nullptr || is_text_kind(kind) || !is_secondary_il_entry(pointer))
+        return pointer;
+    if (!(il_entry_flags(pointer) & ilf_file_scope))
+        copy_failure("remap_secondary_pointer_for_rewrite:", "not in file scope");
+    void* copy = il_entry_corresp_link(pointer);
+    if (copy == nullptr)
+        copy_failure("remap_secondary_pointer_for_rewrite:", "canonical copy addr not assigned");
+    if (is_secondary_il_entry(copy))
+        copy_failure("remap_secondary_pointer_for_rewrite:", "missing primary IL correspondence");
+    return copy;
+}
+
+// Each entry once; a secondary one is a pointer the rewriting missed.
+a_boolean rewrite_secondary_termination_test(void* entry, an_il_entry_kind kind) {
+    if (is_text_kind(kind) || kind == iek_macro)
+        return TRUE;
+    if (!merge_state->seen.insert(entry).second)
+        return TRUE;
+    if (is_secondary_il_entry(entry))
+        copy_failure("rewrite_secondary_termination_test:", "remaining secondary IL pointer");
+    return FALSE;
+}
+
 } // namespace
 
 void merge_trans_unit_copies() {
@@ -631,6 +658,11 @@ void copy_entities_between_trans_units() {
             f_add_orphaned_file_scope_il_entry(ref.kind, il_entry_corresp_link(ref.entry),
                                                primary_trans_unit);
     }
+    // 4. What still leads into a secondary unit.
+    state.seen.clear();
+    if (language_dialect == ld_cplusplus)
+        walk_file_scope_il(nullptr, nullptr, remap_secondary_pointer_for_rewrite,
+                           remap_secondary_pointer_for_rewrite, rewrite_secondary_termination_test);
     merge_state = nullptr;
     trans_units_merged = TRUE;
 }
