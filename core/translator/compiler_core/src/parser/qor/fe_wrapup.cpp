@@ -115,9 +115,14 @@ void finish_kept_body(a_memory_region region, a_boolean inline_round) {
         routine->memory_region != region ||
         ((routine->flags1 & rf1_inline) != 0) != (inline_round != 0))
         return;
+    // The body is processed as the innermost function scope: its local
+    // statics and types are found in its scope tree.
     a_memory_region saved = curr_il_region;
+    a_scope* saved_function_scope = innermost_function_scope;
     set_current_region(region);
+    innermost_function_scope = scope;
     end_of_function_scope_processing(scope, FALSE);
+    innermost_function_scope = saved_function_scope;
     set_current_region(saved);
 }
 
@@ -215,8 +220,13 @@ void fe_wrapup() {
         }
     }
     switch_trans_unit(primary_trans_unit);
-    if (second_pass)
+    if (second_pass) {
         finish_kept_function_scopes(primary_trans_unit->file_scope);
+        // What the second pass made and moved to the file scope (the local
+        // classes of the bodies, with their members) gets its names.
+        if (il_lowering_enabled())
+            mangle_names_at_wrapup();
+    }
     final_unit_steps(primary_trans_unit);
 
     if (pp_output_file != nullptr) {

@@ -477,6 +477,33 @@ a_scope_list_tails* tails_of_target(a_scope* target) {
     return nullptr;
 }
 
+// Calls visit with each member scope of the namespaces and classes that a
+// secondary scope holds, and the scope it goes to.
+void for_each_member_scope(a_scope* scope, void (*visit)(a_scope* scope, a_scope* target)) {
+    auto visit_member_scope = [visit](a_scope* member_scope) {
+        if (member_scope == nullptr || !is_secondary_file_scope_entry(member_scope))
+            return;
+        auto* member_target = static_cast<a_scope*>(il_entry_corresp_link(member_scope));
+        if (member_target == nullptr || is_secondary_il_entry(member_target))
+            copy_failure("copy_entry:", "NULL copy address pointer");
+        visit(member_scope, member_target);
+    };
+    for (a_namespace* ns = scope->namespaces; ns != nullptr; ns = ns->next) {
+        if (!ns->is_alias)
+            visit_member_scope(ns->variant.scope);
+    }
+    for (a_type* type = scope->types; type != nullptr; type = type->next)
+        visit_member_scope(member_scope_of(type, iek_type));
+}
+
+// Before the link: the copied member scopes that the link fills, all units'
+// first (a unit's scope may go to the copy of a later unit's).
+void clear_copied_member_scopes(a_scope* scope, a_scope* target) {
+    if (il_entry_flags(scope) & ilf_copy_fresh)
+        clear_copied_scope_lists(target);
+    for_each_member_scope(scope, clear_copied_member_scopes);
+}
+
 // Phase 3 for one scope of a secondary unit and the scope it goes to, then
 // for the namespaces and classes it holds.
 void link_scope(a_scope* scope, a_scope* target) {
@@ -512,21 +539,7 @@ void link_scope(a_scope* scope, a_scope* target) {
                     static_cast<an_asm_entry**>(nullptr));
     link_plain_list(scope->dynamic_inits, target->dynamic_inits,
                     tails ? &tails->dynamic_inits : nullptr);
-    // The member scopes.
-    auto link_member_scope = [](a_scope* member_scope) {
-        if (member_scope == nullptr || !is_secondary_file_scope_entry(member_scope))
-            return;
-        auto* member_target = static_cast<a_scope*>(il_entry_corresp_link(member_scope));
-        if (member_target == nullptr || is_secondary_il_entry(member_target))
-            copy_failure("copy_entry:", "NULL copy address pointer");
-        link_scope(member_scope, member_target);
-    };
-    for (a_namespace* ns = scope->namespaces; ns != nullptr; ns = ns->next) {
-        if (!ns->is_alias)
-            link_member_scope(ns->variant.scope);
-    }
-    for (a_type* type = scope->types; type != nullptr; type = type->next)
-        link_member_scope(member_scope_of(type, iek_type));
+    for_each_member_scope(scope, link_scope);
 }
 
 // The derived types (qualified, pointer, array ...) that a secondary unit
@@ -637,10 +650,8 @@ void copy_entities_between_trans_units() {
     a_scope* primary_scope = primary_trans_unit->file_scope;
     a_scope_list_tails* tails = get_pointers_block_for_scope(primary_scope);
     (void)tails;
-    for (const an_entry_ref& ref : state.file_scope_entries) {
-        if (ref.kind == iek_scope && (il_entry_flags(ref.entry) & ilf_copy_fresh))
-            clear_copied_scope_lists(static_cast<a_scope*>(il_entry_corresp_link(ref.entry)));
-    }
+    for (trans_unit_record* unit = primary_trans_unit->next; unit != nullptr; unit = unit->next)
+        for_each_member_scope(unit->file_scope, clear_copied_member_scopes);
     for (trans_unit_record* unit = primary_trans_unit->next; unit != nullptr; unit = unit->next)
         link_scope(unit->file_scope, primary_scope);
     carry_derived_type_links();
