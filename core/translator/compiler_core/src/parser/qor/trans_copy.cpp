@@ -8,6 +8,7 @@
 #include "parser/qor/trans_corresp.h"
 
 #include "parser/qor/attribute.h"
+#include "parser/qor/class_decl.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
@@ -565,6 +566,33 @@ void carry_derived_type_links() {
     }
 }
 
+// What a unit's uses made known about a class that merges into another
+// class, and that the lowering of the merged program looks up through the
+// class: the special members declared on demand and the allocation and
+// deallocation functions of its new and delete expressions.
+void carry_class_symbol_info() {
+    for (const an_entry_ref& ref : merge_state->file_scope_entries) {
+        if (ref.kind != iek_type || (il_entry_flags(ref.entry) & ilf_copy_fresh))
+            continue;
+        auto* secondary = static_cast<a_type*>(ref.entry);
+        auto* target = static_cast<a_type*>(il_entry_corresp_link(secondary));
+        if (!is_class_kind_type(secondary) || target == nullptr || target == secondary)
+            continue;
+        a_class_symbol_supplement* from = class_symbol_supplement(secondary);
+        a_class_symbol_supplement* to = class_symbol_supplement(target);
+        if (from == nullptr || to == nullptr || from == to)
+            continue;
+        for (a_symbol* a_class_symbol_supplement::*field :
+             {&a_class_symbol_supplement::implicit_default_constructor,
+              &a_class_symbol_supplement::destructor, &a_class_symbol_supplement::copy_assignment,
+              &a_class_symbol_supplement::allocation_function,
+              &a_class_symbol_supplement::deallocation_function}) {
+            if (to->*field == nullptr)
+                to->*field = from->*field;
+        }
+    }
+}
+
 // A routine whose address any unit takes has its address taken in the merged
 // program, whichever unit's entry the merged routine comes from.
 void carry_address_taken_marks() {
@@ -656,6 +684,8 @@ void copy_entities_between_trans_units() {
         link_scope(unit->file_scope, primary_scope);
     carry_derived_type_links();
     carry_address_taken_marks();
+    if (language_dialect == ld_cplusplus)
+        carry_class_symbol_info();
     // One main routine: a secondary unit's becomes the primary unit's.
     for (a_routine* routine : state.unit_mains) {
         auto* merged_main = static_cast<a_routine*>(remap_secondary_pointer(routine, iek_routine));
