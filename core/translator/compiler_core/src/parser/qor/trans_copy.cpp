@@ -50,7 +50,7 @@ struct a_merge_state {
     std::unordered_set<const void*> seen;
     std::vector<a_merged_entry> merged;
     std::unordered_map<const void*, size_t> merged_index; // secondary entry -> merged
-    std::vector<a_routine*> unit_mains; // the secondary units' main routines
+    std::vector<a_routine*> unit_mains;                   // the secondary units' main routines
 };
 
 a_merge_state* merge_state = nullptr;
@@ -182,16 +182,16 @@ void set_copy_addresses() {
     std::vector<an_entry_ref> forwarded;
     for (const an_entry_ref& ref : merge_state->file_scope_entries) {
         void* entry = ref.entry;
-        trans_corresp_record* record =
-            il_entry_kind_has_source_corresp(ref.kind)
-                ? static_cast<a_source_corresp*>(entry)->corresp
-                : nullptr;
+        trans_corresp_record* record = il_entry_kind_has_source_corresp(ref.kind)
+                                           ? static_cast<a_source_corresp*>(entry)->corresp
+                                           : nullptr;
         if (record != nullptr && record->count > 1) {
             if (record->primary != nullptr) {
                 il_entry_corresp_link(entry) = record->primary;
                 if (record->canonical == entry) {
                     il_entry_flags(entry) |= ilf_merged;
-                    void* temporary = alloc_il_entry_in_primary_file_scope(sizeof_il_entry[ref.kind]);
+                    void* temporary =
+                        alloc_il_entry_in_primary_file_scope(sizeof_il_entry[ref.kind]);
                     merge_state->merged_index.emplace(entry, merge_state->merged.size());
                     merge_state->merged.push_back({entry, record->primary, temporary, ref.kind});
                 }
@@ -202,15 +202,16 @@ void set_copy_addresses() {
                 continue;
             }
         }
-        il_entry_corresp_link(entry) = alloc_il_entry_in_primary_file_scope(sizeof_il_entry[ref.kind]);
+        il_entry_corresp_link(entry) =
+            alloc_il_entry_in_primary_file_scope(sizeof_il_entry[ref.kind]);
         il_entry_flags(entry) |= ilf_copy_fresh;
     }
     // Members of a group that only secondary units declare go where the
     // group's canonical member goes.
     for (const an_entry_ref& ref : forwarded) {
         void* canonical = static_cast<a_source_corresp*>(ref.entry)->corresp->canonical;
-        void* copy = is_secondary_file_scope_entry(canonical) ? il_entry_corresp_link(canonical)
-                                                              : canonical;
+        void* copy =
+            is_secondary_file_scope_entry(canonical) ? il_entry_corresp_link(canonical) : canonical;
         if (copy == nullptr)
             copy_failure("f_mark_to_merge:", "copy address is not set");
         il_entry_corresp_link(ref.entry) = copy;
@@ -252,7 +253,8 @@ void remap_alias_targets(const std::vector<an_entry_ref>& entries) {
         else if (ref.kind == iek_routine)
             attributes = routine_gnu_attributes(static_cast<a_routine*>(ref.entry), FALSE);
         if (attributes != nullptr && attributes->alias_target != nullptr)
-            attributes->alias_target = remap_secondary_pointer(attributes->alias_target, target_kind);
+            attributes->alias_target =
+                remap_secondary_pointer(attributes->alias_target, target_kind);
     }
 }
 
@@ -536,8 +538,7 @@ void link_scope(a_scope* scope, a_scope* target) {
     link_plain_list(scope->using_declarations, target->using_declarations,
                     tails ? &tails->using_declarations : nullptr);
     link_plain_list(scope->pragmas, target->pragmas, tails ? &tails->pragmas : nullptr);
-    link_plain_list(scope->asm_entries, target->asm_entries,
-                    static_cast<an_asm_entry**>(nullptr));
+    link_plain_list(scope->asm_entries, target->asm_entries, static_cast<an_asm_entry**>(nullptr));
     link_plain_list(scope->dynamic_inits, target->dynamic_inits,
                     tails ? &tails->dynamic_inits : nullptr);
     for_each_member_scope(scope, link_scope);

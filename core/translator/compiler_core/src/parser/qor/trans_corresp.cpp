@@ -7,10 +7,10 @@
 
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
+#include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/il_to_str.h"
-#include "parser/qor/fe_init.h"
 #include "parser/qor/il_walk.h"
 #include "parser/qor/mem_manage.h"
 #include "parser/qor/symbol_tbl.h"
@@ -19,8 +19,8 @@
 
 #include <cstring>
 #include <memory>
-#include <string>
 #include <set>
+#include <string>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -555,8 +555,8 @@ enum a_visit_kind {
 // Visits the entities of a unit's scope that the pass looks at, with their
 // keys: in C++ also, recursively, those of named namespaces and of classes.
 // Unnamed namespaces and what they hold never correspond.
-template <typename Visit> void walk_unit_scope(a_scope* scope, const std::string& prefix,
-                                                Visit& visit) {
+template <typename Visit>
+void walk_unit_scope(a_scope* scope, const std::string& prefix, Visit& visit) {
     a_boolean cplusplus = language_dialect == ld_cplusplus;
     if (cplusplus) {
         for (a_namespace* ns = scope->namespaces; ns != nullptr; ns = ns->next) {
@@ -569,8 +569,8 @@ template <typename Visit> void walk_unit_scope(a_scope* scope, const std::string
         }
     }
     for (a_type* type = scope->types; type != nullptr; type = type->next) {
-        std::string key = is_tag_type(type) ? tag_key(prefix, type)
-                                             : key_of(prefix, type->source_corresp.name);
+        std::string key =
+            is_tag_type(type) ? tag_key(prefix, type) : key_of(prefix, type->source_corresp.name);
         if (is_tag_type(type)) {
             if (!cplusplus) {
                 visit(type, iek_type, key, vk_tag);
@@ -687,8 +687,7 @@ void report_disagreement(const a_linked_pair& pair, a_boolean redefinition) {
     a_source_corresp* header = header_of(pair.entity);
     a_source_corresp* other = header_of(pair.other);
     int code = redefinition ? msg_defined_in_other_unit : msg_incompatible_declaration;
-    if (!reported_disagreements.emplace(code, header->position.seq, header->position.column)
-             .second)
+    if (!reported_disagreements.emplace(code, header->position.seq, header->position.column).second)
         return;
     const char* here = file_name_of_position(&header->position);
     const char* there = file_name_of_position(&other->position);
@@ -758,8 +757,7 @@ a_boolean check_pair(const a_linked_pair& pair) {
     case iek_variable: {
         auto* a = static_cast<a_variable*>(pair.entity);
         auto* b = static_cast<a_variable*>(pair.other);
-        if (!variable_types_agree(a, b) ||
-            a->explicit_alignment != b->explicit_alignment) {
+        if (!variable_types_agree(a, b) || a->explicit_alignment != b->explicit_alignment) {
             report_disagreement(pair, FALSE);
             return FALSE;
         }
@@ -815,8 +813,8 @@ a_boolean check_pair(const a_linked_pair& pair) {
         auto* a = static_cast<a_namespace*>(pair.entity);
         auto* b = static_cast<a_namespace*>(pair.other);
         if ((a->is_alias != 0) != (b->is_alias != 0) ||
-            (a->is_alias && !entities_share_corresp(a->variant.namespace_entry,
-                                                    b->variant.namespace_entry))) {
+            (a->is_alias &&
+             !entities_share_corresp(a->variant.namespace_entry, b->variant.namespace_entry))) {
             report_disagreement(pair, FALSE);
             return FALSE;
         }
@@ -912,8 +910,7 @@ void link_entity(const a_candidate_table& table, void* entity, an_il_entry_kind 
         auto it = table.tags.find(key);
         if (it != table.tags.end()) {
             found = &it->second;
-            if (language_dialect == ld_cplusplus &&
-                !parents_correspond(entity, found->entity))
+            if (language_dialect == ld_cplusplus && !parents_correspond(entity, found->entity))
                 found = nullptr;
         }
     } else {
@@ -930,8 +927,8 @@ void link_entity(const a_candidate_table& table, void* entity, an_il_entry_kind 
         return;
     }
     const a_candidate& candidate = *found;
-    if (tag && !same_tag_kind(static_cast<a_type*>(entity),
-                              static_cast<a_type*>(candidate.entity))) {
+    if (tag &&
+        !same_tag_kind(static_cast<a_type*>(entity), static_cast<a_type*>(candidate.entity))) {
         // In C a tag may name a tag of another kind in another unit; in C++
         // the two cannot stand for one class.
         f_set_no_trans_unit_corresp(entity, kind);
@@ -946,7 +943,8 @@ void link_entity(const a_candidate_table& table, void* entity, an_il_entry_kind 
     }
     trans_corresp_record* record = header_of(candidate.entity)->corresp;
     void* other = record != nullptr ? record->canonical : candidate.entity;
-    trans_unit_record* other_unit = other == candidate.entity ? candidate.unit : unit_of_entry(other);
+    trans_unit_record* other_unit =
+        other == candidate.entity ? candidate.unit : unit_of_entry(other);
     if (header_of(entity)->corresp == nullptr || header_of(entity)->corresp != record)
         f_set_trans_unit_corresp(candidate.entity, kind, entity);
     pairs.push_back({entity, other, kind, other_unit, FALSE});
@@ -1046,8 +1044,8 @@ void record_variable_corresp(a_variable* variable) {
 
 void trans_corresp_one_time_init() {
     f_register_trans_unit_variable(&corresp_pass_running, sizeof corresp_pass_running, 0);
-    f_register_trans_unit_variable(&correspondences_established,
-                                   sizeof correspondences_established, 0);
+    f_register_trans_unit_variable(&correspondences_established, sizeof correspondences_established,
+                                   0);
 }
 
 void trans_corresp_reset() {
