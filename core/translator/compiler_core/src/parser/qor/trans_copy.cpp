@@ -636,10 +636,12 @@ a_boolean rewrite_secondary_termination_test(void* entry, an_il_entry_kind kind)
 
 } // namespace
 
-void merge_trans_unit_copies() {
-    // A primary declaration that is referenced makes the secondary member
-    // that stands for its group needed.
-    a_scope* scope = primary_trans_unit->file_scope;
+namespace {
+
+// A primary declaration that is referenced makes the secondary member that
+// stands for its group needed: the routines and variables of a primary
+// scope, then of its namespaces and classes.
+void mark_canonical_members_needed(a_scope* scope) {
     for (a_routine* routine = scope->routines; routine != nullptr; routine = routine->next) {
         trans_corresp_record* record = routine->source_corresp.corresp;
         if (record == nullptr || record->count < 2 || record->canonical == routine ||
@@ -656,6 +658,20 @@ void merge_trans_unit_copies() {
             continue;
         static_cast<a_variable*>(record->canonical)->source_corresp.flags3 |= scf3_referenced;
     }
+    for (a_namespace* ns = scope->namespaces; ns != nullptr; ns = ns->next) {
+        if (!ns->is_alias && ns->variant.scope != nullptr)
+            mark_canonical_members_needed(ns->variant.scope);
+    }
+    for (a_type* type = scope->types; type != nullptr; type = type->next) {
+        if (a_scope* members = member_scope_of(type, iek_type))
+            mark_canonical_members_needed(members);
+    }
+}
+
+} // namespace
+
+void merge_trans_unit_copies() {
+    mark_canonical_members_needed(primary_trans_unit->file_scope);
 }
 
 void copy_entities_between_trans_units() {

@@ -178,6 +178,15 @@ trans_unit_record* unit_of_entry(const void* entry) {
     return secondary_unit_holding(entry);
 }
 
+// A C++ tag outside functions: a class only declared has no linkage bits
+// yet, and stands for the class that another unit defines.
+a_boolean tag_has_external_linkage(const a_type* type) {
+    const a_source_corresp* header = &type->source_corresp;
+    uint8_t linkage = entity_linkage(header);
+    return linkage > nlk_internal ||
+           (linkage == nlk_none && !(header->flags1 & scf1_local) && header->name != nullptr);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -264,7 +273,7 @@ a_boolean may_have_correspondence(a_symbol* symbol) {
             return TRUE;
         a_type* type = symbol->kind == sk_enum ? symbol->variant.enumeration.type
                                                : symbol->variant.class_struct_union.type;
-        return type != nullptr && entity_linkage(&type->source_corresp) > nlk_internal;
+        return type != nullptr && tag_has_external_linkage(type);
     }
     case sk_constant:
         return symbol->variant.constant != nullptr &&
@@ -576,7 +585,7 @@ void walk_unit_scope(a_scope* scope, const std::string& prefix, Visit& visit) {
                 visit(type, iek_type, key, vk_tag);
             } else if (is_template_class(type)) {
                 continue;
-            } else if (has_external_linkage(&type->source_corresp)) {
+            } else if (tag_has_external_linkage(type)) {
                 visit(type, iek_type, key, vk_tag);
                 if (is_class_kind_type(type)) {
                     for (a_field* field = type->variant.class_struct_union.field_list;
