@@ -564,17 +564,29 @@ enum a_visit_kind {
 // Visits the entities of a unit's scope that the pass looks at, with their
 // keys: in C++ also, recursively, those of named namespaces and of classes.
 // Unnamed namespaces and what they hold never correspond.
+// Which entities a walk visits: the pass links tags and namespaces first,
+// then, with all of them in place, the entities whose types name them.
+enum a_walk_part {
+    wp_all,
+    wp_tags,
+    wp_others,
+};
+
 template <typename Visit>
-void walk_unit_scope(a_scope* scope, const std::string& prefix, Visit& visit) {
+void walk_unit_scope(a_scope* scope, const std::string& prefix, Visit& visit,
+                     a_walk_part part = wp_all) {
+    a_boolean tags = part != wp_others;
+    a_boolean others = part != wp_tags;
     a_boolean cplusplus = language_dialect == ld_cplusplus;
     if (cplusplus) {
         for (a_namespace* ns = scope->namespaces; ns != nullptr; ns = ns->next) {
             if (is_unnamed_namespace(ns))
                 continue;
             std::string key = key_of(prefix, ns->source_corresp.name);
-            visit(ns, iek_namespace, key, vk_name);
+            if (tags)
+                visit(ns, iek_namespace, key, vk_name);
             if (!ns->is_alias && ns->variant.scope != nullptr)
-                walk_unit_scope(ns->variant.scope, key + "::", visit);
+                walk_unit_scope(ns->variant.scope, key + "::", visit, part);
         }
     }
     for (a_type* type = scope->types; type != nullptr; type = type->next) {
@@ -582,34 +594,40 @@ void walk_unit_scope(a_scope* scope, const std::string& prefix, Visit& visit) {
             is_tag_type(type) ? tag_key(prefix, type) : key_of(prefix, type->source_corresp.name);
         if (is_tag_type(type)) {
             if (!cplusplus) {
-                visit(type, iek_type, key, vk_tag);
+                if (tags)
+                    visit(type, iek_type, key, vk_tag);
             } else if (is_template_class(type)) {
                 continue;
             } else if (tag_has_external_linkage(type)) {
-                visit(type, iek_type, key, vk_tag);
+                if (tags)
+                    visit(type, iek_type, key, vk_tag);
                 if (is_class_kind_type(type)) {
                     for (a_field* field = type->variant.class_struct_union.field_list;
-                         field != nullptr; field = field->next) {
+                         others && field != nullptr; field = field->next) {
                         if (field->source_corresp.name != nullptr)
                             visit(field, iek_field, key_of(key + ".", field->source_corresp.name),
                                   vk_name);
                     }
                     if (a_scope* members = class_member_scope(type))
-                        walk_unit_scope(members, key + ".", visit);
+                        walk_unit_scope(members, key + ".", visit, part);
                 }
-            } else {
+            } else if (tags) {
                 visit(type, iek_type, key, vk_none);
             }
         } else if (unnamed_tag_of_typedef(type) != nullptr) {
-            visit(type, iek_type, key, vk_name);
+            if (tags)
+                visit(type, iek_type, key, vk_name);
         } else if (type->kind == tk_typeref) {
-            visit(type, iek_type, key, vk_namesake);
+            if (others)
+                visit(type, iek_type, key, vk_namesake);
         }
-        if (is_enum_type(type)) {
+        if (others && is_enum_type(type)) {
             for (a_constant* c = type->variant.integer.enum_constants; c != nullptr; c = c->next)
                 visit(c, iek_constant, key_of(prefix, c->source_corresp.name), vk_namesake);
         }
     }
+    if (!others)
+        return;
     for (a_routine* routine = scope->routines; routine != nullptr; routine = routine->next) {
         a_boolean linkable = routine->source_corresp.name != nullptr &&
                              has_external_linkage(&routine->source_corresp) &&
@@ -976,8 +994,9 @@ void set_trans_unit_correspondences() {
         candidates_added_through = unit;
     }
     std::vector<a_linked_pair> pairs;
-    // 1. Link: classes before their members, tags before the routines and
-    // variables whose types name them.
+    // 1. Link: the tags and namespaces of the whole unit first (a class
+    // before its members), then the routines, variables and fields, whose
+    // types name the tags.
     auto link = [&](void* entity, an_il_entry_kind kind, const std::string& key,
                     a_visit_kind visit_kind) {
         switch (visit_kind) {
@@ -994,7 +1013,8 @@ void set_trans_unit_correspondences() {
             break;
         }
     };
-    walk_unit_scope(curr_trans_unit->file_scope, std::string(), link);
+    walk_unit_scope(curr_trans_unit->file_scope, std::string(), link, wp_tags);
+    walk_unit_scope(curr_trans_unit->file_scope, std::string(), link, wp_others);
     // 2. Check: tags first, so that the members' types compare through them.
     // The members of a class found to disagree are not checked: they lose
     // their correspondence with it.
