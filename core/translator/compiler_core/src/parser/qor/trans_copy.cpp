@@ -15,6 +15,7 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/il_walk.h"
+#include "parser/qor/layout.h"
 #include "parser/qor/mem_manage.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
@@ -232,6 +233,21 @@ void* remap_secondary_pointer(void* pointer, an_il_entry_kind kind) {
     return copy;
 }
 
+// The pointers that the class layout keeps in words of its records, which
+// the entry walks do not see: a base-class entry's base that holds the
+// pointer to a virtual base. The hint of a class's predecessor on its types
+// list (C++) is dropped: the lists are built again.
+void rewrite_layout_words(void* entry, an_il_entry_kind kind) {
+    if (language_dialect != ld_cplusplus)
+        return;
+    if (kind == iek_base_class) {
+        a_base_class*& holder = base_class_vbptr_inherited_from(static_cast<a_base_class*>(entry));
+        holder = static_cast<a_base_class*>(remap_secondary_pointer(holder, iek_base_class));
+    } else if (kind == iek_class_type_supplement) {
+        static_cast<a_class_type_supplement*>(entry)->words_4[0] = 0;
+    }
+}
+
 // A copy with its pointers rewritten. The bridge's view of a type stays with
 // the type it was made for.
 void copy_entry_contents(void* copy, const void* entry, an_il_entry_kind kind) {
@@ -239,6 +255,7 @@ void copy_entry_contents(void* copy, const void* entry, an_il_entry_kind kind) {
     if (kind == iek_type)
         static_cast<a_type*>(copy)->aux_2 = nullptr;
     rewrite_entry_pointers(copy, kind, remap_secondary_pointer, remap_secondary_pointer);
+    rewrite_layout_words(copy, kind);
 }
 
 // A GNU alias names its target through the record of attributes that the
@@ -273,6 +290,8 @@ void copy_entries() {
     for (const an_entry_ref& ref : merge_state->region_entries) {
         rewrite_entry_pointers(ref.entry, ref.kind, remap_secondary_pointer,
                                remap_secondary_pointer);
+        if (ref.kind == iek_base_class)
+            rewrite_layout_words(ref.entry, ref.kind);
         il_entry_flags(ref.entry) &= uint8_t(~ilf_secondary_unit);
     }
     remap_alias_targets(merge_state->file_scope_entries);
