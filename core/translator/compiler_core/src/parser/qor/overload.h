@@ -114,6 +114,11 @@ struct an_overload_candidate {
     an_overload_candidate* next;
     a_symbol* routine_symbol;
     an_arg_match* arg_matches;
+    // A function template (routine_symbol) with the arguments deduced for
+    // the call; its specialization is made only when it is chosen.
+    uint8_t is_function_template;
+    uint8_t has_explicit_template_args;
+    a_template_arg* deduced_template_args;
     // A constructor or conversion function considered for a user-defined
     // conversion, and the conversion it performs.
     uint8_t is_conversion_candidate;
@@ -231,6 +236,33 @@ void select_best_candidate(an_overload_candidate** candidates, a_source_position
 void list_overload_candidates(int operator_code, an_overload_candidate* candidates,
                               an_operand* object, an_operand_list_entry* arguments,
                               a_boolean show_arguments = TRUE);
+
+// ---------------------------------------------------------------------------
+// Deduction of function template arguments from a call
+
+// The type's qualifiers without the memory attribute and the extended
+// attribute bits that a pointer to the type does not need (a pointer with
+// only that attribute converts to a pointer to the unqualified type).
+a_type* minimize_target_attributes(a_type* type);
+// Adjusts a parameter type and an argument type (pointed-to or referred
+// types) for deduction: memory attributes the two need not agree on go.
+void adjust_deduction_memory_attributes(a_type** param, a_type** arg, a_boolean keep_attributes);
+// The argument type an overload-set argument gives the deduction of the
+// parameter: the one member that lets the template's parameters be
+// deduced; FALSE when none or more than one does.
+a_boolean deduce_from_overloaded_function_argument(a_symbol* function_template,
+                                                   an_operand* argument, a_type* param_type,
+                                                   a_type** arg_type);
+// Deduces from one argument (the operand, or without one an argument of
+// arg_type) against one parameter into *args.
+a_boolean deduce_from_call_argument(a_type* param_type, an_operand* argument, a_type* arg_type,
+                                    a_template_arg** args, a_symbol* function_template);
+// The routine type of the template's specialization for the arguments
+// deduced from the call (in *deduced), or null when deduction fails.
+a_type* function_template_call_argument_deduction(a_type* prototype_type,
+                                                  a_symbol* function_template,
+                                                  an_operand_list_entry* arguments,
+                                                  a_template_arg** deduced);
 
 // ---------------------------------------------------------------------------
 // User-defined conversions

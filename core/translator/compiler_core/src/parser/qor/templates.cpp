@@ -1,6 +1,8 @@
 #include "parser/qor/templates.h"
 
 #include "parser/qor/error.h"
+#include "parser/qor/exprutil_ops.h"
+#include "parser/qor/il_alloc.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
@@ -72,4 +74,87 @@ a_boolean routine_is_uninstantiated_template_entity(a_routine* routine) {
 a_boolean routine_instance_is_needed(a_routine*) {
     // No routine is a template instance yet.
     return TRUE;
+}
+
+// Function template specializations: what overload resolution needs until
+// the specializations are declared from the template's tokens.
+
+namespace {
+
+a_symbol* function_template_symbol(a_symbol* symbol) {
+    a_symbol* templ = fundamental_symbol(symbol);
+    if (templ == nullptr || templ->kind != sk_function_template ||
+        templ->variant.template_info == nullptr ||
+        templ->variant.template_info->prototype_routine == nullptr)
+        internal_error("function template expected");
+    return templ;
+}
+
+} // namespace
+
+a_type* deduce_and_specialize_function_template(a_template_arg* args, a_symbol* template_symbol,
+                                                template_param_list* params) {
+    a_symbol* templ = function_template_symbol(template_symbol);
+    if (!template_args_match_params(args, templ, params))
+        return nullptr;
+    a_boolean error = FALSE;
+    a_type* type = substitute_template_args_in_type(
+        templ->variant.template_info->prototype_routine->type, nullptr, args, nullptr, 0, &error);
+    return error ? nullptr : type;
+}
+
+a_type* specialize_function_template(a_symbol* template_symbol, a_template_arg* args,
+                                     a_source_position* position) {
+    a_symbol* templ = function_template_symbol(template_symbol);
+    if (!template_args_complete(args, templ->variant.template_info->param_list))
+        templates_not_available("specialize_function_template: partial explicit arguments");
+    a_boolean error = FALSE;
+    a_type* type = substitute_template_args_in_type(
+        templ->variant.template_info->prototype_routine->type, nullptr, args, position, 0, &error);
+    return error ? nullptr : type;
+}
+
+a_boolean has_matching_template_function(a_symbol* template_symbol, a_type* routine_type,
+                                         a_template_arg* explicit_args, a_boolean qualification) {
+    if (explicit_args != nullptr)
+        templates_not_available("has_matching_template_function: explicit template arguments");
+    a_symbol* templ = function_template_symbol(template_symbol);
+    template_param_list* params = templ->variant.template_info->param_list;
+    a_type* pattern = templ->variant.template_info->prototype_routine->type;
+    a_template_arg* args = nullptr;
+    a_boolean match = deduce_template_args_from_types(routine_type, pattern, &args, params,
+                                                      qualification ? dtao_no_this_class : 0);
+    if (match) {
+        a_type* specialized = deduce_and_specialize_function_template(args, templ, params);
+        match = specialized != nullptr &&
+                (specialized == skip_typerefs(routine_type) ||
+                 f_identical_types(specialized, routine_type, qualification ? 2 : 0));
+    }
+    free_template_arg_list(args);
+    return match;
+}
+
+a_symbol* specialize_function_template_with_args(a_symbol*, a_template_arg**, a_boolean,
+                                                 a_source_position*) {
+    templates_not_available("specialize_function_template_with_args");
+    return nullptr;
+}
+
+a_symbol* matching_template_function(a_symbol* template_symbol, a_type* routine_type,
+                                     a_template_arg* explicit_args, a_boolean explicit_flag,
+                                     a_boolean qualification, a_boolean, a_boolean* created) {
+    if (created != nullptr)
+        *created = FALSE;
+    a_symbol* templ = function_template_symbol(template_symbol);
+    if (explicit_args != nullptr)
+        templates_not_available("matching_template_function: explicit template arguments");
+    template_param_list* params = templ->variant.template_info->param_list;
+    a_template_arg* args = nullptr;
+    if (!deduce_template_args_from_types(routine_type,
+                                         templ->variant.template_info->prototype_routine->type,
+                                         &args, params, qualification ? dtao_no_this_class : 0)) {
+        free_template_arg_list(args);
+        return nullptr;
+    }
+    return specialize_function_template_with_args(templ, &args, explicit_flag, nullptr);
 }

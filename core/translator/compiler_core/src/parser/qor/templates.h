@@ -212,6 +212,63 @@ a_symbol* select_partial_specialization(a_type* class_type, a_symbol* class_temp
 // 1 when the first partial specialization is more specialized than the
 // second, -1 when the second is, 0 otherwise.
 int partial_specialization_is_more_specialized(a_symbol* a, a_symbol* b);
+// Deduction between two pointers (or pointers to members) that differ only
+// in cv-qualification along the chain: the innermost types deduce.
+// Option dtao_pointer_similarity_reversed: the qualification is checked
+// from the pattern toward the concrete type.
+inline constexpr unsigned dtao_pointer_similarity_reversed = 2;
+a_boolean deduce_from_pointer_types(a_type* concrete, a_type* pattern, a_template_arg** args,
+                                    template_param_list* params, unsigned options);
+// TRUE when the pattern matches the concrete type (the deduced arguments are
+// discarded).
+a_boolean deduce_template_args_for_conversion(a_type* concrete, a_type* pattern,
+                                              template_param_list* params);
+// 1 when the first function template is more specialized than the second,
+// -1 when the second is, 0 otherwise (projections allowed).
+int function_template_is_more_specialized(a_symbol* a, a_symbol* b);
+
+// The templates that match something, the less specialized discarded.
+struct a_template_candidate {
+    a_template_candidate* next;
+    a_symbol* template_symbol;
+    a_template_arg* args;
+};
+// Offers the template with its deduced arguments (kept by the list or
+// freed) to the list.
+void discard_less_specialized_candidates(a_template_candidate** list, a_symbol* template_symbol,
+                                         a_template_arg* args);
+// The first candidate (its arguments in *args, its template in
+// *template_symbol); *ambiguous when more than one remained (Pz838 for class
+// templates, reported for the symbol). The list is freed.
+void select_unique_template_match(a_template_candidate** list, a_symbol* symbol,
+                                  a_symbol** template_symbol, a_template_arg** args,
+                                  a_boolean* ambiguous);
+
+// Function template specializations.
+// The routine type the template's prototype gives for the arguments when
+// they match its parameters, else none.
+a_type* deduce_and_specialize_function_template(a_template_arg* args, a_symbol* template_symbol,
+                                                template_param_list* params);
+// The specialization of the template for the arguments (the slot is
+// cleared: the list is kept by the specialization or freed).
+a_symbol* specialize_function_template_with_args(a_symbol* template_symbol, a_template_arg** args,
+                                                 a_boolean explicit_args,
+                                                 a_source_position* position);
+// The template's routine type specialized with (explicit) arguments that
+// may leave parameters to deduce; none when the substitution fails.
+a_type* specialize_function_template(a_symbol* template_symbol, a_template_arg* args,
+                                     a_source_position* position);
+// TRUE when the template can produce the routine type (with the explicit
+// arguments, when given).
+a_boolean has_matching_template_function(a_symbol* template_symbol, a_type* routine_type,
+                                         a_template_arg* explicit_args, a_boolean qualification);
+// The specialization of the template that has the routine type (made when
+// needed), or none.
+a_symbol* matching_template_function(a_symbol* template_symbol, a_type* routine_type,
+                                     a_template_arg* explicit_args, a_boolean explicit_flag,
+                                     a_boolean qualification, a_boolean deferred,
+                                     a_boolean* created);
+
 // The argument list naming each parameter of the list.
 a_template_arg* template_arg_list_for_params(template_param_list* params);
 // The arguments with the parameters of the list replaced (none on failure).
