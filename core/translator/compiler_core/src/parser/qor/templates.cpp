@@ -2,6 +2,7 @@
 
 #include "parser/qor/error.h"
 #include "parser/qor/exprutil_ops.h"
+#include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/trans_unit.h"
@@ -90,6 +91,36 @@ a_symbol* function_template_symbol(a_symbol* symbol) {
     return templ;
 }
 
+// The routine type with the arguments substituted for the parameters in
+// its result, its parameters and its this class.
+a_type* substitute_routine_type(a_type* routine_type, a_template_arg* args,
+                                a_source_position* position, a_boolean* error) {
+    a_type* routine = skip_typerefs(routine_type);
+    if (routine->kind != tk_routine || !type_tree_is_dependent(routine))
+        return routine;
+    a_type* copy = make_routine_type_copy(routine, TRUE);
+    auto substitute = [&](a_type* type) {
+        return substitute_template_args_in_type(type, nullptr, args, position, 0, error);
+    };
+    copy->variant.routine.return_type = substitute(copy->variant.routine.return_type);
+    a_routine_type_supplement* extra = copy->variant.routine.extra_info;
+    for (a_param_type* p = extra->param_type_list; p != nullptr && !*error; p = p->next) {
+        a_type* type = substitute(p->type);
+        // An array or function parameter is a pointer.
+        a_type* bare = skip_typerefs(type);
+        if (bare->kind == tk_array)
+            type = make_pointer_type(bare->variant.array.element_type);
+        else if (bare->kind == tk_routine)
+            type = make_pointer_type(type);
+        else if (is_void_type(bare))
+            *error = TRUE;
+        p->type = type;
+    }
+    if (extra->this_class != nullptr)
+        extra->this_class = substitute(extra->this_class);
+    return *error ? nullptr : copy;
+}
+
 } // namespace
 
 a_type* deduce_and_specialize_function_template(a_template_arg* args, a_symbol* template_symbol,
@@ -98,8 +129,8 @@ a_type* deduce_and_specialize_function_template(a_template_arg* args, a_symbol* 
     if (!template_args_match_params(args, templ, params))
         return nullptr;
     a_boolean error = FALSE;
-    a_type* type = substitute_template_args_in_type(
-        templ->variant.template_info->prototype_routine->type, nullptr, args, nullptr, 0, &error);
+    a_type* type = substitute_routine_type(templ->variant.template_info->prototype_routine->type,
+                                           args, nullptr, &error);
     return error ? nullptr : type;
 }
 
@@ -109,8 +140,8 @@ a_type* specialize_function_template(a_symbol* template_symbol, a_template_arg* 
     if (!template_args_complete(args, templ->variant.template_info->param_list))
         templates_not_available("specialize_function_template: partial explicit arguments");
     a_boolean error = FALSE;
-    a_type* type = substitute_template_args_in_type(
-        templ->variant.template_info->prototype_routine->type, nullptr, args, position, 0, &error);
+    a_type* type = substitute_routine_type(templ->variant.template_info->prototype_routine->type,
+                                           args, position, &error);
     return error ? nullptr : type;
 }
 

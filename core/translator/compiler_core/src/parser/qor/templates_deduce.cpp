@@ -497,12 +497,7 @@ a_boolean direction_is_acceptable(a_template_arg* args, a_symbol* templ) {
     if (!template_args_complete(args, params))
         // Parameters no pair deduced (a return type's, say) take no part.
         return TRUE;
-    if (!template_args_match_params(args, templ, params))
-        return FALSE;
-    a_boolean error = FALSE;
-    a_type* type = substitute_template_args_in_type(
-        templ->variant.template_info->prototype_routine->type, nullptr, args, nullptr, 0, &error);
-    return !error && type != nullptr;
+    return deduce_and_specialize_function_template(args, templ, params) != nullptr;
 }
 
 } // namespace
