@@ -939,7 +939,7 @@ void drop_builtin_enum_candidates(an_overload_candidate** candidates) {
     for (an_overload_candidate* c = *candidates; c != nullptr && !function_takes_enums;
          c = c->next) {
         a_symbol* symbol = c->routine_symbol;
-        if (symbol == nullptr || c->surrogate_conversion != nullptr ||
+        if (symbol == nullptr || c->surrogate_conversion != nullptr || c->is_function_template ||
             symbol_is_ambiguous(symbol) || is_member_symbol(symbol) || c->arg_matches == nullptr)
             continue;
         a_boolean all = TRUE;
