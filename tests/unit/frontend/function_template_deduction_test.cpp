@@ -212,6 +212,51 @@ TEST_F(FunctionTemplateTest, ViabilityOfATemplateCandidate) {
     free_overload_candidates(candidates);
 }
 
+TEST_F(FunctionTemplateTest, ExplicitArgumentsAreSubstitutedBeforeDeduction) {
+    // max2<long>(70000L, 3): T is long, so 3 converts to long; without the
+    // explicit argument the two arguments disagree.
+    a_symbol* templ = Template(1, MaxOf);
+    auto explicit_list = [](std::vector<a_type*> types) {
+        a_template_arg* first = nullptr;
+        a_template_arg** tail = &first;
+        for (a_type* type : types) {
+            a_template_arg* arg = alloc_template_arg(tak_type);
+            arg->variant.type = type;
+            *tail = arg;
+            tail = &arg->next;
+        }
+        return first;
+    };
+    an_operand_list_entry* args = Args({Int(ik_long), Int()});
+    an_overload_candidate* candidates = nullptr;
+    determine_function_viability(args, templ, TRUE, TRUE, &candidates);
+    EXPECT_EQ(candidates, nullptr);
+    determine_function_viability(args, templ, TRUE, TRUE, &candidates, TRUE, FALSE, FALSE, TRUE,
+                                 explicit_list({Int(ik_long)}));
+    ASSERT_NE(candidates, nullptr);
+    EXPECT_TRUE(candidates->has_explicit_template_args);
+    ASSERT_NE(candidates->deduced_template_args, nullptr);
+    EXPECT_TRUE(Same(candidates->deduced_template_args->variant.type, Int(ik_long)));
+    ASSERT_NE(candidates->arg_matches, nullptr);
+    EXPECT_EQ(candidates->arg_matches->match_level, ml_exact);
+    ASSERT_NE(candidates->arg_matches->next, nullptr);
+    EXPECT_EQ(candidates->arg_matches->next->match_level, ml_standard_conversion);
+    free_overload_candidates(candidates);
+    candidates = nullptr;
+    // More explicit arguments than parameters: no candidate; explicit
+    // arguments leave out a non-template.
+    determine_function_viability(args, templ, TRUE, TRUE, &candidates, TRUE, FALSE, FALSE, TRUE,
+                                 explicit_list({Int(ik_long), Int()}));
+    EXPECT_EQ(candidates, nullptr);
+    a_routine* plain = alloc_routine();
+    plain->type = Routine(Int(), {Int(ik_long), Int(ik_long)});
+    a_symbol* function = alloc_symbol(sk_routine, nullptr, null_source_position);
+    function->variant.routine.ptr = plain;
+    add_candidates_from_symbol(args, function, TRUE, &candidates, FALSE, TRUE,
+                               explicit_list({Int(ik_long)}));
+    EXPECT_EQ(candidates, nullptr);
+}
+
 TEST_F(FunctionTemplateTest, ANonTemplateWithEqualMatchesIsChosenOverATemplate) {
     a_symbol* templ = Template(1, MaxOf);
     a_routine* plain = alloc_routine();

@@ -550,10 +550,11 @@ void determine_function_viability(an_operand_list_entry* arguments, a_symbol* sy
                                   a_boolean skip_instantiation_point_check,
                                   an_overload_candidate** candidates,
                                   a_boolean try_user_conversions, a_boolean conversion_candidate,
-                                  a_boolean exclude_explicit) {
+                                  a_boolean exclude_explicit, a_boolean has_explicit_args,
+                                  a_template_arg* explicit_args) {
     if (!skip_usability_filter &&
-        !candidate_is_usable(symbol, FALSE, exclude_explicit, skip_instantiation_point_check, FALSE,
-                             nullptr))
+        !candidate_is_usable(symbol, has_explicit_args, exclude_explicit,
+                             skip_instantiation_point_check, FALSE, nullptr))
         return;
     a_symbol* target = fundamental_symbol(symbol);
     if (symbol_is_ambiguous(symbol) || symbol_is_ambiguous(target)) {
@@ -575,6 +576,19 @@ void determine_function_viability(an_operand_list_entry* arguments, a_symbol* sy
         if (prototype->kind != tk_routine ||
             !call_arguments_fit(arguments, prototype->variant.routine.extra_info))
             return;
+        if (has_explicit_args) {
+            // The explicit arguments are substituted first; deduction
+            // supplies the rest.
+            deduced = explicit_args_for_deduction(target, explicit_args);
+            if (deduced == nullptr && explicit_args != nullptr)
+                return;
+            a_type* specialized = specialize_function_template(target, deduced, nullptr);
+            if (specialized == nullptr) {
+                free_template_arg_list(deduced);
+                return;
+            }
+            prototype = skip_typerefs(specialized);
+        }
         routine_type =
             function_template_call_argument_deduction(prototype, target, arguments, &deduced);
         if (routine_type == nullptr) {
@@ -624,6 +638,7 @@ void determine_function_viability(an_operand_list_entry* arguments, a_symbol* sy
     candidate->arg_matches = matches;
     if (target->kind == sk_function_template) {
         candidate->is_function_template = 1;
+        candidate->has_explicit_template_args = has_explicit_args;
         candidate->deduced_template_args = deduced;
     }
     if (conversion_candidate) {
@@ -1259,22 +1274,28 @@ constexpr int msg_ambiguous_symbol = 266;
 
 void add_candidates_from_symbol(an_operand_list_entry* arguments, a_symbol* symbol,
                                 a_boolean skip_instantiation_point_check,
-                                an_overload_candidate** candidates, a_boolean friend_entry) {
+                                an_overload_candidate** candidates, a_boolean friend_entry,
+                                a_boolean has_explicit_args, a_template_arg* explicit_args) {
+    auto add = [&](a_symbol* member, a_boolean skip_filter, a_boolean skip_point_check) {
+        if (skip_filter && has_explicit_args &&
+            fundamental_symbol(member)->kind != sk_function_template)
+            return;
+        determine_function_viability(arguments, member, skip_filter, skip_point_check, candidates,
+                                     TRUE, FALSE, FALSE, has_explicit_args, explicit_args);
+    };
     // A friend of an associated class counts even while hidden from
     // ordinary lookup; the rest of the filter does not apply to it.
     if (friend_entry && symbol->kind != sk_overloaded_function) {
-        determine_function_viability(arguments, symbol, TRUE, TRUE, candidates);
+        add(symbol, TRUE, TRUE);
         return;
     }
     if (symbol->kind == sk_overloaded_function) {
         for (a_symbol* member = symbol->variant.overloaded_function.first; member != nullptr;
              member = member->next)
-            determine_function_viability(arguments, member, FALSE, skip_instantiation_point_check,
-                                         candidates);
+            add(member, FALSE, skip_instantiation_point_check);
         return;
     }
-    determine_function_viability(arguments, symbol, FALSE, skip_instantiation_point_check,
-                                 candidates);
+    add(symbol, FALSE, skip_instantiation_point_check);
 }
 
 a_symbol* select_overloaded_function(an_overload_request* request) {
@@ -1340,9 +1361,12 @@ a_symbol* select_overloaded_function(an_overload_request* request) {
             for (a_lookup_candidate* c = found; c != nullptr; c = c->next)
                 add_candidates_from_symbol(request->arguments, c->symbol,
                                            (c->flags & 1) != 0 || c->symbol != callee, &candidates,
-                                           (c->flags & 1) != 0);
+                                           (c->flags & 1) != 0, request->has_explicit_template_args,
+                                           request->explicit_template_args);
         } else {
-            add_candidates_from_symbol(request->arguments, callee, FALSE, &candidates);
+            add_candidates_from_symbol(request->arguments, callee, FALSE, &candidates, FALSE,
+                                       request->has_explicit_template_args,
+                                       request->explicit_template_args);
         }
     } else {
         if (only_by_adl) {
@@ -1355,7 +1379,9 @@ a_symbol* select_overloaded_function(an_overload_request* request) {
             request->no_resolution_needed = TRUE;
             return callee;
         }
-        add_candidates_from_symbol(request->arguments, callee, FALSE, &candidates);
+        add_candidates_from_symbol(request->arguments, callee, FALSE, &candidates, FALSE,
+                                   request->has_explicit_template_args,
+                                   request->explicit_template_args);
     }
     a_boolean error_operand_ambiguity = FALSE;
     a_boolean ambiguous = FALSE;
@@ -1590,6 +1616,7 @@ a_type* process_overloaded_call(an_operand* callee, an_operand* object,
     an_overload_request request;
     request.callee = callee->variant.symbol;
     request.has_explicit_template_args = callee->has_template_args;
+    request.explicit_template_args = callee->has_template_args ? callee->template_args : nullptr;
     request.has_object = object != nullptr && callee->is_bound_member_function;
     request.object = request.has_object ? object : nullptr;
     a_symbol* callee_symbol =

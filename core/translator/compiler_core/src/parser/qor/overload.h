@@ -31,6 +31,7 @@ struct an_overload_request {
     // symbol of an undeclared name.
     a_symbol* callee = nullptr;
     a_boolean has_explicit_template_args = FALSE;
+    a_template_arg* explicit_template_args = nullptr;
     a_boolean has_object = FALSE;
     an_operand* object = nullptr;
     an_operand_list_entry* arguments = nullptr;
@@ -162,9 +163,13 @@ a_boolean lookup_result_suppresses_adl(a_symbol* callee);
 // The candidates a lookup result contributes: a function, or every member of
 // an overload set in set order. friend_entry: a friend function of an
 // associated class, a candidate although ordinary lookup does not see it.
+// has_explicit_args: the call gave template arguments (explicit_args, which
+// may be empty); only function templates are candidates then.
 void add_candidates_from_symbol(an_operand_list_entry* arguments, a_symbol* symbol,
                                 a_boolean skip_instantiation_point_check,
-                                an_overload_candidate** candidates, a_boolean friend_entry = FALSE);
+                                an_overload_candidate** candidates, a_boolean friend_entry = FALSE,
+                                a_boolean has_explicit_args = FALSE,
+                                a_template_arg* explicit_args = nullptr);
 
 // Forgets the free lists of the records (their memory goes with the unit's).
 // The function of an overload set (or a single function) that a pointer,
@@ -204,13 +209,12 @@ void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* pa
 // constructor or conversion function; conversion_candidate: the symbol is a
 // constructor considered for a user-defined conversion (no object takes
 // part); exclude_explicit: constructors declared explicit are no candidates.
-void determine_function_viability(an_operand_list_entry* arguments, a_symbol* symbol,
-                                  a_boolean skip_usability_filter,
-                                  a_boolean skip_instantiation_point_check,
-                                  an_overload_candidate** candidates,
-                                  a_boolean try_user_conversions = TRUE,
-                                  a_boolean conversion_candidate = FALSE,
-                                  a_boolean exclude_explicit = FALSE);
+void determine_function_viability(
+    an_operand_list_entry* arguments, a_symbol* symbol, a_boolean skip_usability_filter,
+    a_boolean skip_instantiation_point_check, an_overload_candidate** candidates,
+    a_boolean try_user_conversions = TRUE, a_boolean conversion_candidate = FALSE,
+    a_boolean exclude_explicit = FALSE, a_boolean has_explicit_args = FALSE,
+    a_template_arg* explicit_args = nullptr);
 // Adds a candidate for a function of the routine type (reached through a
 // conversion function of a called class object) when the arguments can be
 // passed to it.
@@ -263,6 +267,10 @@ a_type* function_template_call_argument_deduction(a_type* prototype_type,
                                                   a_symbol* function_template,
                                                   an_operand_list_entry* arguments,
                                                   a_template_arg** deduced);
+// The deduction list of the template started from the explicit arguments:
+// one entry per parameter, those not given empty.
+a_template_arg* explicit_args_for_deduction(a_symbol* function_template,
+                                            a_template_arg* explicit_args);
 
 // ---------------------------------------------------------------------------
 // User-defined conversions

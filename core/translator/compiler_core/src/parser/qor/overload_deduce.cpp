@@ -283,3 +283,36 @@ a_type* function_template_call_argument_deduction(a_type* prototype_type,
     return deduce_and_specialize_function_template(
         *deduced, function_template, function_template->variant.template_info->param_list);
 }
+
+a_template_arg* explicit_args_for_deduction(a_symbol* function_template,
+                                            a_template_arg* explicit_args) {
+    template_param_list* params = function_template->variant.template_info->param_list;
+    a_template_arg* list = nullptr;
+    a_template_arg** tail = &list;
+    a_template_arg* given = explicit_args;
+    for (template_param_record* p = params != nullptr ? params->parameters : nullptr; p != nullptr;
+         p = p->next) {
+        const a_template_arg_kind kind = p->symbol->kind == sk_type       ? tak_type
+                                         : p->symbol->kind == sk_constant ? tak_nontype
+                                                                          : tak_template;
+        a_template_arg* arg = alloc_template_arg(kind);
+        if (given != nullptr) {
+            if (given->kind != kind) {
+                free_template_arg_list(arg);
+                free_template_arg_list(list);
+                return nullptr;
+            }
+            arg->variant = given->variant;
+            arg->flags = given->flags;
+            given = given->next;
+        }
+        *tail = arg;
+        tail = &arg->next;
+    }
+    if (given != nullptr) {
+        // More arguments than the template has parameters.
+        free_template_arg_list(list);
+        return nullptr;
+    }
+    return list;
+}

@@ -4,6 +4,7 @@
 #include "parser/qor/exprutil_ops.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
+#include "parser/qor/overload.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
@@ -136,9 +137,8 @@ a_type* deduce_and_specialize_function_template(a_template_arg* args, a_symbol* 
 
 a_type* specialize_function_template(a_symbol* template_symbol, a_template_arg* args,
                                      a_source_position* position) {
+    // Parameters without an argument stay for deduction.
     a_symbol* templ = function_template_symbol(template_symbol);
-    if (!template_args_complete(args, templ->variant.template_info->param_list))
-        templates_not_available("specialize_function_template: partial explicit arguments");
     a_boolean error = FALSE;
     a_type* type = substitute_routine_type(templ->variant.template_info->prototype_routine->type,
                                            args, position, &error);
@@ -147,12 +147,19 @@ a_type* specialize_function_template(a_symbol* template_symbol, a_template_arg* 
 
 a_boolean has_matching_template_function(a_symbol* template_symbol, a_type* routine_type,
                                          a_template_arg* explicit_args, a_boolean qualification) {
-    if (explicit_args != nullptr)
-        templates_not_available("has_matching_template_function: explicit template arguments");
     a_symbol* templ = function_template_symbol(template_symbol);
     template_param_list* params = templ->variant.template_info->param_list;
     a_type* pattern = templ->variant.template_info->prototype_routine->type;
     a_template_arg* args = nullptr;
+    if (explicit_args != nullptr) {
+        // The explicit arguments are substituted first.
+        args = explicit_args_for_deduction(templ, explicit_args);
+        pattern = args != nullptr ? specialize_function_template(templ, args, nullptr) : nullptr;
+        if (pattern == nullptr) {
+            free_template_arg_list(args);
+            return FALSE;
+        }
+    }
     a_boolean match = deduce_template_args_from_types(routine_type, pattern, &args, params,
                                                       qualification ? dtao_no_this_class : 0);
     if (match) {
@@ -177,13 +184,19 @@ a_symbol* matching_template_function(a_symbol* template_symbol, a_type* routine_
     if (created != nullptr)
         *created = FALSE;
     a_symbol* templ = function_template_symbol(template_symbol);
-    if (explicit_args != nullptr)
-        templates_not_available("matching_template_function: explicit template arguments");
     template_param_list* params = templ->variant.template_info->param_list;
+    a_type* pattern = templ->variant.template_info->prototype_routine->type;
     a_template_arg* args = nullptr;
-    if (!deduce_template_args_from_types(routine_type,
-                                         templ->variant.template_info->prototype_routine->type,
-                                         &args, params, qualification ? dtao_no_this_class : 0)) {
+    if (explicit_args != nullptr) {
+        args = explicit_args_for_deduction(templ, explicit_args);
+        pattern = args != nullptr ? specialize_function_template(templ, args, nullptr) : nullptr;
+        if (pattern == nullptr) {
+            free_template_arg_list(args);
+            return nullptr;
+        }
+    }
+    if (!deduce_template_args_from_types(routine_type, pattern, &args, params,
+                                         qualification ? dtao_no_this_class : 0)) {
         free_template_arg_list(args);
         return nullptr;
     }
