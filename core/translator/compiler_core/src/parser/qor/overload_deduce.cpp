@@ -211,9 +211,9 @@ a_boolean deduce_from_call_argument(a_type* param_type, an_operand* argument, a_
         if (a->flags & tf_incomplete)
             return FALSE;
     }
-    // Top-level qualifiers of a value argument are no part of the deduced
-    // type.
-    a = requalified(a, qualifiers_of(a) & ~cv_bits);
+    // Top-level qualifiers of a value argument, and the memory its object
+    // lives in, are no part of the deduced type.
+    a = requalified(a, qualifiers_of(a) & ~(cv_bits | memory_bits));
     param_unq = requalified(param, qualifiers_of(param) & ~cv_bits);
     if (is_plain_pointer(skip_typerefs(a)) && is_plain_pointer(skip_typerefs(param_unq)) &&
         vyr_pointed_to_memory_compatible(a, param_unq)) {
