@@ -1,6 +1,10 @@
 #include "parser/qor/templates.h"
 
 #include "parser/qor/error.h"
+#include "parser/qor/exprutil_ops.h"
+#include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
+#include "parser/qor/overload.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
@@ -68,4 +72,74 @@ a_boolean routine_is_uninstantiated_template_entity(a_routine* routine) {
 a_boolean routine_instance_is_needed(a_routine*) {
     // No routine is a template instance yet.
     return TRUE;
+}
+
+// Function template specializations: what overload resolution needs until
+// the specializations are declared from the template's tokens.
+
+namespace {
+
+a_symbol* function_template_symbol(a_symbol* symbol) {
+    a_symbol* templ = fundamental_symbol(symbol);
+    if (templ == nullptr || templ->kind != sk_function_template ||
+        templ->variant.template_info == nullptr ||
+        templ->variant.template_info->prototype_routine == nullptr)
+        internal_error("function template expected");
+    return templ;
+}
+
+} // namespace
+
+a_boolean has_matching_template_function(a_symbol* template_symbol, a_type* routine_type,
+                                         a_template_arg* explicit_args, a_boolean qualification) {
+    a_symbol* templ = function_template_symbol(template_symbol);
+    template_param_list* params = templ->variant.template_info->param_list;
+    a_type* pattern = templ->variant.template_info->prototype_routine->type;
+    a_template_arg* args = nullptr;
+    if (explicit_args != nullptr) {
+        // The explicit arguments are substituted first.
+        args = explicit_args_for_deduction(templ, explicit_args);
+        pattern =
+            args != nullptr ? specialize_function_template(templ, args, nullptr, nullptr) : nullptr;
+        if (pattern == nullptr) {
+            free_template_arg_list(args);
+            return FALSE;
+        }
+    }
+    a_boolean match = deduce_template_args_from_types(routine_type, pattern, &args, params,
+                                                      qualification ? dtao_no_this_class : 0);
+    if (match) {
+        a_type* specialized = deduce_and_specialize_function_template(args, templ, params);
+        match = specialized != nullptr &&
+                (specialized == skip_typerefs(routine_type) ||
+                 f_identical_types(specialized, routine_type, qualification ? 2 : 0));
+    }
+    free_template_arg_list(args);
+    return match;
+}
+
+a_symbol* matching_template_function(a_symbol* template_symbol, a_type* routine_type,
+                                     a_template_arg* explicit_args, a_boolean explicit_flag,
+                                     a_boolean qualification, a_boolean, a_boolean* created) {
+    if (created != nullptr)
+        *created = FALSE;
+    a_symbol* templ = function_template_symbol(template_symbol);
+    template_param_list* params = templ->variant.template_info->param_list;
+    a_type* pattern = templ->variant.template_info->prototype_routine->type;
+    a_template_arg* args = nullptr;
+    if (explicit_args != nullptr) {
+        args = explicit_args_for_deduction(templ, explicit_args);
+        pattern =
+            args != nullptr ? specialize_function_template(templ, args, nullptr, nullptr) : nullptr;
+        if (pattern == nullptr) {
+            free_template_arg_list(args);
+            return nullptr;
+        }
+    }
+    if (!deduce_template_args_from_types(routine_type, pattern, &args, params,
+                                         qualification ? dtao_no_this_class : 0)) {
+        free_template_arg_list(args);
+        return nullptr;
+    }
+    return specialize_function_template_with_args(templ, &args, explicit_flag, nullptr);
 }

@@ -243,6 +243,51 @@ a_symbol* select_partial_specialization(a_type* class_type, a_symbol* class_temp
 // 1 when the first partial specialization is more specialized than the
 // second, -1 when the second is, 0 otherwise.
 int partial_specialization_is_more_specialized(a_symbol* a, a_symbol* b);
+// Deduction between two pointers (or pointers to members) that differ only
+// in cv-qualification along the chain: the innermost types deduce.
+// Option dtao_pointer_similarity_reversed: the qualification is checked
+// from the pattern toward the concrete type.
+inline constexpr unsigned dtao_pointer_similarity_reversed = 2;
+a_boolean deduce_from_pointer_types(a_type* concrete, a_type* pattern, a_template_arg** args,
+                                    template_param_list* params, unsigned options);
+// TRUE when the pattern matches the concrete type (the deduced arguments are
+// discarded).
+a_boolean deduce_template_args_for_conversion(a_type* concrete, a_type* pattern,
+                                              template_param_list* params);
+// 1 when the first function template is more specialized than the second,
+// -1 when the second is, 0 otherwise (projections allowed).
+int function_template_is_more_specialized(a_symbol* a, a_symbol* b);
+
+// The templates that match something, the less specialized discarded.
+struct a_template_candidate {
+    a_template_candidate* next;
+    a_symbol* template_symbol;
+    a_template_arg* args;
+};
+// Offers the template with its deduced arguments (kept by the list or
+// freed) to the list.
+void discard_less_specialized_candidates(a_template_candidate** list, a_symbol* template_symbol,
+                                         a_template_arg* args);
+// The first candidate (its arguments in *args, its template in
+// *template_symbol); *ambiguous when more than one remained (Pz838 for class
+// templates, reported for the symbol). The list is freed.
+void select_unique_template_match(a_template_candidate** list, a_symbol* symbol,
+                                  a_symbol** template_symbol, a_template_arg** args,
+                                  a_boolean* ambiguous);
+
+// Function template specializations (see also the function templates
+// below).
+// TRUE when the template can produce the routine type (with the explicit
+// arguments, when given).
+a_boolean has_matching_template_function(a_symbol* template_symbol, a_type* routine_type,
+                                         a_template_arg* explicit_args, a_boolean qualification);
+// The specialization of the template that has the routine type (made when
+// needed), or none.
+a_symbol* matching_template_function(a_symbol* template_symbol, a_type* routine_type,
+                                     a_template_arg* explicit_args, a_boolean explicit_flag,
+                                     a_boolean qualification, a_boolean deferred,
+                                     a_boolean* created);
+
 // The argument list naming each parameter of the list.
 a_template_arg* template_arg_list_for_params(template_param_list* params);
 // The arguments with the parameters of the list replaced (none on failure).
@@ -290,8 +335,9 @@ void define_needed_static_data_members();
 a_token_kind declare_function_template(template_param_list* list, int depth,
                                        a_source_position template_position, a_boolean error);
 // The routine type of the template's specialization for the arguments, or
-// none (memoised per template). With a slot, the arguments are first
-// converted for the parameters and the converted list stored there.
+// none when the substitution fails (memoised per template). Parameters
+// without an argument stay, for deduction. With a slot, the arguments are
+// first converted for the parameters and the converted list stored there.
 a_type* specialize_function_template(a_symbol* template_symbol, a_template_arg* args,
                                      a_template_arg** converted, template_param_list* params);
 // The memoised routine type for arguments equivalent to these, or none.

@@ -435,8 +435,6 @@ a_type* specialize_function_template(a_symbol* template_symbol, a_template_arg* 
         *converted = copy_template_arg_list(args);
         args = *converted;
     }
-    if (!template_args_complete(args, params))
-        return nullptr;
     if (a_type* cached = cached_specialization_type(info, args))
         return cached;
     if (info->prototype_routine == nullptr)
