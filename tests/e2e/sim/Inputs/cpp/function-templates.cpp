@@ -88,6 +88,8 @@ int main() {
     // The same arguments name the same specialization.
     if (max2<int>(10, 2) + max2<int>(1, 2) != 12)
         return 12;
+    if (addn<long>(70000L) != 70002L || addn<int>(1, 10) != 11)
+        return 19;
     // Deduced from the call's arguments.
     if (max2(3, 4) != 4)
         return 13;

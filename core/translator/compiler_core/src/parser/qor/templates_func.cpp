@@ -506,6 +506,23 @@ a_type* specialize_function_template(a_symbol* template_symbol, a_template_arg* 
 
 namespace {
 
+// The default arguments the replayed declarator kept as tokens, read with
+// the specialization's arguments.
+void scan_specialization_default_args(decl_parse_state* parse_state) {
+    a_cached_default* defaults = cached_defaults(parse_state);
+    for (a_cached_default* d = defaults; d != nullptr; d = d->next) {
+        auto* param = static_cast<a_param_type*>(d->owner);
+        if (param == nullptr)
+            continue;
+        push_back_tokens(&d->cache);
+        param->flags &= uint8_t(~pf_deferred_default_arg);
+        scan_cached_default_args(param, TRUE);
+        param->flags2 |= pf2_has_default_arg;
+    }
+    free_cached_default_list(defaults);
+    cached_defaults(parse_state) = nullptr;
+}
+
 // Declares the specialization for the arguments by replaying the
 // template's declaration.
 a_symbol* declare_function_template_specialization(a_symbol* templ, a_template_arg* args,
@@ -542,6 +559,8 @@ a_symbol* declare_function_template_specialization(a_symbol* templ, a_template_a
         type = rescan_template_declaration(&locator, &parse_state, &storage_class, &is_inline);
         a_boolean complete = curr_token == tok_end_of_source || curr_token == tok_lbrace ||
                              curr_token == tok_colon || curr_token == tok_try;
+        if (complete && type != nullptr && front_end_error_count == errors)
+            scan_specialization_default_args(&parse_state);
         free_decl_parse_state_list(parse_state.param_list);
         pop_template_instantiation_scope();
         end_replay(saved_position);
