@@ -49,10 +49,6 @@ void pop_template_token_stream() {
     internal_error("pop_template_token_stream: templates are not available yet");
 }
 
-void mark_routine_as_template_instance(a_routine*) {
-    internal_error("mark_routine_as_template_instance: function templates are not available yet");
-}
-
 a_symbol* original_class_template_symbol(a_symbol* class_template) {
     if (class_template == nullptr)
         return nullptr;
