@@ -275,20 +275,13 @@ void select_unique_template_match(a_template_candidate** list, a_symbol* symbol,
                                   a_symbol** template_symbol, a_template_arg** args,
                                   a_boolean* ambiguous);
 
-// Function template specializations.
-// The routine type the template's prototype gives for the arguments when
-// they match its parameters, else none.
-a_type* deduce_and_specialize_function_template(a_template_arg* args, a_symbol* template_symbol,
-                                                template_param_list* params);
-// The specialization of the template for the arguments (the slot is
-// cleared: the list is kept by the specialization or freed).
-a_symbol* specialize_function_template_with_args(a_symbol* template_symbol, a_template_arg** args,
-                                                 a_boolean explicit_args,
-                                                 a_source_position* position);
-// The template's routine type specialized with (explicit) arguments that
-// may leave parameters to deduce; none when the substitution fails.
-a_type* specialize_function_template(a_symbol* template_symbol, a_template_arg* args,
-                                     a_source_position* position);
+// Function template specializations matched against a routine type.
+// The template's routine type with the explicit arguments substituted,
+// the parameters they do not give left for deduction; none on failure.
+// *args gets the deduction list started from the explicit arguments.
+a_type* function_template_type_for_explicit_args(a_symbol* template_symbol,
+                                                 a_template_arg* explicit_args,
+                                                 a_template_arg** args);
 // TRUE when the template can produce the routine type (with the explicit
 // arguments, when given).
 a_boolean has_matching_template_function(a_symbol* template_symbol, a_type* routine_type,
