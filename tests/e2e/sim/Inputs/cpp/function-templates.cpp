@@ -105,5 +105,11 @@ int main() {
         return 17;
     if (thrice(70000L) != 210000L)
         return 18;
+    swap2(a, b);
+    swap2(la, lb);
+    if (a != 1 || b != 2 || la != 70000L || lb != -5)
+        return 20;
+    if (len(&arr) != 5)
+        return 21;
     return 0;
 }

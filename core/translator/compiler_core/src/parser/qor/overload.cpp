@@ -579,14 +579,10 @@ void determine_function_viability(an_operand_list_entry* arguments, a_symbol* sy
         if (has_explicit_args) {
             // The explicit arguments are substituted first; deduction
             // supplies the rest.
-            deduced = explicit_args_for_deduction(target, explicit_args);
-            if (deduced == nullptr && explicit_args != nullptr)
+            a_type* specialized =
+                function_template_type_for_explicit_args(target, explicit_args, &deduced);
+            if (specialized == nullptr)
                 return;
-            a_type* specialized = specialize_function_template(target, deduced, nullptr, nullptr);
-            if (specialized == nullptr) {
-                free_template_arg_list(deduced);
-                return;
-            }
             prototype = skip_typerefs(specialized);
         }
         routine_type =

@@ -6,6 +6,7 @@
 
 #include "parser/PaTargetHooks.h"
 #include "parser/qor/error.h"
+#include "parser/qor/exprutil_ops.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/symbol_tbl.h"
@@ -64,6 +65,13 @@ a_boolean is_plain_pointer(a_type* type) {
 } // namespace
 
 a_type* minimize_target_attributes(a_type* type) {
+    a_type* skipped = skip_typerefs(type);
+    if (skipped->kind == tk_array) {
+        // An array's attributes are its elements'.
+        a_type* element = innermost_array_element_type(skipped);
+        a_type* minimized = minimize_target_attributes(element);
+        return minimized == element ? type : rebuild_array_type(skipped, minimized);
+    }
     const a_type_qualifier_set set = qualifiers_of(type);
     a_type* unqualified = requalified(type, 0);
     a_type_qualifier_set kept = set;
@@ -92,6 +100,21 @@ a_type* minimize_target_attributes(a_type* type) {
 }
 
 void adjust_deduction_memory_attributes(a_type** param, a_type** arg, a_boolean keep_attributes) {
+    a_type* param_array = skip_typerefs(*param);
+    a_type* arg_array = skip_typerefs(*arg);
+    if (param_array->kind == tk_array && arg_array->kind == tk_array) {
+        // The attributes of arrays are their elements'.
+        a_type* param_element = innermost_array_element_type(param_array);
+        a_type* arg_element = innermost_array_element_type(arg_array);
+        a_type* p = param_element;
+        a_type* a = arg_element;
+        adjust_deduction_memory_attributes(&p, &a, keep_attributes);
+        if (p != param_element)
+            *param = rebuild_array_type(param_array, p);
+        if (a != arg_element)
+            *arg = rebuild_array_type(arg_array, a);
+        return;
+    }
     adjust_operand_qualifiers(arg, param);
     if (!keep_attributes && has_memory_attribute(*param))
         *param = minimize_target_attributes(*param);
@@ -125,7 +148,6 @@ a_boolean deduce_from_overloaded_function_argument(a_symbol* function_template,
                                                    a_type** arg_type) {
     *arg_type = nullptr;
     a_symbol* named = fundamental_symbol(argument->variant.symbol);
-    template_param_list* params = function_template->variant.template_info->param_list;
     const a_boolean designator = !is_pointer_type(skip_typerefs(param_type)) &&
                                  skip_typerefs(param_type)->kind != tk_ptr_to_member &&
                                  skip_typerefs(param_type)->kind == tk_routine;
@@ -142,8 +164,10 @@ a_boolean deduce_from_overloaded_function_argument(a_symbol* function_template,
     if (named->kind == sk_function_template) {
         if (!argument->has_template_args)
             return FALSE;
+        a_template_arg* converted = nullptr;
         a_type* type =
-            specialize_function_template(named, argument->template_args, nullptr, nullptr);
+            function_template_for_routine_entry(named, argument->template_args, &converted);
+        free_template_arg_list(converted);
         if (type == nullptr)
             return FALSE;
         *arg_type = as_argument(named, type);
@@ -160,16 +184,25 @@ a_boolean deduce_from_overloaded_function_argument(a_symbol* function_template,
         a_symbol* function = fundamental_symbol(member);
         a_type* type = nullptr;
         if (function->kind == sk_function_template) {
-            if (argument->has_template_args)
-                type = specialize_function_template(function, argument->template_args, nullptr,
-                                                    nullptr);
+            if (argument->has_template_args) {
+                a_template_arg* converted = nullptr;
+                type = function_template_for_routine_entry(function, argument->template_args,
+                                                           &converted);
+                free_template_arg_list(converted);
+            }
         } else if (!argument->has_template_args && routine_of(function) != nullptr) {
             type = routine_of(function)->type;
         }
         if (type == nullptr)
             continue;
         a_type* candidate = as_argument(function, type);
-        if (!deduce_template_args_for_conversion(candidate, param_type, params))
+        // The member's type deduces as an argument of that type would (with
+        // the memory of the function minimized).
+        a_template_arg* scratch = nullptr;
+        const a_boolean deduces =
+            deduce_from_call_argument(param_type, nullptr, candidate, &scratch, function_template);
+        free_template_arg_list(scratch);
+        if (!deduces)
             continue;
         if (hit != nullptr)
             return FALSE; // two members allow the deduction
@@ -198,6 +231,9 @@ a_boolean deduce_from_call_argument(a_type* param_type, an_operand* argument, a_
         a_type* a = arg;
         if (is_reference_type(skip_typerefs(a)))
             a = type_pointed_to(skip_typerefs(a));
+        // The memory the object lives in is no part of the deduced type
+        // when a reference to it in the default memory binds it.
+        a = minimize_target_attributes(a);
         adjust_deduction_memory_attributes(&referred, &a, FALSE);
         if (deduce_template_args_from_types(a, referred, args, params, 0))
             return TRUE;
@@ -220,7 +256,7 @@ a_boolean deduce_from_call_argument(a_type* param_type, an_operand* argument, a_
     if (is_plain_pointer(skip_typerefs(a)) && is_plain_pointer(skip_typerefs(param_unq)) &&
         vyr_pointed_to_memory_compatible(a, param_unq)) {
         a_type* pointed_param = skip_typerefs(param_unq)->variant.pointer.type;
-        a_type* pointed_arg = skip_typerefs(a)->variant.pointer.type;
+        a_type* pointed_arg = minimize_target_attributes(skip_typerefs(a)->variant.pointer.type);
         a_type* adjusted_param = pointed_param;
         a_type* adjusted_arg = pointed_arg;
         adjust_deduction_memory_attributes(&adjusted_param, &adjusted_arg, FALSE);
@@ -258,15 +294,21 @@ a_type* function_template_call_argument_deduction(a_type* prototype_type,
         a_type* p = skip_typerefs(param->type);
         const a_boolean reference = p->kind == tk_pointer && p->variant.pointer.is_reference;
         if (!reference && arg->operand.kind != ok_overloaded_function) {
-            // The deduction sees the argument with its redundant target
-            // attributes minimized (the argument itself is converted by the
-            // call).
+            // A pointer whose pointed-to type has target attributes that a
+            // pointer to the plain type does not need is passed as that
+            // pointer: the deduced type and the match of every candidate do
+            // not depend on where the object lives.
             a_type* at = skip_typerefs(arg_type);
-            if (is_plain_pointer(at)) {
+            if (is_plain_pointer(at) && arg->operand.kind != ok_error) {
                 a_type* pointed = at->variant.pointer.type;
                 a_type* minimized = minimize_target_attributes(pointed);
-                if (minimized != pointed)
-                    arg_type = make_pointer_type(minimized);
+                if (minimized != pointed) {
+                    a_type* pointer = make_pointer_type(minimized);
+                    if (!identical_types(skip_typerefs(pointer), at)) {
+                        cast_operand(pointer, &arg->operand, FALSE, TRUE, FALSE, FALSE);
+                        arg_type = arg->operand.type;
+                    }
+                }
             }
             if (!deduce_from_call_argument(param->type, nullptr, arg_type, deduced,
                                            function_template))

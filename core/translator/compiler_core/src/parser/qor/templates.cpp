@@ -74,8 +74,8 @@ a_boolean routine_instance_is_needed(a_routine*) {
     return TRUE;
 }
 
-// Function template specializations: what overload resolution needs until
-// the specializations are declared from the template's tokens.
+// Function templates matched against a routine type: the address of an
+// overload set.
 
 namespace {
 
@@ -88,31 +88,58 @@ a_symbol* function_template_symbol(a_symbol* symbol) {
     return templ;
 }
 
+// The pattern a routine type is deduced against: the prototype's type, or
+// with explicit arguments that type with them substituted (*args then
+// starts from them).
+a_type* match_pattern(a_symbol* templ, a_template_arg* explicit_args, a_template_arg** args) {
+    *args = nullptr;
+    if (explicit_args == nullptr)
+        return templ->variant.template_info->prototype_routine->type;
+    return function_template_type_for_explicit_args(templ, explicit_args, args);
+}
+
 } // namespace
+
+a_type* function_template_type_for_explicit_args(a_symbol* template_symbol,
+                                                 a_template_arg* explicit_args,
+                                                 a_template_arg** args) {
+    a_symbol* templ = function_template_symbol(template_symbol);
+    *args = explicit_args_for_deduction(templ, explicit_args);
+    if (*args == nullptr && explicit_args != nullptr)
+        return nullptr;
+    a_boolean error = FALSE;
+    a_type* type = substitute_template_args_for_params(
+        skip_typerefs(templ->variant.template_info->prototype_routine->type), *args,
+        templ->variant.template_info->param_list, nullptr, &error);
+    if (error || type == nullptr || is_error_type(type)) {
+        free_template_arg_list(*args);
+        *args = nullptr;
+        return nullptr;
+    }
+    return type;
+}
 
 a_boolean has_matching_template_function(a_symbol* template_symbol, a_type* routine_type,
                                          a_template_arg* explicit_args, a_boolean qualification) {
     a_symbol* templ = function_template_symbol(template_symbol);
     template_param_list* params = templ->variant.template_info->param_list;
-    a_type* pattern = templ->variant.template_info->prototype_routine->type;
     a_template_arg* args = nullptr;
-    if (explicit_args != nullptr) {
-        // The explicit arguments are substituted first.
-        args = explicit_args_for_deduction(templ, explicit_args);
-        pattern =
-            args != nullptr ? specialize_function_template(templ, args, nullptr, nullptr) : nullptr;
-        if (pattern == nullptr) {
-            free_template_arg_list(args);
-            return FALSE;
-        }
-    }
-    a_boolean match = deduce_template_args_from_types(routine_type, pattern, &args, params,
-                                                      qualification ? dtao_no_this_class : 0);
+    a_type* pattern = match_pattern(templ, explicit_args, &args);
+    // The memory a function lives in is no part of its type's match.
+    a_boolean match =
+        pattern != nullptr &&
+        deduce_template_args_from_types(unqualified_type(routine_type), unqualified_type(pattern),
+                                        &args, params, qualification ? dtao_no_this_class : 0);
     if (match) {
         a_type* specialized = deduce_and_specialize_function_template(args, templ, params);
+        // The written function type may lack details the declaration's own
+        // routine type carries.
         match = specialized != nullptr &&
-                (specialized == skip_typerefs(routine_type) ||
-                 f_identical_types(specialized, routine_type, qualification ? 2 : 0));
+                (skip_typerefs(specialized) == skip_typerefs(routine_type) ||
+                 f_identical_types(specialized, routine_type,
+                                   qualification ? ito_member_matches_nonmember : 0) ||
+                 (routine_types_convertible(specialized, routine_type) &&
+                  routine_types_convertible(routine_type, specialized)));
     }
     free_template_arg_list(args);
     return match;
@@ -125,19 +152,12 @@ a_symbol* matching_template_function(a_symbol* template_symbol, a_type* routine_
         *created = FALSE;
     a_symbol* templ = function_template_symbol(template_symbol);
     template_param_list* params = templ->variant.template_info->param_list;
-    a_type* pattern = templ->variant.template_info->prototype_routine->type;
     a_template_arg* args = nullptr;
-    if (explicit_args != nullptr) {
-        args = explicit_args_for_deduction(templ, explicit_args);
-        pattern =
-            args != nullptr ? specialize_function_template(templ, args, nullptr, nullptr) : nullptr;
-        if (pattern == nullptr) {
-            free_template_arg_list(args);
-            return nullptr;
-        }
-    }
-    if (!deduce_template_args_from_types(routine_type, pattern, &args, params,
-                                         qualification ? dtao_no_this_class : 0)) {
+    a_type* pattern = match_pattern(templ, explicit_args, &args);
+    if (pattern == nullptr ||
+        !deduce_template_args_from_types(unqualified_type(routine_type), unqualified_type(pattern),
+                                         &args, params, qualification ? dtao_no_this_class : 0) ||
+        deduce_and_specialize_function_template(args, templ, params) == nullptr) {
         free_template_arg_list(args);
         return nullptr;
     }

@@ -275,8 +275,13 @@ void select_unique_template_match(a_template_candidate** list, a_symbol* symbol,
                                   a_symbol** template_symbol, a_template_arg** args,
                                   a_boolean* ambiguous);
 
-// Function template specializations (see also the function templates
-// below).
+// Function template specializations matched against a routine type.
+// The template's routine type with the explicit arguments substituted,
+// the parameters they do not give left for deduction; none on failure.
+// *args gets the deduction list started from the explicit arguments.
+a_type* function_template_type_for_explicit_args(a_symbol* template_symbol,
+                                                 a_template_arg* explicit_args,
+                                                 a_template_arg** args);
 // TRUE when the template can produce the routine type (with the explicit
 // arguments, when given).
 a_boolean has_matching_template_function(a_symbol* template_symbol, a_type* routine_type,

@@ -105,8 +105,14 @@ a_boolean deduce_bound(a_type* concrete, a_type* pattern, a_template_arg** args,
                                         pa.bound_constant->kind == ck_template_param;
     const a_boolean concrete_dependent = (ca.array_flags & atf_constant_bound) != 0;
     if (!pattern_dependent) {
-        if (concrete_dependent || (pa.array_flags & atf_constant_bound))
+        if (concrete_dependent)
             return FALSE;
+        if (pa.array_flags & atf_constant_bound) {
+            // A bound written in a template as a constant.
+            const a_constant* bound = pa.bound_constant;
+            return bound != nullptr && bound->kind == ck_integer &&
+                   bound->variant.integer_value == ca.number_of_elements;
+        }
         return pa.number_of_elements == ca.number_of_elements;
     }
     if (concrete_dependent)
