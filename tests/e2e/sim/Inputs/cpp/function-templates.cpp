@@ -33,6 +33,11 @@ template <class T, int N> T scaled(T v) {
     return max2<T>(v, T(0)) * sq<N>();
 }
 
+// A default argument, read for each specialization.
+template <class T> T addn(T a, int n = 2) {
+    return a + n;
+}
+
 template <class T> int kind(T) {
     return 1;
 }
