@@ -5,6 +5,7 @@
 
 #include "frontend/il_scope_fixture.h"
 #include "frontend/unit_fixture.h"
+#include "parser/qor/decls.h"
 #include "parser/qor/folding.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
@@ -557,6 +558,61 @@ TEST_F(PartialOrderingTest, TheMoreSpecializedOfTwoMatchesMakesTheInstance) {
         EXPECT_EQ(Parse(CPlusPlus, text), *c.chosen != '\0' ? "" : "EPz838");
         Reset();
     }
+}
+
+// "T f(T, T *)" for template<class T>: one substitution per argument list.
+TEST_F(TemplatesTest, FunctionTemplateSpecializationsAreSubstitutedOncePerArgumentList) {
+    template_param_record* t = TypeParam(1);
+    template_param_list* params = Params({t});
+    a_type* T = t->variant.type;
+    a_type* const own_params[] = {T, make_pointer_type(T), nullptr};
+    a_symbol* templ = alloc_symbol(sk_function_template, nullptr, null_source_position);
+    template_symbol_supplement* info = templ->variant.template_info;
+    info->param_list = params;
+    info->prototype_routine = alloc_routine();
+    info->prototype_routine->type = make_prototyped_routine_type(T, own_params, FALSE);
+    auto count = [&]() {
+        int n = 0;
+        for (a_specialization_cache_entry* e = info->specialization_cache; e != nullptr;
+             e = e->next)
+            ++n;
+        return n;
+    };
+
+    a_type* of_int = specialize_function_template(templ, List({TypeArg(Int())}), nullptr, nullptr);
+    ASSERT_NE(of_int, nullptr);
+    ASSERT_EQ(of_int->kind, tk_routine);
+    EXPECT_EQ(of_int->variant.routine.return_type, Int());
+    a_param_type* p = of_int->variant.routine.extra_info->param_type_list;
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->type, Int());
+    ASSERT_NE(p->next, nullptr);
+    EXPECT_TRUE(f_identical_types(p->next->type, make_pointer_type(Int()), 0));
+    a_type* of_long =
+        specialize_function_template(templ, List({TypeArg(Long())}), nullptr, nullptr);
+    ASSERT_NE(of_long, nullptr);
+    EXPECT_NE(of_long, of_int);
+    EXPECT_EQ(count(), 2);
+
+    // A failed substitution (a void parameter) is not remembered.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(
+            specialize_function_template(templ, List({TypeArg(get_void_type())}), nullptr, nullptr),
+            nullptr);
+    EXPECT_EQ(count(), 2);
+
+    // Later requests for equivalent arguments substitute nothing: they give
+    // the remembered types even though the template's type has changed.
+    info->prototype_routine->type = get_error_type();
+    EXPECT_EQ(specialize_function_template(templ, List({TypeArg(Int())}), nullptr, nullptr),
+              of_int);
+    EXPECT_EQ(cached_specialization_type(info, List({TypeArg(Long())})), of_long);
+    EXPECT_EQ(specialize_function_template(templ, List({TypeArg(Long())}), nullptr, nullptr),
+              of_long);
+    EXPECT_EQ(specialize_function_template(templ, List({TypeArg(get_integer_type(ik_char))}),
+                                           nullptr, nullptr),
+              nullptr);
+    EXPECT_EQ(count(), 2);
 }
 
 } // namespace

@@ -165,6 +165,11 @@ void find_prior_declaration(a_decl_linkage_info* info) {
                 info->prior_overload = symbol;
                 return TRUE;
             }
+            // A routine beside a function template of the name overloads it.
+            if (is_cplusplus() && is_routine && f->kind == sk_function_template) {
+                info->prior_overload = f;
+                return TRUE;
+            }
             if (is_cplusplus() && is_routine && is_routine_symbol(f)) {
                 a_type* prior_type =
                     f->variant.routine.ptr != nullptr ? f->variant.routine.ptr->type : nullptr;

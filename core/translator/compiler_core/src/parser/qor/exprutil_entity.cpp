@@ -15,6 +15,7 @@
 #include "parser/qor/lexical.h"
 #include "parser/qor/lookup.h"
 #include "parser/qor/symbol_tbl.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
 #include <cstring>
@@ -246,9 +247,60 @@ void make_field_operand(a_field* field, an_operand* operand) {
 }
 
 a_boolean resolve_explicit_template_args(an_operand* operand) {
-    if (operand->kind != ok_overloaded_function || !operand->has_template_args)
+    if (operand->kind != ok_overloaded_function || !operand->has_template_args ||
+        template_arg_list_is_dependent(operand->template_args))
         return FALSE;
-    templates_not_available("resolve_explicit_template_args");
+    // The one function template of the name whose parameters the explicit
+    // arguments (and defaults) all give.
+    a_symbol* set = fundamental_symbol(operand->variant.symbol);
+    a_symbol* found = nullptr;
+    a_template_arg* found_args = nullptr;
+    a_boolean ambiguous = FALSE;
+    auto try_template = [&](a_symbol* templ) {
+        a_template_arg* converted = nullptr;
+        if (function_template_for_routine_entry(templ, operand->template_args, &converted) ==
+            nullptr)
+            return;
+        if (found != nullptr) {
+            ambiguous = TRUE;
+            free_template_arg_list(converted);
+            return;
+        }
+        found = templ;
+        found_args = converted;
+    };
+    if (set->kind == sk_function_template) {
+        try_template(set);
+    } else if (set->kind == sk_overloaded_function) {
+        for (a_symbol* m = set->variant.overloaded_function.first; m != nullptr; m = m->next) {
+            if (fundamental_symbol(m)->kind == sk_function_template)
+                try_template(fundamental_symbol(m));
+        }
+    }
+    if (found == nullptr || ambiguous) {
+        free_template_arg_list(found_args);
+        return FALSE;
+    }
+    an_operand saved = *operand;
+    a_symbol* instance =
+        specialize_function_template_with_args(found, &found_args, TRUE, &saved.position);
+    fe_assert(instance->kind == sk_routine || instance->kind == sk_member_function);
+    a_routine* routine = instance->variant.routine.ptr;
+    a_type* type = skip_typerefs(routine->type);
+    if (instance->kind == sk_member_function && type->variant.routine.extra_info->this_class) {
+        make_unbound_member_operand(instance, saved.is_qualified_name, saved.references, operand);
+        if (saved.value_kind == vk_rvalue)
+            unbound_member_to_pointer_to_member(operand);
+    } else {
+        make_function_designator_operand(instance, saved.is_qualified_name, saved.position,
+                                         saved.references, operand);
+        if (saved.value_kind == vk_rvalue)
+            conv_function_designator_to_ptr_to_function(operand, FALSE);
+    }
+    operand->position = saved.position;
+    operand->end_position = saved.end_position;
+    operand->name_position = saved.name_position;
+    return TRUE;
 }
 
 void report_unresolved_overloaded_function(an_operand* operand) {

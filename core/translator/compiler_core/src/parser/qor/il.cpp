@@ -2375,9 +2375,14 @@ namespace {
 }
 
 void mark_referenced_template_instance(void* entity) {
-    if (entity == nullptr || in_template_definition_context())
+    if (entity == nullptr)
         return;
     auto* header = static_cast<a_source_corresp*>(entity);
+    // A specialization of a function template for arguments that depend on
+    // no parameter is used by instantiated bodies too.
+    if (in_template_definition_context() &&
+        !(header->symbol != nullptr && specialization_is_independent(header->symbol)))
+        return;
     if (header->symbol != nullptr)
         mark_routine_instance_referenced(header->symbol, 0, 0);
 }
@@ -5012,8 +5017,10 @@ void f_mark_routine_defined(a_routine* routine, a_boolean flag) {
         routine->source_corresp.parent.class_type != nullptr)
         routine->source_corresp.parent.class_type->source_corresp.flags3 |= scf3_defined;
     define_implicit_member_function(routine);
-    if (flag && !in_template_definition_context() && routine->source_corresp.symbol != nullptr)
-        mark_routine_instance_referenced(routine->source_corresp.symbol, 0, 0);
+    a_symbol* symbol = routine->source_corresp.symbol;
+    if (flag && symbol != nullptr &&
+        (!in_template_definition_context() || specialization_is_independent(symbol)))
+        mark_routine_instance_referenced(symbol, 0, 0);
 }
 
 void mark_routine_defined(a_routine* routine) {

@@ -219,6 +219,30 @@ a_type* qualifier_class(a_symbol* symbol) {
     return nullptr;
 }
 
+// TRUE for a function template or an overload set that holds one.
+a_boolean names_function_template(a_symbol* symbol) {
+    a_symbol* set = fundamental_symbol(symbol);
+    return set->kind == sk_function_template ||
+           (set->kind == sk_overloaded_function && overload_set_has_function_template(set));
+}
+
+// The template whose parameters explicit arguments are read against.
+a_symbol* template_for_explicit_args(a_symbol* symbol) {
+    a_symbol* set = fundamental_symbol(symbol);
+    if (set->kind == sk_function_template)
+        return set;
+    a_symbol* templ = nullptr;
+    for (a_symbol* m = set->variant.overloaded_function.first; m != nullptr; m = m->next) {
+        if (fundamental_symbol(m)->kind != sk_function_template)
+            continue;
+        if (templ != nullptr)
+            internal_error("figis: explicit arguments for several function templates are not "
+                           "available yet");
+        templ = fundamental_symbol(m);
+    }
+    return templ;
+}
+
 // The nested-name-specifiers from a class or namespace symbol that the
 // current identifier names and "::" follows, up to the last name: the
 // locator gets that name with its qualifier and the symbol found in it.
@@ -373,6 +397,19 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
             lookup.symbol = instance;
             locator->state_flags |= ilsf_template_args;
             template_id = TRUE;
+        } else if (!more && !operator_name && found != nullptr && curr_token == tok_identifier &&
+                   peek_next_token() == tok_lt && names_function_template(found)) {
+            get_token(); // "<" is current
+            a_boolean error = FALSE;
+            a_template_arg* args =
+                scan_function_template_arg_list(template_for_explicit_args(found), &error);
+            if (error) {
+                erroneous(locator->header);
+                return FALSE;
+            }
+            locator->lookup_word = args;
+            locator->state_flags |= ilsf_template_args;
+            template_id = TRUE;
         }
         if (more) {
             // A dependent member type qualifies through its proxy class.
@@ -462,6 +499,31 @@ a_boolean scan_class_template_id(a_symbol* templ, unsigned options, a_source_pos
     if (qualifier)
         return coalesce_names_in_qualifier(instance, options, locator, start, start_tsn,
                                            diag_position, global);
+    return TRUE;
+}
+
+// A function template (or an overload set holding one) named with explicit
+// template arguments: the locator keeps them. The arguments are read
+// against the parameters of the set's only template.
+a_boolean scan_function_template_id(a_symbol* symbol, a_source_position start, uint32_t start_tsn,
+                                    a_source_position diag_position, a_boolean global) {
+    identifier_locator locator = curr_identifier_locator;
+    locator.symbol = symbol;
+    get_token(); // the name; "<" is current
+    a_boolean error = FALSE;
+    a_template_arg* args =
+        scan_function_template_arg_list(template_for_explicit_args(symbol), &error);
+    locator.position = start;
+    if (error) {
+        locator.symbol = nullptr;
+        locator.state_flags |= ilsf_erroneous;
+    } else {
+        locator.state_flags |= ilsf_template_args;
+        locator.lookup_word = args;
+    }
+    if (global)
+        locator.name_flags |= ilnf_qualified | ilnf_global_qualifier;
+    make_coalesced_token(locator, start, start_tsn, diag_position);
     return TRUE;
 }
 
@@ -604,8 +666,8 @@ a_boolean figis(unsigned options, a_type* object_type) {
                 coalesce_erroneous_qualified_name(locator, start, start_tsn, diag_position);
                 return TRUE;
             }
-            if (symbol != nullptr && symbol->kind == sk_function_template)
-                internal_error("figis: function templates are not available yet");
+            if (symbol != nullptr && next == tok_lt && names_function_template(symbol))
+                return scan_function_template_id(symbol, start, start_tsn, diag_position, global);
             if (next == tok_colon_colon) {
                 // A type parameter qualifies through its proxy class: "T::*"
                 // and the dependent members "T::name".

@@ -414,6 +414,7 @@ a_type_qualifier_set gather_qualifiers(a_type_qualifier_set gathered, a_type_qua
 }
 
 void encode_param_list(a_mangling_context& ctx, a_type* routine_type);
+template <typename F> std::string encoded_text(F encode);
 
 const char* integer_code(a_type* type) {
     uint8_t flags = type->variant.integer.int_flags;
@@ -595,9 +596,14 @@ void encode_param_list(a_mangling_context& ctx, a_type* routine_type) {
             add_char(ctx, 'e');
         return;
     }
+    // The codes are compared as written here: with the pattern's value
+    // parameters named by position.
     std::vector<std::string> codes;
     for (a_type* t : params)
-        codes.push_back(encoding_of(t));
+        codes.push_back(encoded_text([&ctx, t](a_mangling_context& c) {
+            c.pattern_params = ctx.pattern_params;
+            encode_type(c, t);
+        }));
     // A parameter that repeats one of the first nine parameters refers back
     // to the first of them; a run of them is counted.
     auto repeated = [&](size_t i) -> size_t {
@@ -848,6 +854,16 @@ void encode_function_base_name(a_mangling_context& ctx, a_routine* routine) {
 // The name of a routine; with name_only, its base name and qualification.
 void encode_function_name(a_mangling_context& ctx, a_routine* routine, a_boolean name_only) {
     encode_function_base_name(ctx, routine);
+    // A specialization of a function template: its arguments, then the
+    // template's own parameter types and its return type.
+    a_symbol* templ = function_template_of_instance(routine);
+    a_routine* own = templ != nullptr && templ->kind == sk_function_template
+                         ? templ->variant.template_info->prototype_routine
+                         : nullptr;
+    if (own != nullptr) {
+        add_text(ctx, "__tm__");
+        encode_template_args(ctx, routine->template_args);
+    }
     a_source_corresp* corresp = &routine->source_corresp;
     a_boolean qualified = has_qualification(corresp);
     if (!name_only || qualified)
@@ -864,8 +880,19 @@ void encode_function_name(a_mangling_context& ctx, a_routine* routine, a_boolean
         else
             encode_qualifiers(ctx, extra->this_qualifiers);
     }
+    a_type* own_type = own != nullptr ? skip_typerefs(own->type) : nullptr;
+    // The template's value parameters in its types are named by position.
+    template_param_list* saved = ctx.pattern_params;
+    if (own != nullptr)
+        ctx.pattern_params = templ->variant.template_info->param_list;
     add_char(ctx, 'F');
-    encode_param_list(ctx, type);
+    encode_param_list(ctx, own_type != nullptr ? own_type : type);
+    if (own_type != nullptr && routine->special_kind != sfk_constructor &&
+        routine->special_kind != sfk_destructor && routine->special_kind != sfk_conversion) {
+        add_char(ctx, '_');
+        encode_type(ctx, own_type->variant.routine.return_type);
+    }
+    ctx.pattern_params = saved;
 }
 
 void encode_member_variable_name(a_mangling_context& ctx, a_variable* variable) {

@@ -10,8 +10,10 @@
 #include "parser/qor/exprutil_ops.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
 #include "parser/qor/lookup.h"
 #include "parser/qor/symbol_tbl.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
 #include <cstring>
@@ -194,6 +196,8 @@ void free_overload_candidates(an_overload_candidate* list) {
         an_overload_candidate* next = list->next;
         free_arg_matches(list->arg_matches);
         list->arg_matches = nullptr;
+        free_template_arg_list(list->deduced_template_args);
+        list->deduced_template_args = nullptr;
         list->next = free_candidates;
         free_candidates = list;
         list = next;
@@ -546,10 +550,11 @@ void determine_function_viability(an_operand_list_entry* arguments, a_symbol* sy
                                   a_boolean skip_instantiation_point_check,
                                   an_overload_candidate** candidates,
                                   a_boolean try_user_conversions, a_boolean conversion_candidate,
-                                  a_boolean exclude_explicit) {
+                                  a_boolean exclude_explicit, a_boolean has_explicit_args,
+                                  a_template_arg* explicit_args) {
     if (!skip_usability_filter &&
-        !candidate_is_usable(symbol, FALSE, exclude_explicit, skip_instantiation_point_check, FALSE,
-                             nullptr))
+        !candidate_is_usable(symbol, has_explicit_args, exclude_explicit,
+                             skip_instantiation_point_check, FALSE, nullptr))
         return;
     a_symbol* target = fundamental_symbol(symbol);
     if (symbol_is_ambiguous(symbol) || symbol_is_ambiguous(target)) {
@@ -559,9 +564,37 @@ void determine_function_viability(an_operand_list_entry* arguments, a_symbol* sy
         *candidates = candidate;
         return;
     }
-    if (target->kind == sk_function_template)
-        internal_error("determine_function_viability: templates are not available yet");
-    a_type* routine_type = candidate_routine_type(target);
+    a_template_arg* deduced = nullptr;
+    a_type* routine_type = nullptr;
+    if (target->kind == sk_function_template) {
+        // The template's arguments come from the call: the deduced routine
+        // type is matched like any other.
+        template_symbol_supplement* info = target->variant.template_info;
+        if (info == nullptr || info->prototype_routine == nullptr)
+            return;
+        a_type* prototype = skip_typerefs(info->prototype_routine->type);
+        if (prototype->kind != tk_routine ||
+            !call_arguments_fit(arguments, prototype->variant.routine.extra_info))
+            return;
+        if (has_explicit_args) {
+            // The explicit arguments are substituted first; deduction
+            // supplies the rest.
+            a_type* specialized =
+                function_template_type_for_explicit_args(target, explicit_args, &deduced);
+            if (specialized == nullptr)
+                return;
+            prototype = skip_typerefs(specialized);
+        }
+        routine_type =
+            function_template_call_argument_deduction(prototype, target, arguments, &deduced);
+        if (routine_type == nullptr) {
+            free_template_arg_list(deduced);
+            return;
+        }
+        routine_type = skip_typerefs(routine_type);
+    } else {
+        routine_type = candidate_routine_type(target);
+    }
     if (routine_type == nullptr || routine_type->kind != tk_routine)
         return;
     a_routine_type_supplement* extra = routine_type->variant.routine.extra_info;
@@ -571,32 +604,45 @@ void determine_function_viability(an_operand_list_entry* arguments, a_symbol* sy
     a_routine* candidate_routine = routine_of(target);
     a_boolean constructor =
         candidate_routine != nullptr && candidate_routine->special_kind == sfk_constructor;
-    if (target->kind == sk_member_function && !conversion_candidate && !constructor) {
+    a_boolean member = target->kind == sk_member_function ||
+                       (target->kind == sk_function_template && is_member_symbol(target));
+    if (member && !conversion_candidate && !constructor) {
         a_boolean has_object = curr_object_context != nullptr && curr_object_context->present;
         if (extra->this_class != nullptr && !has_object) {
             if (curr_object_context != nullptr)
                 curr_object_context->rejected_for_no_object = TRUE;
+            free_template_arg_list(deduced);
             return;
         }
         if (has_object) {
             object_match = object_argument_match(routine_type);
-            if (object_match == nullptr)
+            if (object_match == nullptr) {
+                free_template_arg_list(deduced);
                 return;
+            }
         }
     }
     an_arg_match* matches =
         match_call_arguments(arguments, extra, object_match, try_user_conversions);
-    if (matches == nullptr && (object_match != nullptr || arguments != nullptr))
+    if ((matches == nullptr && (object_match != nullptr || arguments != nullptr)) ||
+        (matches == nullptr && !call_arguments_fit(arguments, extra))) {
+        free_template_arg_list(deduced);
         return;
-    if (matches == nullptr && !call_arguments_fit(arguments, extra))
-        return;
+    }
     an_overload_candidate* candidate = alloc_overload_candidate();
     candidate->routine_symbol = target;
     candidate->arg_matches = matches;
+    if (target->kind == sk_function_template) {
+        candidate->is_function_template = 1;
+        candidate->has_explicit_template_args = has_explicit_args;
+        candidate->deduced_template_args = deduced;
+    }
     if (conversion_candidate) {
         candidate->is_conversion_candidate = 1;
-        candidate->conversion.routine = routine_of(target);
-        candidate->conversion.symbol = target;
+        if (target->kind != sk_function_template) {
+            candidate->conversion.routine = routine_of(target);
+            candidate->conversion.symbol = target;
+        }
     }
     candidate->next = *candidates;
     *candidates = candidate;
@@ -855,7 +901,12 @@ int compare_candidates(an_overload_candidate* lhs, an_overload_candidate* rhs) {
         if (adds_qualification_over(rhs, lhs))
             return 1;
     }
-    // Templates do not take part yet: two non-template functions tie.
+    // A non-template beats a template; of two templates the more
+    // specialized wins.
+    if (lhs->is_function_template != rhs->is_function_template)
+        return lhs->is_function_template ? -1 : 1;
+    if (lhs->is_function_template)
+        return function_template_is_more_specialized(lhs->routine_symbol, rhs->routine_symbol);
     return 0;
 }
 
@@ -872,6 +923,10 @@ a_boolean candidates_are_same_function(an_overload_candidate* lhs, an_overload_c
         return TRUE;
     if (l->kind != r->kind)
         return FALSE;
+    if (l->kind == sk_function_template)
+        return l->variant.template_info != nullptr && r->variant.template_info != nullptr &&
+               l->variant.template_info->prototype_routine ==
+                   r->variant.template_info->prototype_routine;
     a_routine* lr = routine_of(l);
     a_routine* rr = routine_of(r);
     if (lr == nullptr || rr == nullptr)
@@ -895,7 +950,7 @@ void drop_builtin_enum_candidates(an_overload_candidate** candidates) {
     for (an_overload_candidate* c = *candidates; c != nullptr && !function_takes_enums;
          c = c->next) {
         a_symbol* symbol = c->routine_symbol;
-        if (symbol == nullptr || c->surrogate_conversion != nullptr ||
+        if (symbol == nullptr || c->surrogate_conversion != nullptr || c->is_function_template ||
             symbol_is_ambiguous(symbol) || is_member_symbol(symbol) || c->arg_matches == nullptr)
             continue;
         a_boolean all = TRUE;
@@ -929,7 +984,6 @@ void drop_builtin_enum_candidates(an_overload_candidate** candidates) {
 
 void select_best_candidate(an_overload_candidate** candidates, a_source_position* position,
                            a_boolean* error_operand_ambiguity, a_boolean* ambiguous) {
-    (void)position;
     *error_operand_ambiguity = FALSE;
     *ambiguous = FALSE;
     drop_builtin_enum_candidates(candidates);
@@ -1084,6 +1138,20 @@ void select_best_candidate(an_overload_candidate** candidates, a_source_position
     }
     if (list != nullptr && (list->next != nullptr || symbol_is_ambiguous(list->routine_symbol)))
         *ambiguous = TRUE;
+    if (list != nullptr && !*ambiguous && list->is_function_template) {
+        // The chosen template becomes its specialization for the deduced
+        // arguments.
+        a_symbol* specialization = specialize_function_template_with_args(
+            list->routine_symbol, &list->deduced_template_args, list->has_explicit_template_args,
+            position);
+        list->is_function_template = 0;
+        list->routine_symbol = specialization;
+        if (list->is_conversion_candidate) {
+            list->conversion.symbol = specialization;
+            list->conversion.routine =
+                specialization != nullptr ? routine_of(specialization) : nullptr;
+        }
+    }
 }
 
 namespace {
@@ -1202,22 +1270,28 @@ constexpr int msg_ambiguous_symbol = 266;
 
 void add_candidates_from_symbol(an_operand_list_entry* arguments, a_symbol* symbol,
                                 a_boolean skip_instantiation_point_check,
-                                an_overload_candidate** candidates, a_boolean friend_entry) {
+                                an_overload_candidate** candidates, a_boolean friend_entry,
+                                a_boolean has_explicit_args, a_template_arg* explicit_args) {
+    auto add = [&](a_symbol* member, a_boolean skip_filter, a_boolean skip_point_check) {
+        if (skip_filter && has_explicit_args &&
+            fundamental_symbol(member)->kind != sk_function_template)
+            return;
+        determine_function_viability(arguments, member, skip_filter, skip_point_check, candidates,
+                                     TRUE, FALSE, FALSE, has_explicit_args, explicit_args);
+    };
     // A friend of an associated class counts even while hidden from
     // ordinary lookup; the rest of the filter does not apply to it.
     if (friend_entry && symbol->kind != sk_overloaded_function) {
-        determine_function_viability(arguments, symbol, TRUE, TRUE, candidates);
+        add(symbol, TRUE, TRUE);
         return;
     }
     if (symbol->kind == sk_overloaded_function) {
         for (a_symbol* member = symbol->variant.overloaded_function.first; member != nullptr;
              member = member->next)
-            determine_function_viability(arguments, member, FALSE, skip_instantiation_point_check,
-                                         candidates);
+            add(member, FALSE, skip_instantiation_point_check);
         return;
     }
-    determine_function_viability(arguments, symbol, FALSE, skip_instantiation_point_check,
-                                 candidates);
+    add(symbol, FALSE, skip_instantiation_point_check);
 }
 
 a_symbol* select_overloaded_function(an_overload_request* request) {
@@ -1283,9 +1357,12 @@ a_symbol* select_overloaded_function(an_overload_request* request) {
             for (a_lookup_candidate* c = found; c != nullptr; c = c->next)
                 add_candidates_from_symbol(request->arguments, c->symbol,
                                            (c->flags & 1) != 0 || c->symbol != callee, &candidates,
-                                           (c->flags & 1) != 0);
+                                           (c->flags & 1) != 0, request->has_explicit_template_args,
+                                           request->explicit_template_args);
         } else {
-            add_candidates_from_symbol(request->arguments, callee, FALSE, &candidates);
+            add_candidates_from_symbol(request->arguments, callee, FALSE, &candidates, FALSE,
+                                       request->has_explicit_template_args,
+                                       request->explicit_template_args);
         }
     } else {
         if (only_by_adl) {
@@ -1298,7 +1375,9 @@ a_symbol* select_overloaded_function(an_overload_request* request) {
             request->no_resolution_needed = TRUE;
             return callee;
         }
-        add_candidates_from_symbol(request->arguments, callee, FALSE, &candidates);
+        add_candidates_from_symbol(request->arguments, callee, FALSE, &candidates, FALSE,
+                                   request->has_explicit_template_args,
+                                   request->explicit_template_args);
     }
     a_boolean error_operand_ambiguity = FALSE;
     a_boolean ambiguous = FALSE;
@@ -1533,6 +1612,7 @@ a_type* process_overloaded_call(an_operand* callee, an_operand* object,
     an_overload_request request;
     request.callee = callee->variant.symbol;
     request.has_explicit_template_args = callee->has_template_args;
+    request.explicit_template_args = callee->has_template_args ? callee->template_args : nullptr;
     request.has_object = object != nullptr && callee->is_bound_member_function;
     request.object = request.has_object ? object : nullptr;
     a_symbol* callee_symbol =
@@ -1644,7 +1724,6 @@ a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean expli
                                                  a_boolean static_cast_rules, a_match_level* level,
                                                  a_conversion_info* conversion,
                                                  a_boolean* dependent, a_boolean* ambiguous) {
-    (void)args;
     *level = ml_no_match;
     clear_conversion_info(conversion);
     *dependent = FALSE;
@@ -1694,7 +1773,7 @@ a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean expli
             return nullptr;
         a_symbol* function = fundamental_symbol(member);
         if (function->kind == sk_function_template)
-            templates_not_available("find_addr_of_overloaded_function_match");
+            return nullptr; // the templates come after the functions
         if (explicit_args || routine_of(function) == nullptr || !member_fits(function))
             return nullptr;
         return function;
@@ -1712,6 +1791,37 @@ a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean expli
     }
     if (match != nullptr) {
         *level = ml_exact;
+        return match;
+    }
+    // Function templates that can give the function type: the most
+    // specialized gives its specialization.
+    a_template_candidate* templates = nullptr;
+    for (a_symbol* member = first; member != nullptr; member = is_set ? member->next : nullptr) {
+        if (!is_member_symbol(member) && is_set &&
+            (symbol_hidden_in_outer_scope(member) || (member->member_flags & smf_friend_hidden)))
+            continue;
+        a_symbol* function = fundamental_symbol(member);
+        if (function->kind != sk_function_template)
+            continue;
+        if (has_matching_template_function(function, function_type, explicit_args ? args : nullptr,
+                                           FALSE))
+            discard_less_specialized_candidates(&templates, function, nullptr);
+    }
+    if (templates != nullptr) {
+        a_symbol* chosen = nullptr;
+        a_template_arg* unused = nullptr;
+        a_boolean template_ambiguity = FALSE;
+        select_unique_template_match(&templates, name, &chosen, &unused, &template_ambiguity);
+        free_template_arg_list(unused);
+        if (template_ambiguity) {
+            *ambiguous = TRUE;
+            return nullptr;
+        }
+        a_boolean created = FALSE;
+        match = matching_template_function(chosen, function_type, explicit_args ? args : nullptr,
+                                           explicit_args, FALSE, FALSE, &created);
+        if (match != nullptr)
+            *level = ml_exact;
         return match;
     }
     if (is_reference)

@@ -31,6 +31,7 @@ struct an_overload_request {
     // symbol of an undeclared name.
     a_symbol* callee = nullptr;
     a_boolean has_explicit_template_args = FALSE;
+    a_template_arg* explicit_template_args = nullptr;
     a_boolean has_object = FALSE;
     an_operand* object = nullptr;
     an_operand_list_entry* arguments = nullptr;
@@ -114,6 +115,11 @@ struct an_overload_candidate {
     an_overload_candidate* next;
     a_symbol* routine_symbol;
     an_arg_match* arg_matches;
+    // A function template (routine_symbol) with the arguments deduced for
+    // the call; its specialization is made only when it is chosen.
+    uint8_t is_function_template;
+    uint8_t has_explicit_template_args;
+    a_template_arg* deduced_template_args;
     // A constructor or conversion function considered for a user-defined
     // conversion, and the conversion it performs.
     uint8_t is_conversion_candidate;
@@ -157,9 +163,13 @@ a_boolean lookup_result_suppresses_adl(a_symbol* callee);
 // The candidates a lookup result contributes: a function, or every member of
 // an overload set in set order. friend_entry: a friend function of an
 // associated class, a candidate although ordinary lookup does not see it.
+// has_explicit_args: the call gave template arguments (explicit_args, which
+// may be empty); only function templates are candidates then.
 void add_candidates_from_symbol(an_operand_list_entry* arguments, a_symbol* symbol,
                                 a_boolean skip_instantiation_point_check,
-                                an_overload_candidate** candidates, a_boolean friend_entry = FALSE);
+                                an_overload_candidate** candidates, a_boolean friend_entry = FALSE,
+                                a_boolean has_explicit_args = FALSE,
+                                a_template_arg* explicit_args = nullptr);
 
 // Forgets the free lists of the records (their memory goes with the unit's).
 // The function of an overload set (or a single function) that a pointer,
@@ -199,13 +209,12 @@ void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* pa
 // constructor or conversion function; conversion_candidate: the symbol is a
 // constructor considered for a user-defined conversion (no object takes
 // part); exclude_explicit: constructors declared explicit are no candidates.
-void determine_function_viability(an_operand_list_entry* arguments, a_symbol* symbol,
-                                  a_boolean skip_usability_filter,
-                                  a_boolean skip_instantiation_point_check,
-                                  an_overload_candidate** candidates,
-                                  a_boolean try_user_conversions = TRUE,
-                                  a_boolean conversion_candidate = FALSE,
-                                  a_boolean exclude_explicit = FALSE);
+void determine_function_viability(
+    an_operand_list_entry* arguments, a_symbol* symbol, a_boolean skip_usability_filter,
+    a_boolean skip_instantiation_point_check, an_overload_candidate** candidates,
+    a_boolean try_user_conversions = TRUE, a_boolean conversion_candidate = FALSE,
+    a_boolean exclude_explicit = FALSE, a_boolean has_explicit_args = FALSE,
+    a_template_arg* explicit_args = nullptr);
 // Adds a candidate for a function of the routine type (reached through a
 // conversion function of a called class object) when the arguments can be
 // passed to it.
@@ -231,6 +240,37 @@ void select_best_candidate(an_overload_candidate** candidates, a_source_position
 void list_overload_candidates(int operator_code, an_overload_candidate* candidates,
                               an_operand* object, an_operand_list_entry* arguments,
                               a_boolean show_arguments = TRUE);
+
+// ---------------------------------------------------------------------------
+// Deduction of function template arguments from a call
+
+// The type's qualifiers without the memory attribute and the extended
+// attribute bits that a pointer to the type does not need (a pointer with
+// only that attribute converts to a pointer to the unqualified type).
+a_type* minimize_target_attributes(a_type* type);
+// Adjusts a parameter type and an argument type (pointed-to or referred
+// types) for deduction: memory attributes the two need not agree on go.
+void adjust_deduction_memory_attributes(a_type** param, a_type** arg, a_boolean keep_attributes);
+// The argument type an overload-set argument gives the deduction of the
+// parameter: the one member that lets the template's parameters be
+// deduced; FALSE when none or more than one does.
+a_boolean deduce_from_overloaded_function_argument(a_symbol* function_template,
+                                                   an_operand* argument, a_type* param_type,
+                                                   a_type** arg_type);
+// Deduces from one argument (the operand, or without one an argument of
+// arg_type) against one parameter into *args.
+a_boolean deduce_from_call_argument(a_type* param_type, an_operand* argument, a_type* arg_type,
+                                    a_template_arg** args, a_symbol* function_template);
+// The routine type of the template's specialization for the arguments
+// deduced from the call (in *deduced), or null when deduction fails.
+a_type* function_template_call_argument_deduction(a_type* prototype_type,
+                                                  a_symbol* function_template,
+                                                  an_operand_list_entry* arguments,
+                                                  a_template_arg** deduced);
+// The deduction list of the template started from the explicit arguments:
+// one entry per parameter, those not given empty.
+a_template_arg* explicit_args_for_deduction(a_symbol* function_template,
+                                            a_template_arg* explicit_args);
 
 // ---------------------------------------------------------------------------
 // User-defined conversions

@@ -11,6 +11,7 @@
 #include "parser/qor/exprutil_ops.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
 #include "parser/qor/overload.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/templates.h"
@@ -116,6 +117,11 @@ template <class Visit> void for_each_own_conversion_function(a_type* class_type,
          member = member->next_in_scope)
         for_each_function(member, [&](a_symbol* function) {
             a_routine* routine = routine_of_symbol(function);
+            a_symbol* target = fundamental_symbol(function);
+            // A conversion function template: its prototype stands for it.
+            if (routine == nullptr && target->kind == sk_function_template &&
+                target->variant.template_info != nullptr)
+                routine = target->variant.template_info->prototype_routine;
             if (routine != nullptr && routine->special_kind == sfk_conversion)
                 visit(function, routine);
         });
@@ -212,6 +218,34 @@ void try_conversion_function_match(an_operand* source, a_type* dest_type, unsign
     a_type* destination = exact ? skip_typerefs(dest_type) : nullptr;
     for_each_conversion_function(source_class, [&](a_symbol* symbol, a_routine* routine) {
         a_type* result = skip_typerefs(routine->type)->variant.routine.return_type;
+        a_symbol* templ = fundamental_symbol(symbol);
+        a_template_arg* deduced = nullptr;
+        if (templ->kind == sk_function_template) {
+            // The destination type gives the template's arguments.
+            if (!exact || (is_class_kind_type(destination) && is_abstract_class_type(destination)))
+                return;
+            template_param_list* params = templ->variant.template_info->param_list;
+            if (!deduce_template_args_from_types(dest_type, result, &deduced, params, 0)) {
+                free_template_arg_list(deduced);
+                deduced = nullptr;
+                if (!deduce_from_pointer_types(dest_type, result, &deduced, params,
+                                               dtao_pointer_similarity_reversed)) {
+                    free_template_arg_list(deduced);
+                    return;
+                }
+            }
+            a_type* specialized = deduce_and_specialize_function_template(deduced, templ, params);
+            if (specialized == nullptr) {
+                free_template_arg_list(deduced);
+                return;
+            }
+            result = skip_typerefs(specialized)->variant.routine.return_type;
+        }
+        // The deduced arguments go to the candidate, or with the function.
+        struct a_release {
+            a_template_arg** args;
+            ~a_release() { free_template_arg_list(*args); }
+        } release{&deduced};
         if (result == nullptr)
             return;
         a_boolean is_reference = is_reference_type(skip_typerefs(result));
@@ -282,9 +316,16 @@ void try_conversion_function_match(an_operand* source, a_type* dest_type, unsign
         an_overload_candidate* candidate = alloc_overload_candidate();
         candidate->routine_symbol = fundamental_symbol(symbol);
         candidate->is_conversion_candidate = 1;
-        conversion.routine = routine;
-        // A using-declaration's projection keeps the access it gives.
-        conversion.symbol = symbol->kind == sk_projection ? symbol : fundamental_symbol(symbol);
+        if (templ->kind == sk_function_template) {
+            // The specialization becomes the routine once it is chosen.
+            candidate->is_function_template = 1;
+            candidate->deduced_template_args = deduced;
+            deduced = nullptr;
+        } else {
+            conversion.routine = routine;
+            // A using-declaration's projection keeps the access it gives.
+            conversion.symbol = symbol->kind == sk_projection ? symbol : fundamental_symbol(symbol);
+        }
         conversion.binds_lvalue = is_reference;
         candidate->conversion = conversion;
         candidate->arg_matches = object;

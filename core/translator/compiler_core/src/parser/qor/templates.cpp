@@ -1,6 +1,10 @@
 #include "parser/qor/templates.h"
 
 #include "parser/qor/error.h"
+#include "parser/qor/exprutil_ops.h"
+#include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
+#include "parser/qor/overload.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
@@ -45,10 +49,6 @@ void pop_template_token_stream() {
     internal_error("pop_template_token_stream: templates are not available yet");
 }
 
-void mark_routine_as_template_instance(a_routine*) {
-    internal_error("mark_routine_as_template_instance: function templates are not available yet");
-}
-
 a_symbol* original_class_template_symbol(a_symbol* class_template) {
     if (class_template == nullptr)
         return nullptr;
@@ -77,4 +77,94 @@ a_boolean routine_is_uninstantiated_template_entity(a_routine* routine) {
 a_boolean routine_instance_is_needed(a_routine*) {
     // No routine is a template instance yet.
     return TRUE;
+}
+
+// Function templates matched against a routine type: the address of an
+// overload set.
+
+namespace {
+
+a_symbol* function_template_symbol(a_symbol* symbol) {
+    a_symbol* templ = fundamental_symbol(symbol);
+    if (templ == nullptr || templ->kind != sk_function_template ||
+        templ->variant.template_info == nullptr ||
+        templ->variant.template_info->prototype_routine == nullptr)
+        internal_error("function template expected");
+    return templ;
+}
+
+// The pattern a routine type is deduced against: the prototype's type, or
+// with explicit arguments that type with them substituted (*args then
+// starts from them).
+a_type* match_pattern(a_symbol* templ, a_template_arg* explicit_args, a_template_arg** args) {
+    *args = nullptr;
+    if (explicit_args == nullptr)
+        return templ->variant.template_info->prototype_routine->type;
+    return function_template_type_for_explicit_args(templ, explicit_args, args);
+}
+
+} // namespace
+
+a_type* function_template_type_for_explicit_args(a_symbol* template_symbol,
+                                                 a_template_arg* explicit_args,
+                                                 a_template_arg** args) {
+    a_symbol* templ = function_template_symbol(template_symbol);
+    *args = explicit_args_for_deduction(templ, explicit_args);
+    if (*args == nullptr && explicit_args != nullptr)
+        return nullptr;
+    a_boolean error = FALSE;
+    a_type* type = substitute_template_args_for_params(
+        skip_typerefs(templ->variant.template_info->prototype_routine->type), *args,
+        templ->variant.template_info->param_list, nullptr, &error);
+    if (error || type == nullptr || is_error_type(type)) {
+        free_template_arg_list(*args);
+        *args = nullptr;
+        return nullptr;
+    }
+    return type;
+}
+
+a_boolean has_matching_template_function(a_symbol* template_symbol, a_type* routine_type,
+                                         a_template_arg* explicit_args, a_boolean qualification) {
+    a_symbol* templ = function_template_symbol(template_symbol);
+    template_param_list* params = templ->variant.template_info->param_list;
+    a_template_arg* args = nullptr;
+    a_type* pattern = match_pattern(templ, explicit_args, &args);
+    // The memory a function lives in is no part of its type's match.
+    a_boolean match =
+        pattern != nullptr &&
+        deduce_template_args_from_types(unqualified_type(routine_type), unqualified_type(pattern),
+                                        &args, params, qualification ? dtao_no_this_class : 0);
+    if (match) {
+        a_type* specialized = deduce_and_specialize_function_template(args, templ, params);
+        // The written function type may lack details the declaration's own
+        // routine type carries.
+        match = specialized != nullptr &&
+                (skip_typerefs(specialized) == skip_typerefs(routine_type) ||
+                 f_identical_types(specialized, routine_type,
+                                   qualification ? ito_member_matches_nonmember : 0) ||
+                 (routine_types_convertible(specialized, routine_type) &&
+                  routine_types_convertible(routine_type, specialized)));
+    }
+    free_template_arg_list(args);
+    return match;
+}
+
+a_symbol* matching_template_function(a_symbol* template_symbol, a_type* routine_type,
+                                     a_template_arg* explicit_args, a_boolean explicit_flag,
+                                     a_boolean qualification, a_boolean, a_boolean* created) {
+    if (created != nullptr)
+        *created = FALSE;
+    a_symbol* templ = function_template_symbol(template_symbol);
+    template_param_list* params = templ->variant.template_info->param_list;
+    a_template_arg* args = nullptr;
+    a_type* pattern = match_pattern(templ, explicit_args, &args);
+    if (pattern == nullptr ||
+        !deduce_template_args_from_types(unqualified_type(routine_type), unqualified_type(pattern),
+                                         &args, params, qualification ? dtao_no_this_class : 0) ||
+        deduce_and_specialize_function_template(args, templ, params) == nullptr) {
+        free_template_arg_list(args);
+        return nullptr;
+    }
+    return specialize_function_template_with_args(templ, &args, explicit_flag, nullptr);
 }

@@ -87,7 +87,33 @@ struct template_symbol_supplement {
     a_replayed_class* replayed_classes;
     // A member of an instance: its instance record.
     template_instance_info* instance_info;
+    // Function templates: the tokens of the first declaration (specifiers
+    // and declarator, and the body when it had one) when it was not the
+    // definition, replayed to declare each specialization; the definition's
+    // tokens are the definition cache. The substitutions made so far,
+    // newest first; the specialization declarations in progress; set when
+    // a parameter cannot be deduced from the parameter types, and once a
+    // specialization has been requested.
+    token_cache declaration_cache;
+    struct a_specialization_cache_entry* specialization_cache;
+    int active_declarations;
+    a_boolean not_deducible;
+    a_boolean referenced;
 };
+
+// One memoised substitution of a function template: a copy of the
+// argument list and the routine type it gives.
+struct a_specialization_cache_entry {
+    a_specialization_cache_entry* next;
+    a_template_arg* args;
+    a_type* routine_type;
+};
+
+// Marks of routines that are specializations of function templates
+// (a_routine::flags7): made from a template, and named with an explicit
+// template argument list.
+inline constexpr uint8_t rf7_template_instance = 0x10;
+inline constexpr uint8_t rf7_explicit_template_args = 0x20;
 
 inline constexpr uint8_t tssf_specialized = 0x01;
 inline constexpr uint8_t tssf_unknown_template = 0x02;
@@ -187,6 +213,11 @@ a_symbol* find_or_create_class_template_instance(a_symbol* template_symbol, a_te
 a_boolean instantiate_template_class_if_needed(a_type* type);
 // TRUE when two template supplements denote the same template.
 a_boolean same_template(template_symbol_supplement* a, template_symbol_supplement* b);
+// The type with the parameters of the list replaced by the arguments (the
+// error type on failure).
+a_type* substitute_template_args_for_params(a_type* type, a_template_arg* args,
+                                            template_param_list* params,
+                                            a_source_position* position, a_boolean* error);
 // A substituted array type (none when the substitution fails).
 a_type* substitute_array_type(unsigned options, a_type* array_type, a_template_arg* args,
                               template_param_list* params, a_source_position* position,
@@ -212,6 +243,56 @@ a_symbol* select_partial_specialization(a_type* class_type, a_symbol* class_temp
 // 1 when the first partial specialization is more specialized than the
 // second, -1 when the second is, 0 otherwise.
 int partial_specialization_is_more_specialized(a_symbol* a, a_symbol* b);
+// Deduction between two pointers (or pointers to members) that differ only
+// in cv-qualification along the chain: the innermost types deduce.
+// Option dtao_pointer_similarity_reversed: the qualification is checked
+// from the pattern toward the concrete type.
+inline constexpr unsigned dtao_pointer_similarity_reversed = 2;
+a_boolean deduce_from_pointer_types(a_type* concrete, a_type* pattern, a_template_arg** args,
+                                    template_param_list* params, unsigned options);
+// TRUE when the pattern matches the concrete type (the deduced arguments are
+// discarded).
+a_boolean deduce_template_args_for_conversion(a_type* concrete, a_type* pattern,
+                                              template_param_list* params);
+// 1 when the first function template is more specialized than the second,
+// -1 when the second is, 0 otherwise (projections allowed).
+int function_template_is_more_specialized(a_symbol* a, a_symbol* b);
+
+// The templates that match something, the less specialized discarded.
+struct a_template_candidate {
+    a_template_candidate* next;
+    a_symbol* template_symbol;
+    a_template_arg* args;
+};
+// Offers the template with its deduced arguments (kept by the list or
+// freed) to the list.
+void discard_less_specialized_candidates(a_template_candidate** list, a_symbol* template_symbol,
+                                         a_template_arg* args);
+// The first candidate (its arguments in *args, its template in
+// *template_symbol); *ambiguous when more than one remained (Pz838 for class
+// templates, reported for the symbol). The list is freed.
+void select_unique_template_match(a_template_candidate** list, a_symbol* symbol,
+                                  a_symbol** template_symbol, a_template_arg** args,
+                                  a_boolean* ambiguous);
+
+// Function template specializations matched against a routine type.
+// The template's routine type with the explicit arguments substituted,
+// the parameters they do not give left for deduction; none on failure.
+// *args gets the deduction list started from the explicit arguments.
+a_type* function_template_type_for_explicit_args(a_symbol* template_symbol,
+                                                 a_template_arg* explicit_args,
+                                                 a_template_arg** args);
+// TRUE when the template can produce the routine type (with the explicit
+// arguments, when given).
+a_boolean has_matching_template_function(a_symbol* template_symbol, a_type* routine_type,
+                                         a_template_arg* explicit_args, a_boolean qualification);
+// The specialization of the template that has the routine type (made when
+// needed), or none.
+a_symbol* matching_template_function(a_symbol* template_symbol, a_type* routine_type,
+                                     a_template_arg* explicit_args, a_boolean explicit_flag,
+                                     a_boolean qualification, a_boolean deferred,
+                                     a_boolean* created);
+
 // The argument list naming each parameter of the list.
 a_template_arg* template_arg_list_for_params(template_param_list* params);
 // The arguments with the parameters of the list replaced (none on failure).
@@ -251,3 +332,45 @@ void perform_pending_instantiations_once();
 void instantiate_pending_templates_at_wrapup();
 void mark_unreferenced_template_instances();
 void define_needed_static_data_members();
+
+// Function templates.
+// After the headers of "template <...>" that introduce no class: declares
+// the function template; returns the token that ends the declaration ("}"
+// after a body).
+a_token_kind declare_function_template(template_param_list* list, int depth,
+                                       a_source_position template_position, a_boolean error);
+// The routine type of the template's specialization for the arguments, or
+// none when the substitution fails (memoised per template). Parameters
+// without an argument stay, for deduction. With a slot, the arguments are
+// first converted for the parameters and the converted list stored there.
+a_type* specialize_function_template(a_symbol* template_symbol, a_template_arg* args,
+                                     a_template_arg** converted, template_param_list* params);
+// The memoised routine type for arguments equivalent to these, or none.
+a_type* cached_specialization_type(template_symbol_supplement* info, a_template_arg* args);
+// The specialization of the template for the arguments: an existing one,
+// or one declared now by replaying the template's declaration. *args is
+// cleared (kept by a new specialization or freed).
+a_symbol* specialize_function_template_with_args(a_symbol* template_symbol, a_template_arg** args,
+                                                 a_boolean explicit_args,
+                                                 a_source_position* position);
+// The routine type when every parameter of the template gets an argument
+// (the given ones, then defaults), with the complete list in *converted;
+// else none (and *converted freed).
+a_type* function_template_for_routine_entry(a_symbol* template_symbol, a_template_arg* args,
+                                            a_template_arg** converted);
+// The routine type of the specialization for deduced arguments when they
+// match the parameters, else none.
+a_type* deduce_and_specialize_function_template(a_template_arg* args, a_symbol* template_symbol,
+                                                template_param_list* params);
+// At "<" after the name of a function template: its explicit argument
+// list (fewer arguments than parameters are allowed); none after an error.
+a_template_arg* scan_function_template_arg_list(a_symbol* template_symbol, a_boolean* error);
+// Makes the body of a used specialization.
+void instantiate_function_template_definition(template_instance_info* info);
+// TRUE when the routine is a specialization of a function template.
+a_boolean routine_is_function_template_instance(const a_routine* routine);
+// TRUE for the symbol of a specialization whose arguments depend on no
+// template parameter.
+a_boolean specialization_is_independent(a_symbol* symbol);
+// The function template a specialization was made from, or none.
+a_symbol* function_template_of_instance(const a_routine* routine);

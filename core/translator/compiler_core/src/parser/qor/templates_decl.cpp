@@ -1187,6 +1187,59 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
     return TRUE;
 }
 
+// TRUE when the declaration at the current token names a member of a class
+// template ("Stack<T>::pop"); its tokens are read ahead and put back.
+a_boolean names_class_template_member() {
+    token_cache cache;
+    init_token_cache(&cache, TRUE);
+    a_boolean member = FALSE;
+    a_boolean after_typename = FALSE;
+    int depth = 0;
+    while (curr_token != tok_end_of_source && !member) {
+        if (depth == 0 && (curr_token == tok_semicolon || curr_token == tok_lbrace))
+            break;
+        if (curr_token == tok_lparen || curr_token == tok_lbracket) {
+            ++depth;
+        } else if ((curr_token == tok_rparen || curr_token == tok_rbracket) && depth > 0) {
+            --depth;
+        } else if (depth == 0 && !after_typename && curr_token == tok_identifier &&
+                   peek_next_token() == tok_lt &&
+                   class_template_named(curr_identifier_locator.header) != nullptr) {
+            // The name and its argument list.
+            cache_curr_token(&cache);
+            get_token();
+            int angles = 0;
+            int parens = 0;
+            while (curr_token != tok_end_of_source && curr_token != tok_semicolon &&
+                   curr_token != tok_lbrace) {
+                if (curr_token == tok_lparen)
+                    ++parens;
+                else if (curr_token == tok_rparen && parens > 0)
+                    --parens;
+                else if (parens == 0 && curr_token == tok_lt)
+                    ++angles;
+                else if (parens == 0 && curr_token == tok_gt)
+                    --angles;
+                else if (parens == 0 && curr_token == tok_shift_right)
+                    angles -= 2;
+                cache_curr_token(&cache);
+                get_token();
+                if (angles <= 0)
+                    break;
+            }
+            member = curr_token == tok_colon_colon;
+            continue;
+        }
+        after_typename = curr_token == tok_typename;
+        cache_curr_token(&cache);
+        get_token();
+    }
+    append_end_of_source_token(&cache);
+    reinsert_cached_token_list(&cache);
+    free_token_cache(&cache);
+    return member;
+}
+
 void complete_required_instances(a_symbol* instances) {
     // The list is newest first.
     std::vector<a_symbol*> required;
@@ -1253,9 +1306,11 @@ a_token_kind template_declaration(a_source_position template_position) {
         static uint8_t stop_set[number_of_token_kinds];
         stop_set[tok_semicolon] = 1;
         skip_tokens_to_stop_set(stop_set, TRUE);
+    } else if (list != nullptr && !names_class_template_member()) {
+        ending = declare_function_template(list, depth, template_position, error);
     } else if (list == nullptr ||
                !scan_member_definition_outside_class(list, template_position, error)) {
-        internal_error("template_declaration: function templates are not available yet");
+        internal_error("template_declaration: member templates are not available yet");
     } else if (curr_token == tok_rbrace) {
         ending = tok_rbrace;
     }

@@ -105,8 +105,14 @@ a_boolean deduce_bound(a_type* concrete, a_type* pattern, a_template_arg** args,
                                         pa.bound_constant->kind == ck_template_param;
     const a_boolean concrete_dependent = (ca.array_flags & atf_constant_bound) != 0;
     if (!pattern_dependent) {
-        if (concrete_dependent || (pa.array_flags & atf_constant_bound))
+        if (concrete_dependent)
             return FALSE;
+        if (pa.array_flags & atf_constant_bound) {
+            // A bound written in a template as a constant.
+            const a_constant* bound = pa.bound_constant;
+            return bound != nullptr && bound->kind == ck_integer &&
+                   bound->variant.integer_value == ca.number_of_elements;
+        }
         return pa.number_of_elements == ca.number_of_elements;
     }
     if (concrete_dependent)
@@ -394,4 +400,254 @@ a_symbol* select_partial_specialization(a_type*, a_symbol* class_template, a_sym
         free_template_arg_list(candidates[i].args);
     *args = candidates.front().args;
     return candidates.front().partial;
+}
+
+// ---------------------------------------------------------------------------
+// Pointers similar but for qualification, deduction for conversions, and the
+// partial ordering of function templates.
+
+a_boolean deduce_from_pointer_types(a_type* concrete, a_type* pattern, a_template_arg** args,
+                                    template_param_list* params, unsigned options) {
+    a_type* c = skip_typerefs(concrete);
+    a_type* p = skip_typerefs(pattern);
+    a_boolean pointers = c->kind == tk_pointer && p->kind == tk_pointer &&
+                         !c->variant.pointer.is_reference && !p->variant.pointer.is_reference;
+    a_boolean members = c->kind == tk_ptr_to_member && p->kind == tk_ptr_to_member;
+    if (!pointers && !members)
+        return FALSE;
+    // Walk both chains while they stay pointers of one kind; the qualifiers
+    // on the way may differ (in the direction the option asks) but nothing
+    // else may.
+    a_type* scratch_c = c;
+    a_type* scratch_p = p;
+    for (;;) {
+        a_type* cn;
+        a_type* pn;
+        if (scratch_c->kind == tk_ptr_to_member) {
+            if (!deduce_template_args_from_types(scratch_c->variant.ptr_to_member.class_type,
+                                                 scratch_p->variant.ptr_to_member.class_type, args,
+                                                 params, 0))
+                return FALSE;
+            cn = scratch_c->variant.ptr_to_member.type;
+            pn = scratch_p->variant.ptr_to_member.type;
+        } else {
+            cn = scratch_c->variant.pointer.type;
+            pn = scratch_p->variant.pointer.type;
+        }
+        const a_type_qualifier_set cq = accumulated_type_qualifiers(cn, TRUE) & cv_bits;
+        const a_type_qualifier_set pq = accumulated_type_qualifiers(pn, TRUE) & cv_bits;
+        // The side that may only gain qualifiers.
+        const a_boolean reversed = (options & dtao_pointer_similarity_reversed) != 0;
+        const a_type_qualifier_set from = reversed ? pq : cq;
+        const a_type_qualifier_set to = reversed ? cq : pq;
+        if ((from & ~to) != 0)
+            return FALSE;
+        a_type* cs = skip_typerefs(cn);
+        a_type* ps = skip_typerefs(pn);
+        const a_boolean more =
+            (cs->kind == tk_pointer && ps->kind == tk_pointer &&
+             !cs->variant.pointer.is_reference && !ps->variant.pointer.is_reference) ||
+            (cs->kind == tk_ptr_to_member && ps->kind == tk_ptr_to_member);
+        if (!more) {
+            // The innermost types deduce without the cv-qualifiers, which
+            // were compared above.
+            const a_type_qualifier_set cv = cv_bits;
+            return deduce_template_args_from_types(
+                with_top_qualifiers(cn, accumulated_type_qualifiers(cn, TRUE) & ~cv),
+                with_top_qualifiers(pn, accumulated_type_qualifiers(pn, TRUE) & ~cv), args, params,
+                0);
+        }
+        scratch_c = cs;
+        scratch_p = ps;
+    }
+}
+
+a_boolean deduce_template_args_for_conversion(a_type* concrete, a_type* pattern,
+                                              template_param_list* params) {
+    a_template_arg* args = nullptr;
+    a_boolean match = deduce_template_args_from_types(concrete, pattern, &args, params, 0);
+    free_template_arg_list(args);
+    return match;
+}
+
+namespace {
+
+a_symbol* function_template_of(a_symbol* symbol) {
+    a_symbol* s = fundamental_symbol(symbol);
+    if (s == nullptr || s->kind != sk_function_template || s->variant.template_info == nullptr ||
+        s->variant.template_info->prototype_routine == nullptr)
+        assertion_failed(__FILE__, __LINE__,
+                         "function_template_is_more_specialized:", "bad symbol kind");
+    return s;
+}
+
+a_routine_type_supplement* prototype_routine_extra(a_symbol* templ) {
+    return skip_typerefs(templ->variant.template_info->prototype_routine->type)
+        ->variant.routine.extra_info;
+}
+
+// A type of a pair ordered: without its top-level typedefs and qualifiers,
+// a reference replaced by the type it refers to (with its qualifiers).
+a_type* ordering_type(a_type* type, a_boolean* was_reference) {
+    a_type* t = skip_typerefs(type);
+    *was_reference = t->kind == tk_pointer && t->variant.pointer.is_reference;
+    if (*was_reference)
+        return t->variant.pointer.type;
+    return t;
+}
+
+// Whether a direction's deduced arguments give a specialization of the
+// template it deduced.
+a_boolean direction_is_acceptable(a_template_arg* args, a_symbol* templ) {
+    template_param_list* params = templ->variant.template_info->param_list;
+    if (!template_args_complete(args, params))
+        // Parameters no pair deduced (a return type's, say) take no part.
+        return TRUE;
+    return deduce_and_specialize_function_template(args, templ, params) != nullptr;
+}
+
+} // namespace
+
+int function_template_is_more_specialized(a_symbol* a, a_symbol* b) {
+    a_symbol* ta = function_template_of(a);
+    a_symbol* tb = function_template_of(b);
+    template_param_list* pa = ta->variant.template_info->param_list;
+    template_param_list* pb = tb->variant.template_info->param_list;
+    a_template_arg* args_1 = nullptr; // b's parameters deduced from a's types
+    a_template_arg* args_2 = nullptr; // a's parameters deduced from b's types
+    a_boolean dir_1 = TRUE;
+    a_boolean dir_2 = TRUE;
+    auto order_pair = [&](a_type* type_a, a_type* type_b) {
+        a_boolean ref_a = FALSE;
+        a_boolean ref_b = FALSE;
+        a_type* x = ordering_type(type_a, &ref_a);
+        a_type* y = ordering_type(type_b, &ref_b);
+        if (ref_a || ref_b)
+            adjust_operand_qualifiers(&x, &y);
+        a_boolean one = dir_1 && deduce_template_args_from_types(x, y, &args_1, pb, 0);
+        a_boolean two = dir_2 && deduce_template_args_from_types(y, x, &args_2, pa, 0);
+        if (one && two) {
+            // Of two otherwise equal references the one to a qualified type
+            // is the more specialized.
+            const a_boolean qx = (accumulated_type_qualifiers(x, TRUE) & cv_bits) != 0;
+            const a_boolean qy = (accumulated_type_qualifiers(y, TRUE) & cv_bits) != 0;
+            if ((ref_a || ref_b) && qx != qy) {
+                if (qx)
+                    two = FALSE;
+                else
+                    one = FALSE;
+            }
+        }
+        dir_1 = one;
+        dir_2 = two;
+    };
+    a_routine* ra = ta->variant.template_info->prototype_routine;
+    if (ra->special_kind == sfk_conversion) {
+        order_pair(skip_typerefs(ra->type)->variant.routine.return_type,
+                   skip_typerefs(tb->variant.template_info->prototype_routine->type)
+                       ->variant.routine.return_type);
+    } else {
+        a_param_type* xa = prototype_routine_extra(ta)->param_type_list;
+        a_param_type* xb = prototype_routine_extra(tb)->param_type_list;
+        for (; xa != nullptr && xb != nullptr && (dir_1 || dir_2); xa = xa->next, xb = xb->next)
+            order_pair(xa->type, xb->type);
+    }
+    if (dir_1)
+        dir_1 = direction_is_acceptable(args_1, tb);
+    if (dir_2)
+        dir_2 = direction_is_acceptable(args_2, ta);
+    free_template_arg_list(args_1);
+    free_template_arg_list(args_2);
+    return dir_1 == dir_2 ? 0 : dir_1 ? 1 : -1;
+}
+
+namespace {
+
+// Candidate nodes are recycled through the run (they hold no IL memory).
+a_template_candidate* free_template_candidates = nullptr;
+
+a_template_candidate* alloc_template_candidate() {
+    a_template_candidate* node = free_template_candidates;
+    if (node != nullptr)
+        free_template_candidates = node->next;
+    else
+        node = new a_template_candidate;
+    node->next = nullptr;
+    node->template_symbol = nullptr;
+    node->args = nullptr;
+    return node;
+}
+
+void release_template_candidate(a_template_candidate* node) {
+    node->next = free_template_candidates;
+    free_template_candidates = node;
+}
+
+// >0 when a is more specialized than b, <0 when b is.
+int template_order(a_symbol* a, a_symbol* b) {
+    a_symbol* fa = fundamental_symbol(a);
+    a_symbol* fb = fundamental_symbol(b);
+    if (fa->kind == sk_class_template && fb->kind == sk_class_template)
+        return partial_specialization_is_more_specialized(fa, fb);
+    return function_template_is_more_specialized(fa, fb);
+}
+
+} // namespace
+
+void discard_less_specialized_candidates(a_template_candidate** list, a_symbol* template_symbol,
+                                         a_template_arg* args) {
+    a_boolean dropped = FALSE;
+    for (a_template_candidate** link = list; *link != nullptr;) {
+        a_template_candidate* node = *link;
+        int order = template_order(template_symbol, node->template_symbol);
+        if (order > 0) {
+            *link = node->next;
+            free_template_arg_list(node->args);
+            release_template_candidate(node);
+            continue;
+        }
+        if (order < 0)
+            dropped = TRUE;
+        link = &node->next;
+    }
+    if (dropped) {
+        free_template_arg_list(args);
+        return;
+    }
+    a_template_candidate* node = alloc_template_candidate();
+    node->template_symbol = template_symbol;
+    node->args = args;
+    node->next = *list;
+    *list = node;
+}
+
+void select_unique_template_match(a_template_candidate** list, a_symbol* symbol,
+                                  a_symbol** template_symbol, a_template_arg** args,
+                                  a_boolean* ambiguous) {
+    *template_symbol = nullptr;
+    *args = nullptr;
+    *ambiguous = FALSE;
+    a_template_candidate* first = *list;
+    *list = nullptr;
+    if (first == nullptr)
+        return;
+    *template_symbol = first->template_symbol;
+    *args = first->args;
+    if (first->next != nullptr) {
+        *ambiguous = TRUE;
+        if (fundamental_symbol(first->template_symbol)->kind == sk_class_template) {
+            plain_error_at_sym(msg_ambiguous_partial_specialization, &curr_token_pos, symbol);
+            for (a_template_candidate* c = first; c != nullptr; c = c->next)
+                diag_info_sym(msg_partial_specialization_candidate,
+                              c->template_symbol->variant.template_info->prototype_class);
+            finish_diag_info();
+        }
+    }
+    for (a_template_candidate* c = first; c != nullptr;) {
+        a_template_candidate* next = c->next;
+        if (c != first)
+            free_template_arg_list(c->args);
+        release_template_candidate(c);
+        c = next;
+    }
 }

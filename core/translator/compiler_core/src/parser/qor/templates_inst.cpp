@@ -258,6 +258,41 @@ a_type* substitute_class(a_type* type, a_template_arg* args, template_param_list
     return instance != nullptr ? instance->variant.class_struct_union.type : type;
 }
 
+// A routine type: a copy only when the return type or a parameter type
+// changes; changed parameter types are adjusted as declared ones (array
+// and function to pointer, no top-level qualifiers), and void is refused.
+a_type* substitute_routine_type(a_type* type, a_template_arg* args, template_param_list* list,
+                                int level, a_source_position* position, unsigned options,
+                                a_boolean* error) {
+    a_type* old_return = type->variant.routine.return_type;
+    a_type* new_return = substitute_type(old_return, args, list, level, position, options, error);
+    a_boolean changed = new_return != old_return;
+    a_routine_type_supplement* extra = type->variant.routine.extra_info;
+    for (a_param_type* p = extra->param_type_list; p != nullptr && !changed; p = p->next)
+        changed = substitute_type(p->type, args, list, level, position, options, error) != p->type;
+    if (*error || !changed)
+        return *error ? get_error_type() : type;
+    a_type* copy = make_routine_type_copy(type, TRUE);
+    copy->variant.routine.return_type = new_return;
+    for (a_param_type* p = copy->variant.routine.extra_info->param_type_list; p != nullptr;
+         p = p->next) {
+        a_type* result = substitute_type(p->type, args, list, level, position, options, error);
+        if (result == p->type)
+            continue;
+        a_type* skipped = skip_typerefs(result);
+        if (skipped->kind == tk_array)
+            result = make_pointer_type(skipped->variant.array.element_type);
+        else if (skipped->kind == tk_routine)
+            result = make_pointer_type(result);
+        else if (is_void_type(result))
+            *error = TRUE;
+        else if (result->kind == tk_typeref)
+            result = unqualified_type(result);
+        p->type = result;
+    }
+    return *error ? get_error_type() : copy;
+}
+
 a_type* substitute_type(a_type* type, a_template_arg* args, template_param_list* list, int level,
                         a_source_position* position, unsigned options, a_boolean* error) {
     if (type == nullptr || *error)
@@ -295,6 +330,8 @@ a_type* substitute_type(a_type* type, a_template_arg* args, template_param_list*
     case tk_struct:
     case tk_union:
         return substitute_class(type, args, list, level, position, options, error);
+    case tk_routine:
+        return substitute_routine_type(type, args, list, level, position, options, error);
     case tk_typeref: {
         a_type* under = type->variant.typeref.type;
         a_type* result = substitute_type(under, args, list, level, position, options, error);
@@ -740,6 +777,12 @@ a_type* substitute_template_args_in_type(a_type* type, a_template_param*, a_temp
                                          a_boolean* error) {
     // Parameters of any level are replaced by position.
     return substitute_type(type, args, nullptr, -1, position, options, error);
+}
+
+a_type* substitute_template_args_for_params(a_type* type, a_template_arg* args,
+                                            template_param_list* params,
+                                            a_source_position* position, a_boolean* error) {
+    return substitute_type(type, args, params, list_level(params), position, 0, error);
 }
 
 a_type* substitute_array_type(unsigned options, a_type* array_type, a_template_arg* args,

@@ -490,6 +490,15 @@ void perform_pending_instantiations_once() {
 }
 
 void instantiate_template_instance(template_instance_info* info) {
+    if (info->templ->kind == sk_function_template) {
+        // The uses the body records name this instance as the one that
+        // needed them.
+        template_instance_info* saved_replay = curr_replay;
+        curr_replay = info;
+        instantiate_function_template_definition(info);
+        curr_replay = saved_replay;
+        return;
+    }
     template_symbol_supplement* record = template_supplement_of_member(info->templ);
     a_symbol* member = info->instance;
     if (info->instance_entry == nullptr) {

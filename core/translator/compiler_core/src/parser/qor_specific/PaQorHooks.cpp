@@ -14,9 +14,9 @@
 #include "parser/qor/class_decl.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
-#include "parser/qor/folding.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/fe_messages.h"
+#include "parser/qor/folding.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical.h"
@@ -35,9 +35,13 @@ namespace {
 
 constexpr int msg_expected_integer_constant = 661; // Pz661
 
-DiSourcePosition Here() { return ToDiSourcePosition(&curr_token_pos); }
+DiSourcePosition Here() {
+    return ToDiSourcePosition(&curr_token_pos);
+}
 
-PaTargetControl& Target() { return PaQor::TargetControl(); }
+PaTargetControl& Target() {
+    return PaQor::TargetControl();
+}
 
 a_type_qualifier_set OwnQualifiers(a_type* type) {
     return type ? accumulated_type_qualifiers(type, FALSE) : empty_type_qualifier_set;
@@ -47,7 +51,9 @@ bool HasMemory(a_type* type) {
     return qualifiers_include_any(OwnQualifiers(type), tq_memory_attribute);
 }
 
-unsigned MemoryOf(a_type* type) { return memory_attribute_index(OwnQualifiers(type)); }
+unsigned MemoryOf(a_type* type) {
+    return memory_attribute_index(OwnQualifiers(type));
+}
 
 a_type_qualifier_set MemoryQualifier(unsigned memory) {
     return tq_memory_attribute | (a_type_qualifier_set(memory & 0xFF) << 8);
@@ -79,7 +85,9 @@ int PackResultCode(uint32_t option) {
     return int(first * 0x1000000u + second * 0x10000u + (option >> 16));
 }
 
-a_type* IlOf(PaType* type) { return type ? type->IlType() : nullptr; }
+a_type* IlOf(PaType* type) {
+    return type ? type->IlType() : nullptr;
+}
 
 // The pointer type a processed pointer to void has (null when the target
 // gives none).
@@ -98,10 +106,11 @@ a_type* ProcessedVoidPointer(int memory) {
 a_boolean vyr_pointed_to_memory_compatible(a_type* a, a_type* b) {
     a_type* pa = PointeeElement(a);
     a_type* pb = PointeeElement(b);
-    if (!pa || !pb || is_error_type(pa) || is_error_type(pb))
+    // A template parameter stands for a type of any memory.
+    if (!pa || !pb || is_error_type(pa) || is_error_type(pb) || is_template_param_type(pa) ||
+        is_template_param_type(pb))
         return TRUE;
-    if (PaQor::HasTargetControl() && !is_template_param_type(pa) && !is_template_param_type(pb) &&
-        !IsMemorylessClass(pa) && !IsMemorylessClass(pb)) {
+    if (PaQor::HasTargetControl() && !IsMemorylessClass(pa) && !IsMemorylessClass(pb)) {
         uint16_t parstA = PaTypeOf(a)->Parst();
         uint16_t parstB = PaTypeOf(b)->Parst();
         if (parstA == parstB)
@@ -130,7 +139,8 @@ a_type* vyr_composite_pointer_type(a_type* a, a_type* b, a_boolean make_composit
         PaType* fb = PaTypeOf(pb);
         if (fa->HasAttribute0() != fb->HasAttribute0() ||
             fa->HasAttribute1() != fb->HasAttribute1() ||
-            fa->HasAttribute2() != fb->HasAttribute2() || fa->HasAttribute3() != fb->HasAttribute3())
+            fa->HasAttribute2() != fb->HasAttribute2() ||
+            fa->HasAttribute3() != fb->HasAttribute3())
             return nullptr;
     }
     uint32_t option = 0;
@@ -180,8 +190,8 @@ namespace {
 PaIntegerType* IndexTypeOf(a_type* pointer) {
     a_type* pointee = type_pointed_to(pointer);
     // The memory may sit on an array's elements: ask a pointer to void in it.
-    a_type* plain = ProcessedVoidPointer(pointee && HasMemory(pointee) ? int(MemoryOf(pointee))
-                                                                       : -1);
+    a_type* plain =
+        ProcessedVoidPointer(pointee && HasMemory(pointee) ? int(MemoryOf(pointee)) : -1);
     a_type* processedPointee = plain ? type_pointed_to(plain) : nullptr;
     if (processedPointee && HasMemory(processedPointee))
         return PaTypeOf(plain)->PointerIndexType();
@@ -235,13 +245,15 @@ uint64_t vyr_max_object_size(a_type* type) {
     int width = WidthOf(PaTypeOf(pointer)->PointerIndexType());
     if (width <= 0 || width > 64)
         return 0xFFFFFFFFu;
-    int flagged = PaTypeToOther::Instance().IsInMemoryAttributeSet(uint16_t(MemoryOf(pointee))) ? 1
-                                                                                              : 0;
+    int flagged =
+        PaTypeToOther::Instance().IsInMemoryAttributeSet(uint16_t(MemoryOf(pointee))) ? 1 : 0;
     int bits = width - flagged;
     return bits >= 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1;
 }
 
-int vyr_default_pointer_memory_attribute() { return target_default_pointer_memory_attribute; }
+int vyr_default_pointer_memory_attribute() {
+    return target_default_pointer_memory_attribute;
+}
 
 void vyr_compute_default_pointer_memory_attribute() {
     a_type* pointer = ProcessedVoidPointer(-1);
@@ -314,8 +326,7 @@ a_boolean vyr_is_void_pointer(a_type* type) {
     if (!is_pointer_type(type))
         return FALSE;
     a_type* pointee = type_pointed_to(type);
-    a_type_qualifier_set q =
-        remove_type_qualifiers(OwnQualifiers(pointee), tq_memory_attribute);
+    a_type_qualifier_set q = remove_type_qualifiers(OwnQualifiers(pointee), tq_memory_attribute);
     return f_skip_typerefs(pointee)->kind == tk_void && qualifiers_are_empty(q);
 }
 
@@ -326,7 +337,9 @@ a_boolean vyr_is_void_pointer_in_memory(a_type* type, int memory) {
     return HasMemory(pointee) && int(MemoryOf(pointee)) == memory;
 }
 
-a_type* vyr_void_pointer_type() { return make_pointer_type(get_void_type()); }
+a_type* vyr_void_pointer_type() {
+    return make_pointer_type(get_void_type());
+}
 
 a_type* vyr_void_pointer_type_in_memory(int memory) {
     return make_pointer_type(vyr_type_in_memory(get_void_type(), memory));
@@ -572,7 +585,8 @@ a_boolean vyr_object_attribute_allowed_on_function(int id) {
 }
 
 const char* vyr_type_attribute_name(int id) {
-    const char* name = id >= 0 ? PaKeywordText(PaKeywordTable::kTypeAttribute, unsigned(id)) : nullptr;
+    const char* name =
+        id >= 0 ? PaKeywordText(PaKeywordTable::kTypeAttribute, unsigned(id)) : nullptr;
     return name ? name : "";
 }
 
@@ -682,7 +696,8 @@ a_symbol* CurrentKeywordSymbol() {
     if (!header)
         return nullptr;
     for (a_symbol* symbol = header->active; symbol; symbol = symbol->next) {
-        if (symbol->kind == sk_keyword && symbol->variant.keyword.token_code == uint32_t(curr_token))
+        if (symbol->kind == sk_keyword &&
+            symbol->variant.keyword.token_code == uint32_t(curr_token))
             return symbol;
     }
     return nullptr;
@@ -712,7 +727,8 @@ int vyr_memory_keyword_number(const char* name) {
     symbol_header* header =
         lookup_identifier_name_entry(name, uint32_t(std::strlen(name)), &locator);
     for (a_symbol* symbol = header ? header->active : nullptr; symbol; symbol = symbol->next) {
-        if (symbol->kind == sk_keyword && symbol->variant.keyword.token_code == tok_vyr_memory_attribute)
+        if (symbol->kind == sk_keyword &&
+            symbol->variant.keyword.token_code == tok_vyr_memory_attribute)
             return int(symbol->variant.keyword.word_1);
     }
     return -1;
@@ -798,7 +814,8 @@ void vyr_misra_basic_type_check(a_type* type, a_source_position* position, a_boo
             return;
         if (t->kind == tk_integer && (t->variant.integer.int_flags & itf_enum))
             return;
-        if (t->kind == tk_integer && t->variant.integer.int_kind == ik_char && misra_rule_enabled(14))
+        if (t->kind == tk_integer && t->variant.integer.int_kind == ik_char &&
+            misra_rule_enabled(14))
             diag_at(es_discretionary_error, pm_message(12), position);
         if (!char_only && misra_rule_enabled(13))
             diag_at(es_discretionary_error, pm_message(11), position);

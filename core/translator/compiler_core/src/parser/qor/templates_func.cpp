@@ -1,0 +1,873 @@
+// Function templates: their declarations, the specializations made for
+// argument lists and the definitions of the used ones. A function template
+// keeps the tokens of its declaration; a specialization is declared by
+// replaying them with the template's parameters naming the arguments (one
+// specialization per argument list), and a used specialization gets its
+// body at the end of the unit by replaying the definition the same way.
+#include "parser/qor/templates.h"
+
+#include "parser/PaFrontEndHooks.h"
+#include "parser/qor/attribute.h"
+#include "parser/qor/class_decl_internal.h"
+#include "parser/qor/decl_spec.h"
+#include "parser/qor/declarator.h"
+#include "parser/qor/decls.h"
+#include "parser/qor/error.h"
+#include "parser/qor/expr.h"
+#include "parser/qor/func_def.h"
+#include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
+#include "parser/qor/lexical.h"
+#include "parser/qor/lexical_names.h"
+#include "parser/qor/lookup.h"
+#include "parser/qor/scope_stk.h"
+#include "parser/qor/symbol_tbl.h"
+#include "parser/qor/types.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int msg_incompatible_declaration = 147;
+constexpr int msg_expected_declaration = 169;
+constexpr int msg_already_defined = 247;
+constexpr int msg_type_definition = 255;
+constexpr int msg_too_many_args = 443;
+constexpr int msg_no_actual_member = 742;
+constexpr int msg_expected_gt = 439;
+constexpr int msg_excessive_recursion = 456;
+constexpr int msg_not_function_or_member = 457;
+constexpr int msg_main_template = 466;
+constexpr int msg_local_type_arg = 468;
+constexpr int msg_nonexternal_arg = 475;
+constexpr int msg_unnamed_type_arg = 510;
+constexpr int msg_closing_brace_not_found = 658;
+constexpr int msg_default_template_arg = 705;
+constexpr int msg_default_arg_unreferenced = 802;
+constexpr int msg_default_arg_referenced = 803;
+constexpr int msg_invalid_function_declaration = 818;
+constexpr int msg_unexpected_function_type = 871;
+
+inline constexpr uint8_t taf_explicit = 0x02; // given in an argument list
+
+template <typename T> T* alloc_cleared_record() {
+    void* p = alloc_in_region(0, sizeof(T));
+    std::memset(p, 0, sizeof(T));
+    return static_cast<T*>(p);
+}
+
+template_symbol_supplement* function_template_info(a_symbol* templ) {
+    if (templ->kind == sk_projection)
+        templ = fundamental_symbol(templ);
+    if (templ->kind != sk_function_template)
+        internal_error("function template expected");
+    return templ->variant.template_info;
+}
+
+// The tokens that declare a specialization: the first declaration's, else
+// the definition's.
+token_cache* declaring_tokens(template_symbol_supplement* info) {
+    return info->declaration_cache.head != nullptr ? &info->declaration_cache
+                                                   : &info->definition_cache;
+}
+
+// Caches the declaration from the current token to its "{" or ";" at
+// bracket level 0, and a body through its "}" (then current). FALSE when
+// the body's closing brace is missing.
+a_boolean cache_function_template_tokens(token_cache* cache, a_boolean* has_body) {
+    int depth = 0;
+    *has_body = FALSE;
+    while (curr_token != tok_end_of_source) {
+        if (depth == 0 && (curr_token == tok_semicolon || curr_token == tok_lbrace))
+            break;
+        if (curr_token == tok_lparen || curr_token == tok_lbracket)
+            ++depth;
+        else if ((curr_token == tok_rparen || curr_token == tok_rbracket) && depth > 0)
+            --depth;
+        cache_curr_token(cache);
+        get_token();
+    }
+    if (curr_token != tok_lbrace)
+        return TRUE;
+    *has_body = TRUE;
+    int braces = 0;
+    while (curr_token != tok_end_of_source) {
+        if (curr_token == tok_lbrace)
+            ++braces;
+        cache_curr_token(cache);
+        if (curr_token == tok_rbrace && --braces == 0)
+            return TRUE;
+        get_token();
+    }
+    return FALSE;
+}
+
+// Reads the declaration specifiers and the declarator of a function
+// template's declaration at the current token: the declared type (none
+// when the specifiers or the declarator failed), its name in *locator and
+// the declarator's parameters in *parse_state.
+a_type* rescan_template_declaration(identifier_locator* locator, decl_parse_state* parse_state,
+                                    a_storage_class* storage_class, a_boolean* is_inline) {
+    decl_position_block position;
+    init_decl_position(&position);
+    a_decl_spec_result result = 0;
+    a_type* spec_type = nullptr;
+    a_type_qualifier_set qualifiers = empty_type_qualifier_set;
+    an_attribute* attributes = nullptr;
+    decl_specifier_info info;
+    init_decl_specifier_info(&info);
+    const int errors = front_end_error_count;
+    decl_specifiers(dsc_storage_class_allowed | dsc_type_allowed | dsc_type_optional |
+                        dsc_inline_allowed,
+                    &result, storage_class, &spec_type, &qualifiers, &attributes, &info, &position);
+    *is_inline = (result & dsf_inline) != 0;
+    if (result & dsf_type_defined)
+        error_at(msg_type_definition, &curr_token_pos);
+    init_decl_parse_state(parse_state);
+    *locator = null_locator;
+    if (curr_token != tok_identifier && curr_token != tok_lparen && curr_token != tok_star &&
+        curr_token != tok_and && curr_token != tok_operator) {
+        error_at(msg_expected_declaration, &curr_token_pos);
+        free_attribute_list(attributes);
+        return nullptr;
+    }
+    a_declarator_result dresult = 0;
+    a_type* type = nullptr;
+    a_type* innermost = nullptr;
+    declarator(0x20D, &dresult, spec_type, nullptr, locator, &type, &innermost, parse_state,
+               &position, &attributes);
+    issue_deferred_decl_diagnostics(parse_state);
+    free_attribute_list(attributes);
+    if (front_end_error_count != errors || type == nullptr)
+        return type != nullptr && is_routine_type(type) ? type : nullptr;
+    return type;
+}
+
+// Skips the rest of a replayed cache and leaves the token after it current.
+void end_replay(a_source_position saved_position) {
+    while (curr_token != tok_end_of_source)
+        get_token();
+    get_token();
+    curr_token_pos = saved_position;
+}
+
+// The type of a specialization whose declaration failed: the error type
+// returned and taken by each of the prototype's parameters.
+a_type* invalid_routine_type(template_symbol_supplement* info) {
+    a_type* params[64 + 1];
+    int count = 0;
+    a_type* prototype =
+        info->prototype_routine != nullptr ? skip_typerefs(info->prototype_routine->type) : nullptr;
+    if (prototype != nullptr && prototype->kind == tk_routine) {
+        for (a_param_type* p = prototype->variant.routine.extra_info->param_type_list;
+             p != nullptr && count < 64; p = p->next)
+            params[count++] = get_error_type();
+    }
+    params[count] = nullptr;
+    return make_prototyped_routine_type(get_error_type(), params, FALSE);
+}
+
+a_boolean is_template_param_type(a_type* type, template_param_record* param) {
+    type = skip_typerefs(type);
+    return type != nullptr && type->kind == tk_template_param && param->variant.type != nullptr &&
+           type->variant.template_param.extra_info ==
+               param->variant.type->variant.template_param.extra_info;
+}
+
+// TRUE when the parameter occurs in the type.
+a_boolean type_uses_param(a_type* type, template_param_record* param);
+
+a_boolean constant_uses_param(a_constant* constant, template_param_record* param) {
+    return constant != nullptr && constant->kind == ck_template_param &&
+           (constant == param->variant.constant ||
+            (constant->source_corresp.symbol != nullptr &&
+             constant->source_corresp.symbol == param->symbol));
+}
+
+a_boolean type_uses_param(a_type* type, template_param_record* param) {
+    for (int guard = 0; type != nullptr && guard < 10000; ++guard) {
+        switch (type->kind) {
+        case tk_typeref:
+            type = type->variant.typeref.type;
+            continue;
+        case tk_template_param:
+            return param->symbol->kind == sk_type && is_template_param_type(type, param);
+        case tk_pointer:
+            type = type->variant.pointer.type;
+            continue;
+        case tk_array:
+            if (param->symbol->kind == sk_constant &&
+                constant_uses_param(type->variant.array.bound_constant, param))
+                return TRUE;
+            type = type->variant.array.element_type;
+            continue;
+        case tk_ptr_to_member:
+            if (type_uses_param(type->variant.ptr_to_member.class_type, param))
+                return TRUE;
+            type = type->variant.ptr_to_member.type;
+            continue;
+        case tk_routine: {
+            a_routine_type_supplement* extra = type->variant.routine.extra_info;
+            for (a_param_type* p = extra->param_type_list; p != nullptr; p = p->next) {
+                if (type_uses_param(p->type, param))
+                    return TRUE;
+            }
+            type = type->variant.routine.return_type;
+            continue;
+        }
+        case tk_class:
+        case tk_struct:
+        case tk_union:
+            for (a_template_arg* arg = template_args_of_class(type); arg != nullptr;
+                 arg = arg->next) {
+                if ((arg->kind == tak_type && type_uses_param(arg->variant.type, param)) ||
+                    (arg->kind == tak_nontype && param->symbol->kind == sk_constant &&
+                     constant_uses_param(arg->variant.constant, param)))
+                    return TRUE;
+            }
+            return FALSE;
+        default:
+            return FALSE;
+        }
+    }
+    return FALSE;
+}
+
+// Pz705 for each parameter with a default; the not-deducible mark for a
+// parameter the parameter types do not use.
+void check_function_template_params(template_symbol_supplement* info, template_param_list* list,
+                                    a_type* routine_type) {
+    a_routine_type_supplement* extra = skip_typerefs(routine_type)->variant.routine.extra_info;
+    for (template_param_record* p = list->parameters; p != nullptr; p = p->next) {
+        if (p->flags & tprf_has_default)
+            error_at(msg_default_template_arg, &p->source_position);
+        a_boolean used = FALSE;
+        for (a_param_type* q = extra->param_type_list; q != nullptr && !used; q = q->next)
+            used = type_uses_param(q->type, p);
+        if (!used)
+            info->not_deducible = TRUE;
+    }
+}
+
+// The function template of the symbol (or of its overload set) whose
+// parameters and routine type the new declaration repeats, or none.
+a_symbol* same_function_template(a_symbol* s, template_param_list* list, a_type* type) {
+    a_boolean set = s->kind == sk_overloaded_function;
+    for (a_symbol* m = set ? s->variant.overloaded_function.first : s; m != nullptr;
+         m = set ? m->next : nullptr) {
+        a_symbol* f = fundamental_symbol(m);
+        if (f->kind != sk_function_template)
+            continue;
+        template_symbol_supplement* info = f->variant.template_info;
+        if (info->prototype_routine == nullptr ||
+            !template_param_lists_equivalent(info->param_list, list, FALSE, nullptr))
+            continue;
+        if (f_identical_types(info->prototype_routine->type, type, 0))
+            return f;
+    }
+    return nullptr;
+}
+
+// The existing function template of the name in the declaring level that
+// the new declaration repeats, or none; in *others the routines and
+// templates of the name there.
+a_symbol* redeclared_function_template(symbol_header* header, int depth, template_param_list* list,
+                                       a_type* type, a_symbol** others) {
+    *others = nullptr;
+    if (header == nullptr)
+        return nullptr;
+    const a_scope_stack_entry& level = scope_stack[depth];
+    // A namespace opened again holds the members of its earlier parts.
+    a_namespace* ns = level.kind != ssk_file ? level.assoc_namespace : nullptr;
+    auto in_level = [&](a_symbol* s) -> a_boolean {
+        if (s->kind == sk_keyword || s->kind == sk_macro)
+            return FALSE;
+        if (s->scope_number == level.number)
+            return TRUE;
+        return ns != nullptr && !(s->flags & sf_parent_is_class) && s->parent.namespace_entry == ns;
+    };
+    for (a_symbol* s = header->active; s != nullptr; s = s->next) {
+        if (!in_level(s))
+            continue;
+        *others = s;
+        return same_function_template(s, list, type);
+    }
+    if (ns != nullptr) {
+        for (a_symbol* s = header->inactive; s != nullptr; s = s->next) {
+            if (!in_level(s))
+                continue;
+            *others = s;
+            return same_function_template(s, list, type);
+        }
+    }
+    return nullptr;
+}
+
+// A default argument in a redeclaration of a function template: Pz803 once
+// the template has been used, else the warning Pz802 (the first one only).
+void check_redeclared_default_args(template_symbol_supplement* info, a_type* type,
+                                   a_source_position* position) {
+    a_routine_type_supplement* extra = skip_typerefs(type)->variant.routine.extra_info;
+    for (a_param_type* p = extra->param_type_list; p != nullptr; p = p->next) {
+        if (!has_default_arg(p))
+            continue;
+        if (info->referenced)
+            error_at(msg_default_arg_referenced, position);
+        else
+            warning_at(msg_default_arg_unreferenced, position);
+        return;
+    }
+}
+
+// The IL record of a function template.
+a_template* make_function_template_entry(a_symbol* templ, a_routine* routine,
+                                         a_source_position position) {
+    a_template* entry = alloc_template();
+    entry->kind = 2;
+    entry->position = position;
+    entry->entity.routine = routine;
+    vyr_enter_symbol_scope_info(&entry->source_corresp, templ);
+    return entry;
+}
+
+} // namespace
+
+a_token_kind declare_function_template(template_param_list* list, int depth,
+                                       a_source_position template_position, a_boolean error) {
+    a_source_position start = curr_token_pos;
+    token_cache cache;
+    init_token_cache(&cache, TRUE);
+    a_boolean has_body = FALSE;
+    if (!cache_function_template_tokens(&cache, &has_body)) {
+        error_at(msg_closing_brace_not_found, &start);
+        free_token_cache(&cache);
+        return tok_semicolon;
+    }
+    const a_token_kind ending = has_body ? tok_rbrace : tok_semicolon;
+    append_end_of_source_token(&cache);
+    // The declaration read once in the parameters' scope gives the
+    // template's own routine type.
+    a_source_position saved_position = curr_token_pos;
+    const int errors = front_end_error_count;
+    insert_cached_tokens_into_stream(&cache);
+    identifier_locator locator;
+    decl_parse_state parse_state;
+    a_storage_class storage_class = sc_unspecified;
+    a_boolean is_inline = FALSE;
+    a_type* type = rescan_template_declaration(&locator, &parse_state, &storage_class, &is_inline);
+    a_boolean complete = curr_token == tok_end_of_source || curr_token == tok_lbrace;
+    end_replay(saved_position);
+    free_decl_parse_state_list(parse_state.param_list);
+    if (!error && front_end_error_count == errors && type != nullptr && !is_routine_type(type)) {
+        // A static data member defined outside its class is the class
+        // template's; anything else is not a template.
+        error_at_str(msg_not_function_or_member, &locator.position,
+                     locator.header != nullptr ? locator.header->text : "");
+        error = TRUE;
+    }
+    if (error || front_end_error_count != errors || type == nullptr || !complete ||
+        locator.header == nullptr || (locator.state_flags & ilsf_erroneous)) {
+        free_token_cache(&cache);
+        return ending;
+    }
+    if (locator.header->length == 4 && std::memcmp(locator.header->text, "main", 4) == 0 &&
+        !(locator.name_flags & ilnf_qualified)) {
+        error_at(msg_main_template, &locator.position);
+        free_token_cache(&cache);
+        return ending;
+    }
+    a_symbol* others = nullptr;
+    a_symbol* templ = nullptr;
+    if (locator.name_flags & ilnf_qualified) {
+        // A namespace member declared before: its template of this type.
+        a_symbol* found = locator.symbol != nullptr ? fundamental_symbol(locator.symbol) : nullptr;
+        templ = found != nullptr ? same_function_template(found, list, type) : nullptr;
+        if (templ == nullptr) {
+            a_namespace* ns = !(locator.state_flags & ilsf_qualifier_is_class)
+                                  ? locator.qualifier.namespace_entry
+                                  : nullptr;
+            if (found != nullptr)
+                error_at_sym(msg_incompatible_declaration, &locator.position, found);
+            else if (ns != nullptr && ns->source_corresp.symbol != nullptr)
+                error_at_str_sym(msg_no_actual_member, &locator.position, locator.header->text,
+                                 ns->source_corresp.symbol);
+            else
+                error_at(msg_expected_declaration, &locator.position);
+            free_token_cache(&cache);
+            return ending;
+        }
+    } else {
+        templ = redeclared_function_template(locator.header, depth, list, type, &others);
+    }
+    template_symbol_supplement* info = nullptr;
+    if (templ != nullptr) {
+        info = templ->variant.template_info;
+        if (has_body && info->defined) {
+            error_at_sym(msg_already_defined, &locator.position, templ);
+            free_token_cache(&cache);
+            return ending;
+        }
+        merge_redeclared_template_params(list, &template_position, templ, TRUE);
+        check_redeclared_default_args(info, type, &locator.position);
+        if (has_body) {
+            // The first declaration's tokens keep declaring the
+            // specializations; the definition's define them.
+            if (info->declaration_cache.head == nullptr)
+                info->declaration_cache = info->definition_cache;
+            info->definition_cache = cache;
+            info->cache_param_list = list;
+            info->defined = TRUE;
+            info->definition_position = locator.position;
+            if (is_inline)
+                info->prototype_routine->flags1 |= rf1_inline;
+        } else {
+            free_token_cache(&cache);
+        }
+        return ending;
+    }
+    if (others != nullptr && others->kind != sk_routine && others->kind != sk_overloaded_function &&
+        others->kind != sk_function_template) {
+        error_at_sym(msg_incompatible_declaration, &locator.position, others);
+        free_token_cache(&cache);
+        return ending;
+    }
+    // A new template.
+    if (others != nullptr) {
+        templ = declare_overload_of_symbol(sk_function_template, &locator, FALSE, others, nullptr);
+    } else {
+        templ = declare_symbol_from_locator(sk_function_template, &locator, depth, FALSE);
+        set_member_parent(templ, nullptr, depth);
+    }
+    info = templ->variant.template_info;
+    info->flags |= tssf_own_param_list;
+    info->param_list = list;
+    info->cache_param_list = list;
+    info->definition_cache = cache;
+    info->defined = has_body;
+    info->definition_position = locator.position;
+    a_routine* routine =
+        alloc_routine_entry(type, storage_class == sc_static ? sc_static : sc_unspecified, -1);
+    vyr_enter_symbol_scope_info(&routine->source_corresp, templ);
+    routine->source_corresp.flags1 =
+        uint8_t((routine->source_corresp.flags1 & ~0x03) |
+                (storage_class == sc_static ? nlk_internal : nlk_cplusplus));
+    if (is_inline)
+        routine->flags1 |= rf1_inline;
+    if (locator.name_flags & ilnf_operator_function) {
+        set_routine_special_kind(routine, sfk_operator);
+        routine->special_kind_data = uint8_t(locator.operator_info.operator_kind);
+    }
+    info->prototype_routine = routine;
+    info->il_template_entry = make_function_template_entry(templ, routine, template_position);
+    routine->template_entry = info->il_template_entry;
+    check_function_template_params(info, list, type);
+    return ending;
+}
+
+// ---------------------------------------------------------------------------
+// Substitution
+
+a_type* cached_specialization_type(template_symbol_supplement* info, a_template_arg* args) {
+    for (a_specialization_cache_entry* e = info->specialization_cache; e != nullptr; e = e->next) {
+        if (equiv_template_arg_lists(e->args, args, 0))
+            return e->routine_type;
+    }
+    return nullptr;
+}
+
+a_type* specialize_function_template(a_symbol* template_symbol, a_template_arg* args,
+                                     a_template_arg** converted, template_param_list* params) {
+    template_symbol_supplement* info = function_template_info(template_symbol);
+    if (params == nullptr)
+        params = info->param_list;
+    if (converted != nullptr) {
+        *converted = copy_template_arg_list(args);
+        args = *converted;
+    }
+    if (a_type* cached = cached_specialization_type(info, args))
+        return cached;
+    if (info->prototype_routine == nullptr)
+        return nullptr;
+    a_boolean failed = FALSE;
+    a_type* type = substitute_template_args_for_params(skip_typerefs(info->prototype_routine->type),
+                                                       args, params, nullptr, &failed);
+    if (failed || type == nullptr || is_error_type(type))
+        return nullptr;
+    auto* entry = alloc_cleared_record<a_specialization_cache_entry>();
+    entry->args = copy_template_arg_list(args);
+    entry->routine_type = type;
+    entry->next = info->specialization_cache;
+    info->specialization_cache = entry;
+    return type;
+}
+
+// ---------------------------------------------------------------------------
+// Specializations
+
+namespace {
+
+// The default arguments the replayed declarator kept as tokens, read with
+// the specialization's arguments.
+void scan_specialization_default_args(decl_parse_state* parse_state) {
+    a_cached_default* defaults = cached_defaults(parse_state);
+    for (a_cached_default* d = defaults; d != nullptr; d = d->next) {
+        auto* param = static_cast<a_param_type*>(d->owner);
+        if (param == nullptr)
+            continue;
+        push_back_tokens(&d->cache);
+        param->flags &= uint8_t(~pf_deferred_default_arg);
+        scan_cached_default_args(param, TRUE);
+        param->flags2 |= pf2_has_default_arg;
+    }
+    free_cached_default_list(defaults);
+    cached_defaults(parse_state) = nullptr;
+}
+
+// Declares the specialization for the arguments by replaying the
+// template's declaration.
+a_symbol* declare_function_template_specialization(a_symbol* templ, a_template_arg* args,
+                                                   a_source_position* position) {
+    template_symbol_supplement* info = templ->variant.template_info;
+    auto* instance = alloc_cleared_record<template_instance_info>();
+    ++info->active_declarations;
+    a_memory_region saved_region = no_region;
+    switch_to_file_scope_region(&saved_region);
+    a_type* type = nullptr;
+    a_boolean error_args = FALSE;
+    for (a_template_arg* arg = args; arg != nullptr; arg = arg->next)
+        error_args = error_args ||
+                     (arg->kind == tak_type && arg->variant.type != nullptr &&
+                      is_error_type(arg->variant.type)) ||
+                     (arg->kind == tak_nontype && arg->variant.constant != nullptr &&
+                      arg->variant.constant->kind == ck_error);
+    if (error_args) {
+        // Reported already.
+        instance->flags |= tiif_invalid;
+    } else if (info->active_declarations >= max_template_instantiation_depth) {
+        error_at_sym(msg_excessive_recursion, position, templ);
+        instance->flags |= tiif_invalid;
+    } else {
+        a_source_position saved_position = curr_token_pos;
+        push_template_instantiation_scope(info->param_list, nullptr, nullptr, nullptr, templ, args,
+                                          FALSE, 0);
+        insert_cached_tokens_into_stream(declaring_tokens(info));
+        identifier_locator locator;
+        decl_parse_state parse_state;
+        a_storage_class storage_class = sc_unspecified;
+        a_boolean is_inline = FALSE;
+        const int errors = front_end_error_count;
+        type = rescan_template_declaration(&locator, &parse_state, &storage_class, &is_inline);
+        a_boolean complete = curr_token == tok_end_of_source || curr_token == tok_lbrace ||
+                             curr_token == tok_colon || curr_token == tok_try;
+        if (complete && type != nullptr && front_end_error_count == errors)
+            scan_specialization_default_args(&parse_state);
+        free_decl_parse_state_list(parse_state.param_list);
+        pop_template_instantiation_scope();
+        end_replay(saved_position);
+        if (type == nullptr || !complete || !is_routine_type(type)) {
+            if (front_end_error_count == errors)
+                error_at(msg_invalid_function_declaration, position);
+            instance->flags |= tiif_invalid;
+            type = nullptr;
+        }
+    }
+    a_type* expected =
+        error_args ? nullptr : specialize_function_template(templ, args, nullptr, nullptr);
+    if (type != nullptr && expected != nullptr && !same_type_entry(type, expected) &&
+        !f_types_are_compatible(type, expected, 1) && !type_contains_error_type(type) &&
+        !type_contains_error_type(expected)) {
+        error_at_type2(msg_unexpected_function_type, position, type, info->prototype_routine->type);
+        instance->flags |= tiif_invalid;
+        type = nullptr;
+    }
+    if (type == nullptr)
+        type = invalid_routine_type(info);
+    a_routine* prototype = info->prototype_routine;
+    a_routine* routine = alloc_routine_entry(type, prototype->storage_kind, 0);
+    a_symbol* symbol = make_routine_symbol_for_template(templ, routine, args);
+    vyr_enter_symbol_scope_info(&routine->source_corresp, symbol);
+    symbol->flags |= sf_not_entered;
+    routine->source_corresp.name = prototype->source_corresp.name;
+    routine->source_corresp.flags1 = uint8_t((routine->source_corresp.flags1 & ~0x03) |
+                                             (prototype->source_corresp.flags1 & 0x03));
+    routine->special_kind = prototype->special_kind;
+    routine->special_kind_data = prototype->special_kind_data;
+    routine->flags1 |= prototype->flags1 & rf1_inline;
+    routine->template_entry = info->il_template_entry;
+    a_routine_type_supplement* extra = skip_typerefs(type)->variant.routine.extra_info;
+    extra->assoc_routine = routine;
+    a_routine_type_supplement* own = skip_typerefs(prototype->type)->variant.routine.extra_info;
+    extra->linkage_flags = uint8_t((extra->linkage_flags & ~0x06) | (own->linkage_flags & 0x06));
+    if ((extra->linkage_flags & 0x06) == 0)
+        extra->linkage_flags |= uint8_t(nlk_cplusplus << 1);
+    instance->instance = symbol;
+    instance->templ = templ;
+    symbol->variant.routine.template_info->instance_info = instance;
+    instance->next = info->instance_list;
+    info->instance_list = instance;
+    switch_back_to_region(saved_region);
+    --info->active_declarations;
+    return symbol;
+}
+
+// Pz468, Pz510 and Pz475 for arguments that may not name a specialization;
+// such an argument becomes the error type or constant.
+void check_specialization_args(a_template_arg* args, a_source_position* position) {
+    for (a_template_arg* arg = args; arg != nullptr; arg = arg->next) {
+        if (arg->kind == tak_type && arg->variant.type != nullptr) {
+            a_boolean unnamed = FALSE;
+            a_boolean local = FALSE;
+            type_has_unnamed_or_local_type(arg->variant.type, &unnamed, &local);
+            if (local) {
+                error_at(msg_local_type_arg, position);
+                arg->variant.type = get_error_type();
+            } else if (unnamed) {
+                error_at(msg_unnamed_type_arg, position);
+                arg->variant.type = get_error_type();
+            }
+        } else if (arg->kind == tak_nontype && arg->variant.constant != nullptr &&
+                   arg->variant.constant->kind == ck_address) {
+            a_constant* constant = arg->variant.constant;
+            a_source_corresp* entity = constant->variant.address.kind == abk_routine
+                                           ? &constant->variant.address.routine->source_corresp
+                                       : constant->variant.address.kind == abk_variable
+                                           ? &constant->variant.address.variable->source_corresp
+                                           : nullptr;
+            if (entity != nullptr && entity_linkage(entity) != nlk_cplusplus &&
+                entity_linkage(entity) != nlk_c) {
+                error_at(msg_nonexternal_arg, position);
+                arg->variant.constant = alloc_constant(ck_error);
+            }
+        }
+    }
+}
+
+} // namespace
+
+a_symbol* specialize_function_template_with_args(a_symbol* template_symbol, a_template_arg** args,
+                                                 a_boolean explicit_args,
+                                                 a_source_position* position) {
+    if (template_symbol->kind == sk_projection)
+        template_symbol = fundamental_symbol(template_symbol);
+    if (template_symbol->kind != sk_function_template)
+        internal_error("specialize_function_template_with_args: bad template kind");
+    template_symbol_supplement* info = template_symbol->variant.template_info;
+    info->referenced = TRUE;
+    a_template_arg* list = *args;
+    *args = nullptr;
+    check_specialization_args(list, position);
+    // The most recently used specialization is found first.
+    template_instance_info** link = &info->instance_list;
+    for (; *link != nullptr; link = &(*link)->next) {
+        template_instance_info* found = *link;
+        a_routine* routine = found->instance->variant.routine.ptr;
+        if (routine == nullptr || !equiv_template_arg_lists(routine->template_args, list, 0))
+            continue;
+        *link = found->next;
+        found->next = info->instance_list;
+        info->instance_list = found;
+        free_template_arg_list(list);
+        return found->instance;
+    }
+    a_symbol* symbol = declare_function_template_specialization(template_symbol, list, position);
+    a_routine* routine = symbol->variant.routine.ptr;
+    if (explicit_args || (list != nullptr && (list->flags & taf_explicit)))
+        routine->flags7 |= rf7_explicit_template_args;
+    return symbol;
+}
+
+a_type* function_template_for_routine_entry(a_symbol* template_symbol, a_template_arg* args,
+                                            a_template_arg** converted) {
+    template_symbol_supplement* info = function_template_info(template_symbol);
+    *converted = nullptr;
+    a_template_arg* list = copy_template_arg_list(args);
+    // Parameters beyond the given arguments have no value.
+    a_template_arg** tail = &list;
+    template_param_record* p = info->param_list != nullptr ? info->param_list->parameters : nullptr;
+    for (; *tail != nullptr && p != nullptr; tail = &(*tail)->next, p = p->next) {
+    }
+    if (*tail != nullptr) {
+        free_template_arg_list(list);
+        return nullptr;
+    }
+    for (; p != nullptr; p = p->next) {
+        *tail = alloc_template_arg(p->symbol->kind == sk_type ? tak_type : tak_nontype);
+        tail = &(*tail)->next;
+    }
+    a_type* type = template_args_complete(list, info->param_list)
+                       ? specialize_function_template(template_symbol, list, nullptr, nullptr)
+                       : nullptr;
+    if (type == nullptr) {
+        free_template_arg_list(list);
+        return nullptr;
+    }
+    *converted = list;
+    return type;
+}
+
+a_type* deduce_and_specialize_function_template(a_template_arg* args, a_symbol* template_symbol,
+                                                template_param_list* params) {
+    template_symbol_supplement* info = function_template_info(template_symbol);
+    if (params == nullptr)
+        params = info->param_list;
+    if (!template_args_match_params(args, template_symbol, params))
+        return nullptr;
+    return specialize_function_template(template_symbol, args, nullptr, params);
+}
+
+a_boolean routine_is_function_template_instance(const a_routine* routine) {
+    return routine != nullptr && (routine->flags7 & rf7_template_instance) != 0;
+}
+
+a_boolean specialization_is_independent(a_symbol* symbol) {
+    if (symbol->kind != sk_routine && symbol->kind != sk_member_function)
+        return FALSE;
+    a_routine* routine = symbol->variant.routine.ptr;
+    return routine_is_function_template_instance(routine) &&
+           !template_arg_list_is_dependent(routine->template_args);
+}
+
+a_symbol* function_template_of_instance(const a_routine* routine) {
+    if (!routine_is_function_template_instance(routine) ||
+        routine->source_corresp.symbol == nullptr)
+        return nullptr;
+    template_symbol_supplement* record =
+        template_supplement_of_member(routine->source_corresp.symbol);
+    return record != nullptr ? record->prototype : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Definitions
+
+void instantiate_function_template_definition(template_instance_info* info) {
+    a_symbol* symbol = info->instance;
+    a_routine* routine = symbol->variant.routine.ptr;
+    if (info->instance_entry == nullptr) {
+        info->instance_entry = alloc_template_instance_entry();
+        info->instance_entry->instance_info = info;
+    }
+    info->instance_entry->flags |= tief_done;
+    if (routine == nullptr || (routine->source_corresp.flags3 & scf3_defined))
+        return;
+    a_symbol* templ = info->templ;
+    template_symbol_supplement* record = templ->variant.template_info;
+    if (!record->defined || (info->flags & tiif_invalid))
+        return;
+    // Definitions are made one after the other: the depth of one is the
+    // number of definitions of the same template that led to its use.
+    int depth = 0;
+    for (template_instance_info* by = info->needed_by; by != nullptr; by = by->needed_by) {
+        if (by->templ == templ)
+            ++depth;
+    }
+    if (depth >= max_template_instantiation_depth ||
+        record->active_instantiations >= max_template_instantiation_depth) {
+        error_at_sym(msg_excessive_recursion, &info->needed_at, symbol);
+        return;
+    }
+    a_source_position saved_position = curr_token_pos;
+    ++record->active_instantiations;
+    if (routine->storage_kind == sc_extern)
+        routine->storage_kind = sc_unspecified;
+    routine->source_corresp.position = record->definition_position;
+    push_template_instantiation_scope(record->cache_param_list, nullptr, nullptr, symbol, templ,
+                                      routine->template_args, FALSE, 0);
+    insert_cached_tokens_into_stream(&record->definition_cache);
+    identifier_locator locator;
+    decl_parse_state parse_state;
+    a_storage_class storage_class = sc_unspecified;
+    a_boolean is_inline = FALSE;
+    const int errors = front_end_error_count;
+    a_type* type = rescan_template_declaration(&locator, &parse_state, &storage_class, &is_inline);
+    if (type != nullptr && front_end_error_count == errors && curr_token == tok_lbrace) {
+        mark_routine_defined(routine);
+        scan_function_body(routine, &parse_state, sfb_no_explicit_return);
+    }
+    free_decl_parse_state_list(parse_state.param_list);
+    pop_template_instantiation_scope();
+    end_replay(saved_position);
+    --record->active_instantiations;
+}
+
+a_template_arg* scan_function_template_arg_list(a_symbol* template_symbol, a_boolean* error) {
+    *error = FALSE;
+    template_symbol_supplement* info = function_template_info(template_symbol);
+    template_param_list* params = info->param_list;
+    get_token(); // "<"
+    const int depth = curr_scope_depth;
+    if (depth >= 0)
+        ++scope_stack[depth].nested_template_arg_list_count;
+    a_template_arg* head = nullptr;
+    a_template_arg** tail = &head;
+    template_param_record* p = params != nullptr ? params->parameters : nullptr;
+    a_boolean too_many = FALSE;
+    if (curr_token != tok_gt && curr_token != tok_shift_right) {
+        for (;;) {
+            if (p == nullptr) {
+                if (!too_many)
+                    error_at_sym(msg_too_many_args, &curr_token_pos, template_symbol);
+                too_many = TRUE;
+                *error = TRUE;
+                // The rest of the argument.
+                int nesting = 0;
+                while (curr_token != tok_end_of_source && curr_token != tok_semicolon &&
+                       !(nesting == 0 && (curr_token == tok_comma || curr_token == tok_gt ||
+                                          curr_token == tok_shift_right))) {
+                    if (curr_token == tok_lparen || curr_token == tok_lt)
+                        ++nesting;
+                    else if ((curr_token == tok_rparen || curr_token == tok_gt) && nesting > 0)
+                        --nesting;
+                    get_token();
+                }
+            } else {
+                a_template_arg* arg = nullptr;
+                if (p->symbol->kind == sk_type) {
+                    arg = alloc_template_arg(tak_type);
+                    a_type* type = nullptr;
+                    scan_type_id(&type, nullptr);
+                    arg->variant.type = type;
+                    if (type == nullptr || is_error_type(type))
+                        *error = TRUE;
+                } else {
+                    arg = alloc_template_arg(tak_nontype);
+                    a_boolean failed = FALSE;
+                    a_type* expected = substitute_template_args_for_params(
+                        p->variant.constant->type, head, params, &curr_token_pos, &failed);
+                    a_constant* value = alloc_constant(ck_error);
+                    scan_template_argument_expression(failed ? nullptr : expected, value);
+                    arg->variant.constant = value;
+                    if (value->kind == ck_error)
+                        *error = TRUE;
+                }
+                arg->flags |= taf_explicit;
+                *tail = arg;
+                tail = &arg->next;
+                p = p->next;
+            }
+            if (curr_token == tok_comma) {
+                get_token();
+                continue;
+            }
+            break;
+        }
+    }
+    if (curr_token == tok_shift_right)
+        split_double_greater();
+    else if (curr_token != tok_gt)
+        error_at(msg_expected_gt, &curr_token_pos);
+    if (depth >= 0)
+        --scope_stack[depth].nested_template_arg_list_count;
+    if (curr_token == tok_gt)
+        get_token();
+    else
+        *error = TRUE;
+    if (*error) {
+        free_template_arg_list(head);
+        return nullptr;
+    }
+    return head;
+}
+
+void mark_routine_as_template_instance(a_routine* routine) {
+    routine->flags7 |= rf7_template_instance;
+}
