@@ -8,6 +8,7 @@
 #include "util/GeCheck.h"
 #include "util/GeFreshStack.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -197,6 +198,11 @@ void OgTypeHandlerImpl::Structure(PaStructureType* type) {
     if (level_ >= 9)
         for (PaType* base : virtualBases)
             Index(base);
+    // The records list the member types of a class: they need their indices
+    // and names before the records are written.
+    if (names)
+        for (PaType* member : OgTypeHandler::MemberTypes(type))
+            Index(member);
     Defer(&OgTypeHandlerVisitor::Structure, index, type);
 }
 
@@ -299,6 +305,17 @@ uint32_t OgTypeHandler::PrimitiveTypeCode(const PaType* type, bool narrow) {
         return finder.found;
     }
     return code;
+}
+
+std::vector<PaType*> OgTypeHandler::MemberTypes(PaType* structure) {
+    std::vector<PaType*> members = PaClassMemberTypes(structure);
+    std::vector<const PaType*> bases;
+    for (PaBaseClassIterator it = structure->BaseClassesBegin(); !it.AtEnd(); it.Next())
+        bases.push_back(it.Base());
+    std::erase_if(members, [&](PaType* member) {
+        return std::find(bases.begin(), bases.end(), member) != bases.end();
+    });
+    return members;
 }
 
 std::vector<PaType*> OgTypeHandler::CollectTypes(PaType* structure) {
