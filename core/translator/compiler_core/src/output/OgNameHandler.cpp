@@ -98,7 +98,10 @@ uint32_t OgNameHandler::SymbolName(PaSymbol* symbol, bool mustExist) {
                                    parent, mustExist);
         }
     }
-    uint32_t name = PlainName(PaSymbolSourceText(symbol), parent, mustExist);
+    // The text is the symbol's name, which for a lowered C++ entity is the
+    // name the linker matches (its mangled name): the structure around it is
+    // what the debugger reads.
+    uint32_t name = PlainName(symbol->Name() ? symbol->Name() : "", parent, mustExist);
     if (function && !plain && !PaFunctionTypedNameExcluded(symbol))
         name = TypedFunctionName(symbol, name, mustExist);
     PaVariableSymbol* variable = symbol->AsVariableSymbol();
@@ -188,7 +191,8 @@ OgNameHandlerTemplateArgs OgNameHandler::TemplateArgs(PaType* type) {
         } else if (args.IsNonTypeArg(n)) {
             std::string text;
             PaSymbol* symbol = nullptr;
-            switch (PaTemplateArgValue(args.Nth(n), text, symbol)) {
+            PaType* memberClass = nullptr;
+            switch (PaTemplateArgValue(args.Nth(n), text, symbol, memberClass)) {
             case 0:
                 arg.kind = 2;
                 arg.operand = PlainName(text, kNone, false);
@@ -197,6 +201,16 @@ OgNameHandlerTemplateArgs OgNameHandler::TemplateArgs(PaType* type) {
             case 2:
                 arg.kind = symbol->AsFunctionSymbol() ? 4 : 3;
                 arg.operand = KeyName(OgNameKey{std::string(), symbol}, false);
+                break;
+            case 3:
+                // Data members are named as the class records name them.
+                arg.kind = 6;
+                arg.operand = PlainName(text, kNone, false);
+                break;
+            case 4:
+                arg.kind = 5;
+                arg.operand =
+                    PlainName(text, memberClass ? TypeName(memberClass, false) : kNone, false);
                 break;
             default:
                 GeCheck(false, "Unexpected non-type template arg kind");

@@ -1362,18 +1362,6 @@ const char* SourceNameOf(const a_source_corresp* h) {
 
 } // namespace
 
-std::string PaSymbolSourceText(PaSymbol* symbol) {
-    if (!symbol)
-        return std::string();
-    PaSymbolQor* q = Qor(symbol);
-    a_source_corresp* h = q && !q->HasNoEntity() ? q->Header() : nullptr;
-    if (!IsCplusplus() || !h || !q->SpecialName().empty())
-        return symbol->Name() ? symbol->Name() : "";
-    if (const char* name = SourceNameOf(h))
-        return name;
-    return symbol->DisplayName() ? symbol->DisplayName() : "";
-}
-
 std::string PaSymbolQualifiedText(PaSymbol* symbol) {
     if (!symbol)
         return std::string();
@@ -1444,15 +1432,24 @@ bool PaFunctionTypedNameExcluded(PaSymbol* symbol) {
     return !symbol || symbol->HasNoEntity() || symbol->IsCompilerSpecial();
 }
 
-bool PaSymbolInSecondaryUnit(PaSymbol* symbol) {
+namespace {
+
+trans_unit_record* UnitOf(PaSymbol* symbol) {
     a_symbol* entry = symbol ? symbol->IlSymbol() : nullptr;
-    if (!entry || entry->scope_number < 0 || !primary_trans_unit)
-        return false;
-    trans_unit_record* unit = trans_unit_for_symbol(entry);
-    return unit && unit != primary_trans_unit;
+    return entry ? trans_unit_for_scope_number(entry->scope_number) : nullptr;
 }
 
-std::string PaSymbolUnitName(PaSymbol* symbol) { return PaSymbolOwnerFileName(symbol); }
+} // namespace
+
+bool PaSymbolInSecondaryUnit(PaSymbol* symbol) {
+    trans_unit_record* unit = UnitOf(symbol);
+    return unit && primary_trans_unit && unit != primary_trans_unit;
+}
+
+std::string PaSymbolUnitName(PaSymbol* symbol) {
+    trans_unit_record* unit = UnitOf(symbol);
+    return unit && unit->file_name ? unit->file_name : "";
+}
 
 namespace {
 
@@ -1518,22 +1515,46 @@ std::string PaTemplateParameterName(const a_template_param* param) {
 }
 
 PaType* PaTemplateParameterType(const a_template_param* param) {
-    if (param->kind != tpk_nontype || !param->param.constant)
+    if (param->kind != tpk_nontype || !param->param.constant || !param->param.constant->type)
         return nullptr;
-    return PaTypeOf(param->param.constant->type);
+    // A parameter whose type names another parameter (template <class T, T v>)
+    // has no type of its own to describe.
+    a_type* type = param->param.constant->type;
+    if (type_tree_is_dependent(type))
+        return nullptr;
+    return PaTypeOf(type);
 }
 
 a_template* PaTemplateParameterTemplate(const a_template_param* param) {
     return param->kind == tpk_template ? param->param.templ : nullptr;
 }
 
-int PaTemplateArgValue(const a_template_arg* arg, std::string& text, PaSymbol*& symbol) {
+int PaTemplateArgValue(const a_template_arg* arg, std::string& text, PaSymbol*& symbol,
+                       PaType*& memberClass) {
     symbol = nullptr;
+    memberClass = nullptr;
     a_constant* c = arg->variant.constant;
     while (c && c->forward_link)
         c = c->forward_link;
     if (!c)
-        return 3;
+        return 5;
+    if (c->kind == ck_ptr_to_member) {
+        PaType* type = PaTypeOf(c->type);
+        memberClass = type ? type->PtrToMemberClass() : nullptr;
+        const auto& member = c->variant.ptr_to_member;
+        if (member.member_flags & 0x02) {
+            PaSymbol* routine =
+                member.routine ? PaAllSymbolsQor::Instance().Routine(member.routine) : nullptr;
+            text = routine && routine->Name() ? routine->Name() : "0";
+            return 4;
+        }
+        if (member.field && member.field->source_corresp.name) {
+            text = member.field->source_corresp.name;
+            return 3;
+        }
+        text = "0";
+        return 4;
+    }
     if (c->kind == ck_integer) {
         text = integer_constant_text(c);
         if (text.size() > 254)
@@ -1550,7 +1571,7 @@ int PaTemplateArgValue(const a_template_arg* arg, std::string& text, PaSymbol*& 
             return 2;
         }
     }
-    return 3;
+    return 5;
 }
 
 namespace {

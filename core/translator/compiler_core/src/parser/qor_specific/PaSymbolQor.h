@@ -550,10 +550,6 @@ struct a_template;
 struct a_template_arg;
 struct a_template_param;
 
-// The name a symbol has in the source, unqualified: for a lowered C++ entity
-// its name before mangling (special routines as "<Constructor>" ...), for C
-// the symbol's name.
-std::string PaSymbolSourceText(PaSymbol* symbol);
 // The name with its qualifiers and, for a C++ function without C linkage,
 // its parameter list ("N::f(int)"); for C the symbol's name.
 std::string PaSymbolQualifiedText(PaSymbol* symbol);
@@ -606,8 +602,11 @@ std::string PaTemplateParameterName(const a_template_param* param);
 PaType* PaTemplateParameterType(const a_template_param* param);
 a_template* PaTemplateParameterTemplate(const a_template_param* param);
 // The value of a non-type argument: 0 integer (decimal text in text),
-// 1 address of a variable, 2 address of a function (symbol), 3 other.
-int PaTemplateArgValue(const a_template_arg* arg, std::string& text, PaSymbol*& symbol);
+// 1 address of a variable, 2 address of a function (symbol), 3 pointer to a
+// data member (the member's text), 4 other pointer to member (the member's
+// text, "0" for a null one), each with the member's class; 5 other.
+int PaTemplateArgValue(const a_template_arg* arg, std::string& text, PaSymbol*& symbol,
+                       PaType*& memberClass);
 
 // The types a class declares as its members, in declaration order.
 std::vector<PaType*> PaClassMemberTypes(const PaType* classType);
