@@ -1221,6 +1221,15 @@ bool PaTypedefIsFlagged(PaSymbol* symbol) {
     return type && type->kind == tk_typeref && (type->variant.typeref.typeref_flags & 0x40);
 }
 
+bool PaTypedefSymbol::NeedsRecord(PaSymbol* typedefSymbol) {
+    if (!PaTypedefIsFlagged(typedefSymbol))
+        return true;
+    auto* t = dynamic_cast<PaTypedefSymbolQor*>(typedefSymbol);
+    a_type* named = static_cast<a_type*>(t->Entity())->variant.typeref.type;
+    named = named ? f_skip_typerefs(named) : nullptr;
+    return !named || !(named->source_corresp.flags4 & scf4_generated_name);
+}
+
 bool PaFunctionSymbolQorVirtualForward(PaSymbol* symbol) {
     PaFunctionSymbolQor* f = FunctionQor(symbol);
     return f && f->IsMemberFunction();

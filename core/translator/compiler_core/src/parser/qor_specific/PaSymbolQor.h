@@ -188,6 +188,9 @@ public:
 class PaTypedefSymbol : public virtual PaSymbol {
 public:
     PaTypedefSymbol* AsTypedefSymbol() override { return this; }
+    // False for a typedef the front end marks whose named type carries a
+    // name the compiler made: the debug information shows the type itself.
+    static bool NeedsRecord(PaSymbol* typedefSymbol);
 };
 
 class PaLabelSymbol : public virtual PaSymbol {
