@@ -397,9 +397,9 @@ void PrintFunctionDebug(const pelix::Module& module, const pelix::CallFrames& fr
         std::printf("%s\n", text.c_str());
 }
 
-bool Check(const char* name, bool library, bool debugRecords, bool cfi, bool scopes,
-           bool symbols, bool tags, bool functions, bool functionDebug, bool segments,
-           bool names, bool types, std::string& result) {
+bool Check(const char* name, bool library, bool debugRecords, bool cfi, bool scopes, bool symbols,
+           bool tags, bool functions, bool functionDebug, bool segments, bool names, bool types,
+           std::string& result) {
     std::ifstream in(name, std::ios::binary);
     if (!in) {
         result = "cannot be read";
@@ -498,8 +498,9 @@ bool Check(const char* name, bool library, bool debugRecords, bool cfi, bool sco
 } // namespace
 
 int main(int argc, char** argv) {
-    bool library = false, debugRecords = false, cfi = false, scopes = false, symbols = false, tags = false,
-         functions = false, functionDebug = false, segments = false, names = false, types = false;
+    bool library = false, debugRecords = false, cfi = false, scopes = false, symbols = false,
+         tags = false, functions = false, functionDebug = false, segments = false, names = false,
+         types = false;
     int files = 0, failed = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--library") == 0) {
@@ -554,7 +555,9 @@ int main(int argc, char** argv) {
         failed += ok ? 0 : 1;
     }
     if (files == 0) {
-        std::fprintf(stderr, "usage: objcheck [--library] [--debug-records] [--cfi] [--scopes] [--symbols] [--functions] [--function-debug] [--segments] [--names] [--types] [--tags] OBJECT...\n");
+        std::fprintf(stderr, "usage: objcheck [--library] [--debug-records] [--cfi] [--scopes] "
+                             "[--symbols] [--functions] [--function-debug] [--segments] [--names] "
+                             "[--types] [--tags] OBJECT...\n");
         return 2;
     }
     return failed ? 1 : 0;

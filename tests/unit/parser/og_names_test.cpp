@@ -42,7 +42,8 @@ public:
             [this, name, type] { return "typed(" + Of(name) + ", " + std::to_string(type) + ")"; });
     }
     void BlockName(uint32_t parent, uint32_t block) override {
-        entries.push_back([this, parent, block] { return Of(parent) + "{" + std::to_string(block) + "}"; });
+        entries.push_back(
+            [this, parent, block] { return Of(parent) + "{" + std::to_string(block) + "}"; });
     }
     void ClassInstanceName(uint32_t name, uint32_t parameters,
                            const OgNameHandlerTemplateArgs& args) override {
@@ -118,8 +119,8 @@ protected:
         ns->source_corresp.parent.namespace_entry = parent;
         return ns;
     }
-    PaSymbol* Function(const char* name, const char* linkerName, a_namespace* parent,
-                       a_type* param, bool cLinkage = false) {
+    PaSymbol* Function(const char* name, const char* linkerName, a_namespace* parent, a_type* param,
+                       bool cLinkage = false) {
         a_routine* r = alloc_routine();
         r->type = alloc_type(tk_routine);
         r->type->variant.routine.return_type = get_integer_type(ik_int);
@@ -181,7 +182,7 @@ TEST_F(OgNamesTest, NamespacesLinkageAndOverloads) {
     } cases[] = {
         {fInt, "typed(N/f__1NFi, " + std::to_string(typeInt) + ")"},
         {fLong, "typed(N/f__1NFl, " + std::to_string(typeLong) + ")"},
-        {h, "h"},                 // extern "C": plain, at file level
+        {h, "h"},                     // extern "C": plain, at file level
         {v, "N/M/v__Q2_1N1M"},        // nested namespaces
         {viaAlias, "N/M/w__Q2_1N1M"}, // an alias names the namespace it stands for
         {s, "N/<internal>/s__1N"},    // internal linkage under the namespace

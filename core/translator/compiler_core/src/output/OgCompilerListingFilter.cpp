@@ -213,7 +213,8 @@ public:
             if (!known)
                 continue;
             for (const OgCallRecord& call : functions.GetCalls(label)) {
-                std::string text = call.callee ? "  -> " + CalleeName(call.callee) : "  Indirect call";
+                std::string text =
+                    call.callee ? "  -> " + CalleeName(call.callee) : "  Indirect call";
                 if (!call.position.IsNone() && call.position.Sequence())
                     text += " [line " + std::to_string(call.position.Line()) + "]";
                 GeTextRow callData;

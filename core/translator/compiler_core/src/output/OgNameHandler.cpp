@@ -94,8 +94,8 @@ uint32_t OgNameHandler::SymbolName(PaSymbol* symbol, bool mustExist) {
             // unit, nor those of another source file of the same module.
             parent = PlainName("<internal>", parent, mustExist);
             if (PaSymbolInSecondaryUnit(symbol))
-                parent = PlainName("<internal namespace " + PaSymbolUnitName(symbol) + ">",
-                                   parent, mustExist);
+                parent = PlainName("<internal namespace " + PaSymbolUnitName(symbol) + ">", parent,
+                                   mustExist);
         }
     }
     // The text is the symbol's name, which for a lowered C++ entity is the

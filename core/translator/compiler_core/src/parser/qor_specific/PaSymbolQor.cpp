@@ -1360,7 +1360,9 @@ PaFunctionSymbol* PaDeclareBuiltinRoutine(const char* name, a_type* returnType,
 
 namespace {
 
-bool IsCplusplus() { return language_dialect == ld_cplusplus; }
+bool IsCplusplus() {
+    return language_dialect == ld_cplusplus;
+}
 
 // The source name of an entity the lowering may have mangled.
 const char* SourceNameOf(const a_source_corresp* h) {
@@ -1477,15 +1479,21 @@ PaClassTemplateArgs::PaClassTemplateArgs(const PaType* classType) {
         args_.push_back(a);
 }
 
-bool PaClassTemplateArgs::IsNonTypeArg(unsigned n) const { return args_[n]->kind == tak_nontype; }
+bool PaClassTemplateArgs::IsNonTypeArg(unsigned n) const {
+    return args_[n]->kind == tak_nontype;
+}
 bool PaClassTemplateArgs::IsTemplateArg(unsigned n) const {
     return args_[n]->kind == tak_template;
 }
-PaType* PaClassTemplateArgs::TypeArg(unsigned n) const { return PaTemplateArgType(args_[n]); }
+PaType* PaClassTemplateArgs::TypeArg(unsigned n) const {
+    return PaTemplateArgType(args_[n]);
+}
 PaSymbol* PaClassTemplateArgs::TemplateArg(unsigned n) const {
     return PaTemplateArgSymbol(args_[n]);
 }
-uint8_t PaClassTemplateArgs::Flags(unsigned n) const { return args_[n]->flags; }
+uint8_t PaClassTemplateArgs::Flags(unsigned n) const {
+    return args_[n]->flags;
+}
 
 a_template* PaClassTemplate(const PaType* classType) {
     a_class_type_supplement* info = ClassSupplement(classType);

@@ -559,7 +559,8 @@ std::string PaSymbolQualifiedText(PaSymbol* symbol);
 // The namespace a symbol that is no class member is declared in (null at
 // file level).
 a_namespace* PaSymbolNamespace(PaSymbol* symbol);
-// The namespace a type is declared in, its class when it is a member type.
+// The namespace a type is declared in (null at file level and for a member
+// type); the class of a member type (null for any other).
 a_namespace* PaTypeNamespace(const PaType* type);
 PaStructureType* PaTypeMemberClass(const PaType* type);
 // A namespace with its aliases followed; its enclosing namespace (null at
@@ -567,7 +568,8 @@ PaStructureType* PaTypeMemberClass(const PaType* type);
 a_namespace* PaNamespaceTarget(a_namespace* ns);
 a_namespace* PaNamespaceParent(a_namespace* ns);
 std::string PaNamespaceNameText(a_namespace* ns);
-// A function named plainly: C linkage, and no namespace parent in its name.
+// A function named plainly, with no namespace parent and no type: C linkage,
+// or a name the lowering kept (main); never a member function.
 bool PaFunctionHasPlainLinkage(PaSymbol* symbol);
 // Functions that are never told apart by type: unnamed or compiler-made.
 bool PaFunctionTypedNameExcluded(PaSymbol* symbol);
