@@ -1626,10 +1626,17 @@ void IndexScopeTypes(a_scope* root, MemberTypeIndex& index) {
     }
 }
 
+MemberTypeIndex& TheMemberTypeIndex() {
+    static MemberTypeIndex index;
+    return index;
+}
+
 } // namespace
 
+void PaClearMemberTypeIndex() { TheMemberTypeIndex() = MemberTypeIndex(); }
+
 std::vector<PaType*> PaClassMemberTypes(const PaType* classType) {
-    static MemberTypeIndex index;
+    MemberTypeIndex& index = TheMemberTypeIndex();
     a_scope* root = primary_trans_unit ? primary_trans_unit->file_scope : nullptr;
     if (!root)
         return {};

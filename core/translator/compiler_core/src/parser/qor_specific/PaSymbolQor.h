@@ -613,5 +613,7 @@ a_template* PaTemplateParameterTemplate(const a_template_param* param);
 int PaTemplateArgValue(const a_template_arg* arg, std::string& text, PaSymbol*& symbol,
                        PaType*& memberClass);
 
-// The types a class declares as its members, in declaration order.
+// The types a class declares as its members, in declaration order (found
+// once per compilation; PaClearMemberTypeIndex forgets them).
 std::vector<PaType*> PaClassMemberTypes(const PaType* classType);
+void PaClearMemberTypeIndex();

@@ -638,6 +638,7 @@ bool IsSignedNonBool(const PaType* type) {
 void PaClearTypeTables() {
     Tables() = PaTypeTables();
     PaGlobalType() = nullptr;
+    PaClearMemberTypeIndex();
 }
 
 PaIntegerType* PaType::PointerIndexType() const {
