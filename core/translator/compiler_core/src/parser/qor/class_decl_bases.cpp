@@ -314,6 +314,10 @@ a_type* scan_base_name(a_type* class_type, a_source_position* start) {
     if (target != nullptr &&
         (target->kind == sk_class_or_struct || target->kind == sk_union || target->kind == sk_type))
         type = type_named_by_symbol(target);
+    // A template's parameter as a base: its proxy class stands for it.
+    if (type != nullptr && skip_typerefs(type)->kind == tk_template_param &&
+        in_template_definition_context())
+        type = proxy_class_for_template_param(type);
     if (type == nullptr || !is_class_kind_type(skip_typerefs(type))) {
         if (target != nullptr && target->kind == sk_type && type != nullptr &&
             skip_typerefs(type)->kind == tk_template_param)

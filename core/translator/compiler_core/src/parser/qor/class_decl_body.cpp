@@ -301,6 +301,10 @@ a_boolean scan_class_definition(a_type* class_type, int type_list_depth, int dec
     }
     if (template_param_scope_depth == -1)
         complete_class_definition(class_type, &state, type_list_depth);
+    else if (in_template_definition_context())
+        // A class of a template's definition is never laid out; its members
+        // are found through it from now on.
+        class_type->flags &= uint8_t(~tf_incomplete);
     if (supplement != nullptr)
         supplement->member_list = list_tails_of_level(class_level())->symbols;
     pop_scope();

@@ -98,6 +98,11 @@ a_routine* routine_of_fixup(a_routine_fixup* fixup) {
 
 // Runs the body of the loop with the class of each fixup reactivated; the
 // reactivation is kept for a run of fixups of the same class.
+a_boolean is_prototype_class(a_type* class_type) {
+    return (skip_typerefs(class_type)->variant.class_struct_union.class_flags2 &
+            ctf2_template_dependent) != 0;
+}
+
 template <class F> void with_class_reactivated(a_routine_fixup* list, F body) {
     a_type* active = nullptr;
     for (a_routine_fixup* fixup = list; fixup != nullptr;) {
@@ -107,8 +112,18 @@ template <class F> void with_class_reactivated(a_routine_fixup* list, F body) {
                 pop_class_reactivation_scope();
             active = fixup->class_type;
             // An instance's members see the template's parameters bound to
-            // its arguments.
-            push_class_and_template_reactivation_scope(active, TRUE, 0);
+            // its arguments; the template's own definition is scanned inside
+            // its parameter level.
+            if (is_prototype_class(active)) {
+                // Its enclosing scopes are open: only the class level.
+                int orig_depth = curr_scope_depth;
+                int orig_access = access_scope_depth;
+                push_single_class_reactivation_scope(active);
+                scope_stack[curr_scope_depth].orig_depth = orig_depth;
+                scope_stack[curr_scope_depth].orig_access_scope_depth = orig_access;
+            } else {
+                push_class_and_template_reactivation_scope(active, TRUE, 0);
+            }
         }
         body(fixup);
         fixup = next;
@@ -163,12 +178,24 @@ void scan_member_function_body(a_routine_fixup* fixup) {
     a_routine* routine = routine_of_fixup(fixup);
     if (routine != nullptr && fixup->body.head != nullptr) {
         mark_routine_defined(routine);
+        // The body of an instance's member is an instantiation of that
+        // member: its diagnostics name it.
+        a_scope_stack_entry* instantiation =
+            instantiation_scope_depth >= 0 && !is_prototype_class(fixup->class_type)
+                ? &scope_stack[instantiation_scope_depth]
+                : nullptr;
+        a_symbol* saved_symbol =
+            instantiation != nullptr ? instantiation->instantiated_symbol : nullptr;
+        if (instantiation != nullptr && saved_symbol == nullptr)
+            instantiation->instantiated_symbol = fixup->symbol;
         push_back_tokens(&fixup->body);
         scan_function_body(routine, &fixup->parse_state,
                            sfb_class_reactivated | sfb_save_stmt_stack | sfb_declaration_modes);
         if (curr_token == tok_rbrace)
             get_token();
         leave_cached_tokens();
+        if (instantiation != nullptr)
+            instantiation->instantiated_symbol = saved_symbol;
     }
     free_routine_fixup(fixup);
 }
@@ -182,7 +209,8 @@ void scan_deferred_member_function_bodies(a_type* class_type) {
     list->tail = nullptr;
     // A member function of a class template instance is compiled once it
     // is used; a virtual one is used by the class's function table.
-    const a_boolean instance = template_symbol_for_class_instance(class_type) != nullptr;
+    const a_boolean instance = template_symbol_for_class_instance(class_type) != nullptr &&
+                               !is_prototype_class(class_type);
     with_class_reactivated(fixups, [instance](a_routine_fixup* fixup) {
         a_routine* routine = routine_of_fixup(fixup);
         if (instance && routine != nullptr && fixup->body.head != nullptr &&
@@ -278,8 +306,11 @@ void finish_curr_routine_fixup() {
         return;
     curr_routine_fixup = nullptr;
     int depth = outermost_class_depth();
+    // A class template's own definition scans its member bodies once, with
+    // the parameters standing for themselves.
     a_boolean in_prototype = depth > 0 && (scope_stack[depth - 1].kind == ssk_func_prototype ||
-                                           scope_stack[depth - 1].kind == ssk_template_params);
+                                           (scope_stack[depth - 1].kind == ssk_template_params &&
+                                            !(scope_stack[depth].flags & ssf_template_definition)));
     a_boolean useful =
         fixup->body.head != nullptr || cached_defaults(&fixup->parse_state) != nullptr;
     if (depth < 0 || in_prototype || fixup->symbol == nullptr || !useful ||

@@ -203,8 +203,10 @@ void check_field_type(a_class_definition_state* state, a_member_decl_info* recor
             state->flags_b |= cdsb_flexible_array_member;
             if (misra_rule_enabled(108))
                 diag_at(es_discretionary_error, pm_message(92), &locator->position);
-        } else if (skipped->kind == tk_template_param) {
-            // Accepted: a template parameter type.
+        } else if (skipped->kind == tk_template_param ||
+                   (in_template_definition_context() && type_tree_is_dependent(skipped))) {
+            // Accepted: a template parameter type, or a type that depends on
+            // one in a template's definition.
         } else {
             if (!(cplusplus && (locator->state_flags & ilsf_erroneous)))
                 error_at(70, &locator->position);

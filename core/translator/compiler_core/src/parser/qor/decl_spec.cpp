@@ -15,8 +15,8 @@
 #include "parser/qor/il.h"
 #include "parser/qor/lexical_names.h"
 #include "parser/qor/lookup.h"
-#include "parser/qor/symbol_ref.h"
 #include "parser/qor/scope_stk.h"
+#include "parser/qor/symbol_ref.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
 
@@ -59,9 +59,9 @@ struct a_spec_state {
     uint32_t seen = 0;
     a_boolean error = FALSE;
     a_boolean any_seen = FALSE;
-    a_boolean conflict = FALSE;           // Pz084 or a refused "typename"
-    a_boolean definition_parsed = FALSE;  // a class or enum body
-    a_boolean tag_declared = FALSE;       // a class or enum specifier declared a tag
+    a_boolean conflict = FALSE;          // Pz084 or a refused "typename"
+    a_boolean definition_parsed = FALSE; // a class or enum body
+    a_boolean tag_declared = FALSE;      // a class or enum specifier declared a tag
     a_boolean elaborated_specifier = FALSE;
     a_boolean type_after_definition = FALSE;
     a_boolean ended = FALSE;
@@ -100,7 +100,8 @@ void report(a_spec_state& s, int number, a_source_position* position = nullptr) 
 // Storage classes
 
 a_boolean at_c_file_scope() {
-    return !is_cplusplus() && decl_scope_depth >= 0 && scope_stack[decl_scope_depth].kind == ssk_file;
+    return !is_cplusplus() && decl_scope_depth >= 0 &&
+           scope_stack[decl_scope_depth].kind == ssk_file;
 }
 
 void scan_storage_class_specifier(a_spec_state& s) {
@@ -328,8 +329,9 @@ a_boolean vendor_goes_to_object_memory(const a_spec_state& s) {
 }
 
 void scan_cv_qualifier(a_spec_state& s) {
-    unsigned bit = curr_token == tok_const ? tq_const : curr_token == tok_volatile ? tq_volatile
-                                                                                    : tq_restrict;
+    unsigned bit = curr_token == tok_const      ? tq_const
+                   : curr_token == tok_volatile ? tq_volatile
+                                                : tq_restrict;
     if (qualifiers_include_any(*s.qualifiers, bit)) {
         if (is_cplusplus())
             warning_at(83, &curr_token_pos);
@@ -468,11 +470,10 @@ void scan_class_or_enum_specifier(a_spec_state& s) {
     if (key == tok_enum) {
         scan_enum_specifier(tag_allowed, &type, &declared, &defined, s.position);
     } else {
-        class_specifier(tag_allowed, (s.seen & seen_friend) != 0,
-                        (s.control & dsc_type_name_required) != 0,
-                        (s.control & dsc_explicit_instantiation) != 0,
-                        (s.control & dsc_explicit_specialization) != 0, &type, &declared,
-                        &defined, s.position);
+        class_specifier(
+            tag_allowed, (s.seen & seen_friend) != 0, (s.control & dsc_type_name_required) != 0,
+            (s.control & dsc_explicit_instantiation) != 0,
+            (s.control & dsc_explicit_specialization) != 0, &type, &declared, &defined, s.position);
     }
     if (discard)
         return;
@@ -567,8 +568,8 @@ a_boolean name_was_meant_as_type() {
     a_boolean result = TRUE;
     if (figis(0x80000, nullptr)) {
         a_symbol* symbol = lookup_identifier_with_options(&curr_identifier_locator, 0);
-        if (symbol != nullptr && (symbol->kind == sk_class_template ||
-                                  symbol->kind == sk_function_template))
+        if (symbol != nullptr &&
+            (symbol->kind == sk_class_template || symbol->kind == sk_function_template))
             result = FALSE;
     }
     push_back_tokens(&cache);
@@ -621,8 +622,8 @@ void scan_name_specifier(a_spec_state& s) {
             a_type* named = type_named_by_symbol(symbol);
             if (qualifier != nullptr && named != nullptr &&
                 same_type_entry(skip_typerefs(named), skip_typerefs(qualifier)) &&
-                (!gnu_cplusplus_mode || (!(s.control & dsc_type_name_required) &&
-                                         peek_next_token() == tok_lparen))) {
+                (!gnu_cplusplus_mode ||
+                 (!(s.control & dsc_type_name_required) && peek_next_token() == tok_lparen))) {
                 *s.result |= dsf_constructor;
                 if (s.seen == 0)
                     *s.result |= dsf_no_specifiers;
@@ -661,8 +662,8 @@ void scan_name_specifier(a_spec_state& s) {
     }
     if (cplusplus && (curr_identifier_locator.name_flags &
                       (ilnf_operator_function | ilnf_conversion_function))) {
-        if ((curr_identifier_locator.name_flags & ilnf_conversion_function) &&
-            s.kind == btk_none && s.sign == ts_none && s.size == tsz_none)
+        if ((curr_identifier_locator.name_flags & ilnf_conversion_function) && s.kind == btk_none &&
+            s.sign == ts_none && s.size == tsz_none)
             s.kind = btk_no_type;
         s.ended = TRUE;
         return;
@@ -827,8 +828,7 @@ a_boolean decl_specifiers(a_decl_spec_control control, a_decl_spec_result* resul
         case tok_static:
         case tok_typedef:
         case tok_mutable:
-            if (cplusplus && curr_token == tok_extern &&
-                peek_next_token() == tok_string_literal) {
+            if (cplusplus && curr_token == tok_extern && peek_next_token() == tok_string_literal) {
                 report(s, 335);
                 get_token();
                 get_token();
@@ -985,11 +985,10 @@ a_boolean decl_specifiers(a_decl_spec_control control, a_decl_spec_result* resul
     }
     if (s.seen == seen_void_only) {
         *result |= dsf_void_only;
-    } else if (s.elaborated_specifier &&
-               (((s.seen & seen_friend) && curr_token == tok_semicolon) ||
-                (!s.error && !s.definition_parsed &&
-                 (s.seen & (seen_storage_class | seen_qualifier | seen_virtual | seen_inline)) ==
-                     0))) {
+    } else if (s.elaborated_specifier && (((s.seen & seen_friend) && curr_token == tok_semicolon) ||
+                                          (!s.error && !s.definition_parsed &&
+                                           (s.seen & (seen_storage_class | seen_qualifier |
+                                                      seen_virtual | seen_inline)) == 0))) {
         *result |= dsf_elaborated_only;
         if (s.kind == btk_typename)
             *result |= dsf_typename;
@@ -1237,8 +1236,8 @@ a_boolean apply_decl_specifier_qualifiers(a_type** type, a_type_qualifier_set* q
     if ((*type)->kind == tk_typeref) {
         if (!cplusplus) {
             a_type_qualifier_set existing = accumulated_type_qualifiers(*type, FALSE);
-            if (qualifiers_include_any(existing,
-                                       unsigned(*qualifiers) & (tq_const | tq_volatile | tq_restrict)))
+            if (qualifiers_include_any(existing, unsigned(*qualifiers) &
+                                                     (tq_const | tq_volatile | tq_restrict)))
                 diag_at(strict_mode ? strict_mode_severity : es_remark, 83, cv);
         } else if (is_reference_type(*type) &&
                    qualifiers_include_any(*qualifiers, tq_all & ~tq_restrict)) {
@@ -1269,9 +1268,8 @@ a_boolean apply_decl_specifier_qualifiers(a_type** type, a_type_qualifier_set* q
     if ((*type)->kind == tk_unknown)
         *type = get_integer_type(ik_int);
     if (qualifiers_include_any(*qualifiers, tq_memory_attribute | tq_extended_attributes)) {
-        a_boolean checked = is_routine_type(*type)
-                                ? check_routine_type_attributes(*qualifiers, cv)
-                                : check_data_type_attributes(*qualifiers, cv);
+        a_boolean checked = is_routine_type(*type) ? check_routine_type_attributes(*qualifiers, cv)
+                                                   : check_data_type_attributes(*qualifiers, cv);
         if (!checked)
             return FALSE;
     }
@@ -1330,6 +1328,14 @@ void scan_typename_specifier(a_type** type, a_symbol** symbol, a_boolean keep_la
     }
     if (found != nullptr) {
         a_symbol* fundamental = fundamental_symbol(found);
+        // A member of a dependent class named with typename is a type.
+        if (fundamental->kind == sk_constant && (fundamental->flags & sf_parent_is_class) &&
+            fundamental->variant.constant->kind == ck_template_param &&
+            (skip_typerefs(fundamental->parent.class_type)
+                 ->variant.class_struct_union.class_flags2 &
+             ctf2_template_dependent))
+            fundamental = make_dependent_member_for_options(
+                fundamental->parent.class_type, &curr_identifier_locator, lo_qualifier_names);
         a_boolean is_type =
             fundamental->kind == sk_type ||
             (is_cplusplus() && (fundamental->kind == sk_class_or_struct ||

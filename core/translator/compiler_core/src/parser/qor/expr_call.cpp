@@ -16,6 +16,7 @@
 #include "parser/qor/overload.h"
 #include "parser/qor/symbol_ref.h"
 #include "parser/qor/symbol_tbl.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 #include "parser/vyr_fp.h"
 
@@ -609,6 +610,18 @@ void scan_function_call(an_operand* callee, an_operand* object, an_operand* resu
         fail(end);
         return;
     }
+    if (in_cpp() && in_template_definition_context() && callee->type != nullptr &&
+        callee->kind != ok_overloaded_function && callee->kind != ok_unbound_member &&
+        callee->kind != ok_undeclared_name && !callee->is_bound_member_function &&
+        type_tree_is_dependent(callee->type)) {
+        // A callee of dependent type: each instance makes its own call.
+        a_source_position end;
+        an_operand_list_entry* arguments = nullptr;
+        scan_call_arguments(nullptr, nullptr, &arguments, FALSE, nullptr, TRUE, FALSE, &end);
+        make_dependent_call(callee, nullptr, arguments, result);
+        set_operand_positions(result, start, end, &position);
+        return;
+    }
     if ((in_cpp() || only_c_mode) && callee->type != nullptr &&
         callee->kind != ok_overloaded_function && callee->kind != ok_unbound_member &&
         !callee->is_bound_member_function && is_class_kind_type(f_skip_typerefs(callee->type))) {
@@ -690,6 +703,54 @@ void scan_function_call(an_operand* callee, an_operand* object, an_operand* resu
 
 namespace {
 
+// In a template definition, a call with an argument or object of dependent
+// type is resolved by each instance.
+a_boolean dependent_call(an_operand* object, an_operand_list_entry* list) {
+    if (!in_template_definition_context())
+        return FALSE;
+    (void)object;
+    for (an_operand_list_entry* a = list; a != nullptr; a = a->next)
+        if (type_tree_is_dependent(a->operand.type))
+            return TRUE;
+    return FALSE;
+}
+
+} // namespace
+
+// The dependent call: operation 167 over the callee and the arguments, 168
+// over the object, the callee and the arguments.
+void make_dependent_call(an_operand* callee, an_operand* object, an_operand_list_entry* list,
+                         an_operand* result) {
+    an_expr_node* first = nullptr;
+    an_expr_node** link = &first;
+    auto append = [&link](an_operand* operand) {
+        template_value_conversion(operand, FALSE, TRUE);
+        an_expr_node* node = make_node_from_operand(operand);
+        node->next = nullptr;
+        *link = node;
+        link = &node->next;
+    };
+    if (object != nullptr)
+        append(object);
+    if (callee->kind == ok_undeclared_name)
+        make_dependent_function_operand(callee->variant.symbol, FALSE, nullptr,
+                                        callee->is_qualified_name, callee);
+    else
+        prepare_template_dependent_operand(callee);
+    an_expr_node* callee_node = make_node_from_operand(callee);
+    callee_node->next = nullptr;
+    *link = callee_node;
+    link = &callee_node->next;
+    for (an_operand_list_entry* a = list; a != nullptr; a = a->next)
+        append(&a->operand);
+    free_operand_list(list);
+    a_type* type = placeholder_template_param_type;
+    make_expression_operand(make_operator_node(object != nullptr ? 168 : 167, type, first), type,
+                            result);
+}
+
+namespace {
+
 // C++: the callee is an overload set or a name that waits for
 // argument-dependent lookup; the arguments are scanned first, then the
 // function is chosen.
@@ -717,6 +778,11 @@ void scan_overloaded_function_call(an_operand* callee, an_operand* object, an_op
         callee->name_position = name_start;
     }
     a_boolean has_object = object != nullptr && callee->is_bound_member_function;
+    if (dependent_call(has_object ? object : nullptr, list)) {
+        make_dependent_call(callee, has_object ? object : nullptr, list, result);
+        set_operand_positions(result, start, end, &position);
+        return;
+    }
     an_operand implicit_object;
     make_error_operand(&implicit_object);
     an_operand* call_object = nullptr;

@@ -11,6 +11,7 @@
 #include "parser/qor/expr.h"
 #include "parser/qor/expr_builtin.h"
 #include "parser/qor/expr_conv.h"
+#include "parser/qor/exprutil_ops.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
@@ -343,8 +344,34 @@ a_boolean scan_ctor_initializer_args(a_type* class_type, int, a_source_position*
     return TRUE;
 }
 
-// Stand-in: see scan_ctor_initializer_args.
+// A dependent class's object in a template definition: the arguments are
+// kept for each instance to choose its constructor.
+an_expr_node* scan_deferred_ctor_arguments(a_source_position* end) {
+    an_operand_list_entry* arguments = nullptr;
+    int count = 0;
+    *end = curr_token_pos;
+    scan_call_arguments(nullptr, nullptr, &arguments, TRUE, &count, TRUE, FALSE, end);
+    an_expr_node* first = nullptr;
+    an_expr_node** link = &first;
+    for (an_operand_list_entry* a = arguments; a != nullptr; a = a->next) {
+        template_value_conversion(&a->operand, FALSE, TRUE);
+        an_expr_node* node = make_node_from_operand(&a->operand);
+        node->next = nullptr;
+        *link = node;
+        link = &node->next;
+    }
+    free_operand_list(arguments);
+    return first;
+}
+
 void scan_paren_initializer_list(a_dynamic_init** dynamic_init_result) {
     *dynamic_init_result = nullptr;
-    internal_error("scan_paren_initializer_list: constructor calls are not available yet");
+    an_init_frame frame(esk_normal, FALSE, FALSE);
+    a_source_position end;
+    an_expr_node* first = scan_deferred_ctor_arguments(&end);
+    a_dynamic_init* init = alloc_dynamic_init_in_context(dik_constructor);
+    init->operand.routine = nullptr;
+    init->operand_2.args = first;
+    finish_full_expression_init(init);
+    *dynamic_init_result = init;
 }

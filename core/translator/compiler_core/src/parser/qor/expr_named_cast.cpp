@@ -73,6 +73,16 @@ a_boolean is_dependent_cast(a_type* target, an_operand* operand) {
            (type_tree_is_dependent(target) || type_tree_is_dependent(operand->type));
 }
 
+// The template-dependent cast of a template definition (a reference target
+// casts the lvalue through a pointer).
+void make_dependent_named_cast(an_operand* operand, a_type* type) {
+    if (is_reference_type(type))
+        generic_cast_operand(operand, make_pointer_type(type_pointed_to(skip_typerefs(type))),
+                             eok_cast, FALSE, TRUE);
+    else
+        generic_cast_operand(operand, type, eok_cast, FALSE, FALSE);
+}
+
 // Pointer or pointer-to-member types whose pointed-to qualifiers are lost.
 a_boolean cast_loses_qualifiers(a_type* target, a_type* source) {
     a_type* t = skip_typerefs(target);
@@ -145,6 +155,11 @@ void scan_dynamic_cast_operator(an_operand* result) {
     a_boolean target_ok = FALSE;
     if (is_template_param_type(type)) {
         target_ok = TRUE;
+    } else if ((is_pointer_type(t) || is_reference) && in_template_definition_context() &&
+               type_tree_is_dependent(type_pointed_to(t))) {
+        // A pointer or reference to a dependent type: each instance checks
+        // its own target.
+        target_ok = TRUE;
     } else if (is_pointer_type(t) || is_reference) {
         a_type* pointee = skip_typerefs(type_pointed_to(t));
         if (is_class_type(pointee) && is_incomplete_type(pointee))
@@ -158,8 +173,11 @@ void scan_dynamic_cast_operator(an_operand* result) {
         finish_named_cast(result, &start, &end);
         return;
     }
-    if (is_template_param_type(type) || is_dependent_cast(type, result))
-        templates_not_available("scan_dynamic_cast_operator");
+    if (is_template_param_type(type) || is_dependent_cast(type, result)) {
+        make_dependent_named_cast(result, type);
+        finish_named_cast(result, &start, &end);
+        return;
+    }
     a_type* target_pointer = is_reference ? make_pointer_type(type_pointed_to(t)) : type;
     if (is_reference) {
         a_type* source = skip_typerefs(result->type);
@@ -198,9 +216,11 @@ void scan_dynamic_cast_operator(an_operand* result) {
     a_type* target_class = skip_typerefs(type_pointed_to(skip_typerefs(target_pointer)));
     a_boolean is_derived = FALSE;
     a_base_class* derivation = nullptr;
-    if (qualification_conversion_possible(type_pointed_to(source_pointer),
-                                          type_pointed_to(skip_typerefs(target_pointer)), FALSE,
-                                          &added)) {
+    // Only qualifiers added: the object's own memory, written on the operand's
+    // type, is the one the target names without a memory.
+    if (similar_pointer_types(type_pointed_to(source_pointer),
+                              type_pointed_to(skip_typerefs(target_pointer)), &added, FALSE) &&
+        vyr_pointed_to_memory_compatible(source_pointer, skip_typerefs(target_pointer))) {
         cast_operand(target_pointer, result, TRUE, FALSE, FALSE, FALSE);
     } else if (is_class_type(target_class) &&
                pointed_to_classes_are_related(source_pointer, skip_typerefs(target_pointer),
@@ -277,8 +297,11 @@ void scan_const_cast_operator(an_operand* result) {
         finish_named_cast(result, &start, &end);
         return;
     }
-    if (is_dependent_cast(type, result))
-        templates_not_available("scan_const_cast_operator");
+    if (is_dependent_cast(type, result)) {
+        make_dependent_named_cast(result, type);
+        finish_named_cast(result, &start, &end);
+        return;
+    }
     a_type* target = type;
     if (is_reference) {
         if (result->value_kind != vk_lvalue) {
@@ -335,7 +358,7 @@ void scan_static_cast_operator(an_operand* result) {
     if (is_reference_type(type) || is_class_kind_type(t) ||
         is_class_kind_type(skip_typerefs(result->type))) {
         a_boolean failed = FALSE;
-        if (apply_user_defined_cast(type, result, &need_temporary, &failed) || failed) {
+        if (apply_user_defined_cast(type, result, &need_temporary, &failed, FALSE) || failed) {
             if (failed)
                 set_operand_to_error(result);
             finish_named_cast(result, &start, &end);
@@ -386,8 +409,11 @@ void scan_static_cast_operator(an_operand* result) {
         return;
     }
     if (possible) {
-        if (is_dependent_cast(type, result))
-            templates_not_available("scan_static_cast_operator");
+        if (is_dependent_cast(type, result)) {
+            make_dependent_named_cast(result, type);
+            finish_named_cast(result, &start, &end);
+            return;
+        }
         cast_operand(type, result, TRUE, FALSE, FALSE, FALSE);
         report_cast_warning(warning_code, &type_position, source, type);
         finish_named_cast(result, &start, &end);
@@ -467,8 +493,11 @@ void scan_reinterpret_cast_operator(an_operand* result) {
         uint64_t(num_bits_for_integer_constant(&result->variant.constant)) <=
             skip_typerefs(type)->size * uint64_t(targ_char_bit))
         message = 0;
-    if (is_dependent_cast(type, result))
-        templates_not_available("scan_reinterpret_cast_operator");
+    if (is_dependent_cast(type, result)) {
+        make_dependent_named_cast(result, type);
+        finish_named_cast(result, &start, &end);
+        return;
+    }
     cast_operand(type, result, TRUE, FALSE, TRUE, TRUE);
     report_cast_warning(message, &type_position, source, type);
     finish_named_cast(result, &start, &end);

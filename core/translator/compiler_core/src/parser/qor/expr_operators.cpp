@@ -962,6 +962,15 @@ void scan_conditional_operator(an_operand* condition, an_operand* result) {
     a_source_position end = third.end_position;
     an_operand* second_operand = gnu_form ? condition : &second;
 
+    if (in_cplusplus() && in_template_definition_context() &&
+        (type_tree_is_dependent(condition->type) || type_tree_is_dependent(second_operand->type) ||
+         type_tree_is_dependent(third.type))) {
+        // Each instance chooses the conversions with its own arguments.
+        template_question_operation(condition, gnu_form ? nullptr : &second, &third, result);
+        result->position = start;
+        result->end_position = end;
+        return;
+    }
     a_boolean lvalue_result = FALSE;
     if (in_cplusplus()) {
         if (expr_stack_top->kind == esk_template_argument) {

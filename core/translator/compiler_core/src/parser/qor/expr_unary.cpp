@@ -440,7 +440,8 @@ void scan_address_operator(an_operand* result) {
         if (misra_rule_enabled(113) && is_member_selection(&operand))
             diag_at(es_discretionary_error, msg_misra_member_access, &operand.position);
         // The target lets no pointer point to some objects (an __io register).
-        if (!is_error_type(operand.type) && vyr_pointer_type_processing(operand.type, 0) == nullptr) {
+        if (!is_error_type(operand.type) &&
+            vyr_pointer_type_processing(operand.type, 0) == nullptr) {
             error_at_type(pa_message(9), &operand.position, operand.type);
             error_result(result, &operand, position);
             return;
@@ -514,8 +515,12 @@ void scan_indirection_operator(an_operand* result) {
         error_result(result, &operand, position);
         return;
     }
+    // A template's operand of dependent type other than a pointer may have
+    // an operator function in each instance.
+    a_boolean dependent = in_template_definition_context() &&
+                          type_tree_is_dependent(operand.type) && !is_pointer_type(operand.type);
     if (in_cplusplus() && !is_error_operand(&operand) &&
-        (is_class_kind_type(skip(operand.type)) || is_enum_type(operand.type)) &&
+        (is_class_kind_type(skip(operand.type)) || is_enum_type(operand.type) || dependent) &&
         check_for_operator_overloading(opname_kind_for_token[tok_star], &operand, nullptr,
                                        &position, tsn, result)) {
         finish_unary_positions(result, position, end, &position);

@@ -51,7 +51,6 @@ a_constant* nan_operand = nullptr;
 a_constant* infinity_operand = nullptr;
 a_constant* imaginary_unit_operand = nullptr;
 
-
 // ===========================================================================
 // The record
 // ===========================================================================
@@ -188,8 +187,9 @@ void copy_carried_flags(an_operand* operand, an_operand* saved) {
 } // namespace
 
 void finish_operand_transformation(an_operand* operand, an_operand* saved) {
-    a_boolean new_tree = operand->kind == ok_expression &&
-                         (saved->kind != ok_expression || saved->variant.expr != operand->variant.expr);
+    a_boolean new_tree =
+        operand->kind == ok_expression &&
+        (saved->kind != ok_expression || saved->variant.expr != operand->variant.expr);
     copy_carried_flags(operand, saved);
     if (new_tree)
         set_node_positions_from_operand(operand, nullptr);
@@ -314,13 +314,13 @@ void make_string_literal_operand(a_constant* constant, an_operand* operand) {
         make_constant_operand(&literal, operand);
         return;
     }
-    a_constant* copy = share_string_literals ? alloc_shareable_constant(&literal)
-                                             : duplicate_constant(&literal);
+    a_constant* copy =
+        share_string_literals ? alloc_shareable_constant(&literal) : duplicate_constant(&literal);
     if (!in_pp) {
         vyr_check_initializer_for_target(copy, FALSE);
         if (!identical_types(copy->type, literal.type))
-            assertion_failed(__FILE__, __LINE__, "make_string_literal_operand:",
-                             "literal type changed");
+            assertion_failed(__FILE__, __LINE__,
+                             "make_string_literal_operand:", "literal type changed");
     }
     a_constant address;
     std::memset(static_cast<void*>(&address), 0, sizeof address);
@@ -341,8 +341,7 @@ void make_overloaded_function_operand(a_symbol* symbol, a_boolean from_locator,
     if (from_locator) {
         operand->is_qualified_name = (curr_identifier_locator.name_flags & 0x01) != 0;
         operand->has_template_args = (curr_identifier_locator.state_flags & 0x20) != 0;
-        operand->template_args =
-            static_cast<a_template_arg*>(curr_identifier_locator.lookup_word);
+        operand->template_args = static_cast<a_template_arg*>(curr_identifier_locator.lookup_word);
         operand->name_position = curr_identifier_locator.position;
     }
 }
@@ -539,8 +538,9 @@ an_operand_list_entry* alloc_operand_list_entry() {
     if (entry != nullptr)
         operand_list_free_list = entry->next;
     else
+        // The free list outlives function regions, which may be released.
         entry = static_cast<an_operand_list_entry*>(
-            alloc_in_region(curr_il_region, sizeof(an_operand_list_entry)));
+            alloc_in_region(file_scope_region, sizeof(an_operand_list_entry)));
     entry->next = nullptr;
     init_operand(ok_error, &entry->operand);
     entry->operand.type = get_error_type();
@@ -602,9 +602,8 @@ void apply_standard_operand_conversions(an_operand* operand, unsigned flags) {
         }
     }
     if (operand->value_kind == vk_function) {
-        unsigned skip =
-            operand->kind == ok_unbound_member ? asoc_no_member_function_to_pointer
-                                               : asoc_no_function_to_pointer;
+        unsigned skip = operand->kind == ok_unbound_member ? asoc_no_member_function_to_pointer
+                                                           : asoc_no_function_to_pointer;
         if (!(flags & skip))
             conv_function_designator_to_ptr_to_function(
                 operand, (flags & asoc_allow_constructor_address) != 0);

@@ -12,6 +12,7 @@
 #include "parser/qor/il.h"
 #include "parser/qor/overload.h"
 #include "parser/qor/scope_stk.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
 namespace {
@@ -249,6 +250,22 @@ void ptm_to_derived_class(a_base_class* derivation, a_type* target_class, a_bool
     *node_slot = node;
 }
 
+void make_chosen_overloaded_function_operand(an_operand* operand, a_symbol* chosen, a_type* type,
+                                             a_boolean check_access) {
+    an_operand set = *operand;
+    make_chosen_function_operand(operand, chosen);
+    if (is_error_operand(operand) || !is_ptr_to_member_type(type))
+        return;
+    // A member function chosen for a pointer to member is its member
+    // constant, checked for access through the class that named it.
+    a_ref_entry* references = operand->references;
+    make_ptr_to_member_constant_operand(chosen, set.variant.symbol, set.position, check_access,
+                                        set.is_qualified_name, set.standard_address_form, operand);
+    operand->end_position = set.end_position;
+    operand->references = references;
+    set_reference_kind(references, rfk_address_taken);
+}
+
 void cast_operand(a_type* type, an_operand* operand, a_boolean check_access, a_boolean implicit,
                   a_boolean reinterpret_mark, a_boolean reinterpret) {
     if (operand->value_kind != vk_rvalue && !is_error_operand(operand) &&
@@ -303,13 +320,18 @@ void cast_operand(a_type* type, an_operand* operand, a_boolean check_access, a_b
         a_symbol* chosen = find_addr_of_overloaded_function_match(
             operand->variant.symbol, operand->has_template_args, operand->template_args, type,
             !implicit, &level, &conversion, &dependent, &ambiguous);
-        if (dependent)
-            templates_not_available("cast_operand");
+        if (dependent) {
+            make_dependent_function_operand(operand->variant.symbol, operand->has_template_args,
+                                            operand->template_args, operand->is_qualified_name,
+                                            operand);
+            generic_cast_operand(operand, type, eok_cast, implicit, FALSE);
+            break;
+        }
         if (chosen == nullptr)
             internal_error("cast_operand: bad func symbol");
-        make_chosen_function_operand(operand, chosen);
-        if (is_ptr_to_member_type(type))
-            templates_not_available("cast_operand: pointer to member function");
+        make_chosen_overloaded_function_operand(operand, chosen, type, check_access);
+        if (is_error_operand(operand))
+            break;
         apply_standard_operand_conversions(operand, 0);
         cast_operand(type, operand, check_access, implicit, reinterpret_mark, reinterpret);
         break;
@@ -322,6 +344,75 @@ void cast_operand(a_type* type, an_operand* operand, a_boolean check_access, a_b
     finish_operand_transformation_with_references(operand, &saved);
 }
 
-void generic_cast_operand(an_operand*, a_type*, an_expr_operator_kind, a_boolean, a_boolean) {
-    templates_not_available("generic_cast_operand");
+void generic_cast_operand(an_operand* operand, a_type* type, an_expr_operator_kind op,
+                          a_boolean implicit, a_boolean lvalue_cast) {
+    fe_assert(in_template_declaration_context() && !is_reference_type(type));
+    an_operand saved = *operand;
+    auto class_or_param = [](a_type* t) {
+        t = skip_typerefs(t);
+        return is_class_kind_type(t) || t->kind == tk_template_param;
+    };
+    a_boolean constant_context = constant_expression_context();
+    if (constant_context ||
+        (!lvalue_cast && !class_or_param(type) && !class_or_param(operand->type))) {
+        prepare_template_dependent_operand(operand);
+        apply_standard_operand_conversions(operand, 0);
+    } else if (!lvalue_cast && operand->value_kind == vk_lvalue && operand->kind == ok_constant &&
+               operand->variant.constant.kind == ck_template_param &&
+               operand->variant.constant.variant.template_param.kind == 5) {
+        conv_lvalue_to_rvalue(operand);
+    }
+    a_boolean same = operand->type == type || identical_types(operand->type, type);
+    if (constant_context || (operand->kind == ok_constant && operand->value_kind == vk_rvalue &&
+                             !is_class_kind_type(skip_typerefs(type)))) {
+        if (!is_error_operand(operand)) {
+            if (operand->kind != ok_constant || operand->value_kind != vk_rvalue)
+                internal_error("generic_cast_operand: non-const or lvalue operand");
+            if (!same) {
+                a_type* cast_type = type;
+                if ((operand->value_kind == vk_lvalue || operand->value_kind == vk_function) &&
+                    type != placeholder_template_param_type)
+                    cast_type = make_pointer_type(type);
+                a_constant cast;
+                make_template_param_address_constant(&operand->variant.constant, cast_type,
+                                                     !implicit, &cast);
+                make_constant_operand(&cast, operand);
+                operand->type = type;
+            }
+        }
+    } else {
+        template_value_conversion(operand, FALSE, FALSE);
+        if (!is_error_operand(operand) && !same) {
+            an_expr_node* node = make_node_from_operand(operand);
+            node->next = nullptr;
+            if (op == eok_cast && is_class_kind_type(skip_typerefs(type))) {
+                // A value of the class: a temporary built from the operand.
+                if (is_abstract_class_type(type)) {
+                    error_at_type(322, &operand->position, type);
+                    set_operand_to_error(operand);
+                } else {
+                    a_dynamic_init* init = nullptr;
+                    an_expr_node* temporary = make_class_temporary(
+                        type, FALSE, FALSE, TRUE, dik_constructor, &operand->position, &init);
+                    init->operand_2.args = node;
+                    make_expression_operand(temporary, type, operand);
+                }
+            } else {
+                an_expr_node* cast = make_operator_node(op, type, node);
+                if (implicit)
+                    cast->variant.operation.operation_flags |= eof_implicit;
+                if (lvalue_cast) {
+                    cast->variant.operation.operation_flags |= eof_lvalue_cast;
+                    if (!implicit)
+                        cast->flags |= enf_yields_address;
+                }
+                make_expression_operand(cast, type, operand);
+            }
+        }
+    }
+    if (lvalue_cast && !implicit && !is_error_operand(operand))
+        operand_to_pointed_to_lvalue(operand);
+    operand->position = saved.position;
+    operand->end_position = saved.end_position;
+    finish_operand_transformation_with_references(operand, &saved);
 }

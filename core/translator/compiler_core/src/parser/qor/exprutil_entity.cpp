@@ -13,6 +13,7 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical.h"
+#include "parser/qor/lookup.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
 
@@ -55,6 +56,11 @@ a_boolean routine_is_virtual(a_routine* routine) {
     return (routine->flags1 & rf1_virtual) != 0;
 }
 
+// Inside a template definition: the address is redone by each instance.
+void make_address_template_dependent(a_constant* constant) {
+    make_template_param_address_constant(constant, constant->type, FALSE, constant);
+}
+
 a_boolean potentially_evaluated_context() {
     return expr_stack_top != nullptr && expr_stack_top->potentially_evaluated;
 }
@@ -70,7 +76,7 @@ void make_variable_operand(a_variable* variable, an_operand* operand, a_ref_entr
             init_operand(ok_constant, operand);
             set_variable_address_constant(variable, &operand->variant.constant, FALSE);
             if (in_template_definition_context() && type_tree_is_dependent(type))
-                templates_not_available("make_variable_operand");
+                make_address_template_dependent(&operand->variant.constant);
         } else {
             make_expression_operand(make_address_of_variable_node(variable), type, operand);
         }
@@ -142,7 +148,7 @@ void make_function_designator_operand(a_symbol* symbol, a_boolean qualified,
         error_at(390, &position);
     set_routine_address_constant(routine, &operand->variant.constant, FALSE);
     if (in_template_definition_context() && type_tree_is_dependent(routine->type))
-        templates_not_available("make_function_designator_operand");
+        make_address_template_dependent(&operand->variant.constant);
     operand->type = routine->type;
     operand->value_kind = vk_function;
     operand->is_qualified_name = qualified;
@@ -214,7 +220,7 @@ void make_ptr_to_member_constant_operand(a_symbol* member, a_symbol* named_symbo
         internal_error("make_ptr_to_member_constant_operand: bad kind");
     }
     if (in_template_definition_context() && type_tree_is_dependent(constant.type))
-        templates_not_available("make_ptr_to_member_constant_operand");
+        make_address_template_dependent(&constant);
     make_constant_operand(&constant, operand);
     operand->position = position;
 }
@@ -277,9 +283,16 @@ void make_constant_symbol_operand(a_symbol* symbol, an_operand* operand) {
         operand->value_kind = vk_function;
 }
 
-void make_dependent_function_operand(a_symbol*, a_boolean, a_template_arg*, a_boolean,
-                                     an_operand*) {
-    templates_not_available("make_dependent_function_operand");
+void make_dependent_function_operand(a_symbol* symbol, a_boolean with_args,
+                                     a_template_arg* template_args, a_boolean qualified,
+                                     an_operand* operand) {
+    (void)template_args;
+    fe_assert(in_template_declaration_context());
+    a_symbol* reference = dependent_function_reference_symbol(symbol, qualified);
+    fe_assert(reference->kind == sk_constant);
+    if (with_args)
+        templates_not_available("make_dependent_function_operand: explicit template arguments");
+    make_constant_symbol_operand(reference, operand);
 }
 
 void convert_template_arg_operands(a_template_arg* list) {

@@ -10,6 +10,7 @@
 #include "parser/qor/fe_init.h"
 #include "parser/qor/folding.h"
 #include "parser/qor/il.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
 #include <cstdio>
@@ -246,31 +247,159 @@ void conditional_operation_on_operands(an_operand* condition, an_operand* then_o
     }
 }
 
-void prepare_template_dependent_operand(an_operand*) {
-    templates_not_available("prepare_template_dependent_operand");
+void prepare_template_dependent_operand(an_operand* operand) {
+    fe_assert(in_template_declaration_context());
+    if (operand->kind == ok_overloaded_function)
+        make_dependent_function_operand(operand->variant.symbol, operand->has_template_args,
+                                        operand->template_args, operand->is_qualified_name,
+                                        operand);
+    else if (operand->kind == ok_unbound_member)
+        unbound_member_to_pointer_to_member(operand);
 }
 
-void template_value_conversion(an_operand*, a_boolean, a_boolean) {
-    templates_not_available("template_value_conversion");
+void template_value_conversion(an_operand* operand, a_boolean keep_lvalue, a_boolean keep_rvalue) {
+    fe_assert(in_template_declaration_context());
+    an_operand saved = *operand;
+    prepare_template_dependent_operand(operand);
+    if (operand->kind == ok_error)
+        return;
+    a_boolean lvalue = operand->value_kind == vk_lvalue || operand->value_kind == vk_function;
+    an_expr_operator_kind op;
+    if (lvalue && !keep_lvalue)
+        op = eok_template_lvalue_value;
+    else if (operand->value_kind == vk_rvalue && !keep_rvalue)
+        op = eok_template_rvalue_value;
+    else
+        return;
+    a_type* type = operand->type;
+    an_expr_node* node;
+    if (operand->kind == ok_constant && expr_stack_top != nullptr &&
+        expr_stack_top->kind == esk_template_argument)
+        node = make_constant_entity_node(alloc_shareable_constant(&operand->variant.constant));
+    else
+        node = make_node_from_operand(operand);
+    node->next = nullptr;
+    a_type* value_type = op == eok_template_lvalue_value ? unqualified_type(type) : type;
+    make_expression_operand(make_operator_node(op, type, node), value_type, operand);
+    set_reference_kind(saved.references, rfk_template_dependent);
+    finish_operand_transformation_with_references(operand, &saved);
 }
 
 void template_value_conversion_with_flag(an_operand* operand, a_boolean flag) {
     template_value_conversion(operand, flag, !flag);
 }
 
-void template_constant_operand(an_operand*) {
-    templates_not_available("template_constant_operand");
+void template_constant_operand(an_operand* operand) {
+    template_value_conversion(operand, FALSE, TRUE);
+    if (is_error_operand(operand)) {
+        make_error_rvalue(operand);
+        return;
+    }
+    if (!(operand->kind == ok_constant && operand->value_kind == vk_rvalue))
+        make_template_dependent_operand(make_node_from_operand(operand), operand);
 }
 
-void template_binary_operation(an_expr_operator_kind, an_operand*, an_operand*, an_operand*,
-                               a_source_position*) {
-    templates_not_available("template_binary_operation");
+namespace {
+
+// A constant, or an error, is what a constant context accepts of a
+// template-dependent operand.
+void require_constant(an_operand* operand, const char* assertion) {
+    if (!is_error_operand(operand) && operand->kind != ok_constant)
+        internal_error(assertion);
 }
 
-void template_unary_operation(an_expr_operator_kind, an_operand*, an_operand*, a_source_position*) {
-    templates_not_available("template_unary_operation");
+a_boolean both_known_integers(const an_operand* left, const an_operand* right) {
+    for (const an_operand* operand : {left, right}) {
+        if (operand->kind != ok_constant || operand->variant.constant.kind != ck_integer ||
+            !is_integer_type(operand->type))
+            return FALSE;
+    }
+    return TRUE;
 }
 
-void template_question_operation(an_operand*, an_operand*, an_operand*, an_operand*) {
-    templates_not_available("template_question_operation");
+constexpr an_expr_operator_kind eok_shift_left = 116;
+constexpr an_expr_operator_kind eok_shift_right = 117;
+
+} // namespace
+
+void template_binary_operation(an_expr_operator_kind op, an_operand* left, an_operand* right,
+                               an_operand* out, a_source_position* position) {
+    a_type* type = placeholder_template_param_type;
+    if (!constant_expression_context()) {
+        template_value_conversion_with_flag(left, operator_kind_in_special_set(op));
+        template_value_conversion(right, FALSE, TRUE);
+        if (type_may_have_operator_functions(left->type) ||
+            type_may_have_operator_functions(right->type)) {
+            make_binary_operation_operand(left, right, op, type, out);
+            if (out->kind != ok_error)
+                out->value_kind = vk_rvalue;
+            return;
+        }
+    } else {
+        prepare_template_dependent_operand(left);
+        prepare_template_dependent_operand(right);
+        require_constant(left, "template_binary_operation: non-const operand");
+        require_constant(right, "template_binary_operation: non-const operand");
+        op = integer_form_of_generic_operator(op);
+        // Two known integers fold in the type the integer operator gives.
+        if (both_known_integers(left, right))
+            type = op == eok_shift_left || op == eok_shift_right
+                       ? type_after_integral_promotion(left->type)
+                       : usual_arithmetic_conversion_type(left->type, right->type);
+    }
+    if (operator_yields_boolean(op))
+        type = boolean_result_type();
+    binary_operation_on_operands(op, left, right, type, out, position);
+}
+
+void template_unary_operation(an_expr_operator_kind op, an_operand* operand, an_operand* out,
+                              a_source_position* position) {
+    a_type* type = placeholder_template_param_type;
+    if (!constant_expression_context()) {
+        template_value_conversion_with_flag(operand, operator_kind_in_special_set(op));
+        if (operator_yields_boolean(op) && !type_may_have_operator_functions(operand->type))
+            type = boolean_result_type();
+    } else {
+        prepare_template_dependent_operand(operand);
+        if (op == eok_generic_address_of) {
+            // The address of a constant's lvalue is made at once.
+            if (operand->value_kind == vk_lvalue) {
+                *out = *operand;
+                take_address_of_lvalue(out, FALSE);
+            } else if (operand->value_kind == vk_function) {
+                *out = *operand;
+                conv_function_designator_to_ptr_to_function(out, FALSE);
+            } else {
+                fe_assert(is_error_operand(operand));
+                make_error_rvalue(out);
+            }
+            return;
+        }
+        require_constant(operand, "template_unary_operation: non-const operand");
+        if (op == eok_generic_negate)
+            op = integer_form_of_generic_operator(op);
+        if (operand->kind == ok_constant && operand->variant.constant.kind == ck_integer &&
+            is_integer_type(operand->type))
+            type = type_after_integral_promotion(operand->type);
+        if (operator_yields_boolean(op))
+            type = boolean_result_type();
+    }
+    unary_operation_on_operands(op, operand, type, out, position);
+}
+
+void template_question_operation(an_operand* condition, an_operand* then_operand,
+                                 an_operand* else_operand, an_operand* out) {
+    an_operand* operands[] = {condition, then_operand, else_operand};
+    for (an_operand* operand : operands) {
+        if (operand == nullptr)
+            continue;
+        if (!constant_expression_context()) {
+            template_value_conversion(operand, FALSE, TRUE);
+        } else {
+            prepare_template_dependent_operand(operand);
+            require_constant(operand, "template_question_operation: non-const operand");
+        }
+    }
+    conditional_operation_on_operands(condition, then_operand, else_operand,
+                                      placeholder_template_param_type, FALSE, out);
 }

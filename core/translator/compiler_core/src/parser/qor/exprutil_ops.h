@@ -31,11 +31,16 @@ inline constexpr an_expr_operator_kind eok_pointer_difference = 76;
 inline constexpr an_expr_operator_kind eok_struct_assign = 87;
 inline constexpr an_expr_operator_kind eok_rvalue_field_select = 108;
 inline constexpr an_expr_operator_kind eok_bit_field_value_select = 110;
+inline constexpr an_expr_operator_kind eok_generic_negate = 137;
 inline constexpr an_expr_operator_kind eok_generic_address_of = 159;
 // The run-time dynamic_cast of a class pointer; its byte_1 holds
 // dcf_reference for the reference form.
 inline constexpr an_expr_operator_kind eok_dynamic_cast = 163;
 inline constexpr uint8_t dcf_reference = 0x01;
+// A template definition's lvalue or function used as a value, and its
+// rvalue used as a value.
+inline constexpr an_expr_operator_kind eok_template_lvalue_value = 165;
+inline constexpr an_expr_operator_kind eok_template_rvalue_value = 166;
 
 // Operation flags (an_expr_node::variant.operation.operation_flags): a cast
 // from a reinterpreting conversion; a caller's mark on base-class steps; an
@@ -250,6 +255,11 @@ void cast_to_derived_class_pointer(a_base_class* derivation, a_type* target_poin
 void ptm_to_base_class(a_source_position* position, a_base_class* derivation, an_expr_node** node);
 void ptm_to_derived_class(a_base_class* derivation, a_type* target_class, a_boolean check_access,
                           a_boolean implicit, an_expr_node** node, a_source_position* position);
+// The function an overload set resolved to, as the operand a cast to `type`
+// starts from: a function designator, or for a pointer-to-member target the
+// member's constant.
+void make_chosen_overloaded_function_operand(an_operand* operand, a_symbol* chosen, a_type* type,
+                                             a_boolean check_access);
 void cast_operand(a_type* type, an_operand* operand, a_boolean check_access, a_boolean implicit,
                   a_boolean reinterpret_mark, a_boolean reinterpret);
 void generic_cast_operand(an_operand* operand, a_type* type, an_expr_operator_kind op,

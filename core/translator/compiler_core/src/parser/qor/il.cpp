@@ -4898,13 +4898,25 @@ void mark_node_value_used(an_expr_node* node) {
     }
 }
 
+// Assignments, compound assignments, increments and decrements.
 a_boolean operator_modifies_operand(an_expr_operator_kind op) {
+    return (op >= 14 && op <= 25) || op == 40 || op == 53 || op == 56 || op == 87 ||
+           (op >= 89 && op <= 105);
+}
+
+// Logical not, conversion to bool, the equality and relational operators of
+// every class, logical and and or.
+a_boolean operator_yields_boolean(an_expr_operator_kind op) {
     return op == 4 || op == 12 || (op >= 32 && op <= 37) || (op >= 45 && op <= 50) ||
            (op >= 77 && op <= 82) || op == 85 || op == 86 || op == 125 || op == 126;
 }
 
-a_boolean operator_yields_boolean(an_expr_operator_kind op) {
-    return operator_modifies_operand(op);
+an_expr_operator_kind integer_form_of_generic_operator(an_expr_operator_kind op) {
+    if (op == 137)
+        return 1;
+    if (op >= 142 && op <= 151)
+        return an_expr_operator_kind(op - 142 + 28);
+    return op;
 }
 
 // ---------------------------------------------------------------------------

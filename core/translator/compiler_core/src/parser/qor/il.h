@@ -574,6 +574,9 @@ void mark_node_value_used(an_expr_node* node);
 a_boolean operator_modifies_operand(an_expr_operator_kind op);
 // The logical not, conversion to bool, comparisons and the logical and, or.
 a_boolean operator_yields_boolean(an_expr_operator_kind op);
+// The integer operator for a generic (template) negate, arithmetic operator
+// or comparison; other operators are returned as they are.
+an_expr_operator_kind integer_form_of_generic_operator(an_expr_operator_kind op);
 
 // Constants built in place.
 void make_error_constant(a_constant* storage);

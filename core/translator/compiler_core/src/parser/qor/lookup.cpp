@@ -466,6 +466,45 @@ a_symbol* search_level(a_lookup_state& state, symbol_header* header, int depth) 
     return result;
 }
 
+// A class of a template's definition with a base that depends on the
+// template's parameters: a name the class does not hold may be a member of
+// that base in each instance. The first such base, or null.
+a_type* dependent_base_of(a_type* class_type) {
+    if (!in_template_definition_context())
+        return nullptr;
+    a_type* klass = f_skip_typerefs(class_type);
+    if (!is_class_kind_type(klass))
+        return nullptr;
+    a_class_type_supplement* extra = klass->variant.class_struct_union.extra_info;
+    for (a_base_class* base = extra != nullptr ? extra->base_classes : nullptr; base != nullptr;
+         base = base->next) {
+        if (base->type != nullptr && type_tree_is_dependent(base->type))
+            return f_skip_typerefs(base->type);
+    }
+    return nullptr;
+}
+
+// A name that nothing declares, in a class of a template's definition with
+// a dependent base: the placeholder member of the innermost such class.
+a_symbol* dependent_base_member(identifier_locator* locator, unsigned options) {
+    if (!in_template_definition_context())
+        return nullptr;
+    // The levels the name was looked up in, up to an instantiation's own.
+    for (int depth = lookup_chain_depth; depth >= 0; depth = scope_stack[depth].lookup_parent) {
+        const a_scope_stack_entry& level = scope_stack[depth];
+        if (level.kind == ssk_template_instantiation && !(level.flags2 & ssf2_pass_through))
+            break;
+        if ((level.kind == ssk_class || level.kind == ssk_class_reactivation) &&
+            level.assoc_type != nullptr) {
+            // The placeholder belongs to the base: in the class's own scope
+            // it would hide enclosing scopes' names from the class's members.
+            if (a_type* base = dependent_base_of(level.assoc_type))
+                return make_dependent_member_for_options(base, locator, options);
+        }
+    }
+    return nullptr;
+}
+
 // The class members and base-class members of a class level.
 a_symbol* search_pending_class(a_lookup_state& state, identifier_locator* locator) {
     state.class_search_pending = FALSE;
@@ -594,6 +633,9 @@ a_symbol* lookup_identifier_with_options(identifier_locator* locator, unsigned o
     if (result == nullptr && !state.stop && !cplusplus() &&
         !(options & (lo_accept_hidden | lo_redeclaration | lo_skip_fields)) && !strict_mode)
         result = use_out_of_scope_extern_declaration(state, locator);
+    if (result == nullptr && !state.stop && cplusplus() &&
+        !(options & (lo_accept_hidden | lo_redeclaration | lo_class_member_search)))
+        result = dependent_base_member(locator, options);
     if (result == nullptr)
         return nullptr;
     locator->symbol = result;
@@ -895,8 +937,10 @@ a_symbol* lookup_member_in_class(identifier_locator* locator, a_type* class_type
     a_type* klass = f_skip_typerefs(class_type);
     if (klass->kind == tk_template_param)
         klass = proxy_class_for_template_param(klass);
+    // A class template's prototype holds the template's own members.
     a_boolean dependent =
-        (klass->variant.class_struct_union.class_flags2 & ctf2_template_dependent) != 0;
+        (klass->variant.class_struct_union.class_flags2 & ctf2_template_dependent) != 0 &&
+        !(klass->byte_1 & ctb_template_prototype);
     a_lookup_state state = make_lookup_state(locator, options);
     // Plain C keeps the members of a struct or union in a name space of
     // their own.
@@ -972,8 +1016,14 @@ a_symbol* lookup_member_in_class(identifier_locator* locator, a_type* class_type
                 result = projection;
         }
     }
-    if (result == nullptr && dependent && !(options & lo_class_member_search))
-        result = make_dependent_member_for_options(klass, locator, options);
+    // A dependent class's members, and those of a dependent base, are
+    // placeholders.
+    if (result == nullptr && !(options & lo_class_member_search)) {
+        if (dependent)
+            result = make_dependent_member_for_options(klass, locator, options);
+        else if (a_type* base = dependent_base_of(klass))
+            result = make_dependent_member_for_options(base, locator, options);
+    }
     if (result == nullptr)
         return nullptr;
     locator->symbol = result;
@@ -1337,11 +1387,70 @@ a_boolean constants_for_same_template_param(a_constant* a, a_constant* b) {
 a_type* proxy_class_for_template_param(a_type* param_type) {
     if (param_type == nullptr || f_skip_typerefs(param_type)->kind != tk_template_param)
         internal_error("proxy_class_for_template_param: bad type");
-    internal_error("proxy_class_for_template_param: templates are not available yet");
+    a_type* param = f_skip_typerefs(param_type);
+    a_template_param_type_supplement* extra = param->variant.template_param.extra_info;
+    if (extra->type != nullptr)
+        return extra->type;
+    // A dependent class named like the parameter, in the file scope: the
+    // members named through the parameter are its placeholder members.
+    a_symbol* named = param->source_corresp.symbol;
+    a_symbol* symbol = alloc_symbol(sk_class_or_struct, named != nullptr ? named->header : nullptr,
+                                    named != nullptr ? named->position : null_source_position);
+    symbol->scope_number = scope_stack != nullptr ? scope_stack[0].number : 0;
+    a_type* type = alloc_type(tk_struct);
+    symbol->variant.class_struct_union.type = type;
+    vyr_enter_symbol_scope_info(&type->source_corresp, symbol);
+    type->variant.class_struct_union.class_flags2 |= ctf2_template_dependent;
+    type->flags &= uint8_t(~tf_incomplete);
+    type->size = 1;
+    type->alignment = 1;
+    symbol->variant.class_struct_union.extra_info->scope_number = new_scope_number();
+    extra->type = type;
+    return type;
 }
 
-a_symbol* make_dependent_member_for_options(a_type* class_type, identifier_locator*, unsigned) {
-    (void)class_type;
-    internal_error("make_dependent_member_for_options: members of dependent classes are not "
-                   "available yet");
+a_symbol* dependent_function_reference_symbol(a_symbol* symbol, a_boolean qualified) {
+    (void)qualified;
+    a_symbol* reference = alloc_symbol(sk_constant, symbol->header, symbol->position);
+    reference->scope_number = scope_stack != nullptr ? scope_stack[0].number : 0;
+    a_constant* constant = alloc_file_scope_constant(ck_template_param);
+    set_template_param_constant_kind(constant, 3);
+    constant->type = placeholder_template_param_type;
+    reference->variant.constant = constant;
+    return reference;
+}
+
+a_symbol* make_dependent_member_for_options(a_type* class_type, identifier_locator* locator,
+                                            unsigned options) {
+    a_type* klass = f_skip_typerefs(class_type);
+    a_symbol* class_symbol = klass->source_corresp.symbol;
+    int32_t number = class_symbol != nullptr && (class_symbol->kind == sk_class_or_struct ||
+                                                 class_symbol->kind == sk_union)
+                         ? class_symbol->variant.class_struct_union.extra_info->scope_number
+                         : -1;
+    if (number == -1)
+        internal_error("make_dependent_member_for_options: dependent class without scope number");
+    // A member class template of a dependent class names dependent types:
+    // its placeholder is a dependent type too.
+    constexpr unsigned type_options =
+        lo_qualifier_names | lo_tag | 0x400 | lo_template_names | lo_dependent_class_template;
+    a_symbol* member;
+    if (options & type_options) {
+        member = alloc_symbol(sk_type, locator->header, locator->position);
+        a_type* type = alloc_type(tk_template_param);
+        type->variant.template_param.kind = 3;
+        set_type_size(type);
+        member->variant.type.ptr = type;
+    } else {
+        member = alloc_symbol(sk_constant, locator->header, locator->position);
+        a_constant* constant = alloc_file_scope_constant(ck_template_param);
+        set_template_param_constant_kind(constant, 2);
+        constant->type = placeholder_template_param_type;
+        member->variant.constant = constant;
+    }
+    member->scope_number = number;
+    member->parent.class_type = klass;
+    member->flags |= sf_parent_is_class;
+    add_symbol_to_inactive_list(member);
+    return member;
 }

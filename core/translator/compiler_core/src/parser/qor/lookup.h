@@ -81,6 +81,9 @@ a_symbol* make_projection_symbol(a_symbol* symbol, a_type* class_type, a_base_cl
 // same type.
 a_boolean symbols_name_same_type(a_symbol* a, a_symbol* b);
 a_symbol* find_or_make_template_param_constant_symbol(a_symbol* symbol, int index);
+// The constant symbol standing for a template-dependent reference to an
+// overload set or function template.
+a_symbol* dependent_function_reference_symbol(a_symbol* symbol, a_boolean qualified);
 // A placeholder member of a dependent class for the lookup options.
 a_symbol* make_dependent_member_for_options(a_type* class_type, identifier_locator* locator,
                                             unsigned options);

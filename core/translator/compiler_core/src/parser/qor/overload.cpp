@@ -1229,15 +1229,15 @@ a_symbol* select_overloaded_function(an_overload_request* request) {
     a_boolean adl = request->argument_dependent_lookup;
     if (adl && !only_by_adl && callee != nullptr && lookup_result_suppresses_adl(callee))
         adl = FALSE;
-    // An instance's calls are resolved as any other; a call with a
-    // dependent argument waits for dependent expressions.
+    // In a template definition a call with a dependent argument is chosen
+    // by each instance.
     if (in_template_definition_context()) {
-        a_boolean dependent = request->has_object && request->object != nullptr &&
-                              type_tree_is_dependent(request->object->type);
-        for (an_operand_list_entry* a = request->arguments; a != nullptr && !dependent; a = a->next)
-            dependent = type_tree_is_dependent(a->operand.type);
-        if (dependent)
-            internal_error("select_overloaded_function: dependent calls are not available yet");
+        for (an_operand_list_entry* a = request->arguments; a != nullptr; a = a->next) {
+            if (type_tree_is_dependent(a->operand.type)) {
+                request->dependent = TRUE;
+                return nullptr;
+            }
+        }
     }
     an_object_context object_context;
     if (request->constructed_class != nullptr) {

@@ -807,6 +807,8 @@ a_source_position latest(a_source_position a, a_source_position b) {
     return (b.seq > a.seq || (b.seq == a.seq && b.column > a.column)) ? b : a;
 }
 
+constexpr int msg_not_lvalue_or_function = 158;
+
 } // namespace
 
 a_boolean check_for_operator_overloading(int operator_code, a_boolean unary, a_boolean only_members,
@@ -818,8 +820,37 @@ a_boolean check_for_operator_overloading(int operator_code, a_boolean unary, a_b
     an_operand* second = unary ? nullptr : right;
     if (in_template_definition_context() &&
         (type_tree_is_dependent(left->type) ||
-         (second != nullptr && type_tree_is_dependent(second->type))))
-        templates_not_available("check_for_operator_overloading");
+         (second != nullptr && type_tree_is_dependent(second->type)))) {
+        // Each instance resolves the operator with its own arguments.
+        constexpr int opname_arrow = 40, opname_call = 41, opname_question = 43;
+        if (operator_code == opname_call || operator_code == opname_question)
+            // Their scanners build the dependent call and conditional.
+            return FALSE;
+        if (operator_code == opname_arrow) {
+            // The object's value: each instance applies its own chain.
+            *result = *left;
+            template_value_conversion(result, FALSE, TRUE);
+            result->type = placeholder_template_param_type;
+            result->position = *position;
+            return TRUE;
+        }
+        an_expr_operator_kind op = operator_for_operator_name(operator_code, unary);
+        if (unary) {
+            if (op == eok_generic_address_of && constant_expression_context() &&
+                left->value_kind != vk_lvalue && left->value_kind != vk_function &&
+                !is_error_operand(left)) {
+                error_at(msg_not_lvalue_or_function, &left->position);
+                cancel_operand_references(left);
+                make_error_operand(result);
+            } else {
+                template_unary_operation(op, left, result, position);
+            }
+        } else {
+            template_binary_operation(op, left, right, result, position);
+        }
+        result->position = *position;
+        return TRUE;
+    }
     if (expr_stack_top->kind <= esk_constant)
         return FALSE;
     a_source_position start = earliest(*position, left->position);
@@ -1077,8 +1108,14 @@ void scan_class_object_call(an_operand* callee, an_operand* result, a_source_pos
     an_operand_list_entry* list = nullptr;
     scan_call_arguments(nullptr, nullptr, &list, FALSE, nullptr, TRUE, FALSE, &end);
     a_type* class_type = skip_typerefs(callee->type);
-    if (in_template_definition_context() && type_tree_is_dependent(class_type))
-        templates_not_available("scan_function_call");
+    if (in_template_definition_context() && type_tree_is_dependent(class_type)) {
+        // Each instance calls its own operator function.
+        make_dependent_call(callee, nullptr, list, result);
+        result->position = start;
+        result->end_position = end;
+        set_node_positions_from_operand(result, nullptr);
+        return;
+    }
     instantiate_template_class_if_needed(class_type);
     auto fail = [&]() {
         cancel_operand_references(callee);

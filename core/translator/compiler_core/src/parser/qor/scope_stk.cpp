@@ -581,6 +581,8 @@ void finish_function_region(int depth) {
         if (routine != nullptr)
             routine->flags2 |= rf2_not_generated;
         finish_scope_il_state(scope);
+        // The IL scope lived in the released region.
+        scope_stack[depth].assoc_scope = nullptr;
     } else {
         release_region(region);
     }
@@ -981,4 +983,3 @@ void enter_template_param_type_symbol(a_type* type, const char* name) {
     if (name != nullptr)
         type->source_corresp.name = copy_il_string(file_scope_region, name);
 }
-

@@ -364,6 +364,9 @@ void check_local_class_members_defined(a_scope* scope, uint8_t kind, a_boolean c
 // ---------------------------------------------------------------------------
 
 void end_of_scope_symbol_check(a_symbol* symbol, a_routine* routine) {
+    // A template's own definition is checked again in each instance.
+    if (routine != nullptr && routine_is_uninstantiated_template_entity(routine))
+        return;
     switch (symbol->kind) {
     case sk_variable:
         check_variable_symbol(symbol, routine);

@@ -3,6 +3,7 @@
 #include "parser/qor/error.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/trans_unit.h"
+#include "parser/qor/types.h"
 
 a_template_arg* template_args_of_class(a_type* class_type) {
     a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
@@ -58,8 +59,18 @@ a_symbol* original_class_template_symbol(a_symbol* class_template) {
     return primary != nullptr ? primary : class_template;
 }
 
-a_boolean routine_is_uninstantiated_template_entity(a_routine*) {
-    // No routine belongs to a template definition yet.
+a_boolean routine_is_uninstantiated_template_entity(a_routine* routine) {
+    // A member of a class template's prototype, or of a class nested in one,
+    // is checked, never generated.
+    const a_source_corresp* corresp = &routine->source_corresp;
+    while ((corresp->flags2 & scf2_class_member) && corresp->parent.class_type != nullptr) {
+        a_type* owner = skip_typerefs(corresp->parent.class_type);
+        if (!is_class_kind_type(owner))
+            return FALSE;
+        if (owner->variant.class_struct_union.class_flags2 & ctf2_template_dependent)
+            return TRUE;
+        corresp = &owner->source_corresp;
+    }
     return FALSE;
 }
 

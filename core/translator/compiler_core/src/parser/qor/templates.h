@@ -218,6 +218,10 @@ a_template_arg* template_arg_list_for_params(template_param_list* params);
 a_template_arg* substitute_template_args_in_arg_list(a_template_arg* list, a_template_arg* args,
                                                      template_param_list* params, a_boolean* error);
 
+// The type of expressions whose type depends on a template parameter (per
+// unit).
+extern a_type* placeholder_template_param_type;
+
 void templates_one_time_init();
 void templates_reset();
 void templates_init_for_trans_unit();

@@ -322,6 +322,50 @@ a_boolean cache_class_definition(token_cache* cache) {
     return TRUE;
 }
 
+// With "template" current: the member template's header and declaration,
+// through its ";" or the "}" of its body (and a ";" after it).
+void pass_over_member_template_declaration() {
+    get_token();
+    if (curr_token == tok_lt && !skip_dependent_template_args())
+        return;
+    int depth = 0;
+    for (;;) {
+        switch (curr_token) {
+        case tok_lparen:
+        case tok_lbracket:
+        case tok_lbrace:
+            ++depth;
+            break;
+        case tok_rparen:
+        case tok_rbracket:
+            if (depth > 0)
+                --depth;
+            break;
+        case tok_rbrace:
+            if (depth == 0)
+                return; // the class's own "}"
+            if (--depth == 0) {
+                get_token();
+                if (curr_token == tok_semicolon)
+                    get_token();
+                return;
+            }
+            break;
+        case tok_semicolon:
+            if (depth == 0) {
+                get_token();
+                return;
+            }
+            break;
+        case tok_end_of_source:
+            return;
+        default:
+            break;
+        }
+        get_token();
+    }
+}
+
 // Skips a body that is not kept, through its closing brace.
 void skip_class_body() {
     while (curr_token != tok_lbrace && curr_token != tok_semicolon &&
@@ -332,6 +376,62 @@ void skip_class_body() {
         if (curr_token == tok_rbrace)
             get_token();
     }
+}
+
+// The class that stands for a primary template itself: its arguments are
+// the template's own parameters.
+a_symbol* make_prototype_class(a_symbol* templ, template_param_list* list, a_type_kind key_kind) {
+    template_symbol_supplement* info = templ->variant.template_info;
+    a_symbol* prototype = make_template_class_symbol(templ);
+    a_type* type = alloc_type(key_kind);
+    type->flags |= tf_incomplete;
+    prototype->variant.class_struct_union.type = type;
+    a_class_type_supplement* extra = type->variant.class_struct_union.extra_info;
+    extra->template_args_1 = template_arg_list_for_params(list);
+    extra->template_entry = info->il_template_entry;
+    vyr_enter_symbol_scope_info(&type->source_corresp, prototype);
+    type->variant.class_struct_union.class_flags2 |= ctf2_template_dependent;
+    type->byte_1 |= ctb_template_prototype;
+    type->size = 1;
+    type->alignment = 1;
+    return prototype;
+}
+
+// Parses a template's definition once into its prototype class, inside the
+// parameter level of its header: the definition is checked with the
+// parameters standing for themselves, and the member function bodies wait
+// for the instances that use them.
+void parse_prototype_class(a_symbol* templ) {
+    template_symbol_supplement* info = templ->variant.template_info;
+    a_symbol* prototype = info->prototype_class;
+    if (prototype == nullptr || info->definition_cache.head == nullptr)
+        return;
+    a_class_symbol_supplement* supplement = prototype->variant.class_struct_union.extra_info;
+    if (supplement->being_instantiated)
+        internal_error("instantiate_class_template: already being instantiated");
+    a_type* type = prototype->variant.class_struct_union.type;
+    type->kind = a_type_kind(info->class_key);
+    supplement->being_instantiated = TRUE;
+    a_scope_stack_entry& params = scope_stack[curr_scope_depth];
+    const uint8_t saved_flags = params.flags;
+    params.flags |= ssf_template_definition;
+    insert_cached_tokens_into_stream(&info->definition_cache);
+    if (curr_token != tok_colon && curr_token != tok_lbrace)
+        internal_error("instantiate_class_template: bad 1st token in cache");
+    a_source_position end = null_source_position;
+    int saved_nesting = class_definition_nesting;
+    class_definition_nesting = 0;
+    scan_class_definition(type, 0, curr_scope_depth, 0, FALSE, TRUE, FALSE, &end);
+    while (curr_token != tok_end_of_source)
+        get_token();
+    get_token();
+    // The prototype is complete: its members are found through it, and it
+    // is never laid out.
+    type->flags &= uint8_t(~tf_incomplete);
+    process_deferred_class_work_if_outermost();
+    class_definition_nesting = saved_nesting;
+    scope_stack[curr_scope_depth].flags = saved_flags;
+    supplement->being_instantiated = FALSE;
 }
 
 // TRUE when the type mentions the type parameter or the value parameter
@@ -565,6 +665,8 @@ a_symbol* scan_partial_specialization(template_param_list* list, int depth, a_ty
         return nullptr;
     info->defined = TRUE;
     if (curr_token == tok_rbrace)
+        parse_prototype_class(partial);
+    if (curr_token == tok_rbrace)
         get_token();
     check_partial_specialization_against_instances(partial, &locator->position);
     return primary;
@@ -645,6 +747,10 @@ a_symbol* scan_class_template_declaration(template_param_list* list, int depth, 
         if (!cache_class_definition(&info->definition_cache))
             return nullptr;
         info->defined = TRUE;
+        if (info->prototype_class == nullptr)
+            info->prototype_class = make_prototype_class(templ, list, key_kind);
+        if (curr_token == tok_rbrace)
+            parse_prototype_class(templ);
         if (curr_token == tok_rbrace)
             get_token();
         // Instances that were made before the definition keep its key.
@@ -1209,9 +1315,16 @@ a_token_kind scan_template_or_explicit_instantiation(a_boolean is_extern) {
 void scan_member_template_declaration(a_class_definition_state*) {
     // A member template of a local class is refused (Pz437) and read to its
     // end; other member templates come with their own code.
-    if (!in_local_class)
+    if (!in_local_class) {
+        // A class template's own definition passes over it: the instances
+        // that are made meet it.
+        if (instantiation_scope_depth < 0 && in_template_definition_context()) {
+            pass_over_member_template_declaration();
+            return;
+        }
         internal_error("scan_member_template_declaration: member templates are not available "
                        "yet");
+    }
     if (curr_token == tok_extern)
         get_token();
     scan_template_or_explicit_instantiation(FALSE);

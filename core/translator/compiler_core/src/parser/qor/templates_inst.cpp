@@ -828,7 +828,10 @@ a_symbol* find_or_create_class_template_instance(a_symbol* template_symbol, a_te
         type->source_corresp.parent.namespace_entry = instance->parent.namespace_entry;
     }
     if (template_arg_list_is_dependent(*args)) {
+        // Never laid out; its members are the placeholders lookup makes.
         type->variant.class_struct_union.class_flags2 |= ctf2_template_dependent;
+        type->flags &= uint8_t(~tf_incomplete);
+        instance->variant.class_struct_union.extra_info->scope_number = new_scope_number();
         type->size = 1;
         type->alignment = 1;
     } else {

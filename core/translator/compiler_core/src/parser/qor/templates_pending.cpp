@@ -13,6 +13,7 @@
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical.h"
 #include "parser/qor/lookup.h"
 #include "parser/qor/scope_stk.h"
@@ -220,6 +221,8 @@ a_type* declared_routine_type(template_symbol_supplement* record, a_symbol* memb
 }
 
 } // namespace
+
+a_type* placeholder_template_param_type = nullptr;
 
 // A class a member definition has been replayed for, or whose declarator
 // has been read for it.
@@ -558,6 +561,8 @@ void mark_routine_instance_referenced(a_symbol* symbol, int mode_1, int mode_2) 
 
 // The unit's lists are its own; the deferred uses belong to the run.
 void templates_one_time_init() {
+    f_register_trans_unit_variable(&placeholder_template_param_type,
+                                   sizeof placeholder_template_param_type, 0);
     f_register_trans_unit_variable(&required_head, sizeof required_head, 0);
     f_register_trans_unit_variable(&required_tail, sizeof required_tail, 0);
 }
@@ -569,6 +574,9 @@ void templates_reset() {
 }
 
 void templates_init_for_trans_unit() {
+    placeholder_template_param_type = alloc_type(tk_template_param);
+    placeholder_template_param_type->variant.template_param.kind = 3;
+    set_type_size(placeholder_template_param_type);
     required_head = nullptr;
     required_tail = nullptr;
     curr_replay = nullptr;

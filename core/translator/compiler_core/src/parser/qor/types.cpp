@@ -349,6 +349,12 @@ a_boolean is_template_param_type(a_type* type) {
     return skip_typerefs(type)->kind == tk_template_param;
 }
 
+a_boolean type_may_have_operator_functions(a_type* type) {
+    type = skip_typerefs(type);
+    return type->kind == tk_error || is_class_kind_type(type) || type->kind == tk_template_param ||
+           (is_cplusplus() && is_enum_type(type));
+}
+
 a_boolean is_abstract_class_type(a_type* type) {
     type = skip_typerefs(type);
     return is_class_kind_type(type) &&
@@ -2779,7 +2785,9 @@ a_boolean deduced_param_callback(a_type* type, a_boolean* stop) {
 }
 
 a_boolean dependent_callback(a_type* type, a_boolean* stop) {
-    if (is_dependent_class(type)) {
+    // The placeholder type of dependent expressions and the types of
+    // dependent members are template parameter types of other kinds.
+    if (is_dependent_class(type) || type->kind == tk_template_param) {
         *stop = TRUE;
         return TRUE;
     }

@@ -83,6 +83,9 @@ a_boolean is_union_type(a_type* type);
 a_boolean is_array_or_class_type(a_type* type);
 a_boolean is_ptr_to_member_type(a_type* type);
 a_boolean is_template_param_type(a_type* type);
+// Class, union, template parameter, error and (C++) enum types: operators on
+// them may be operator functions.
+a_boolean type_may_have_operator_functions(a_type* type);
 a_boolean is_abstract_class_type(a_type* type);
 a_boolean is_polymorphic_class_type(a_type* type);
 a_boolean is_class_type_with_flag_c(a_type* type);
