@@ -710,7 +710,7 @@ std::map<size_t, ContentPlace> ContentPlaces(const Module& module, bool indexMod
 
 std::vector<std::string> NameTexts(const Module& module, bool indexMode) {
     // Name entries, numbered from 0 in their order: kind 1 holds a text, kinds
-    // 2 and 5 name another entry, kind 3 is a block under a parent.
+    // 2, 4 and 5 name another entry, kind 3 is a block under a parent.
     struct Name {
         uint32_t kind = 0;
         std::string text;
@@ -725,7 +725,7 @@ std::vector<std::string> NameTexts(const Module& module, bool indexMode) {
         name.kind = f.Byte();
         if (name.kind == 1)
             name.text = f.String32();
-        else if (name.kind == 2 || name.kind == 5)
+        else if (name.kind == 2 || name.kind == 4 || name.kind == 5)
             name.refers = f.Word32();
         else if (name.kind == 3) {
             name.refers = f.Word32();
@@ -742,7 +742,7 @@ std::vector<std::string> NameTexts(const Module& module, bool indexMode) {
         bool known = e.refers < i;
         if (e.kind == 1) {
             texts[i] = outer[i] = e.text;
-        } else if (e.kind == 2 || e.kind == 5) {
+        } else if (e.kind == 2 || e.kind == 4 || e.kind == 5) {
             texts[i] = outer[i] = known ? texts[e.refers] : std::string();
         } else if (e.kind == 3) {
             outer[i] = known ? outer[e.refers] : std::string();

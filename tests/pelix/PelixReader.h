@@ -359,8 +359,8 @@ struct Scope {
     size_t endRecord = 0;    // of the scope end record (49h)
     std::vector<ScopeSymbol> symbols; // frame pointer offsets (kind 26) too
 };
-// The name entries' texts by index: a plain name's text; a typed or marked
-// name's entry's; a block's as the outermost name above it followed by
+// The name entries' texts by index: a plain name's text; a typed, instance or
+// marked name's entry's; a block's as the outermost name above it followed by
 // "{number}".
 std::vector<std::string> NameTexts(const Module& module, bool indexMode);
 // Decodes every scope in order of their count records. False with the reason

@@ -20,7 +20,9 @@
 // function with the call frame blocks and statement programs placed in it and
 // the source lines of the programs' rows, with --tags how many records of each
 // tag the module holds, with --segments the segment declarations (index,
-// name, type and flag byte).
+// name, type and flag byte), with --names every name entry (CDh) by its index
+// and kind, with --types every type record (4Ah), structures with their
+// entries.
 
 #include "PelixReader.h"
 
@@ -43,6 +45,107 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
         text += buffer;
     }
     return text;
+}
+
+std::string Ref(uint32_t index) {
+    return index == 0xFFFFFFFFu ? std::string("none") : std::to_string(index);
+}
+
+// One line per name entry: its index, its kind and its operands.
+void PrintNames(const pelix::Module& module) {
+    uint32_t index = 0;
+    for (const pelix::Record* r : pelix::WithTag(module, 0xCD)) {
+        pelix::Fields f(r->body, true);
+        f.Word32();
+        uint32_t kind = f.Byte();
+        std::printf("name %u ", index++);
+        switch (kind) {
+        case 1: {
+            std::string text = f.String32();
+            std::printf("plain \"%s\" parent %s\n", text.c_str(), Ref(f.Word32()).c_str());
+            break;
+        }
+        case 2: {
+            uint32_t name = f.Word32();
+            std::printf("typed %u type %llu\n", name, static_cast<unsigned long long>(f.Index()));
+            break;
+        }
+        case 3: {
+            uint32_t parent = f.Word32();
+            std::printf("block parent %s number %u\n", Ref(parent).c_str(), f.Word32());
+            break;
+        }
+        case 4: {
+            uint32_t name = f.Word32(), variant = f.Word32(), params = f.Word32();
+            uint32_t signature = f.Word32(), instance = f.Word32();
+            std::printf("instance %u variant %u params %s signature %s class %s args", name,
+                        variant, Ref(params).c_str(), Ref(signature).c_str(),
+                        Ref(instance).c_str());
+            for (uint32_t n = f.Word32(); n; --n) {
+                uint32_t argKind = f.Byte(), flags = f.Word16(), operand = f.Word32();
+                std::printf(" [kind %u flags %u operand %u]", argKind, flags, operand);
+            }
+            std::printf("\n");
+            break;
+        }
+        case 5:
+            std::printf("marked %u\n", f.Word32());
+            break;
+        case 6: {
+            uint32_t name = f.Word32();
+            f.Word32();
+            std::printf("signature %u types", name);
+            for (uint32_t n = f.Word32(); n; --n)
+                std::printf(" %llu", static_cast<unsigned long long>(f.Index()));
+            std::printf(" pairs");
+            for (uint32_t n = f.Word32(); n; --n) {
+                uint32_t a = f.Word32();
+                std::printf(" %u:%u", a, f.Word32());
+            }
+            std::printf("\n");
+            break;
+        }
+        case 7:
+            std::printf("params");
+            for (uint32_t n = f.Word32(); n; --n) {
+                uint32_t paramKind = f.Byte(), name = f.Word32(), operand = f.Word32();
+                std::printf(" [kind %u name %u operand %u]", paramKind, name, operand);
+            }
+            std::printf("\n");
+            break;
+        default:
+            std::printf("kind %u\n", kind);
+            break;
+        }
+    }
+}
+
+// One line per type record: its index and kind; a structure (34h) with its
+// name, category, size and entries (offset, name, type, member kind).
+void PrintTypes(const pelix::Module& module) {
+    std::vector<std::string> texts = pelix::NameTexts(module, true);
+    auto text = [&](uint32_t index) {
+        return index < texts.size() ? "\"" + texts[index] + "\"" : Ref(index);
+    };
+    for (const pelix::Record* r : pelix::WithTag(module, 0x4A)) {
+        pelix::Fields f(r->body, true);
+        unsigned long long index = f.Index();
+        uint32_t kind = f.Byte();
+        if (kind != 0x34) {
+            std::printf("type %llu kind %02X\n", index, kind);
+            continue;
+        }
+        uint32_t name = f.Word32(), category = f.Word32(), size = f.Word32();
+        std::printf("type %llu struct %s category %u size %u\n", index, text(name).c_str(),
+                    category, size);
+        for (uint32_t n = f.Word32(); n; --n) {
+            uint32_t offset = f.Word32(), member = f.Word32();
+            unsigned long long type = f.Index();
+            uint32_t memberKind = f.Word32();
+            std::printf("  entry %s offset %u type %llu kind %u\n", text(member).c_str(), offset,
+                        type, memberKind);
+        }
+    }
 }
 
 void PrintLineTable(const pelix::LineTable& table) {
@@ -294,8 +397,8 @@ void PrintFunctionDebug(const pelix::Module& module, const pelix::CallFrames& fr
         std::printf("%s\n", text.c_str());
 }
 
-bool Check(const char* name, bool library, bool debugRecords, bool cfi, bool scopes,
-           bool symbols, bool tags, bool functions, bool functionDebug, bool segments,
+bool Check(const char* name, bool library, bool debugRecords, bool cfi, bool scopes, bool symbols,
+           bool tags, bool functions, bool functionDebug, bool segments, bool names, bool types,
            std::string& result) {
     std::ifstream in(name, std::ios::binary);
     if (!in) {
@@ -376,6 +479,10 @@ bool Check(const char* name, bool library, bool debugRecords, bool cfi, bool sco
         for (const std::string& line : pelix::FunctionRecords(module, true))
             std::printf("%s\n", line.c_str());
     }
+    if (names)
+        PrintNames(module);
+    if (types)
+        PrintTypes(module);
     if (tags) {
         std::map<uint8_t, size_t> counts;
         for (const pelix::Record& r : module.records)
@@ -391,8 +498,9 @@ bool Check(const char* name, bool library, bool debugRecords, bool cfi, bool sco
 } // namespace
 
 int main(int argc, char** argv) {
-    bool library = false, debugRecords = false, cfi = false, scopes = false, symbols = false, tags = false,
-         functions = false, functionDebug = false, segments = false;
+    bool library = false, debugRecords = false, cfi = false, scopes = false, symbols = false,
+         tags = false, functions = false, functionDebug = false, segments = false, names = false,
+         types = false;
     int files = 0, failed = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--library") == 0) {
@@ -419,6 +527,14 @@ int main(int argc, char** argv) {
             segments = true;
             continue;
         }
+        if (std::strcmp(argv[i], "--names") == 0) {
+            names = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--types") == 0) {
+            types = true;
+            continue;
+        }
         if (std::strcmp(argv[i], "--symbols") == 0) {
             symbols = true;
             continue;
@@ -434,12 +550,14 @@ int main(int argc, char** argv) {
         ++files;
         std::string result;
         bool ok = Check(argv[i], library, debugRecords, cfi, scopes, symbols, tags, functions,
-                        functionDebug, segments, result);
+                        functionDebug, segments, names, types, result);
         std::printf("%s %s: %s\n", ok ? "ok" : "bad", argv[i], result.c_str());
         failed += ok ? 0 : 1;
     }
     if (files == 0) {
-        std::fprintf(stderr, "usage: objcheck [--library] [--debug-records] [--cfi] [--scopes] [--symbols] [--functions] [--function-debug] [--segments] [--tags] OBJECT...\n");
+        std::fprintf(stderr, "usage: objcheck [--library] [--debug-records] [--cfi] [--scopes] "
+                             "[--symbols] [--functions] [--function-debug] [--segments] [--names] "
+                             "[--types] [--tags] OBJECT...\n");
         return 2;
     }
     return failed ? 1 : 0;

@@ -82,3 +82,31 @@ TEST_F(OgTypesTest, AFunctionRecordNamesItsResultType) {
 }
 
 } // namespace
+
+namespace {
+
+// A lowered type that carried a pointer to member: the record is a pointer
+// to member (class, member type) that names the lowered type as its third
+// index.
+TEST_F(OgTypesTest, AnUnloweredPointerToMemberNamesItsLoweredType) {
+    OgTypeHandler types(9);
+    OgNameHandler names(types);
+    types.SetNameHandler(&names);
+    a_type* cls = Struct({get_integer_type(ik_int)});
+    a_type* ptm = alloc_type(tk_ptr_to_member);
+    ptm->variant.ptr_to_member.class_type = cls;
+    ptm->variant.ptr_to_member.type = get_integer_type(ik_int);
+    a_type* lowered = alloc_type(tk_typeref);
+    lowered->variant.typeref.type = get_integer_type(ik_int);
+    lowered->variant.typeref.second_type = ptm;
+    EXPECT_EQ(types.GetTypeIndex(PaTypeOf(lowered)), 100u);
+    Bytes b = Records(types);
+    ASSERT_GE(b.size(), 6u);
+    EXPECT_EQ(Bytes(b.end() - 6, b.end()), (Bytes{0x4A, 100, 0x32, 101, 6, 6}));
+    // Without the carried type the same typeref is plain int.
+    a_type* plain = alloc_type(tk_typeref);
+    plain->variant.typeref.type = get_integer_type(ik_int);
+    EXPECT_EQ(types.GetTypeIndex(PaTypeOf(plain)), 6u);
+}
+
+} // namespace

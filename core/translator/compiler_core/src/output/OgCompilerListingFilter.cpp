@@ -173,6 +173,17 @@ public:
         rows.push_back(std::move(data));
     }
 
+    // A callee this module defines for a function is shown by its source
+    // name, as its own row is.
+    std::string CalleeName(OgAsmLabel* callee) {
+        if (auto* concrete = dynamic_cast<OgAsmLabelConcrete*>(callee)) {
+            OgLabelDefinition entry = labels.FindLabel(concrete);
+            if (entry.symbol && entry.text.empty() && entry.symbol->AsFunctionSymbol())
+                return PaSymbolQualifiedText(entry.symbol);
+        }
+        return callee->Name();
+    }
+
     void StackTable() {
         if (stackFunctions.empty())
             return;
@@ -202,7 +213,8 @@ public:
             if (!known)
                 continue;
             for (const OgCallRecord& call : functions.GetCalls(label)) {
-                std::string text = call.callee ? "  -> " + call.callee->Name() : "  Indirect call";
+                std::string text =
+                    call.callee ? "  -> " + CalleeName(call.callee) : "  Indirect call";
                 if (!call.position.IsNone() && call.position.Sequence())
                     text += " [line " + std::to_string(call.position.Line()) + "]";
                 GeTextRow callData;
@@ -295,8 +307,9 @@ void OgCompilerListingFilter::LabelDeclaration(OgAsmLabelConcrete* label, OgSegm
     Impl& m = *impl_;
     OgLabelDefinition entry = m.labels.FindLabel(label);
     bool plainSymbol = entry.symbol && nameText.empty();
+    // Functions are shown by their source names: "N::f(int)" in C++.
     if (plainSymbol && entry.symbol->AsFunctionSymbol())
-        m.stackFunctions.emplace_back(entry.symbol->Name() ? entry.symbol->Name() : "", label);
+        m.stackFunctions.emplace_back(PaSymbolQualifiedText(entry.symbol), label);
     if (!part)
         return;
     auto named = m.partNames.find(part);

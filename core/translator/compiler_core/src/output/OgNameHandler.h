@@ -17,6 +17,8 @@
 class DiBlock;
 class PaSymbol;
 class PaType;
+struct a_namespace;
+struct a_template;
 
 // A label's or scope's name: a text and a symbol (or none).
 struct OgNameKey {
@@ -102,6 +104,11 @@ private:
     uint32_t TypeName(PaType* type, bool mustExist);
     uint32_t TypeScopeName(PaType* type, bool mustExist);
     uint32_t BlockName(DiBlock* scope, bool mustExist);
+    uint32_t NamespaceName(a_namespace* ns, bool mustExist);
+    uint32_t TypedFunctionName(PaSymbol* function, uint32_t name, bool mustExist);
+    uint32_t ClassInstanceName(PaType* type, uint32_t name, bool mustExist);
+    uint32_t ParameterListName(a_template* templ);
+    OgNameHandlerTemplateArgs TemplateArgs(PaType* type);
     uint32_t Marked(uint32_t name, bool mustExist);
     // The next index, with its slot.
     uint32_t Take();
@@ -119,4 +126,8 @@ private:
     // Keyed by the scope's block number chain (parent index, block number).
     std::map<std::pair<uint32_t, uint32_t>, uint32_t> blocks_;
     std::map<uint32_t, uint32_t> markedNames_;
+    // Keyed by the symbol's and the type's creation serial numbers.
+    std::map<uint32_t, uint32_t> typedFunctions_;
+    std::map<uint64_t, uint32_t> classInstances_;
+    std::map<const a_template*, uint32_t> parameterLists_;
 };

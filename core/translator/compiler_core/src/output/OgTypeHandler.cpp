@@ -8,6 +8,7 @@
 #include "util/GeCheck.h"
 #include "util/GeFreshStack.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -36,6 +37,7 @@ public:
 
     uint32_t Index(PaType* type);
     uint32_t IndexHere(PaType* type);
+    PaType* UnloweredPointerToMember(PaType* type, PaType* base);
     uint32_t BitfieldIndex(const PaFieldIterator& field, bool create);
 
     void VisitInteger(PaIntegerType* type) override { Primitive(type); }
@@ -86,6 +88,19 @@ uint32_t OgTypeHandlerImpl::Index(PaType* type) {
     return answer;
 }
 
+// The pointer to member that a typeref carried before the front end lowered
+// it (levels 8 and 9); null for any other type.
+PaType* OgTypeHandlerImpl::UnloweredPointerToMember(PaType* type, PaType* base) {
+    if (!NamesOn(level_) || base == type)
+        return nullptr;
+    PaType* unlowered = type->TyperefSecondaryType();
+    if (!unlowered)
+        return nullptr;
+    PaType* ptm = unlowered->PtrToMemberTarget();
+    GeCheck(ptm != nullptr, "Unknown unlowered type.");
+    return ptm;
+}
+
 uint32_t OgTypeHandlerImpl::IndexHere(PaType* type) {
     auto cached = answers_.find(type->Serial());
     if (cached != answers_.end() && cached->second != kNoIndex)
@@ -104,12 +119,24 @@ uint32_t OgTypeHandlerImpl::IndexHere(PaType* type) {
             uint32_t baseIndex = Index(base);
             Defer(&OgTypeHandlerVisitor::Qualified, answer, type, baseIndex, base);
         } else if (NamesOn(level_) && base != type && type->TypedefSymbol()) {
-            answer = Take(type);
-            uint32_t baseIndex = Index(base);
             PaSymbol* symbol = type->TypedefSymbol();
-            if (names_)
-                names_->GetKeyName(OgNameKey{std::string(), symbol});
-            Defer(&OgTypeHandlerVisitor::Typedef, answer, symbol, baseIndex);
+            if (!PaTypedefSymbol::NeedsRecord(symbol)) {
+                answer = Index(base);
+            } else {
+                answer = Take(type);
+                uint32_t baseIndex = Index(base);
+                if (names_)
+                    names_->GetKeyName(OgNameKey{std::string(), symbol});
+                Defer(&OgTypeHandlerVisitor::Typedef, answer, symbol, baseIndex);
+            }
+        } else if (PaType* ptm = UnloweredPointerToMember(type, base)) {
+            // The lowered type stands for a pointer to member: the record says
+            // so and names the lowered type.
+            answer = Take(type);
+            uint32_t classIndex = ptm->PtrToMemberClass() ? Index(ptm->PtrToMemberClass()) : 0;
+            uint32_t memberIndex = ptm->PtrToMemberMember() ? Index(ptm->PtrToMemberMember()) : 0;
+            Defer(&OgTypeHandlerVisitor::PointerToMember, answer, classIndex, memberIndex,
+                  Index(base));
         } else {
             type->Accept(*this);
             auto made = types_.find(type);
@@ -197,6 +224,11 @@ void OgTypeHandlerImpl::Structure(PaStructureType* type) {
     if (level_ >= 9)
         for (PaType* base : virtualBases)
             Index(base);
+    // The records list the member types of a class: they need their indices
+    // and names before the records are written.
+    if (names)
+        for (PaType* member : OgTypeHandler::MemberTypes(type))
+            Index(member);
     Defer(&OgTypeHandlerVisitor::Structure, index, type);
 }
 
@@ -299,6 +331,17 @@ uint32_t OgTypeHandler::PrimitiveTypeCode(const PaType* type, bool narrow) {
         return finder.found;
     }
     return code;
+}
+
+std::vector<PaType*> OgTypeHandler::MemberTypes(PaType* structure) {
+    std::vector<PaType*> members = PaClassMemberTypes(structure);
+    std::vector<const PaType*> bases;
+    for (PaBaseClassIterator it = structure->BaseClassesBegin(); !it.AtEnd(); it.Next())
+        bases.push_back(it.Base());
+    std::erase_if(members, [&](PaType* member) {
+        return std::find(bases.begin(), bases.end(), member) != bases.end();
+    });
+    return members;
 }
 
 std::vector<PaType*> OgTypeHandler::CollectTypes(PaType* structure) {

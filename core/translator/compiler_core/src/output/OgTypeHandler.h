@@ -66,6 +66,8 @@ public:
     static uint32_t PrimitiveTypeCode(const PaType* type, bool narrow);
     // The virtual base classes of a structure, in base-class order.
     static std::vector<PaType*> CollectTypes(PaType* structure);
+    // The types a class declares as its members, its base classes left out.
+    static std::vector<PaType*> MemberTypes(PaType* structure);
 
 private:
     std::unique_ptr<OgTypeHandlerImpl> impl_;

@@ -180,6 +180,12 @@ void OgPelixTypes::Structure(uint32_t index, PaStructureType* type) {
         }
         return;
     }
+    // Member types follow the fields; the type handler gave them their
+    // indices and names when it described the class.
+    if (level_ >= 2 && names_)
+        for (PaType* member : OgTypeHandler::MemberTypes(type))
+            entries.push_back(Entry{0, names_->FindTypeName(member), std::string(),
+                                    handler_.GetTypeIndex(member), 20});
     uint32_t category = isUnion ? 2 : type->IsClass() ? 3 : 1;
     if (level_ >= 2)
         category += 8;

@@ -8,6 +8,7 @@
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
+#include "parser/qor/folding.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/il_to_str.h"
@@ -1220,6 +1221,15 @@ bool PaTypedefIsFlagged(PaSymbol* symbol) {
     return type && type->kind == tk_typeref && (type->variant.typeref.typeref_flags & 0x40);
 }
 
+bool PaTypedefSymbol::NeedsRecord(PaSymbol* typedefSymbol) {
+    if (!PaTypedefIsFlagged(typedefSymbol))
+        return true;
+    auto* t = dynamic_cast<PaTypedefSymbolQor*>(typedefSymbol);
+    a_type* named = static_cast<a_type*>(t->Entity())->variant.typeref.type;
+    named = named ? f_skip_typerefs(named) : nullptr;
+    return !named || !(named->source_corresp.flags4 & scf4_generated_name);
+}
+
 bool PaFunctionSymbolQorVirtualForward(PaSymbol* symbol) {
     PaFunctionSymbolQor* f = FunctionQor(symbol);
     return f && f->IsMemberFunction();
@@ -1343,4 +1353,306 @@ PaFunctionSymbol* PaDeclareBuiltinRoutine(const char* name, a_type* returnType,
     if (!symbol || symbol->kind != sk_routine || !symbol->variant.routine.ptr)
         return nullptr;
     return PaAllSymbolsQor::Instance().Routine(symbol->variant.routine.ptr);
+}
+
+// ---------------------------------------------------------------------------
+// C++ names for debug information and listings
+
+namespace {
+
+bool IsCplusplus() {
+    return language_dialect == ld_cplusplus;
+}
+
+// The source name of an entity the lowering may have mangled.
+const char* SourceNameOf(const a_source_corresp* h) {
+    if ((h->flags4 & scf4_mangled) || (h->flags2 & scf2_use_alternate_name))
+        return h->alternate_name;
+    return h->name;
+}
+
+} // namespace
+
+std::string PaSymbolQualifiedText(PaSymbol* symbol) {
+    if (!symbol)
+        return std::string();
+    PaSymbolQor* q = Qor(symbol);
+    if (!IsCplusplus() || !q || q->HasNoEntity() || !q->SpecialName().empty())
+        return symbol->Name() ? symbol->Name() : "";
+    PaFunctionSymbolQor* function = FunctionQor(symbol);
+    if (function && PaFunctionHasPlainLinkage(symbol))
+        return symbol->Name() ? symbol->Name() : "";
+    int kind = function ? 11 : dynamic_cast<PaTypedefSymbolQor*>(symbol) ? 6 : 7;
+    TextBlock block;
+    form_name(q->Entity(), kind, &block);
+    std::string text = block.Text();
+    if (function && !function->LinkageRule())
+        AppendParameters(text, function->Routine()->type);
+    return text;
+}
+
+a_namespace* PaSymbolNamespace(PaSymbol* symbol) {
+    PaSymbolQor* q = Qor(symbol);
+    a_source_corresp* h = q ? q->Header() : nullptr;
+    if (!h || (h->flags2 & scf2_class_member))
+        return nullptr;
+    return h->parent.namespace_entry;
+}
+
+a_namespace* PaTypeNamespace(const PaType* type) {
+    const a_source_corresp& h = type->IlType()->source_corresp;
+    return (h.flags2 & scf2_class_member) ? nullptr : h.parent.namespace_entry;
+}
+
+PaStructureType* PaTypeMemberClass(const PaType* type) {
+    return PaEntityMemberClass(&type->IlType()->source_corresp);
+}
+
+a_namespace* PaNamespaceTarget(a_namespace* ns) {
+    // Aliases may name aliases; a cycle cannot be declared.
+    while (ns && ns->is_alias)
+        ns = ns->variant.namespace_entry;
+    return ns;
+}
+
+a_namespace* PaNamespaceParent(a_namespace* ns) {
+    return ns && !(ns->source_corresp.flags2 & scf2_class_member)
+               ? ns->source_corresp.parent.namespace_entry
+               : nullptr;
+}
+
+std::string PaNamespaceNameText(a_namespace* ns) {
+    if (!ns)
+        return std::string();
+    const char* name = SourceNameOf(&ns->source_corresp);
+    // An unnamed namespace keeps the name the lowering gave it.
+    if (!name)
+        name = ns->source_corresp.name;
+    return name ? name : "";
+}
+
+bool PaFunctionHasPlainLinkage(PaSymbol* symbol) {
+    // C linkage, or a name the lowering kept as the linker's name (main).
+    PaFunctionSymbolQor* f = FunctionQor(symbol);
+    if (!f || f->IsMemberFunction())
+        return false;
+    return f->LinkageRule() || !(f->Routine()->source_corresp.flags4 & scf4_mangled);
+}
+
+bool PaFunctionTypedNameExcluded(PaSymbol* symbol) {
+    return !symbol || symbol->HasNoEntity() || symbol->IsCompilerSpecial();
+}
+
+namespace {
+
+trans_unit_record* UnitOf(PaSymbol* symbol) {
+    a_symbol* entry = symbol ? symbol->IlSymbol() : nullptr;
+    return entry ? trans_unit_for_scope_number(entry->scope_number) : nullptr;
+}
+
+} // namespace
+
+bool PaSymbolInSecondaryUnit(PaSymbol* symbol) {
+    trans_unit_record* unit = UnitOf(symbol);
+    return unit && primary_trans_unit && unit != primary_trans_unit;
+}
+
+std::string PaSymbolUnitName(PaSymbol* symbol) {
+    trans_unit_record* unit = UnitOf(symbol);
+    return unit && unit->file_name ? unit->file_name : "";
+}
+
+namespace {
+
+a_class_type_supplement* ClassSupplement(const PaType* type) {
+    if (!type)
+        return nullptr;
+    a_type* t = f_skip_typerefs(type->IlType());
+    return is_class_kind_type(t) ? t->variant.class_struct_union.extra_info : nullptr;
+}
+
+} // namespace
+
+PaClassTemplateArgs::PaClassTemplateArgs(const PaType* classType) {
+    a_class_type_supplement* info = ClassSupplement(classType);
+    for (a_template_arg* a = info ? info->template_args_1 : nullptr; a; a = a->next)
+        args_.push_back(a);
+}
+
+bool PaClassTemplateArgs::IsNonTypeArg(unsigned n) const {
+    return args_[n]->kind == tak_nontype;
+}
+bool PaClassTemplateArgs::IsTemplateArg(unsigned n) const {
+    return args_[n]->kind == tak_template;
+}
+PaType* PaClassTemplateArgs::TypeArg(unsigned n) const {
+    return PaTemplateArgType(args_[n]);
+}
+PaSymbol* PaClassTemplateArgs::TemplateArg(unsigned n) const {
+    return PaTemplateArgSymbol(args_[n]);
+}
+uint8_t PaClassTemplateArgs::Flags(unsigned n) const {
+    return args_[n]->flags;
+}
+
+a_template* PaClassTemplate(const PaType* classType) {
+    a_class_type_supplement* info = ClassSupplement(classType);
+    // The class a template declares is no instance: its arguments are the
+    // template's own parameters.
+    if (!info || !info->template_entry || !info->template_args_1)
+        return nullptr;
+    a_type* t = f_skip_typerefs(classType->IlType());
+    if (t->variant.class_struct_union.class_flags2 & ctf2_template_dependent)
+        return nullptr;
+    return info->template_entry;
+}
+
+std::vector<a_template_param*> PaTemplateParameters(a_template* templ) {
+    std::vector<a_template_param*> params;
+    for (a_template_param* p = templ && templ->params ? templ->params->first : nullptr; p;
+         p = p->next)
+        params.push_back(p);
+    return params;
+}
+
+int PaTemplateParameterKind(const a_template_param* param) {
+    switch (param->kind) {
+    case tpk_template:
+        return 1;
+    case tpk_nontype:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+std::string PaTemplateParameterName(const a_template_param* param) {
+    const char* name = param->source_corresp.name;
+    return name ? name : "";
+}
+
+PaType* PaTemplateParameterType(const a_template_param* param) {
+    if (param->kind != tpk_nontype || !param->param.constant || !param->param.constant->type)
+        return nullptr;
+    // A parameter whose type names another parameter (template <class T, T v>)
+    // has no type of its own to describe.
+    a_type* type = param->param.constant->type;
+    if (type_tree_is_dependent(type))
+        return nullptr;
+    return PaTypeOf(type);
+}
+
+a_template* PaTemplateParameterTemplate(const a_template_param* param) {
+    return param->kind == tpk_template ? param->param.templ : nullptr;
+}
+
+int PaTemplateArgValue(const a_template_arg* arg, std::string& text, PaSymbol*& symbol,
+                       PaType*& memberClass) {
+    symbol = nullptr;
+    memberClass = nullptr;
+    a_constant* c = arg->variant.constant;
+    while (c && c->forward_link)
+        c = c->forward_link;
+    if (!c)
+        return 5;
+    if (c->kind == ck_ptr_to_member) {
+        PaType* type = PaTypeOf(c->type);
+        memberClass = type ? type->PtrToMemberClass() : nullptr;
+        const auto& member = c->variant.ptr_to_member;
+        if (member.member_flags & 0x02) {
+            PaSymbol* routine =
+                member.routine ? PaAllSymbolsQor::Instance().Routine(member.routine) : nullptr;
+            text = routine && routine->Name() ? routine->Name() : "0";
+            return 4;
+        }
+        if (member.field && member.field->source_corresp.name) {
+            text = member.field->source_corresp.name;
+            return 3;
+        }
+        text = "0";
+        return 4;
+    }
+    if (c->kind == ck_integer) {
+        text = integer_constant_text(c);
+        if (text.size() > 254)
+            text.resize(254);
+        return 0;
+    }
+    if (c->kind == ck_address && c->variant.address.offset == 0) {
+        if (c->variant.address.kind == abk_variable && c->variant.address.variable) {
+            symbol = PaAllSymbolsQor::Instance().Variable(c->variant.address.variable);
+            return 1;
+        }
+        if (c->variant.address.kind == abk_routine && c->variant.address.routine) {
+            symbol = PaAllSymbolsQor::Instance().Routine(c->variant.address.routine);
+            return 2;
+        }
+    }
+    return 5;
+}
+
+namespace {
+
+// The member types of every class, found in one walk over the scope tree
+// of the units (the lowering moves them out of their classes' scopes).
+struct MemberTypeIndex {
+    a_scope* root = nullptr;
+    std::map<const a_type*, std::vector<a_type*>> byClass;
+};
+
+void IndexScopeTypes(a_scope* root, MemberTypeIndex& index) {
+    std::vector<a_scope*> pending{root};
+    while (!pending.empty()) {
+        a_scope* scope = pending.back();
+        pending.pop_back();
+        for (a_type* type = scope->types; type; type = type->next) {
+            const a_source_corresp& h = type->source_corresp;
+            if ((h.flags2 & scf2_class_member) && h.parent.class_type &&
+                (is_class_kind_type(type) || is_enum_type(type)))
+                index.byClass[f_skip_typerefs(h.parent.class_type)].push_back(type);
+            if (is_class_kind_type(type) && type->variant.class_struct_union.extra_info &&
+                type->variant.class_struct_union.extra_info->assoc_scope)
+                pending.push_back(type->variant.class_struct_union.extra_info->assoc_scope);
+        }
+        for (a_namespace* ns = scope->namespaces; ns; ns = ns->next)
+            if (!ns->is_alias && ns->variant.scope)
+                pending.push_back(ns->variant.scope);
+        // Nested scopes are walked in reverse so that the stack visits them
+        // in list order; their own types come in declaration order.
+        std::vector<a_scope*> children;
+        for (a_scope* child = scope->nested_scopes; child; child = child->next)
+            children.push_back(child);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+}
+
+MemberTypeIndex& TheMemberTypeIndex() {
+    static MemberTypeIndex index;
+    return index;
+}
+
+} // namespace
+
+void PaClearMemberTypeIndex() { TheMemberTypeIndex() = MemberTypeIndex(); }
+
+std::vector<PaType*> PaClassMemberTypes(const PaType* classType) {
+    MemberTypeIndex& index = TheMemberTypeIndex();
+    a_scope* root = primary_trans_unit ? primary_trans_unit->file_scope : nullptr;
+    if (!root)
+        return {};
+    if (index.root != root) {
+        index = MemberTypeIndex();
+        index.root = root;
+        for (trans_unit_record* unit = primary_trans_unit; unit; unit = unit->next)
+            if (unit->file_scope)
+                IndexScopeTypes(unit->file_scope, index);
+    }
+    std::vector<PaType*> types;
+    auto found = index.byClass.find(f_skip_typerefs(classType->IlType()));
+    if (found == index.byClass.end())
+        return types;
+    for (a_type* type : found->second)
+        if (PaType* view = PaTypeOf(type))
+            types.push_back(view);
+    return types;
 }

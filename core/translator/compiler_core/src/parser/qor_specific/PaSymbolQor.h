@@ -188,6 +188,9 @@ public:
 class PaTypedefSymbol : public virtual PaSymbol {
 public:
     PaTypedefSymbol* AsTypedefSymbol() override { return this; }
+    // False for a typedef the front end marks whose named type carries a
+    // name the compiler made: the debug information shows the type itself.
+    static bool NeedsRecord(PaSymbol* typedefSymbol);
 };
 
 class PaLabelSymbol : public virtual PaSymbol {
@@ -541,3 +544,76 @@ std::string PaSymbolOwnerFileName(PaSymbol* symbol);
 // The number an unnamed symbol is shown with: given in the order the symbols
 // are first named, kept for the run.
 unsigned long PaUnnamedSymbolNumber(const PaSymbol* symbol);
+
+// ---------------------------------------------------------------------------
+// C++ names for debug information and listings
+
+struct a_namespace;
+struct a_template;
+struct a_template_arg;
+struct a_template_param;
+
+// The name with its qualifiers and, for a C++ function without C linkage,
+// its parameter list ("N::f(int)"); for C the symbol's name.
+std::string PaSymbolQualifiedText(PaSymbol* symbol);
+// The namespace a symbol that is no class member is declared in (null at
+// file level).
+a_namespace* PaSymbolNamespace(PaSymbol* symbol);
+// The namespace a type is declared in (null at file level and for a member
+// type); the class of a member type (null for any other).
+a_namespace* PaTypeNamespace(const PaType* type);
+PaStructureType* PaTypeMemberClass(const PaType* type);
+// A namespace with its aliases followed; its enclosing namespace (null at
+// file level); its name text.
+a_namespace* PaNamespaceTarget(a_namespace* ns);
+a_namespace* PaNamespaceParent(a_namespace* ns);
+std::string PaNamespaceNameText(a_namespace* ns);
+// A function named plainly, with no namespace parent and no type: C linkage,
+// or a name the lowering kept (main); never a member function.
+bool PaFunctionHasPlainLinkage(PaSymbol* symbol);
+// Functions that are never told apart by type: unnamed or compiler-made.
+bool PaFunctionTypedNameExcluded(PaSymbol* symbol);
+// The symbol belongs to a translation unit other than the primary one, and
+// that unit's name text (empty when none).
+bool PaSymbolInSecondaryUnit(PaSymbol* symbol);
+std::string PaSymbolUnitName(PaSymbol* symbol);
+
+// Template argument list of a class template instance.
+class PaClassTemplateArgs {
+public:
+    explicit PaClassTemplateArgs(const PaType* classType);
+    unsigned Count() const { return unsigned(args_.size()); }
+    const a_template_arg* Nth(unsigned n) const { return args_[n]; }
+    bool IsNonTypeArg(unsigned n) const;
+    bool IsTemplateArg(unsigned n) const;
+    // The argument's type for a type argument, else null.
+    PaType* TypeArg(unsigned n) const;
+    // The template of a template argument.
+    PaSymbol* TemplateArg(unsigned n) const;
+    uint8_t Flags(unsigned n) const;
+
+private:
+    std::vector<const a_template_arg*> args_;
+};
+
+// The template a class type is an instance of (null when none).
+a_template* PaClassTemplate(const PaType* classType);
+// A class template's parameters, in order.
+std::vector<a_template_param*> PaTemplateParameters(a_template* templ);
+// Parameter kinds: 0 type, 1 template, 2 value.
+int PaTemplateParameterKind(const a_template_param* param);
+std::string PaTemplateParameterName(const a_template_param* param);
+// A value parameter's type; a template parameter's own template.
+PaType* PaTemplateParameterType(const a_template_param* param);
+a_template* PaTemplateParameterTemplate(const a_template_param* param);
+// The value of a non-type argument: 0 integer (decimal text in text),
+// 1 address of a variable, 2 address of a function (symbol), 3 pointer to a
+// data member (the member's text), 4 other pointer to member (the member's
+// text, "0" for a null one), each with the member's class; 5 other.
+int PaTemplateArgValue(const a_template_arg* arg, std::string& text, PaSymbol*& symbol,
+                       PaType*& memberClass);
+
+// The types a class declares as its members, in declaration order (found
+// once per compilation; PaClearMemberTypeIndex forgets them).
+std::vector<PaType*> PaClassMemberTypes(const PaType* classType);
+void PaClearMemberTypeIndex();

@@ -11,6 +11,7 @@
 #include "parser/qor/il_to_str.h"
 #include "parser/qor/lower_il.h"
 #include "parser/qor/lower_il_ptrmem.h"
+#include "parser/qor/lower_name.h"
 #include "parser/qor/types.h"
 #include "parser/qor_specific/PaQor.h"
 #include "parser/qor_specific/PaSymbolQor.h"
@@ -637,6 +638,7 @@ bool IsSignedNonBool(const PaType* type) {
 void PaClearTypeTables() {
     Tables() = PaTypeTables();
     PaGlobalType() = nullptr;
+    PaClearMemberTypeIndex();
 }
 
 PaIntegerType* PaType::PointerIndexType() const {
@@ -951,7 +953,11 @@ SsValue PaEnumeratorIterator::Value() const {
 }
 
 const char* PaEnumeratorIterator::Name() const {
-    return constant_->source_corresp.name;
+    // The source name of an enumerator the lowering mangled.
+    const a_source_corresp& h = constant_->source_corresp;
+    if ((h.flags4 & scf4_mangled) && h.alternate_name)
+        return h.alternate_name;
+    return h.name;
 }
 
 PaBaseClassIterator::PaBaseClassIterator(const PaType* type) : base_(nullptr) {
@@ -1346,7 +1352,8 @@ unsigned PaDefaultFunctionMemoryAttribute() {
 }
 
 int PaEntityAccess(const a_source_corresp* entity) {
-    switch (entity->flags1 & 3) {
+    // The access of a class member (the first flag byte holds its linkage).
+    switch (entity->flags3 & scf3_access) {
     case 1:
         return 1;
     case 2:
