@@ -1,8 +1,9 @@
-// Function templates called with explicit template arguments: each
-// argument list gets one specialization, defined from the template's body,
-// for type and value parameters, through pointers to arrays and class
-// template instances, and from the body of another template. Returns 0
-// when every check holds, else the number of the first that fails.
+// Function templates called with explicit or deduced template arguments:
+// each argument list gets one specialization, defined from the template's
+// body, for type and value parameters, through pointers to arrays and class
+// template instances, the more specialized of two templates chosen, and
+// from the body of another template. Returns 0 when every check holds,
+// else the number of the first that fails.
 template <class T> T max2(T a, T b) {
     return a < b ? b : a;
 }
@@ -30,6 +31,23 @@ template <class T> T total(Pair<T> p) {
 // A template calling others with arguments made from its own.
 template <class T, int N> T scaled(T v) {
     return max2<T>(v, T(0)) * sq<N>();
+}
+
+// A default argument, read for each specialization.
+template <class T> T addn(T a, int n = 2) {
+    return a + n;
+}
+
+template <class T> int kind(T) {
+    return 1;
+}
+template <class T> int kind(T*) {
+    return 2;
+}
+
+// A template calling another with deduced arguments.
+template <class T> T thrice(T v) {
+    return max2(v, v) + v + v;
 }
 
 // Declared first, defined after its first use.
@@ -75,5 +93,28 @@ int main() {
     // The same arguments name the same specialization.
     if (max2<int>(10, 2) + max2<int>(1, 2) != 12)
         return 12;
+    if (addn<long>(70000L) != 70002L || addn<int>(1, 10) != 11)
+        return 19;
+    // Deduced from the call's arguments.
+    if (max2(3, 4) != 4)
+        return 13;
+    if (max2(70000L, 3L) != 70000L)
+        return 14;
+    unsigned char c1 = 200, c2 = 7;
+    if (max2(c1, c2) != 200)
+        return 15;
+    int x = 0;
+    if (kind(3) != 1 || kind(&x) != 2)
+        return 16;
+    if (total(p) != 7)
+        return 17;
+    if (thrice(70000L) != 210000L)
+        return 18;
+    swap2(a, b);
+    swap2(la, lb);
+    if (a != 1 || b != 2 || la != 70000L || lb != -5)
+        return 20;
+    if (len(&arr) != 5)
+        return 21;
     return 0;
 }

@@ -340,8 +340,9 @@ void define_needed_static_data_members();
 a_token_kind declare_function_template(template_param_list* list, int depth,
                                        a_source_position template_position, a_boolean error);
 // The routine type of the template's specialization for the arguments, or
-// none (memoised per template). With a slot, the arguments are first
-// converted for the parameters and the converted list stored there.
+// none when the substitution fails (memoised per template). Parameters
+// without an argument stay, for deduction. With a slot, the arguments are
+// first converted for the parameters and the converted list stored there.
 a_type* specialize_function_template(a_symbol* template_symbol, a_template_arg* args,
                                      a_template_arg** converted, template_param_list* params);
 // The memoised routine type for arguments equivalent to these, or none.

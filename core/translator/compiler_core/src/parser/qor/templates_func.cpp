@@ -31,9 +31,12 @@ namespace {
 constexpr int msg_incompatible_declaration = 147;
 constexpr int msg_expected_declaration = 169;
 constexpr int msg_already_defined = 247;
+constexpr int msg_type_definition = 255;
 constexpr int msg_too_many_args = 443;
+constexpr int msg_no_actual_member = 742;
 constexpr int msg_expected_gt = 439;
 constexpr int msg_excessive_recursion = 456;
+constexpr int msg_not_function_or_member = 457;
 constexpr int msg_main_template = 466;
 constexpr int msg_local_type_arg = 468;
 constexpr int msg_nonexternal_arg = 475;
@@ -119,7 +122,7 @@ a_type* rescan_template_declaration(identifier_locator* locator, decl_parse_stat
                     &result, storage_class, &spec_type, &qualifiers, &attributes, &info, &position);
     *is_inline = (result & dsf_inline) != 0;
     if (result & dsf_type_defined)
-        error_at(255, &curr_token_pos);
+        error_at(msg_type_definition, &curr_token_pos);
     init_decl_parse_state(parse_state);
     *locator = null_locator;
     if (curr_token != tok_identifier && curr_token != tok_lparen && curr_token != tok_star &&
@@ -246,32 +249,56 @@ void check_function_template_params(template_symbol_supplement* info, template_p
     }
 }
 
-// The existing function template of the name in the declaring level whose
-// parameters and routine type the new declaration repeats, or none; in
-// *others the routines and templates of the name there.
+// The function template of the symbol (or of its overload set) whose
+// parameters and routine type the new declaration repeats, or none.
+a_symbol* same_function_template(a_symbol* s, template_param_list* list, a_type* type) {
+    a_boolean set = s->kind == sk_overloaded_function;
+    for (a_symbol* m = set ? s->variant.overloaded_function.first : s; m != nullptr;
+         m = set ? m->next : nullptr) {
+        a_symbol* f = fundamental_symbol(m);
+        if (f->kind != sk_function_template)
+            continue;
+        template_symbol_supplement* info = f->variant.template_info;
+        if (info->prototype_routine == nullptr ||
+            !template_param_lists_equivalent(info->param_list, list, FALSE, nullptr))
+            continue;
+        if (f_identical_types(info->prototype_routine->type, type, 0))
+            return f;
+    }
+    return nullptr;
+}
+
+// The existing function template of the name in the declaring level that
+// the new declaration repeats, or none; in *others the routines and
+// templates of the name there.
 a_symbol* redeclared_function_template(symbol_header* header, int depth, template_param_list* list,
                                        a_type* type, a_symbol** others) {
     *others = nullptr;
     if (header == nullptr)
         return nullptr;
-    int32_t number = scope_stack[depth].number;
+    const a_scope_stack_entry& level = scope_stack[depth];
+    // A namespace opened again holds the members of its earlier parts.
+    a_namespace* ns = level.kind != ssk_file ? level.assoc_namespace : nullptr;
+    auto in_level = [&](a_symbol* s) -> a_boolean {
+        if (s->kind == sk_keyword || s->kind == sk_macro)
+            return FALSE;
+        if (s->scope_number == level.number)
+            return TRUE;
+        return ns != nullptr && !(s->flags & sf_parent_is_class) && s->parent.namespace_entry == ns;
+    };
     for (a_symbol* s = header->active; s != nullptr; s = s->next) {
-        if (s->scope_number != number || s->kind == sk_keyword || s->kind == sk_macro)
+        if (!in_level(s))
             continue;
         *others = s;
-        a_boolean set = s->kind == sk_overloaded_function;
-        for (a_symbol* m = set ? s->variant.overloaded_function.first : s; m != nullptr;
-             m = set ? m->next : nullptr) {
-            if (m->kind != sk_function_template)
+        return same_function_template(s, list, type);
+    }
+    if (ns != nullptr) {
+        for (a_symbol* s = header->inactive; s != nullptr; s = s->next) {
+            if (!in_level(s))
                 continue;
-            template_symbol_supplement* info = m->variant.template_info;
-            if (info->prototype_routine == nullptr ||
-                !template_param_lists_equivalent(info->param_list, list, FALSE, nullptr))
-                continue;
-            if (f_identical_types(info->prototype_routine->type, type, 0))
-                return m;
+            *others = s;
+            return same_function_template(s, list, type);
         }
-        return nullptr;
     }
     return nullptr;
 }
@@ -334,7 +361,8 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
     if (!error && front_end_error_count == errors && type != nullptr && !is_routine_type(type)) {
         // A static data member defined outside its class is the class
         // template's; anything else is not a template.
-        error_at_str(457, &locator.position, locator.header != nullptr ? locator.header->text : "");
+        error_at_str(msg_not_function_or_member, &locator.position,
+                     locator.header != nullptr ? locator.header->text : "");
         error = TRUE;
     }
     if (error || front_end_error_count != errors || type == nullptr || !complete ||
@@ -349,7 +377,28 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
         return ending;
     }
     a_symbol* others = nullptr;
-    a_symbol* templ = redeclared_function_template(locator.header, depth, list, type, &others);
+    a_symbol* templ = nullptr;
+    if (locator.name_flags & ilnf_qualified) {
+        // A namespace member declared before: its template of this type.
+        a_symbol* found = locator.symbol != nullptr ? fundamental_symbol(locator.symbol) : nullptr;
+        templ = found != nullptr ? same_function_template(found, list, type) : nullptr;
+        if (templ == nullptr) {
+            a_namespace* ns = !(locator.state_flags & ilsf_qualifier_is_class)
+                                  ? locator.qualifier.namespace_entry
+                                  : nullptr;
+            if (found != nullptr)
+                error_at_sym(msg_incompatible_declaration, &locator.position, found);
+            else if (ns != nullptr && ns->source_corresp.symbol != nullptr)
+                error_at_str_sym(msg_no_actual_member, &locator.position, locator.header->text,
+                                 ns->source_corresp.symbol);
+            else
+                error_at(msg_expected_declaration, &locator.position);
+            free_token_cache(&cache);
+            return ending;
+        }
+    } else {
+        templ = redeclared_function_template(locator.header, depth, list, type, &others);
+    }
     template_symbol_supplement* info = nullptr;
     if (templ != nullptr) {
         info = templ->variant.template_info;
@@ -435,8 +484,6 @@ a_type* specialize_function_template(a_symbol* template_symbol, a_template_arg* 
         *converted = copy_template_arg_list(args);
         args = *converted;
     }
-    if (!template_args_complete(args, params))
-        return nullptr;
     if (a_type* cached = cached_specialization_type(info, args))
         return cached;
     if (info->prototype_routine == nullptr)
@@ -458,6 +505,23 @@ a_type* specialize_function_template(a_symbol* template_symbol, a_template_arg* 
 // Specializations
 
 namespace {
+
+// The default arguments the replayed declarator kept as tokens, read with
+// the specialization's arguments.
+void scan_specialization_default_args(decl_parse_state* parse_state) {
+    a_cached_default* defaults = cached_defaults(parse_state);
+    for (a_cached_default* d = defaults; d != nullptr; d = d->next) {
+        auto* param = static_cast<a_param_type*>(d->owner);
+        if (param == nullptr)
+            continue;
+        push_back_tokens(&d->cache);
+        param->flags &= uint8_t(~pf_deferred_default_arg);
+        scan_cached_default_args(param, TRUE);
+        param->flags2 |= pf2_has_default_arg;
+    }
+    free_cached_default_list(defaults);
+    cached_defaults(parse_state) = nullptr;
+}
 
 // Declares the specialization for the arguments by replaying the
 // template's declaration.
@@ -495,6 +559,8 @@ a_symbol* declare_function_template_specialization(a_symbol* templ, a_template_a
         type = rescan_template_declaration(&locator, &parse_state, &storage_class, &is_inline);
         a_boolean complete = curr_token == tok_end_of_source || curr_token == tok_lbrace ||
                              curr_token == tok_colon || curr_token == tok_try;
+        if (complete && type != nullptr && front_end_error_count == errors)
+            scan_specialization_default_args(&parse_state);
         free_decl_parse_state_list(parse_state.param_list);
         pop_template_instantiation_scope();
         end_replay(saved_position);
