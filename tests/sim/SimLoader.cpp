@@ -139,7 +139,8 @@ std::vector<std::string> RegisterNames(const pelix::CallFrames& frames, uint64_t
 } // namespace
 
 bool SimLink(const std::vector<std::string>& files, SimCore core, const SimLayout& layout,
-             SimImage& image, std::string& error, bool callFrames, bool locations) {
+             SimImage& image, std::string& error, bool callFrames, bool locations,
+             const std::vector<bool>& library) {
     image = SimImage();
     image.core = core;
     image.layout = layout;
@@ -265,6 +266,8 @@ bool SimLink(const std::vector<std::string>& files, SimCore core, const SimLayou
     // The traps follow the code: the return from main, then the library
     // functions that some module needs and none defines.
     std::map<std::string, uint32_t> publics;
+    std::map<std::string, size_t> definer; // the input of each public
+    auto inLibrary = [&library](size_t i) { return i < library.size() && library[i]; };
     for (size_t i = 0; i < inputs.size(); ++i)
         for (const pelix::Symbol& s : inputs[i].symbols) {
             // A local label with a function record is a static function.
@@ -287,10 +290,20 @@ bool SimLink(const std::vector<std::string>& files, SimCore core, const SimLayou
             }
             if (local)
                 continue;
-            if (!publics.emplace(s.name, value).second) {
+            auto [it, added] = publics.emplace(s.name, value);
+            if (!added) {
+                const size_t first = definer[s.name];
+                if (inLibrary(first) && !inLibrary(i)) {
+                    it->second = value;
+                    definer[s.name] = i;
+                    continue;
+                }
+                if (inLibrary(i) && !inLibrary(first))
+                    continue;
                 error = "symbol " + s.name + " is defined twice (again in " + inputs[i].file + ")";
                 return false;
             }
+            definer[s.name] = i;
         }
     uint32_t trapByte = codeCursor;
     image.haltWord = static_cast<uint16_t>(trapByte / 2);

@@ -90,10 +90,12 @@ struct SimImage {
 };
 
 // Links the object files for the core; false with the reason. With
-// callFrames the call frame records are decoded too.
+// callFrames the call frame records are decoded too. A public symbol of a
+// file marked in library gives way to one of the same name in a file that is
+// not, as a program's own operator new or delete replaces the library's.
 bool SimLink(const std::vector<std::string>& files, SimCore core, const SimLayout& layout,
              SimImage& image, std::string& error, bool callFrames = false,
-             bool locations = false);
+             bool locations = false, const std::vector<bool>& library = {});
 
 struct SimOutcome {
     enum Kind { Exited, Aborted, Fault } kind = Exited;

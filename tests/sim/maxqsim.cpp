@@ -3,7 +3,8 @@
 //   maxqsim [--core=MAXQ20|MAXQ68] [--accumulators=8|16|32] [--cmp-sets-c]
 //           [--steps=N] [--set=REG=VALUE]... --words FILE
 //   maxqsim [--core=MAXQ20|MAXQ68] [--accumulators=8|16|32] [--cmp-sets-c]
-//           [--steps=N] [--print-steps] [--count] [--check-cfi] [--check-locations] OBJECT...
+//           [--steps=N] [--print-steps] [--count] [--check-cfi] [--check-locations]
+//           [--library OBJECT]... OBJECT...
 //
 // With --words: loads instruction words at address 0, sets registers, runs
 // until the words end and prints the registers.
@@ -32,6 +33,9 @@
 // debug scopes name for a variable hold its value (see SimLocationCheck.h):
 // mismatches are written as "maxqsim: location: ", exit 4 as for --check-cfi;
 // with --print-steps "location samples N" tells how many were read.
+// A public symbol of an object given with --library gives way to one of the
+// same name in an object given without it (a program's own operator delete
+// replaces the runtime library's).
 //
 // FILE holds 16-bit words in hexadecimal, separated by white space; ';'
 // starts a comment. "-" reads the standard input. A value is decimal,
@@ -57,7 +61,8 @@ const char kUsage[] =
     "usage: maxqsim [--core=MAXQ20|MAXQ68] [--accumulators=8|16|32] [--cmp-sets-c]\n"
     "               [--steps=N] [--set=REG=VALUE]... --words FILE\n"
     "       maxqsim [--core=MAXQ20|MAXQ68] [--accumulators=8|16|32] [--cmp-sets-c]\n"
-    "               [--steps=N] [--print-steps] [--count] [--check-cfi] [--check-locations] OBJECT...\n";
+    "               [--steps=N] [--print-steps] [--count] [--check-cfi] [--check-locations]\n"
+    "               [--library OBJECT]... OBJECT...\n";
 
 int Usage(const std::string& problem) {
     std::cerr << "maxqsim: " << problem << "\n" << kUsage;
@@ -162,6 +167,7 @@ int main(int argc, char** argv) {
     bool checkCfi = false;
     bool checkLocations = false;
     std::vector<std::string> objects;
+    std::vector<bool> library;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         unsigned long long value = 0;
@@ -199,8 +205,12 @@ int main(int argc, char** argv) {
         } else if (arg == "--words" && i + 1 < argc) {
             wordsFile = argv[++i];
             haveWords = true;
+        } else if (arg == "--library" && i + 1 < argc) {
+            objects.push_back(argv[++i]);
+            library.push_back(true);
         } else if (arg.rfind("-", 0) != 0) {
             objects.push_back(arg);
+            library.push_back(false);
         } else {
             return Usage("unknown argument \"" + arg + "\"");
         }
@@ -210,7 +220,8 @@ int main(int argc, char** argv) {
             return Usage("objects take neither --words nor --set");
         SimImage image;
         std::string problem;
-        if (!SimLink(objects, config.core, SimLayout(), image, problem, checkCfi, checkLocations)) {
+        if (!SimLink(objects, config.core, SimLayout(), image, problem, checkCfi, checkLocations,
+                     library)) {
             std::cerr << "maxqsim: " << problem << "\n";
             return 2;
         }

@@ -112,8 +112,12 @@ def run_one(args, options, source, config, library, workdir):
     if failed:
         return failed
     # The library comes first: the simulator places code from address 0, and
-    # a routine of the program there would equal a null routine pointer.
-    command = sim_command(args.maxqsim, config, args.steps) + library + [obj]
+    # a routine of the program there would equal a null routine pointer. Its
+    # definitions give way to the program's (its own operator delete).
+    command = sim_command(args.maxqsim, config, args.steps)
+    for each in library:
+        command += ["--library", each]
+    command += [obj]
     if args.check_cfi:
         command.insert(1, "--check-cfi")
     command += [runtime_of(args.runtime, config)]

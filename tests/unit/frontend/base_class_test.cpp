@@ -110,6 +110,16 @@ TEST_F(BaseClassTest, EntriesPathsAndOffsets) {
          "A(a)@0[B.A] B(d)@0[B] A(da)@2[A]", 4},
         // An empty base takes no storage.
         {"struct E {}; struct D : E { int d; };", "D", "E(d)@0[E]", 2},
+        {"struct E {}; struct F {}; struct D : E, F { int d; };", "D", "E(d)@0[E] F(d)@0[F]", 2},
+        // Two parts of one empty class never share an address: the second
+        // base moves on, and the class grows to hold it.
+        {"struct A {}; struct B : A {}; struct C : A {}; struct D : B, C {};", "D",
+         "A(a)@0[B.A] B(d)@0[B] A(a)@1[C.A] C(d)@1[C]", 2},
+        {"struct A {}; struct E : A { int x; }; struct K : A {}; struct F : E, K {};", "F",
+         "A(a)@0[E.A] E(d)@0[E] A(a)@1[K.A] K(d)@1[K]", 2},
+        {"struct A {}; struct B : A {}; struct C : A {}; struct D : B, C {};"
+         " struct H {}; struct I : H, D {};",
+         "I", "H(d)@0[H] A(a)@0[D.B.A] B@0[D.B] A(a)@1[D.C.A] C@1[D.C] D(d)@0[D]", 2},
         // A virtual base follows the non-virtual part and its pointer.
         {"struct V { int v; }; struct L : virtual V { int l; };", "L", "V(dvp)@8[V]", 12},
         // One virtual base reached through two bases: one entry, two paths,

@@ -805,6 +805,25 @@ TEST_F(TypesTest, ValueUseMarksFollowVoidOperations) {
     EXPECT_FALSE(first->flags & enf_value_used);
 }
 
+TEST_F(TypesTest, BooleanAndModifyingOperators) {
+    struct Case {
+        an_expr_operator_kind op;
+        a_boolean boolean;
+        a_boolean modifies;
+    } cases[] = {
+        {4, TRUE, FALSE},   {12, TRUE, FALSE}, {32, TRUE, FALSE},   {37, TRUE, FALSE},
+        {78, TRUE, FALSE},  {86, TRUE, FALSE}, {125, TRUE, FALSE},  {126, TRUE, FALSE},
+        {14, FALSE, TRUE},  {16, FALSE, TRUE}, {25, FALSE, TRUE},   {40, FALSE, TRUE},
+        {53, FALSE, TRUE},  {87, FALSE, TRUE}, {90, FALSE, TRUE},   {105, FALSE, TRUE},
+        {28, FALSE, FALSE}, {0, FALSE, FALSE}, {121, FALSE, FALSE}, {127, FALSE, FALSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.op));
+        EXPECT_EQ(operator_yields_boolean(c.op), c.boolean);
+        EXPECT_EQ(operator_modifies_operand(c.op), c.modifies);
+    }
+}
+
 TEST_F(TypesTest, VolatileReadsHaveSideEffects) {
     a_variable* plain = Variable(0, "plain");
     plain->type = Int();

@@ -231,17 +231,18 @@ static char *complete_object(const struct __xxx_type_info *dynamic,
     return chosen < 0 ? 0 : original - (at.address[chosen] - (char *)0);
 }
 
-/* Whether the subobject of class source at original lies below the object
-   of class record at address. */
-static int contains(const struct __xxx_type_info *record, char *address, char *original,
-                    const struct __xxx_type_info *source) {
+/* How the subobject of class source at original lies below the object of
+   class record at address: 0 not at all, 1 through a base that is not
+   public, 2 through public bases only. */
+static int part_of(const struct __xxx_type_info *record, char *address, char *original,
+                   const struct __xxx_type_info *source) {
     struct found below;
     int i;
     below.count = 0;
     find_subobjects(record, address, 1, source, 1, &below);
     for (i = 0; i < below.count; ++i) {
         if (below.address[i] == original)
-            return 1;
+            return below.public_path[i] ? 2 : 1;
     }
     return 0;
 }
@@ -253,24 +254,31 @@ static void *cast(void *object, const struct __vtbl_entry *vptr,
         (const struct __xxx_type_info *)__get_typeid(vptr);
     char *complete = complete_object(dynamic, vptr, (char *)object, (char *)original, source);
     struct found to;
-    int i, chosen = -1;
+    int i, chosen = -1, ambiguous = 0;
     if (complete == 0)
         return 0;
     if (target == 0)
         return complete;
     to.count = 0;
     find_subobjects(dynamic, complete, 1, target, 1, &to);
-    if (to.count == 1)
-        return to.public_path[0] ? to.address[0] : 0;
-    /* Several: down to the one the source object is part of. */
+    /* Down: the one object of class target that the source object is a
+       public part of. */
     for (i = 0; i < to.count; ++i) {
-        if (contains(target, to.address[i], (char *)original, source)) {
+        if (part_of(target, to.address[i], (char *)original, source) != 0) {
             if (chosen >= 0)
-                return 0;
+                ambiguous = 1;
             chosen = i;
         }
     }
-    return chosen >= 0 && to.public_path[chosen] ? to.address[chosen] : 0;
+    if (chosen >= 0 && !ambiguous &&
+        part_of(target, to.address[chosen], (char *)original, source) == 2)
+        return to.address[chosen];
+    /* Across: the source object a public part of the complete object, which
+       holds one public part of class target. */
+    if (to.count == 1 && to.public_path[0] &&
+        part_of(dynamic, complete, (char *)original, source) == 2)
+        return to.address[0];
+    return 0;
 }
 
 /* dynamic_cast of a pointer: the subobject of class target (the complete

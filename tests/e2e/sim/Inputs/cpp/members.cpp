@@ -73,6 +73,12 @@ struct V {
     int get() const { return i + lo; }
     void clear() { whole = 0; }
 };
+// Members of a base's anonymous union, read through the derived class, one
+// of them hidden by the derived class's own.
+struct W : V {
+    union { long lo; int w; };
+    int sum() { return i + w + V::lo; }
+};
 
 int local() {
     struct L {
@@ -126,5 +132,13 @@ int main() {
     CHECK(22, v.get() == 21 && v.i == 10 && v.lo == 11);
     v.clear();
     CHECK(23, v.lo == 0 && v.get() == 10 && v.tag == 1);
+    W w;
+    w.set(4);
+    w.w = 2;
+    w.lo = 70000L;
+    CHECK(24, w.i == 4 && w.c[0] == w.V::c[0] && w.V::lo == 5 && w.lo == 70000L);
+    w.whole = 0;
+    w.i = 3;
+    CHECK(25, w.V::lo == 0 && w.b == 0 && w.sum() == 3 + int(70000L) && w.get() == 3);
     return 0;
 }

@@ -4,7 +4,10 @@
 // sees B's members; with L and R both derived virtually from V, J derived
 // from L and R holds one V, built once and reached through an L pointer and
 // an R pointer alike, also in each element of an array; an L alone builds
-// its own V. main returns 0 when every result is right, else the number of
+// its own V. Two parts of one empty class have distinct addresses inside the
+// object (and pointers to members through them compare unequal), also when
+// one sits in a nonempty base, a member or the next array element. main
+// returns 0 when every result is right, else the number of
 // the first check that failed.
 #define CHECK(n, cond)                                                                             \
     if (!(cond))                                                                                   \
@@ -73,6 +76,60 @@ struct Pair : Left, Right {
     int fields() const { return Left::x * 10 + Right::x; }
 };
 
+struct Empty {
+    void f() {}
+};
+struct EB : Empty {};
+struct EC : Empty {};
+struct ED : EB, EC {};
+struct EK : Empty {};
+struct EF : Empty {
+    int x;
+};
+struct EG : EF, EK {};
+struct EH : EB, EC {
+    int y;
+};
+struct ENone {};
+struct EI : ENone, ED {};
+struct EJ : ED {
+    ED d;
+};
+typedef void (EB::*EBp)();
+typedef void (EC::*ECp)();
+typedef void (ED::*EDp)();
+int calls;
+EDp ed1;
+EDp next_ed() {
+    ++calls;
+    return ed1;
+}
+
+int empty_bases() {
+    ED d;
+    CHECK(20, (Empty*)(EB*)&d != (Empty*)(EC*)&d && sizeof(ED) >= 2);
+    EBp b = &Empty::f;
+    ECp c = &Empty::f;
+    ed1 = b;
+    EDp d2 = c;
+    CHECK(21, next_ed() != d2 && calls == 1);
+    EG g;
+    Empty* in_k = (EK*)&g;
+    CHECK(22, (Empty*)(EF*)&g != in_k && (char*)in_k < (char*)&g + sizeof g);
+    EH h;
+    h.y = 3;
+    CHECK(23, (Empty*)(EB*)&h != (Empty*)(EC*)&h && h.y == 3);
+    EI row[2];
+    CHECK(24, (Empty*)(EC*)&row[0] != (Empty*)(EB*)&row[1] &&
+                  (char*)(Empty*)(EC*)&row[0] < (char*)&row[1]);
+    EJ j;
+    Empty* parts[4] = {(EB*)&j, (EC*)&j, (EB*)&j.d, (EC*)&j.d};
+    for (int m = 0; m < 4; ++m)
+        for (int n = m + 1; n < 4; ++n)
+            CHECK(25, parts[m] != parts[n]);
+    return 0;
+}
+
 int main() {
     D x;
     x.a = 1;
@@ -122,5 +179,5 @@ int main() {
     pair.Right::x = 4;
     CHECK(18, pair.both() == 34 && pair.fields() == 34);
     CHECK(19, pair.Left::get() == 3 && pair.Right::get() == 4);
-    return 0;
+    return empty_bases();
 }

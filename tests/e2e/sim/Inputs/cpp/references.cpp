@@ -1,7 +1,8 @@
 // References: declared references, reference parameters and results,
 // casts to reference types, references to arrays and functions, and const
 // references bound through a temporary, also to a class value that a call
-// returns. main returns 0 when every check holds, else the number of the
+// returns; a file-scope or local static reference's temporary lives in static
+// storage, where calls that reuse the stack leave it alone. main returns 0 when every check holds, else the number of the
 // first that failed.
 #define CHECK(n, cond) if (!(cond)) return n
 
@@ -30,6 +31,31 @@ int calls;
 int side(int v) { ++calls; return v; }
 struct Bits { int low : 3; int high : 5; };
 void bump(volatile int &v) { v = v + 1; }
+
+struct S { int k; int get() { return k; } };
+const int &fr = 5;
+const long &frl = 70000L;
+const int &from_long = frl;
+const P &fp = P();
+int (S::* const &fpm)() = &S::get;
+struct Q { static const int &m; };
+const int &Q::m = 8;
+int clobber(int n) { volatile int a[8]; for (int i = 0; i < 8; ++i) a[i] = n; return a[3]; }
+const int &local_static() { static const int &r = 11; return r; }
+
+int static_temporaries()
+{
+    clobber(99);
+    CHECK(40, fr == 5 && frl == 70000L && from_long == int(70000L) && &fr != &from_long);
+    CHECK(41, fp.x == 0 && fp.y == 0 && Q::m == 8);
+    S s;
+    s.k = 7;
+    CHECK(42, (s.*fpm)() == 7);
+    const int *first = &local_static();
+    clobber(77);
+    CHECK(43, *first == 11 && &local_static() == first);
+    return 0;
+}
 
 int main()
 {
@@ -107,5 +133,5 @@ int main()
     P other = makep(7, 9);
     CHECK(28, cp.x == 4 && cp.y == 6 && other.y == 9);
     CHECK(29, gety(makep(1, 8)) == 8 && gety(other) == 9);
-    return 0;
+    return static_temporaries();
 }

@@ -1,6 +1,6 @@
 // typeid and dynamic_cast: the dynamic type read through an object's table,
-// casts down, across and to the complete object, and the records of types
-// that are not classes. Returns 0 when every check holds, else the number
+// casts down, across and to the complete object (none from or to a base that
+// is not public), and the records of types that are not classes. Returns 0 when every check holds, else the number
 // of the first that failed.
 #include <typeinfo>
 
@@ -56,6 +56,15 @@ struct MidB : Mid {
 };
 struct Both : MidA, MidB {
     int both;
+};
+
+// A base that is not public.
+struct Secret : private Named {
+    Named *self() { return this; }
+    int s;
+};
+struct Holder : Shape, Secret {
+    int h;
 };
 
 static int equal(const char *a, const char *b) {
@@ -156,5 +165,17 @@ int main() {
     if (dynamic_cast<MidB *>(first) != static_cast<MidB *>(&both) ||
         dynamic_cast<void *>(second) != (void *)&both)
         return 23;
+    Secret secret;
+    Named *hidden = secret.self();
+    if (dynamic_cast<Secret *>(hidden) != 0 || dynamic_cast<void *>(hidden) != (void *)&secret)
+        return 24;
+    Holder holder;
+    Named *inner = holder.self();
+    Shape *outer = &holder;
+    if (dynamic_cast<Holder *>(inner) != 0 || dynamic_cast<Shape *>(inner) != 0)
+        return 25;
+    if (dynamic_cast<Secret *>(outer) != static_cast<Secret *>(&holder) ||
+        dynamic_cast<Named *>(outer) != 0)
+        return 26;
     return 0;
 }

@@ -5,6 +5,9 @@
 # returns 0 when every check holds, else the number of the first check that
 # failed.
 #   run-cxxrt.sh YEMMAXQ MAXQSIM RUNTIME_DIR WORK_DIR PROGRAM.cpp CORE OPTION...
+# PROGRAM may be several sources in one word ("main.cpp shape.cpp"): they are
+# compiled together into one object (--mfc); with APART=1 in the environment
+# they are also compiled one by one and the objects linked by the simulator.
 # The program is compiled with --c++ unless the options give a C++ mode.
 # The runtime's global operator new and delete are left out when the options
 # give -DOWN_OPERATOR_NEW (the program defines its own). The
@@ -15,7 +18,8 @@ yemmaxq=$1 maxqsim=$2 runtime=$3 work=$4 program=$5 core=$6
 shift 6
 here=$(dirname "$0")
 libc="$here/../../../../sim/libc/cxx"
-name=$(basename "$program" .cpp)
+name=$(basename "${program%% *}" .cpp)
+case "$program" in *" "*) mfc=--mfc ;; *) mfc= ;; esac
 dir="$work/$name-$core$(echo "$*" | tr -d ' =-')"
 mkdir -p "$dir"
 core_option=
@@ -27,27 +31,50 @@ case " $* " in *" --data_model=s "*) model_option=--data_model=s rt="$runtime/rt
 # C++ unless the options name a C++ mode themselves.
 mode=--c++
 case " $* " in *" --c++ "* | *" --ec++ "* | *" --eec++ "*) mode= ;; esac
-if ! "$yemmaxq" $mode "$program" "$@" -o "$dir/$name.r66" > "$dir/compile.log" 2>&1; then
+if ! "$yemmaxq" $mode $mfc $program "$@" -o "$dir/$name.r66" > "$dir/compile.log" 2>&1; then
     echo "$name $core $*: compile failed"
     grep -i "error" "$dir/compile.log" | head -5
     exit 1
 fi
 objects="$dir/$name.r66"
+apart=
+if [ -n "$mfc" ] && [ "$APART" = 1 ]; then
+    for source in $program; do
+        object="$dir/apart-$(basename "$source" .cpp).r66"
+        if ! "$yemmaxq" $mode "$source" "$@" -o "$object" > "$dir/compile.log" 2>&1; then
+            echo "$name $core $*: compile of $source failed"
+            exit 1
+        fi
+        apart="$apart $object"
+    done
+fi
+runtime_objects=
 own_new=
 case " $* " in *" -DOWN_OPERATOR_NEW "*) own_new=yes ;; esac
+# The runtime's objects depend only on the core and the data model: they are
+# compiled once per work directory and kept for the programs run after.
+rtdir="$work/cxxrt$(echo "$core_option $model_option" | tr -d ' =-')"
+mkdir -p "$rtdir"
 for source in "$libc"/*.c; do
     if [ -n "$own_new" ] && [ "$(basename "$source")" = operator-new.c ]; then
         continue
     fi
-    object="$dir/rt-$(basename "$source" .c).r66"
-    if ! "$yemmaxq" -e $core_option $model_option -z9 "$source" -o "$object" > "$dir/compile.log" 2>&1; then
+    object="$rtdir/rt-$(basename "$source" .c).r66"
+    if [ ! -f "$object" ] &&
+        ! "$yemmaxq" -e $core_option $model_option -z9 "$source" -o "$object" > "$rtdir/compile.log" 2>&1; then
         echo "$(basename "$source") $core: compile failed"
         exit 1
     fi
     objects="$object $objects"
+    runtime_objects="$object $runtime_objects"
 done
 sim_core=$(echo "$core" | tr a-z A-Z)
 if ! "$maxqsim" --core="$sim_core" --check-cfi $objects "$rt" > "$dir/run.log" 2>&1; then
     echo "$name $core $*: $(tail -1 "$dir/run.log")"
+    exit 1
+fi
+if [ -n "$apart" ] &&
+    ! "$maxqsim" --core="$sim_core" --check-cfi $runtime_objects $apart "$rt" > "$dir/apart.log" 2>&1; then
+    echo "$name $core $*, compiled apart: $(tail -1 "$dir/apart.log")"
     exit 1
 fi

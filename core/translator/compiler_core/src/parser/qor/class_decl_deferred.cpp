@@ -178,12 +178,24 @@ void scan_member_function_body(a_routine_fixup* fixup) {
     a_routine* routine = routine_of_fixup(fixup);
     if (routine != nullptr && fixup->body.head != nullptr) {
         mark_routine_defined(routine);
+        // The body of an instance's member is an instantiation of that
+        // member: its diagnostics name it.
+        a_scope_stack_entry* instantiation =
+            instantiation_scope_depth >= 0 && !is_prototype_class(fixup->class_type)
+                ? &scope_stack[instantiation_scope_depth]
+                : nullptr;
+        a_symbol* saved_symbol =
+            instantiation != nullptr ? instantiation->instantiated_symbol : nullptr;
+        if (instantiation != nullptr && saved_symbol == nullptr)
+            instantiation->instantiated_symbol = fixup->symbol;
         push_back_tokens(&fixup->body);
         scan_function_body(routine, &fixup->parse_state,
                            sfb_class_reactivated | sfb_save_stmt_stack | sfb_declaration_modes);
         if (curr_token == tok_rbrace)
             get_token();
         leave_cached_tokens();
+        if (instantiation != nullptr)
+            instantiation->instantiated_symbol = saved_symbol;
     }
     free_routine_fixup(fixup);
 }

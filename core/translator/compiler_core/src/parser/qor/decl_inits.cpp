@@ -381,9 +381,13 @@ void scan_declaration_initializer(a_symbol* symbol, a_source_position* position,
     a_dynamic_init* init = nullptr;
     if (parenthesized) {
         get_token();
-        if (in_cplusplus() && is_class_kind_type(skipped) &&
-            (class_has_constructors(skipped) || is_dependent_class(skipped))) {
-            if (is_dependent_class(skipped))
+        // A type that depends on a template parameter keeps its arguments
+        // for each instance.
+        a_boolean dependent = in_cplusplus() && in_template_definition_context() &&
+                              skipped->kind != tk_array && type_tree_is_dependent(type);
+        if (dependent || (in_cplusplus() && is_class_kind_type(skipped) &&
+                          (class_has_constructors(skipped) || is_dependent_class(skipped)))) {
+            if (dependent || is_dependent_class(skipped))
                 scan_paren_initializer_list(&init);
             else
                 scan_ctor_initializer_args(skipped, 0, position, TRUE, &init);

@@ -182,11 +182,17 @@ a_dynamic_init* scan_member_initializer_args(a_type* type, a_symbol* member_symb
     a_boolean array = skipped->kind == tk_array && !is_character_array(skipped);
     a_type* object = array ? innermost_type(skipped) : skipped;
     a_dynamic_init* init = nullptr;
-    if (is_class_kind_type(object) &&
-        (class_has_constructors(object) ||
-         (object->variant.class_struct_union.class_flags2 & ctf2_template_dependent)) &&
-        !(array && curr_token != tok_rparen)) {
-        if (object->variant.class_struct_union.class_flags2 & ctf2_template_dependent)
+    // A member of a type that depends on a template parameter keeps its
+    // arguments for each instance.
+    a_boolean dependent =
+        in_template_definition_context() && !array && type_tree_is_dependent(type);
+    if (dependent ||
+        (is_class_kind_type(object) &&
+         (class_has_constructors(object) ||
+          (object->variant.class_struct_union.class_flags2 & ctf2_template_dependent)) &&
+         !(array && curr_token != tok_rparen))) {
+        if (dependent ||
+            (object->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
             scan_paren_initializer_list(&init);
         else if (!scan_ctor_initializer_args(object, 0, name_position, FALSE, &init)) {
             // Diagnosed: the member counts as initialized.
@@ -311,11 +317,12 @@ void scan_member_initializer_list(a_type* class_type, a_member_entries* members)
             // of an enclosing scope.
             if (!qualified && curr_token == tok_identifier) {
                 // Looked up by name: a template-id (a base named "B<int>")
-                // holds a symbol that is no member.
+                // holds a symbol that is no member. Only a field is wanted:
+                // no placeholder of a dependent base.
                 identifier_locator by_name = locator;
                 by_name.symbol = nullptr;
-                a_symbol* member =
-                    lookup_member_in_class(&by_name, class_type, 0, nullptr, nullptr);
+                a_symbol* member = lookup_member_in_class(&by_name, class_type,
+                                                          lo_class_member_search, nullptr, nullptr);
                 if (member != nullptr && fundamental_symbol(member)->kind == sk_field)
                     symbol = member;
             }

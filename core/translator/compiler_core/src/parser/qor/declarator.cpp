@@ -1294,7 +1294,7 @@ void function_declarator(a_type** type, decl_parse_state* parse_state,
                     copy_constructor_candidate = TRUE;
                     param->type = get_error_type();
                     if (curr_token != tok_comma)
-                        error_at_type2(408, &param_start, class_type, class_type);
+                        error_at_type(408, &param_start, class_type);
                 }
             }
             // Default arguments.
@@ -1358,7 +1358,7 @@ void function_declarator(a_type** type, decl_parse_state* parse_state,
         remove_stop_token(tok_rparen);
         remove_stop_token(tok_comma);
         if (copy_constructor_candidate && curr_token == tok_rparen && index > 1)
-            error_at_type2(408, &lparen_position, class_type, class_type);
+            error_at_type(408, &lparen_position, class_type);
         state->word_1 = uint32_t(scope_stack[curr_scope_depth].number);
         info->param_scope = scope_stack[curr_scope_depth].assoc_scope;
         if (prototype_symbols(state) == nullptr)

@@ -1193,6 +1193,14 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control, a
     } else if (cplusplus && (dresult & dcr_class_qualified)) {
         define_static_data_member(storage_class, &locator, type, initializer ? 0x803 : 0x3, 0x3,
                                   &symbol, &linkage, attributes, &decl.position);
+        // The names of a static data member's definition, its type's among
+        // them, are accessible as in its class.
+        if (decl.defers_access && symbol != nullptr && symbol->kind == sk_static_data_member &&
+            (symbol->flags & sf_parent_is_class)) {
+            push_class_reactivation_scope(symbol->parent.class_type, 0);
+            perform_deferred_access_checks();
+            pop_class_reactivation_scope();
+        }
     } else {
         a_boolean tentative = FALSE;
         uint32_t flags =

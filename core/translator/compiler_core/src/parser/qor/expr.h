@@ -191,6 +191,11 @@ void scan_label_address_operator(an_operand* result);
 void scan_indirection_operator(an_operand* result);
 void scan_subscript_operator(an_operand* array, an_operand* result);
 void scan_function_call(an_operand* callee, an_operand* object, an_operand* result);
+// In a template definition, the call each instance makes with its own
+// arguments (operation 167, or 168 with an object): the callee, the object
+// and the arguments (their list is freed) become template values.
+void make_dependent_call(an_operand* callee, an_operand* object, an_operand_list_entry* list,
+                         an_operand* result);
 void scan_functional_cast(a_type* type, a_source_position* type_position, an_operand* result,
                           unsigned flags);
 // C++: the type named by the simple type keyword (or typename specifier or
@@ -419,9 +424,10 @@ void cast_to_void(a_type* type, an_operand* operand);
 void cast_to_reference(a_type* type, an_operand* operand, a_boolean need_temporary,
                        a_source_position* position);
 // TRUE when the cast is done: a reference that binds the operand directly
-// (or a class conversion); *failed after an error.
+// (or a class conversion); *failed after an error. A C-style cast
+// (c_style) reaches a base whatever its access.
 a_boolean apply_user_defined_cast(a_type* type, an_operand* operand, a_boolean* need_temporary,
-                                  a_boolean* failed);
+                                  a_boolean* failed, a_boolean c_style);
 void cast_overloaded_function(an_operand* operand, a_type* type);
 void cast_bound_member_function(a_type* type, an_operand* object, an_operand* operand,
                                 a_source_position* position);

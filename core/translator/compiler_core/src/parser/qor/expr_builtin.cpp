@@ -140,12 +140,20 @@ void scan_class_trait_operator(an_operand* result, int trait) {
     a_type* type = scan_unevaluated_type_operand(&expression, &is_expression);
     if (is_expression)
         discard_operand(&expression);
+    if (language_dialect == ld_cplusplus && !is_error_type(type))
+        instantiate_template_class_if_needed(type);
     if (is_error_type(type)) {
         make_error_operand(result);
+    } else if (language_dialect == ld_cplusplus && in_template_definition_context() &&
+               type_tree_is_dependent(type)) {
+        // Each instance asks about its own type: the trait's template
+        // constant holding the type.
+        a_constant* constant = alloc_file_scope_constant(ck_template_param);
+        set_template_param_constant_kind(constant, uint8_t(trait));
+        constant->variant.template_param.operand_1.type = type;
+        constant->type = get_integer_type(an_integer_kind(targ_bool_int_kind));
+        make_constant_operand(constant, result);
     } else {
-        if (language_dialect == ld_cplusplus && in_template_definition_context() &&
-            type_tree_is_dependent(type))
-            templates_not_available("scan_class_trait_operator");
         a_class_symbol_supplement* info = class_symbol_info(type);
         a_boolean value = FALSE;
         switch (trait) {

@@ -567,11 +567,6 @@ void scan_overloaded_function_call(an_operand* callee, an_operand* object, an_op
                                    a_source_position position, a_source_position start);
 } // namespace
 
-namespace {
-void make_dependent_call(an_operand* callee, an_operand* object, an_operand_list_entry* list,
-                         an_operand* result);
-} // namespace
-
 void scan_function_call(an_operand* callee, an_operand* object, an_operand* result) {
     a_source_position position = curr_token_pos;
     a_source_position start =
@@ -724,6 +719,8 @@ a_boolean dependent_call(an_operand* object, an_operand_list_entry* list) {
     return FALSE;
 }
 
+} // namespace
+
 // The dependent call: operation 167 over the callee and the arguments, 168
 // over the object, the callee and the arguments.
 void make_dependent_call(an_operand* callee, an_operand* object, an_operand_list_entry* list,
@@ -755,6 +752,8 @@ void make_dependent_call(an_operand* callee, an_operand* object, an_operand_list
     make_expression_operand(make_operator_node(object != nullptr ? 168 : 167, type, first), type,
                             result);
 }
+
+namespace {
 
 // C++: the callee is an overload set or a name that waits for
 // argument-dependent lookup; the arguments are scanned first, then the

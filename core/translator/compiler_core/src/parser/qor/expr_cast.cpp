@@ -11,6 +11,7 @@
 #include "parser/qor/expr.h"
 #include "parser/qor/expr_builtin.h"
 #include "parser/qor/expr_conv.h"
+#include "parser/qor/expr_init.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/fe_messages.h"
 #include "parser/qor/folding.h"
@@ -320,16 +321,22 @@ void cast_overloaded_function(an_operand* operand, a_type* type) {
     a_symbol* chosen = find_addr_of_overloaded_function_match(
         operand->variant.symbol, operand->has_template_args, operand->template_args, type, TRUE,
         &level, &conversion, &dependent, &ambiguous);
-    if (dependent)
-        templates_not_available("cast_overloaded_function");
+    if (dependent) {
+        // Each instance resolves the set against its own target type.
+        make_dependent_function_operand(operand->variant.symbol, operand->has_template_args,
+                                        operand->template_args, operand->is_qualified_name,
+                                        operand);
+        generic_cast_operand(operand, type, eok_cast, FALSE, FALSE);
+        return;
+    }
     if (chosen == nullptr) {
         error_at_sym(msg_unresolved_overload, &operand->position, operand->variant.symbol);
         set_operand_to_error(operand);
         return;
     }
-    make_chosen_function_operand(operand, chosen);
-    if (is_ptr_to_member_type(type))
-        templates_not_available("cast_overloaded_function: pointer to member function");
+    make_chosen_overloaded_function_operand(operand, chosen, type, TRUE);
+    if (is_error_operand(operand))
+        return;
     apply_standard_operand_conversions(operand, 0);
     cast_operand(type, operand, TRUE, FALSE, FALSE, FALSE);
 }
@@ -417,7 +424,7 @@ void c_style_cast_operand(a_type* type, an_operand* operand, an_operand* object,
         (is_reference_type(type) || is_class_kind_type(skip(type)) ||
          is_class_kind_type(skip(operand->type)) || user_types)) {
         a_boolean failed = FALSE;
-        if (apply_user_defined_cast(type, operand, &need_temporary, &failed))
+        if (apply_user_defined_cast(type, operand, &need_temporary, &failed, TRUE))
             return;
         if (failed)
             return;
@@ -461,7 +468,8 @@ void c_style_cast_operand(a_type* type, an_operand* operand, an_operand* object,
         if (misra_cast_checks(operand, type, identity, position))
             warning_code = 0;
         a_type* source_type = operand->type;
-        cast_operand(type, operand, TRUE, FALSE, reinterpret, reinterpret);
+        // A C-style cast converts to a base whatever the base's access.
+        cast_operand(type, operand, FALSE, FALSE, reinterpret, reinterpret);
         if (vyr_report_target_message(warning_code, position))
             return;
         // The size warnings of integer and pointer casts name no types.
@@ -537,7 +545,7 @@ a_boolean user_defined_value_cast(a_type* type, an_operand* operand, a_boolean* 
 // conversion function, and values made by constructors and conversion
 // functions.
 a_boolean apply_user_defined_cast(a_type* type, an_operand* operand, a_boolean* need_temporary,
-                                  a_boolean* failed) {
+                                  a_boolean* failed, a_boolean c_style) {
     *failed = FALSE;
     *need_temporary = FALSE;
     if (is_error_operand(operand)) {
@@ -546,14 +554,19 @@ a_boolean apply_user_defined_cast(a_type* type, an_operand* operand, a_boolean* 
     }
     if (is_reference_type(type)) {
         a_type* referred = type_pointed_to(vyr_maybe_strip_typerefs(type));
-        if (is_template_param_type(operand->type) || is_template_param_type(referred))
-            templates_not_available("apply_user_defined_cast");
+        if (in_template_definition_context() &&
+            (type_tree_is_dependent(operand->type) || type_tree_is_dependent(referred))) {
+            // Each instance binds with its own types.
+            generic_cast_operand(operand, make_pointer_type(referred), eok_cast, FALSE, TRUE);
+            return TRUE;
+        }
         a_reference_binding binding;
         a_boolean direct = reference_binding_is_direct(operand, nullptr, type, &binding);
         a_boolean is_class = is_class_kind_type(skip(operand->type));
         if (direct &&
             (operand->value_kind == vk_lvalue || operand->value_kind == vk_function || is_class)) {
-            bind_reference(operand, type, nullptr, 0, msg_invalid_conversion);
+            bind_reference(operand, type, nullptr, c_style ? ifo_ignore_access : 0,
+                           msg_invalid_conversion);
             if (is_error_operand(operand)) {
                 *failed = TRUE;
                 return FALSE;
@@ -612,7 +625,13 @@ void cast_to_reference(a_type* type, an_operand* operand, a_boolean need_tempora
         take_address_of_lvalue(operand, FALSE);
         if (is_error_operand(operand))
             return;
-        cast_operand(pointer, operand, TRUE, FALSE, TRUE, TRUE);
+        // A base lvalue cast to a derived class's reference designates the
+        // derived object: its address moves back by the base's offset.
+        a_boolean is_derived = FALSE;
+        a_base_class* derivation = nullptr;
+        a_boolean related =
+            pointed_to_classes_are_related(operand->type, pointer, &is_derived, &derivation);
+        cast_operand(pointer, operand, FALSE, FALSE, !related, !related);
     } else if (operand->value_kind == vk_function) {
         conv_function_designator_to_ptr_to_function(operand, FALSE);
         cast_operand(pointer, operand, TRUE, FALSE, TRUE, TRUE);
@@ -811,6 +830,22 @@ void scan_functional_cast(a_type* type, a_source_position* type_position, an_ope
     a_type* target = skip(type);
     if (is_class_kind_type(target) && class_has_constructors(target)) {
         scan_functional_class_construction(type, failed, type_position, result);
+        return;
+    }
+    if (!failed && evaluated_context() && in_template_definition_context() &&
+        type_tree_is_dependent(type) && target->kind != tk_array) {
+        // A construction each instance makes with its own type.
+        a_source_position end;
+        an_expr_node* args = scan_deferred_ctor_arguments(&end);
+        a_dynamic_init* init = nullptr;
+        an_expr_node* temporary =
+            make_class_temporary(type, FALSE, FALSE, TRUE, dik_constructor, type_position, &init);
+        init->operand_2.args = args;
+        make_expression_operand(temporary, type, result);
+        result->position = *type_position;
+        result->end_position = end;
+        expr_end_position = end;
+        set_node_positions_from_operand(result, type_position);
         return;
     }
     add_stop_token(tok_rparen);

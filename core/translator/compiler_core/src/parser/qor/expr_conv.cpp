@@ -430,8 +430,13 @@ void user_convert_operand(an_operand* operand, a_type* dest_type, a_user_convers
         }
         return;
     }
-    if (conversion->is_dependent)
-        templates_not_available("user_convert_operand");
+    if (conversion->is_dependent) {
+        // Each instance converts with its own argument's conversion.
+        a_type* type =
+            dest_type != nullptr ? unqualified_type(dest_type) : placeholder_template_param_type;
+        generic_cast_operand(operand, type, eok_cast, TRUE, FALSE);
+        return;
+    }
     a_routine* routine = conversion->routine;
     if (routine == nullptr)
         internal_error("user_convert_operand: not conversion or constructor");
@@ -480,10 +485,22 @@ void determine_dynamic_init_for_class_init(an_operand* operand, a_type* class_ty
         return;
     (void)for_declared_object;
     a_routine* routine = conversion->routine;
-    if (routine == nullptr && !conversion->is_bitwise_copy)
+    if (routine == nullptr && !conversion->is_bitwise_copy && !conversion->is_dependent)
         internal_error("determine_dynamic_init_for_class_init: not bitwise copy, no routine");
-    if (conversion->is_dependent)
-        templates_not_available("determine_dynamic_init_for_class_init");
+    if (conversion->is_dependent) {
+        // A constructor the instance chooses, from the dependent value.
+        template_value_conversion(operand, FALSE, FALSE);
+        if (operand->kind == ok_error)
+            return;
+        an_expr_node* arg = make_node_from_operand(operand);
+        arg->next = nullptr;
+        a_dynamic_init* init = alloc_dynamic_init_in_context(dik_constructor);
+        init->operand_2.args = arg;
+        *init_out = init;
+        if (expr_out != nullptr)
+            *expr_out = make_destroyed_temporary(class_type, init, &operand->position);
+        return;
+    }
     if (routine != nullptr && routine->special_kind != sfk_constructor &&
         routine->special_kind != sfk_conversion)
         internal_error("determine_dynamic_init_for_class_init: bad special kind");
@@ -817,6 +834,7 @@ void bind_reference(an_operand* operand, a_type* reference_type,
     if (is_error_operand(operand))
         return;
     a_source_position position = operand->position;
+    a_boolean check_access = !(options & ifo_ignore_access);
     if (operand->is_unaligned_member) {
         warning_at(pa_message(39), &position);
         operand->is_unaligned_member = 0;
@@ -876,7 +894,7 @@ void bind_reference(an_operand* operand, a_type* reference_type,
         if (is_error_operand(operand))
             return;
         take_address_of_lvalue(operand, FALSE);
-        cast_operand(make_pointer_type(referred), operand, TRUE, TRUE, FALSE, FALSE);
+        cast_operand(make_pointer_type(referred), operand, check_access, TRUE, FALSE, FALSE);
     } else if (direct && operand->value_kind == vk_lvalue) {
         if (is_null_lvalue(operand)) {
             if (strict_mode) {
@@ -891,18 +909,18 @@ void bind_reference(an_operand* operand, a_type* reference_type,
                               ? pointer_to_type_qualified_like(unqualified_type(source_type),
                                                                type_pointed_to(test_reference))
                               : make_pointer_type(referred);
-        cast_operand(pointer, operand, TRUE, TRUE, FALSE, FALSE);
+        cast_operand(pointer, operand, check_access, TRUE, FALSE, FALSE);
     } else if (direct &&
                (operand->value_kind == vk_function || operand->kind == ok_overloaded_function)) {
         if (operand->kind == ok_overloaded_function && binding.overloaded_function != nullptr)
             make_chosen_function_operand(operand, binding.overloaded_function);
         conv_function_designator_to_ptr_to_function(operand, FALSE);
-        cast_operand(make_pointer_type(referred), operand, TRUE, TRUE, FALSE, FALSE);
+        cast_operand(make_pointer_type(referred), operand, check_access, TRUE, FALSE, FALSE);
     } else if (binding.compatible && is_class) {
         conv_class_operand_to_object_pointer(operand);
         if (is_error_operand(operand))
             return;
-        cast_operand(make_pointer_type(referred), operand, TRUE, TRUE, FALSE, FALSE);
+        cast_operand(make_pointer_type(referred), operand, check_access, TRUE, FALSE, FALSE);
         if (binding.drops_qualifiers) {
             if (object_binding)
                 error_at_type(msg_no_assignment_operator, &position, skip_typerefs(referred));
@@ -953,13 +971,19 @@ void bind_reference(an_operand* operand, a_type* reference_type,
             a_dynamic_init* init = node != nullptr && node->kind == enk_dynamic_init
                                        ? node->variant.dynamic_init.dynamic_init
                                        : nullptr;
-            if (init != nullptr && init->destructor != nullptr && init->lifetime != nullptr) {
+            a_boolean is_static =
+                (options & ifo_static_lifetime) != 0 || innermost_function_scope == nullptr;
+            if (init != nullptr && is_static &&
+                (init->destructor == nullptr || init->lifetime == nullptr)) {
+                // Nothing to destroy: a static reference's temporary still
+                // lives in static storage.
+                node->variant.dynamic_init.flags |= dinf_static_destruction;
+            } else if (init != nullptr && init->destructor != nullptr &&
+                       init->lifetime != nullptr) {
                 uint8_t kind = init->lifetime->kind;
                 a_boolean block = (options & ifo_block_lifetime) != 0;
                 a_boolean move = block ? kind != olk_global_static && kind != olk_function_static
                                        : kind == olk_expr_temporary;
-                a_boolean is_static =
-                    (options & ifo_static_lifetime) != 0 || innermost_function_scope == nullptr;
                 if (kind == olk_expr_temporary && is_static) {
                     // A static reference's temporary lives to the program's
                     // end, in static storage.

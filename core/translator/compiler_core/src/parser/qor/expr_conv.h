@@ -52,6 +52,7 @@ inline constexpr unsigned ifo_lifetime = 0x02;             // a declared referen
 inline constexpr unsigned ifo_block_lifetime = 0x04;       // its temporary lives in the block
 inline constexpr unsigned ifo_object_binding = 0x08;       // the object of an assignment
 inline constexpr unsigned ifo_static_lifetime = 0x10;      // a reference with static storage
+inline constexpr unsigned ifo_ignore_access = 0x20;        // a C-style cast: any base is reached
 void initialize_from_operand(an_operand* operand, a_type* dest_type, int diagnostic,
                              a_source_position* position, unsigned options = 0);
 void initialize_parameter(an_operand* operand, a_param_type* parameter, int diagnostic,

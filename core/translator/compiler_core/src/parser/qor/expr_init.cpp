@@ -346,13 +346,11 @@ a_boolean scan_ctor_initializer_args(a_type* class_type, int, a_source_position*
 
 // A dependent class's object in a template definition: the arguments are
 // kept for each instance to choose its constructor.
-void scan_paren_initializer_list(a_dynamic_init** dynamic_init_result) {
-    *dynamic_init_result = nullptr;
-    an_init_frame frame(esk_normal, FALSE, FALSE);
+an_expr_node* scan_deferred_ctor_arguments(a_source_position* end) {
     an_operand_list_entry* arguments = nullptr;
     int count = 0;
-    a_source_position end = curr_token_pos;
-    scan_call_arguments(nullptr, nullptr, &arguments, TRUE, &count, TRUE, FALSE, &end);
+    *end = curr_token_pos;
+    scan_call_arguments(nullptr, nullptr, &arguments, TRUE, &count, TRUE, FALSE, end);
     an_expr_node* first = nullptr;
     an_expr_node** link = &first;
     for (an_operand_list_entry* a = arguments; a != nullptr; a = a->next) {
@@ -363,6 +361,14 @@ void scan_paren_initializer_list(a_dynamic_init** dynamic_init_result) {
         link = &node->next;
     }
     free_operand_list(arguments);
+    return first;
+}
+
+void scan_paren_initializer_list(a_dynamic_init** dynamic_init_result) {
+    *dynamic_init_result = nullptr;
+    an_init_frame frame(esk_normal, FALSE, FALSE);
+    a_source_position end;
+    an_expr_node* first = scan_deferred_ctor_arguments(&end);
     a_dynamic_init* init = alloc_dynamic_init_in_context(dik_constructor);
     init->operand.routine = nullptr;
     init->operand_2.args = first;

@@ -28,7 +28,8 @@ a_boolean scan_copy_initializer_expression(a_type* type, a_dynamic_init** dynami
 // initializer is in error.
 a_boolean scan_aggregate_initializer_expression(a_type* type, a_boolean is_static,
                                                 a_boolean no_lifetime, int* levels_descended,
-                                                int* init_kind, a_dynamic_init** dynamic_init_result,
+                                                int* init_kind,
+                                                a_dynamic_init** dynamic_init_result,
                                                 a_constant* constant_result);
 // A constant initializer (GNU: an array may be initialized by an array).
 void scan_initializer_for_array(a_type* type, a_constant* constant_result);
@@ -37,4 +38,8 @@ a_boolean scan_ctor_initializer_args(a_type* class_type, int context, a_source_p
                                      a_boolean want_destructor,
                                      a_dynamic_init** dynamic_init_result);
 // C++: a parenthesized list kept unresolved (dependent types).
+// The arguments of a construction whose type depends on a template parameter
+// (at the token after "(", through ")"), kept as template values for each
+// instance to choose its constructor.
+an_expr_node* scan_deferred_ctor_arguments(a_source_position* end);
 void scan_paren_initializer_list(a_dynamic_init** dynamic_init_result);

@@ -49,6 +49,7 @@ constexpr int msg_template_keyword_outside = 1139;
 constexpr int msg_arrow_loop = 1017;
 
 inline constexpr an_expr_operator_kind eok_ptr_to_member_select = 112;
+inline constexpr an_expr_operator_kind eok_dependent_ptr_to_member_select = 160;
 
 a_boolean cplusplus() {
     return language_dialect == ld_cplusplus;
@@ -289,8 +290,10 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
     if (!failed) {
         if (arrow) {
             if (!is_pointer_type(left.type) && in_template_definition_context() &&
-                is_template_param_type(left.type)) {
-                // A dependent value: each instance applies its own "->".
+                (is_template_param_type(left.type) ||
+                 (selection_class(left.type) != nullptr && type_tree_is_dependent(left.type)))) {
+                // A dependent value or class: each instance applies its own
+                // "->"; the class stands for itself.
                 examined = left.type;
             } else if (!is_pointer_type(left.type)) {
                 error_at(msg_pointer_required, &left.position);
@@ -313,10 +316,12 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
         }
     }
     get_token();
+    a_boolean template_keyword = FALSE;
     if (cplusplus() && curr_token == tok_template) {
         if (!in_template_definition_context())
             warning_at(msg_template_keyword_outside, &curr_token_pos);
         get_token();
+        template_keyword = TRUE;
     }
     a_boolean name_reported = FALSE;
     if (cplusplus()) {
@@ -371,7 +376,18 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
             }
         }
     }
-    if (!failed && examined != nullptr) {
+    // A member template of a dependent class named with its arguments:
+    // the placeholder member stands for it, each instance names its own.
+    a_boolean dependent_template_id = !failed && template_keyword &&
+                                      class_has_placeholder_members(class_type) &&
+                                      !(locator.name_flags & ilnf_qualified) &&
+                                      curr_token == tok_identifier && peek_next_token() == tok_lt;
+    if (dependent_template_id) {
+        member = make_dependent_member_for_options(class_type, &locator, 0);
+        get_token(); // "<" is current
+        if (!skip_dependent_template_args())
+            failed = TRUE;
+    } else if (!failed && examined != nullptr) {
         if (class_type != nullptr) {
             member = lookup_member_in_class(&locator, lookup_class, 0, nullptr, nullptr);
             if (member == nullptr) {
@@ -405,7 +421,8 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
             failed = TRUE;
         }
     }
-    get_token();
+    if (!dependent_template_id)
+        get_token();
     if (failed || member == nullptr) {
         cancel_operand_references(&left);
         make_error_operand(result);
@@ -469,8 +486,6 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
         case sk_member_function:
         case sk_overloaded_function:
         case sk_function_template: {
-            if (target->kind == sk_function_template)
-                templates_not_available("scan_field_selection_operator");
             if (constant_expression_context() && evaluated_context()) {
                 error_at(msg_not_constant, &name_position);
                 cancel_operand_references(&left);
@@ -525,9 +540,21 @@ void scan_ptr_to_member_selection(an_operand* object, an_operand* result, an_ope
     an_operand right;
     scan_expr_full(&right, nullptr, prec_ptr_to_member, 0);
     a_boolean failed = context_error != 0 || is_error_operand(&left);
-    if (!failed && in_template_definition_context() &&
-        (type_tree_is_dependent(left.type) || type_tree_is_dependent(right.type)))
-        templates_not_available("scan_ptr_to_member_selection");
+    if (!failed && in_template_definition_context() && !is_error_operand(&right) &&
+        (type_tree_is_dependent(left.type) || type_tree_is_dependent(right.type))) {
+        // Each instance selects with its own types: the dependent selection,
+        // an lvalue of the placeholder type.
+        template_value_conversion(&left, TRUE, TRUE);
+        template_value_conversion(&right, FALSE, TRUE);
+        a_source_position end = right.end_position;
+        make_binary_operation_operand(&left, &right, eok_dependent_ptr_to_member_select,
+                                      make_pointer_type(placeholder_template_param_type), result);
+        operand_to_pointed_to_lvalue(result);
+        result->position = start;
+        result->end_position = end;
+        set_node_positions_from_operand(result, nullptr);
+        return;
+    }
     if (!failed && arrow && cplusplus() &&
         (operand_needs_overload_check(&left) || operand_needs_overload_check(&right))) {
         a_source_position end = right.end_position;

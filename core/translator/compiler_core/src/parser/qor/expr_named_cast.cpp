@@ -155,6 +155,11 @@ void scan_dynamic_cast_operator(an_operand* result) {
     a_boolean target_ok = FALSE;
     if (is_template_param_type(type)) {
         target_ok = TRUE;
+    } else if ((is_pointer_type(t) || is_reference) && in_template_definition_context() &&
+               type_tree_is_dependent(type_pointed_to(t))) {
+        // A pointer or reference to a dependent type: each instance checks
+        // its own target.
+        target_ok = TRUE;
     } else if (is_pointer_type(t) || is_reference) {
         a_type* pointee = skip_typerefs(type_pointed_to(t));
         if (is_class_type(pointee) && is_incomplete_type(pointee))
@@ -211,9 +216,11 @@ void scan_dynamic_cast_operator(an_operand* result) {
     a_type* target_class = skip_typerefs(type_pointed_to(skip_typerefs(target_pointer)));
     a_boolean is_derived = FALSE;
     a_base_class* derivation = nullptr;
-    if (qualification_conversion_possible(type_pointed_to(source_pointer),
-                                          type_pointed_to(skip_typerefs(target_pointer)), FALSE,
-                                          &added)) {
+    // Only qualifiers added: the object's own memory, written on the operand's
+    // type, is the one the target names without a memory.
+    if (similar_pointer_types(type_pointed_to(source_pointer),
+                              type_pointed_to(skip_typerefs(target_pointer)), &added, FALSE) &&
+        vyr_pointed_to_memory_compatible(source_pointer, skip_typerefs(target_pointer))) {
         cast_operand(target_pointer, result, TRUE, FALSE, FALSE, FALSE);
     } else if (is_class_type(target_class) &&
                pointed_to_classes_are_related(source_pointer, skip_typerefs(target_pointer),
@@ -351,7 +358,7 @@ void scan_static_cast_operator(an_operand* result) {
     if (is_reference_type(type) || is_class_kind_type(t) ||
         is_class_kind_type(skip_typerefs(result->type))) {
         a_boolean failed = FALSE;
-        if (apply_user_defined_cast(type, result, &need_temporary, &failed) || failed) {
+        if (apply_user_defined_cast(type, result, &need_temporary, &failed, FALSE) || failed) {
             if (failed)
                 set_operand_to_error(result);
             finish_named_cast(result, &start, &end);

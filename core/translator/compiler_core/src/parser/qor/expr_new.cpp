@@ -13,6 +13,7 @@
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/expr_conv.h"
+#include "parser/qor/expr_init.h"
 #include "parser/qor/exprutil.h"
 #include "parser/qor/exprutil_ops.h"
 #include "parser/qor/fe_init.h"
@@ -463,6 +464,11 @@ void scan_new_operator(an_operand* result) {
             scan_call_arguments(nullptr, nullptr, &ignored, TRUE, nullptr, TRUE, FALSE, &end);
             cancel_operand_list_references(ignored);
             free_operand_list(ignored);
+        } else if (!failed && in_template_definition_context() && type_tree_is_dependent(element)) {
+            // Each instance chooses its own constructor or conversion.
+            init = alloc_dynamic_init_in_context(dik_constructor);
+            init->operand.routine = nullptr;
+            init->operand_2.args = scan_deferred_ctor_arguments(&end);
         } else if (class_type != nullptr && class_has_constructors(class_type) && !failed) {
             a_boolean empty = curr_token == tok_rparen;
             a_routine* constructor =

@@ -620,6 +620,29 @@ a_boolean composite_pointer_type(an_operand* operand1, an_operand* operand2,
         }
         if (result == nullptr && pointer2 && try_pointer_conversion(operand1, type2, strict, &info))
             result = info.result_type != nullptr ? info.result_type : type2;
+        if ((result == nullptr || info.diagnostic != 0) && cplusplus && pointer1 && pointer2) {
+            // void * against T * in C++: the other way is an error; T *
+            // converts to void *, the qualifiers of both merged below.
+            an_operand* from = nullptr;
+            a_type* to = nullptr;
+            if (points_to(type2, is_void_type) && !points_to(type1, is_void_type)) {
+                from = operand1;
+                to = type2;
+            } else if (points_to(type1, is_void_type) && !points_to(type2, is_void_type)) {
+                from = operand2;
+                to = type1;
+            }
+            a_conversion_info other;
+            clear_conversion_info(&other);
+            if (from != nullptr &&
+                impl_pointer_conversion(from->type, from->kind == ok_constant,
+                                        from->is_string_literal, operand_constant(from), to, TRUE,
+                                        strict, 42, &other) &&
+                other.diagnostic == 0) {
+                info = other;
+                result = info.result_type != nullptr ? info.result_type : to;
+            }
+        }
         if (result != nullptr) {
             strict_request = pass == 1;
         } else if (pass == 0 && cplusplus && pointer1 && pointer2) {
@@ -713,6 +736,33 @@ a_boolean ptr_to_member_composite(an_operand* operand1, an_operand* operand2,
         if (ptr_to_member_conversion(operand1->type, operand1->kind == ok_constant,
                                      operand_constant(operand1), operand2->type, FALSE, &info)) {
             *type_out = info.result_type != nullptr ? info.result_type : operand2->type;
+            return TRUE;
+        }
+    }
+    if (is_ptr_to_member_type(operand1->type) && is_ptr_to_member_type(operand2->type)) {
+        // Neither converts to the other (int B::* against const int A::*,
+        // B derived from A): both convert to a member of the derived class
+        // with the cv-qualifiers of both.
+        a_type* class1 = skip_typerefs(pm_class_type(operand1->type));
+        a_type* class2 = skip_typerefs(pm_class_type(operand2->type));
+        a_type* derived = find_base_class(class2, class1) != nullptr ? class2 : class1;
+        a_type* member1 = skip_typerefs(operand1->type)->variant.ptr_to_member.type;
+        a_type* member2 = skip_typerefs(operand2->type)->variant.ptr_to_member.type;
+        const unsigned cv = tq_const | tq_volatile;
+        a_type_qualifier_set both =
+            keep_type_qualifiers(merge_type_qualifiers(accumulated_type_qualifiers(member1, FALSE),
+                                                       accumulated_type_qualifiers(member2, FALSE)),
+                                 cv);
+        a_type* composite = make_ptr_to_member_type(make_qualified_type(member1, both), derived);
+        a_conversion_info first;
+        a_conversion_info second;
+        clear_conversion_info(&first);
+        clear_conversion_info(&second);
+        if (ptr_to_member_conversion(operand1->type, operand1->kind == ok_constant,
+                                     operand_constant(operand1), composite, FALSE, &first) &&
+            ptr_to_member_conversion(operand2->type, operand2->kind == ok_constant,
+                                     operand_constant(operand2), composite, FALSE, &second)) {
+            *type_out = composite;
             return TRUE;
         }
     }

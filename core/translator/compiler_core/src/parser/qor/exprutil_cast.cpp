@@ -250,6 +250,22 @@ void ptm_to_derived_class(a_base_class* derivation, a_type* target_class, a_bool
     *node_slot = node;
 }
 
+void make_chosen_overloaded_function_operand(an_operand* operand, a_symbol* chosen, a_type* type,
+                                             a_boolean check_access) {
+    an_operand set = *operand;
+    make_chosen_function_operand(operand, chosen);
+    if (is_error_operand(operand) || !is_ptr_to_member_type(type))
+        return;
+    // A member function chosen for a pointer to member is its member
+    // constant, checked for access through the class that named it.
+    a_ref_entry* references = operand->references;
+    make_ptr_to_member_constant_operand(chosen, set.variant.symbol, set.position, check_access,
+                                        set.is_qualified_name, set.standard_address_form, operand);
+    operand->end_position = set.end_position;
+    operand->references = references;
+    set_reference_kind(references, rfk_address_taken);
+}
+
 void cast_operand(a_type* type, an_operand* operand, a_boolean check_access, a_boolean implicit,
                   a_boolean reinterpret_mark, a_boolean reinterpret) {
     if (operand->value_kind != vk_rvalue && !is_error_operand(operand) &&
@@ -304,13 +320,18 @@ void cast_operand(a_type* type, an_operand* operand, a_boolean check_access, a_b
         a_symbol* chosen = find_addr_of_overloaded_function_match(
             operand->variant.symbol, operand->has_template_args, operand->template_args, type,
             !implicit, &level, &conversion, &dependent, &ambiguous);
-        if (dependent)
-            templates_not_available("cast_operand");
+        if (dependent) {
+            make_dependent_function_operand(operand->variant.symbol, operand->has_template_args,
+                                            operand->template_args, operand->is_qualified_name,
+                                            operand);
+            generic_cast_operand(operand, type, eok_cast, implicit, FALSE);
+            break;
+        }
         if (chosen == nullptr)
             internal_error("cast_operand: bad func symbol");
-        make_chosen_function_operand(operand, chosen);
-        if (is_ptr_to_member_type(type))
-            templates_not_available("cast_operand: pointer to member function");
+        make_chosen_overloaded_function_operand(operand, chosen, type, check_access);
+        if (is_error_operand(operand))
+            break;
         apply_standard_operand_conversions(operand, 0);
         cast_operand(type, operand, check_access, implicit, reinterpret_mark, reinterpret);
         break;

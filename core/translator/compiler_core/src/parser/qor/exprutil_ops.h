@@ -255,6 +255,11 @@ void cast_to_derived_class_pointer(a_base_class* derivation, a_type* target_poin
 void ptm_to_base_class(a_source_position* position, a_base_class* derivation, an_expr_node** node);
 void ptm_to_derived_class(a_base_class* derivation, a_type* target_class, a_boolean check_access,
                           a_boolean implicit, an_expr_node** node, a_source_position* position);
+// The function an overload set resolved to, as the operand a cast to `type`
+// starts from: a function designator, or for a pointer-to-member target the
+// member's constant.
+void make_chosen_overloaded_function_operand(an_operand* operand, a_symbol* chosen, a_type* type,
+                                             a_boolean check_access);
 void cast_operand(a_type* type, an_operand* operand, a_boolean check_access, a_boolean implicit,
                   a_boolean reinterpret_mark, a_boolean reinterpret);
 void generic_cast_operand(an_operand* operand, a_type* type, an_expr_operator_kind op,

@@ -100,26 +100,45 @@ void final_unit_steps(trans_unit_record* unit) {
     // end and released afterwards.
 }
 
+// The end-of-scope processing of a body kept open for the merge, when it is
+// still open and is the body of its routine of this round. A second copy of
+// an inline routine of a merged unit names the routine whose body another
+// region holds, and stays unprocessed.
+void finish_kept_body(a_memory_region region, a_boolean inline_round) {
+    if (region <= 0 || region >= region_table_size || region_block_lists[region] == nullptr)
+        return;
+    a_scope* scope = region_scopes[region];
+    if (scope == nullptr || scope->kind != sck_function || (scope->flags & scope_f_body_complete))
+        return;
+    a_routine* routine = scope->assoc.assoc_routine;
+    if (routine == nullptr || !(routine->flags2 & rf2_has_own_region) ||
+        routine->memory_region != region ||
+        ((routine->flags1 & rf1_inline) != 0) != (inline_round != 0))
+        return;
+    // The body is processed as the innermost function scope: its local
+    // statics and types are found in its scope tree.
+    a_memory_region saved = curr_il_region;
+    a_scope* saved_function_scope = innermost_function_scope;
+    set_current_region(region);
+    innermost_function_scope = scope;
+    end_of_function_scope_processing(scope, FALSE);
+    innermost_function_scope = saved_function_scope;
+    set_current_region(saved);
+}
+
 // The second pass after the merge: the routine bodies whose function scopes
-// were kept open get their end-of-scope processing, inline routines first.
+// were kept open get their end-of-scope processing, inline routines first:
+// those of the file scope in list order, then, in the order of their
+// regions, the members of classes and namespaces.
 void finish_kept_function_scopes(a_scope* file_scope) {
     for (int inline_round = 1; inline_round >= 0; --inline_round) {
         for (a_routine* routine = file_scope->routines; routine != nullptr;
              routine = routine->next) {
-            if (((routine->flags1 & rf1_inline) != 0) != (inline_round == 1) ||
-                !(routine->flags2 & rf2_has_own_region))
-                continue;
-            a_memory_region region = routine->memory_region;
-            if (region <= 0 || region >= region_table_size || region_block_lists[region] == nullptr)
-                continue;
-            a_scope* scope = region_scopes[region];
-            if (scope == nullptr || (scope->flags & scope_f_body_complete))
-                continue;
-            a_memory_region saved = curr_il_region;
-            set_current_region(region);
-            end_of_function_scope_processing(scope, FALSE);
-            set_current_region(saved);
+            if (routine->flags2 & rf2_has_own_region)
+                finish_kept_body(routine->memory_region, inline_round);
         }
+        for (a_memory_region region = 1; region < region_table_size; ++region)
+            finish_kept_body(region, inline_round);
     }
 }
 
@@ -201,8 +220,13 @@ void fe_wrapup() {
         }
     }
     switch_trans_unit(primary_trans_unit);
-    if (second_pass)
+    if (second_pass) {
         finish_kept_function_scopes(primary_trans_unit->file_scope);
+        // What the second pass made and moved to the file scope (the local
+        // classes of the bodies, with their members) gets its names.
+        if (il_lowering_enabled())
+            mangle_names_at_wrapup();
+    }
     final_unit_steps(primary_trans_unit);
 
     if (pp_output_file != nullptr) {

@@ -4903,13 +4903,17 @@ void mark_node_value_used(an_expr_node* node) {
     }
 }
 
+// Assignments, compound assignments, increments and decrements.
 a_boolean operator_modifies_operand(an_expr_operator_kind op) {
-    return op == 4 || op == 12 || (op >= 32 && op <= 37) || (op >= 45 && op <= 50) ||
-           (op >= 77 && op <= 82) || op == 85 || op == 86 || op == 125 || op == 126;
+    return (op >= 14 && op <= 25) || op == 40 || op == 53 || op == 56 || op == 87 ||
+           (op >= 89 && op <= 105);
 }
 
+// Logical not, conversion to bool, the equality and relational operators of
+// every class, logical and and or.
 a_boolean operator_yields_boolean(an_expr_operator_kind op) {
-    return operator_modifies_operand(op);
+    return op == 4 || op == 12 || (op >= 32 && op <= 37) || (op >= 45 && op <= 50) ||
+           (op >= 77 && op <= 82) || op == 85 || op == 86 || op == 125 || op == 126;
 }
 
 an_expr_operator_kind integer_form_of_generic_operator(an_expr_operator_kind op) {

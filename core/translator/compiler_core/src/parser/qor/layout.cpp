@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 // The size and alignment of a pointer to the type: those the target gives
 // pointers into the type's memory, the default pointer's for a type without
@@ -344,6 +345,44 @@ a_boolean class_is_empty(a_type* class_type) {
     return TRUE;
 }
 
+// A class subobject and its offset in the class being laid out.
+struct a_subobject {
+    a_type* type;
+    uint64_t offset;
+};
+
+// The class at the offset and its non-virtual base parts, each at its
+// offset.
+void add_subobjects(a_type* class_type, uint64_t offset, std::vector<a_subobject>* out) {
+    std::vector<a_subobject> pending{{class_type, offset}};
+    while (!pending.empty()) {
+        a_subobject s = pending.back();
+        pending.pop_back();
+        out->push_back(s);
+        a_class_type_supplement* extra = s.type->variant.class_struct_union.extra_info;
+        for (a_base_class* b = extra != nullptr ? extra->base_classes : nullptr; b != nullptr;
+             b = b->next) {
+            if ((b->flags & bcf_direct) && !(b->flags & bcf_virtual))
+                pending.push_back({skip_typerefs(b->type), s.offset + uint64_t(b->word_1)});
+        }
+    }
+}
+
+// TRUE when a part of the class placed at the offset would share its
+// address with a placed part of the same type.
+a_boolean subobjects_meet(a_type* class_type, uint64_t offset,
+                          const std::vector<a_subobject>& placed) {
+    std::vector<a_subobject> parts;
+    add_subobjects(class_type, offset, &parts);
+    for (const a_subobject& part : parts) {
+        for (const a_subobject& other : placed) {
+            if (other.offset == part.offset && same_type_entry(other.type, part.type))
+                return TRUE;
+        }
+    }
+    return FALSE;
+}
+
 void layout_direct_bases(a_layout_state* state) {
     a_class_type_supplement* extra = state->class_type->variant.class_struct_union.extra_info;
     if (extra == nullptr)
@@ -365,8 +404,10 @@ void layout_direct_bases(a_layout_state* state) {
             first_nonempty = b;
         advance_offset(state, class_non_virtual_size(base), 0);
     }
-    // Empty bases share the offset of the first nonempty base; one of the
-    // same type already there moves the next by the empty class size.
+    // Empty bases share the offset of the first nonempty base. Two
+    // subobjects of one type must not share an address: an empty base whose
+    // parts would meet a part of the same type already placed there moves on
+    // by the empty class size.
     uint64_t place = first_nonempty != nullptr ? uint64_t(first_nonempty->word_1) : state->offset;
     for (a_base_class* b = extra->base_classes; b != nullptr; b = b->next) {
         if (!(b->flags & bcf_direct) || (b->flags & bcf_virtual))
@@ -374,11 +415,27 @@ void layout_direct_bases(a_layout_state* state) {
         a_type* base = skip_typerefs(b->type);
         if (!(base->variant.class_struct_union.class_flags1 & ctf1_empty_class))
             continue;
+        // The nonempty bases and the empty ones before this one.
+        std::vector<a_subobject> placed;
+        a_boolean before = TRUE;
+        for (a_base_class* other = extra->base_classes; other != nullptr; other = other->next) {
+            if (other == b)
+                before = FALSE;
+            if (other == b || !(other->flags & bcf_direct) || (other->flags & bcf_virtual))
+                continue;
+            a_type* other_type = skip_typerefs(other->type);
+            if (before || !(other_type->variant.class_struct_union.class_flags1 & ctf1_empty_class))
+                add_subobjects(other_type, uint64_t(other->word_1), &placed);
+        }
         uint64_t offset = place;
-        for (a_base_class* other = extra->base_classes; other != b; other = other->next) {
-            if ((other->flags & bcf_direct) && uint64_t(other->word_1) == offset &&
-                same_type_entry(skip_typerefs(other->type), base))
-                offset += targ_sizeof_empty_class;
+        while (subobjects_meet(base, offset, placed))
+            offset += targ_sizeof_empty_class;
+        // A moved base, or one whose own parts were moved apart, must end
+        // inside the class.
+        if (offset != place || base->size > targ_sizeof_empty_class) {
+            uint64_t end = offset + base->size;
+            if (end > state->offset)
+                advance_offset(state, end - state->offset, 0);
         }
         b->word_1 = uintptr_t(offset);
         b->flags |= bcf_no_storage;

@@ -19,6 +19,8 @@
 #include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
+#include <vector>
+
 const unsigned name_kind_lookup_options[12] = {0x0,   0x2,   0x4,    0x8,     0x808,   0x200,
                                                0x400, 0x800, 0x2020, 0x10000, 0x10400, 0x400000};
 
@@ -30,6 +32,9 @@ constexpr int opname_new_array = 3;
 constexpr int opname_delete_array = 4;
 constexpr int opname_call = 41;
 constexpr int opname_subscript = 42;
+constexpr int message_greater_expected = 439;
+constexpr int msg_template_keyword_outside = 1139;
+constexpr int msg_template_keyword_not_followed = 1206;
 
 // Makes the current token the identifier of the locator at start: the token
 // that ended the sequence becomes the next one.
@@ -144,6 +149,66 @@ a_type* named_template_param_type(a_symbol* symbol) {
     return type->kind == tk_template_param ? type : nullptr;
 }
 
+} // namespace
+
+a_boolean class_has_placeholder_members(a_type* class_type) {
+    if (class_type == nullptr)
+        return FALSE;
+    a_type* klass = skip_typerefs(class_type);
+    return is_class_kind_type(klass) &&
+           (klass->variant.class_struct_union.class_flags2 & ctf2_template_dependent) != 0 &&
+           !(klass->byte_1 & ctb_template_prototype);
+}
+
+a_boolean skip_dependent_template_args() {
+    // Angle brackets count outside parentheses and brackets only.
+    int angles = 0;
+    std::vector<a_token_kind> groups;
+    for (;;) {
+        switch (curr_token) {
+        case tok_lt:
+            if (groups.empty())
+                ++angles;
+            break;
+        case tok_gt:
+            if (groups.empty())
+                --angles;
+            break;
+        case tok_shift_right:
+            if (groups.empty())
+                angles -= 2;
+            break;
+        case tok_lparen:
+        case tok_lbracket:
+            groups.push_back(curr_token);
+            break;
+        case tok_rparen:
+        case tok_rbracket:
+            if (!groups.empty())
+                groups.pop_back();
+            break;
+        case tok_semicolon:
+        case tok_lbrace:
+        case tok_rbrace:
+        case tok_end_of_source:
+            syntax_error(message_greater_expected);
+            return FALSE;
+        default:
+            break;
+        }
+        if (angles < 0) {
+            // The ">" of ">>" that closes an enclosing list stays.
+            curr_token = tok_gt;
+            return TRUE;
+        }
+        get_token();
+        if (angles == 0)
+            return TRUE;
+    }
+}
+
+namespace {
+
 // The class a qualifier symbol designates (typedefs skipped), or null.
 a_type* qualifier_class(a_symbol* symbol) {
     a_symbol* f = fundamental_symbol(symbol);
@@ -190,7 +255,7 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
     a_source_position start = curr_token_pos;
     for (;;) {
         a_type* class_type = qualifier_class(qualifier);
-        // "T::*" in a template definition: the parameter's proxy class.
+        // "T::" in a template definition: the parameter's proxy class.
         if (class_type == nullptr && named_template_param_type(qualifier) != nullptr)
             class_type = proxy_class_for_template_param(named_template_param_type(qualifier));
         a_namespace* ns = nullptr;
@@ -201,6 +266,17 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
         a_source_position qualifier_position = curr_token_pos;
         get_token(); // the name
         get_token(); // "::"
+        // "template" before a member template's name.
+        a_boolean template_keyword = FALSE;
+        if (curr_token == tok_template) {
+            if (!quiet && !in_template_definition_context())
+                warning_at(msg_template_keyword_outside, &curr_token_pos);
+            get_token();
+            template_keyword = TRUE;
+            if (curr_token != tok_identifier && !quiet)
+                diag_at(strict_mode ? strict_mode_severity : es_warning,
+                        msg_template_keyword_not_followed, &curr_token_pos);
+        }
         auto erroneous = [&](symbol_header* header) {
             *locator = null_locator;
             locator->position = start;
@@ -279,6 +355,29 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
         // A member template named with its arguments: the instance, itself
         // a qualifier when "::" follows.
         a_boolean template_id = FALSE;
+        if (!more && !operator_name && template_keyword &&
+            class_has_placeholder_members(class_type) && curr_token == tok_identifier &&
+            peek_next_token() == tok_lt) {
+            // A member template of a dependent class: each instance names its
+            // own; here the placeholder member stands for the template-id.
+            get_token(); // "<" is current
+            if (!skip_dependent_template_args()) {
+                erroneous(locator->header);
+                return FALSE;
+            }
+            if (curr_token == tok_colon_colon) {
+                // A dependent type, itself a qualifier: the loop reads the
+                // qualifier's name and "::" again.
+                push_back_curr_token();
+                curr_token = tok_identifier;
+                qualifier =
+                    make_dependent_member_for_options(class_type, &lookup, lo_qualifier_names);
+                continue;
+            }
+            lookup.symbol = found;
+            locator->state_flags |= ilsf_template_args;
+            template_id = TRUE;
+        }
         if (!more && !operator_name && found != nullptr &&
             fundamental_symbol(found)->kind == sk_class_template && curr_token == tok_identifier &&
             peek_next_token() == tok_lt) {
@@ -313,8 +412,10 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
             template_id = TRUE;
         }
         if (more) {
+            // A dependent member type qualifies through its proxy class.
             if (found == nullptr || !(qualifier_class(found) != nullptr ||
-                                      fundamental_symbol(found)->kind == sk_namespace)) {
+                                      fundamental_symbol(found)->kind == sk_namespace ||
+                                      named_template_param_type(found) != nullptr)) {
                 if (!quiet)
                     error_at(second == tok_tilde ? 476 : 276, &curr_token_pos);
                 symbol_header* header = locator->header;
@@ -568,10 +669,12 @@ a_boolean figis(unsigned options, a_type* object_type) {
             if (symbol != nullptr && next == tok_lt && names_function_template(symbol))
                 return scan_function_template_id(symbol, start, start_tsn, diag_position, global);
             if (next == tok_colon_colon) {
-                a_boolean param_member_pointer = symbol != nullptr && second == tok_star &&
-                                                 named_template_param_type(symbol) != nullptr;
+                // A type parameter qualifies through its proxy class: "T::*"
+                // and the dependent members "T::name".
+                a_boolean param_qualifier =
+                    symbol != nullptr && named_template_param_type(symbol) != nullptr;
                 if (symbol == nullptr || !(designates_class(symbol) ||
-                                           symbol->kind == sk_namespace || param_member_pointer)) {
+                                           symbol->kind == sk_namespace || param_qualifier)) {
                     if (!(options & fgo_quiet))
                         error_at(second == tok_tilde ? 476 : 276, &curr_token_pos);
                     coalesce_erroneous_qualified_name(locator, start, start_tsn, diag_position);

@@ -49,6 +49,15 @@ void report_name_missing_from_qualifier(identifier_locator* locator, int name_ki
 a_symbol* coalesce_and_lookup_generalized_identifier(unsigned options, int name_kind,
                                                      a_boolean* error);
 a_template_arg* scan_template_argument_list(a_symbol* template_symbol, a_boolean* error);
+// TRUE for a class whose members are the placeholders lookup makes: a type
+// parameter's proxy class or a dependent instance (not a template's
+// prototype, which holds the template's own members).
+a_boolean class_has_placeholder_members(a_type* class_type);
+// With "<" current after a member template of such a class: its arguments,
+// which each instance reads with its own, are passed over up to the closing
+// ">"; the token after it becomes current. FALSE (reported) when the list
+// does not end.
+a_boolean skip_dependent_template_args();
 a_template_arg* scan_template_args_without_parameters(a_boolean expression_context);
 a_symbol* scan_template_template_argument(a_symbol* param_template, a_source_position* position);
 void get_destructor_name(a_type* class_type, a_boolean flag, a_symbol* qualifier);

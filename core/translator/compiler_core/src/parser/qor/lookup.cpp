@@ -466,6 +466,45 @@ a_symbol* search_level(a_lookup_state& state, symbol_header* header, int depth) 
     return result;
 }
 
+// A class of a template's definition with a base that depends on the
+// template's parameters: a name the class does not hold may be a member of
+// that base in each instance. The first such base, or null.
+a_type* dependent_base_of(a_type* class_type) {
+    if (!in_template_definition_context())
+        return nullptr;
+    a_type* klass = f_skip_typerefs(class_type);
+    if (!is_class_kind_type(klass))
+        return nullptr;
+    a_class_type_supplement* extra = klass->variant.class_struct_union.extra_info;
+    for (a_base_class* base = extra != nullptr ? extra->base_classes : nullptr; base != nullptr;
+         base = base->next) {
+        if (base->type != nullptr && type_tree_is_dependent(base->type))
+            return f_skip_typerefs(base->type);
+    }
+    return nullptr;
+}
+
+// A name that nothing declares, in a class of a template's definition with
+// a dependent base: the placeholder member of the innermost such class.
+a_symbol* dependent_base_member(identifier_locator* locator, unsigned options) {
+    if (!in_template_definition_context())
+        return nullptr;
+    // The levels the name was looked up in, up to an instantiation's own.
+    for (int depth = lookup_chain_depth; depth >= 0; depth = scope_stack[depth].lookup_parent) {
+        const a_scope_stack_entry& level = scope_stack[depth];
+        if (level.kind == ssk_template_instantiation && !(level.flags2 & ssf2_pass_through))
+            break;
+        if ((level.kind == ssk_class || level.kind == ssk_class_reactivation) &&
+            level.assoc_type != nullptr) {
+            // The placeholder belongs to the base: in the class's own scope
+            // it would hide enclosing scopes' names from the class's members.
+            if (a_type* base = dependent_base_of(level.assoc_type))
+                return make_dependent_member_for_options(base, locator, options);
+        }
+    }
+    return nullptr;
+}
+
 // The class members and base-class members of a class level.
 a_symbol* search_pending_class(a_lookup_state& state, identifier_locator* locator) {
     state.class_search_pending = FALSE;
@@ -594,6 +633,9 @@ a_symbol* lookup_identifier_with_options(identifier_locator* locator, unsigned o
     if (result == nullptr && !state.stop && !cplusplus() &&
         !(options & (lo_accept_hidden | lo_redeclaration | lo_skip_fields)) && !strict_mode)
         result = use_out_of_scope_extern_declaration(state, locator);
+    if (result == nullptr && !state.stop && cplusplus() &&
+        !(options & (lo_accept_hidden | lo_redeclaration | lo_class_member_search)))
+        result = dependent_base_member(locator, options);
     if (result == nullptr)
         return nullptr;
     locator->symbol = result;
@@ -974,8 +1016,14 @@ a_symbol* lookup_member_in_class(identifier_locator* locator, a_type* class_type
                 result = projection;
         }
     }
-    if (result == nullptr && dependent && !(options & lo_class_member_search))
-        result = make_dependent_member_for_options(klass, locator, options);
+    // A dependent class's members, and those of a dependent base, are
+    // placeholders.
+    if (result == nullptr && !(options & lo_class_member_search)) {
+        if (dependent)
+            result = make_dependent_member_for_options(klass, locator, options);
+        else if (a_type* base = dependent_base_of(klass))
+            result = make_dependent_member_for_options(base, locator, options);
+    }
     if (result == nullptr)
         return nullptr;
     locator->symbol = result;
@@ -1382,10 +1430,10 @@ a_symbol* make_dependent_member_for_options(a_type* class_type, identifier_locat
                          : -1;
     if (number == -1)
         internal_error("make_dependent_member_for_options: dependent class without scope number");
-    if (options & lo_dependent_class_template)
-        internal_error("make_dependent_member_for_options: member templates of dependent "
-                       "classes are not available yet");
-    constexpr unsigned type_options = lo_qualifier_names | lo_tag | 0x400 | lo_template_names;
+    // A member class template of a dependent class names dependent types:
+    // its placeholder is a dependent type too.
+    constexpr unsigned type_options =
+        lo_qualifier_names | lo_tag | 0x400 | lo_template_names | lo_dependent_class_template;
     a_symbol* member;
     if (options & type_options) {
         member = alloc_symbol(sk_type, locator->header, locator->position);

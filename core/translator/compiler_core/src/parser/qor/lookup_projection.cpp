@@ -78,8 +78,12 @@ uint8_t access_of(a_symbol* symbol) {
     return access_for_symbol(symbol);
 }
 
+// A member of an anonymous union or struct is declared by the class that
+// holds the anonymous member.
 a_type* declaring_class(a_symbol* symbol) {
     a_symbol* f = fundamental_symbol(symbol);
+    while (anonymous_union_container(f) != nullptr)
+        f = anonymous_union_container(f);
     return (f->flags & sf_parent_is_class) ? f->parent.class_type : nullptr;
 }
 

@@ -1272,6 +1272,12 @@ private:
             return;
         switch (node->kind) {
         case enk_operation: {
+            // A C++ lvalue whose value is used is used as its address (a
+            // reference bound to it, an address taken of it): the front end
+            // clears the mark where it reads the object instead.
+            if (language_dialect == ld_cplusplus && (node->flags & enf_yields_address) &&
+                !(node->flags & enf_value_used) && !is_related_class_cast(node))
+                lvalue = TRUE;
             if (is_related_class_cast(node)) {
                 // A chain of such casts is lowered as one: the operand below
                 // it first.

@@ -241,7 +241,9 @@ a_type* lower_routine_type(a_type* routine_type) {
     a_type* lowered = alloc_type(tk_routine);
     a_routine_type_supplement* lowered_info = lowered->variant.routine.extra_info;
     *lowered_info = *info;
-    lowered_info->lowered_form = nullptr;
+    // The copy is its own lowered form: lowering it again (a call's callee
+    // already has the lowered type) must not add a second this.
+    lowered_info->lowered_form = lowered;
     if (by_address)
         lowered_info->param_type_list = lowered_declared_params(info->param_type_list);
     lowered->variant.routine.return_type = type->variant.routine.return_type;

@@ -379,8 +379,7 @@ void distribute_over_lvalue_operand(an_expr_node* node, a_boolean lvalue_needed)
             continue;
         }
         if ((n->flags & enf_yields_address) &&
-            (is_assignment_operator(own_op) ||
-             ((own_op == 16 || own_op == 17) && is_pointer_type(n->type)))) {
+            (is_assignment_operator(own_op) || is_prefix_incr_decr(own_op))) {
             // An assignment whose object is used as an lvalue: (assignment,
             // address of the object again).
             an_expr_node* again = temp_copy_of_lvalue(first);

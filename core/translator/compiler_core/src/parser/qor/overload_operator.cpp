@@ -823,9 +823,17 @@ a_boolean check_for_operator_overloading(int operator_code, a_boolean unary, a_b
          (second != nullptr && type_tree_is_dependent(second->type)))) {
         // Each instance resolves the operator with its own arguments.
         constexpr int opname_arrow = 40, opname_call = 41, opname_question = 43;
-        if (operator_code == opname_arrow || operator_code == opname_call ||
-            operator_code == opname_question)
-            templates_not_available("check_for_operator_overloading");
+        if (operator_code == opname_call || operator_code == opname_question)
+            // Their scanners build the dependent call and conditional.
+            return FALSE;
+        if (operator_code == opname_arrow) {
+            // The object's value: each instance applies its own chain.
+            *result = *left;
+            template_value_conversion(result, FALSE, TRUE);
+            result->type = placeholder_template_param_type;
+            result->position = *position;
+            return TRUE;
+        }
         an_expr_operator_kind op = operator_for_operator_name(operator_code, unary);
         if (unary) {
             if (op == eok_generic_address_of && constant_expression_context() &&
@@ -1100,8 +1108,14 @@ void scan_class_object_call(an_operand* callee, an_operand* result, a_source_pos
     an_operand_list_entry* list = nullptr;
     scan_call_arguments(nullptr, nullptr, &list, FALSE, nullptr, TRUE, FALSE, &end);
     a_type* class_type = skip_typerefs(callee->type);
-    if (in_template_definition_context() && type_tree_is_dependent(class_type))
-        templates_not_available("scan_function_call");
+    if (in_template_definition_context() && type_tree_is_dependent(class_type)) {
+        // Each instance calls its own operator function.
+        make_dependent_call(callee, nullptr, list, result);
+        result->position = start;
+        result->end_position = end;
+        set_node_positions_from_operand(result, nullptr);
+        return;
+    }
     instantiate_template_class_if_needed(class_type);
     auto fail = [&]() {
         cancel_operand_references(callee);

@@ -35,6 +35,12 @@ a_boolean class_object_checked(a_variable* variable) {
     a_type* type = f_skip_typerefs(variable->type);
     while (type->kind == tk_array)
         type = f_skip_typerefs(type->variant.array.element_type);
+    // A template's parameter or dependent class: each instance checks its
+    // own type.
+    if (type->kind == tk_template_param ||
+        (is_class_kind_type(type) &&
+         (type->variant.class_struct_union.class_flags2 & ctf2_template_dependent)))
+        return FALSE;
     if (!is_class_type(type))
         return TRUE;
     a_symbol* class_symbol = type->source_corresp.symbol;

@@ -60,13 +60,18 @@ a_symbol* original_class_template_symbol(a_symbol* class_template) {
 }
 
 a_boolean routine_is_uninstantiated_template_entity(a_routine* routine) {
-    // A member of a class template's prototype is checked, never generated.
-    const a_source_corresp& corresp = routine->source_corresp;
-    if (!(corresp.flags2 & scf2_class_member) || corresp.parent.class_type == nullptr)
-        return FALSE;
-    a_type* owner = skip_typerefs(corresp.parent.class_type);
-    return is_class_kind_type(owner) &&
-           (owner->variant.class_struct_union.class_flags2 & ctf2_template_dependent) != 0;
+    // A member of a class template's prototype, or of a class nested in one,
+    // is checked, never generated.
+    const a_source_corresp* corresp = &routine->source_corresp;
+    while ((corresp->flags2 & scf2_class_member) && corresp->parent.class_type != nullptr) {
+        a_type* owner = skip_typerefs(corresp->parent.class_type);
+        if (!is_class_kind_type(owner))
+            return FALSE;
+        if (owner->variant.class_struct_union.class_flags2 & ctf2_template_dependent)
+            return TRUE;
+        corresp = &owner->source_corresp;
+    }
+    return FALSE;
 }
 
 a_boolean routine_instance_is_needed(a_routine*) {

@@ -322,6 +322,50 @@ a_boolean cache_class_definition(token_cache* cache) {
     return TRUE;
 }
 
+// With "template" current: the member template's header and declaration,
+// through its ";" or the "}" of its body (and a ";" after it).
+void pass_over_member_template_declaration() {
+    get_token();
+    if (curr_token == tok_lt && !skip_dependent_template_args())
+        return;
+    int depth = 0;
+    for (;;) {
+        switch (curr_token) {
+        case tok_lparen:
+        case tok_lbracket:
+        case tok_lbrace:
+            ++depth;
+            break;
+        case tok_rparen:
+        case tok_rbracket:
+            if (depth > 0)
+                --depth;
+            break;
+        case tok_rbrace:
+            if (depth == 0)
+                return; // the class's own "}"
+            if (--depth == 0) {
+                get_token();
+                if (curr_token == tok_semicolon)
+                    get_token();
+                return;
+            }
+            break;
+        case tok_semicolon:
+            if (depth == 0) {
+                get_token();
+                return;
+            }
+            break;
+        case tok_end_of_source:
+            return;
+        default:
+            break;
+        }
+        get_token();
+    }
+}
+
 // Skips a body that is not kept, through its closing brace.
 void skip_class_body() {
     while (curr_token != tok_lbrace && curr_token != tok_semicolon &&
@@ -1326,9 +1370,16 @@ a_token_kind scan_template_or_explicit_instantiation(a_boolean is_extern) {
 void scan_member_template_declaration(a_class_definition_state*) {
     // A member template of a local class is refused (Pz437) and read to its
     // end; other member templates come with their own code.
-    if (!in_local_class)
+    if (!in_local_class) {
+        // A class template's own definition passes over it: the instances
+        // that are made meet it.
+        if (instantiation_scope_depth < 0 && in_template_definition_context()) {
+            pass_over_member_template_declaration();
+            return;
+        }
         internal_error("scan_member_template_declaration: member templates are not available "
                        "yet");
+    }
     if (curr_token == tok_extern)
         get_token();
     scan_template_or_explicit_instantiation(FALSE);

@@ -8,16 +8,19 @@
 #include "parser/qor/trans_corresp.h"
 
 #include "parser/qor/attribute.h"
+#include "parser/qor/class_decl.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/il_walk.h"
+#include "parser/qor/layout.h"
 #include "parser/qor/mem_manage.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/trans_unit.h"
+#include "parser/qor/types.h"
 
 #include <cstring>
 #include <unordered_map>
@@ -48,7 +51,7 @@ struct a_merge_state {
     std::unordered_set<const void*> seen;
     std::vector<a_merged_entry> merged;
     std::unordered_map<const void*, size_t> merged_index; // secondary entry -> merged
-    std::vector<a_routine*> unit_mains; // the secondary units' main routines
+    std::vector<a_routine*> unit_mains;                   // the secondary units' main routines
 };
 
 a_merge_state* merge_state = nullptr;
@@ -105,21 +108,91 @@ void collect_unit_entries() {
     }
 }
 
+// A secondary class that hands its contents to the primary class of its
+// group: complete where the primary class is not.
+a_boolean class_overwrites_primary(const a_type* secondary, const a_type* primary) {
+    return !(secondary->flags & tf_incomplete) && (primary->flags & tf_incomplete);
+}
+
+// The member scope that a class or namespace entry stands for.
+a_scope* member_scope_of(void* entity, an_il_entry_kind kind) {
+    if (kind == iek_namespace) {
+        auto* ns = static_cast<a_namespace*>(entity);
+        return ns->is_alias ? nullptr : ns->variant.scope;
+    }
+    auto* type = static_cast<a_type*>(entity);
+    if (!is_class_kind_type(type) || type->variant.class_struct_union.extra_info == nullptr)
+        return nullptr;
+    return type->variant.class_struct_union.extra_info->assoc_scope;
+}
+
+// The scope that a secondary class or namespace scope merges into, or null
+// when it is copied: the member scope of the entity its group keeps (the
+// primary entity's own, or the copy of the secondary member that stands for
+// the group).
+a_scope* merged_member_scope(a_scope* scope) {
+    void* entity = nullptr;
+    an_il_entry_kind kind = iek_none;
+    if (scope->kind == sck_class) {
+        entity = scope->assoc.class_type;
+        kind = iek_type;
+    } else if (scope->kind == sck_namespace) {
+        entity = scope->assoc.namespace_entry;
+        kind = iek_namespace;
+    }
+    if (entity == nullptr || !is_secondary_file_scope_entry(entity))
+        return nullptr;
+    uint8_t flags = il_entry_flags(entity);
+    if (flags & ilf_copy_fresh)
+        return nullptr;
+    void* target = il_entry_corresp_link(entity);
+    if (target == nullptr)
+        return nullptr;
+    if (flags & ilf_merged) {
+        if (kind == iek_type &&
+            class_overwrites_primary(static_cast<a_type*>(entity), static_cast<a_type*>(target)))
+            return nullptr;
+        return member_scope_of(target, kind);
+    }
+    if (!is_secondary_il_entry(target))
+        return member_scope_of(target, kind);
+    // The fresh copy of the group's canonical member: its scope's copy.
+    void* canonical = static_cast<a_source_corresp*>(entity)->corresp->canonical;
+    a_scope* canonical_scope = member_scope_of(canonical, kind);
+    return canonical_scope != nullptr && is_secondary_file_scope_entry(canonical_scope)
+               ? static_cast<a_scope*>(il_entry_corresp_link(canonical_scope))
+               : canonical_scope;
+}
+
+// The member scopes of classes and namespaces that merge into a scope the
+// primary unit keeps go there; the others are copied.
+void map_member_scopes() {
+    for (const an_entry_ref& ref : merge_state->file_scope_entries) {
+        if (ref.kind != iek_scope)
+            continue;
+        auto* scope = static_cast<a_scope*>(ref.entry);
+        if (a_scope* target = merged_member_scope(scope)) {
+            il_entry_corresp_link(scope) = target;
+            il_entry_flags(scope) &= uint8_t(~ilf_copy_fresh);
+        }
+    }
+}
+
 // Phase 1: where each secondary file-scope entry goes.
 void set_copy_addresses() {
     std::vector<an_entry_ref> forwarded;
     for (const an_entry_ref& ref : merge_state->file_scope_entries) {
         void* entry = ref.entry;
-        trans_corresp_record* record =
-            il_entry_kind_has_source_corresp(ref.kind)
-                ? static_cast<a_source_corresp*>(entry)->corresp
-                : nullptr;
+        trans_corresp_record* record = il_entry_kind_has_source_corresp(ref.kind)
+                                           ? static_cast<a_source_corresp*>(entry)->corresp
+                                           : nullptr;
         if (record != nullptr && record->count > 1) {
             if (record->primary != nullptr) {
                 il_entry_corresp_link(entry) = record->primary;
                 if (record->canonical == entry) {
                     il_entry_flags(entry) |= ilf_merged;
-                    void* temporary = alloc_il_entry_in_primary_file_scope(sizeof_il_entry[ref.kind]);
+                    void* temporary =
+                        alloc_il_entry_in_primary_file_scope(sizeof_il_entry[ref.kind]);
                     merge_state->merged_index.emplace(entry, merge_state->merged.size());
                     merge_state->merged.push_back({entry, record->primary, temporary, ref.kind});
                 }
@@ -130,19 +203,21 @@ void set_copy_addresses() {
                 continue;
             }
         }
-        il_entry_corresp_link(entry) = alloc_il_entry_in_primary_file_scope(sizeof_il_entry[ref.kind]);
+        il_entry_corresp_link(entry) =
+            alloc_il_entry_in_primary_file_scope(sizeof_il_entry[ref.kind]);
         il_entry_flags(entry) |= ilf_copy_fresh;
     }
     // Members of a group that only secondary units declare go where the
     // group's canonical member goes.
     for (const an_entry_ref& ref : forwarded) {
         void* canonical = static_cast<a_source_corresp*>(ref.entry)->corresp->canonical;
-        void* copy = is_secondary_file_scope_entry(canonical) ? il_entry_corresp_link(canonical)
-                                                              : canonical;
+        void* copy =
+            is_secondary_file_scope_entry(canonical) ? il_entry_corresp_link(canonical) : canonical;
         if (copy == nullptr)
             copy_failure("f_mark_to_merge:", "copy address is not set");
         il_entry_corresp_link(ref.entry) = copy;
     }
+    map_member_scopes();
 }
 
 // The pointer-rewriting callback: a pointer into a secondary file scope
@@ -158,6 +233,21 @@ void* remap_secondary_pointer(void* pointer, an_il_entry_kind kind) {
     return copy;
 }
 
+// The pointers that the class layout keeps in words of its records, which
+// the entry walks do not see: a base-class entry's base that holds the
+// pointer to a virtual base. The hint of a class's predecessor on its types
+// list (C++) is dropped: the lists are built again.
+void rewrite_layout_words(void* entry, an_il_entry_kind kind) {
+    if (language_dialect != ld_cplusplus)
+        return;
+    if (kind == iek_base_class) {
+        a_base_class*& holder = base_class_vbptr_inherited_from(static_cast<a_base_class*>(entry));
+        holder = static_cast<a_base_class*>(remap_secondary_pointer(holder, iek_base_class));
+    } else if (kind == iek_class_type_supplement) {
+        static_cast<a_class_type_supplement*>(entry)->words_4[0] = 0;
+    }
+}
+
 // A copy with its pointers rewritten. The bridge's view of a type stays with
 // the type it was made for.
 void copy_entry_contents(void* copy, const void* entry, an_il_entry_kind kind) {
@@ -165,6 +255,7 @@ void copy_entry_contents(void* copy, const void* entry, an_il_entry_kind kind) {
     if (kind == iek_type)
         static_cast<a_type*>(copy)->aux_2 = nullptr;
     rewrite_entry_pointers(copy, kind, remap_secondary_pointer, remap_secondary_pointer);
+    rewrite_layout_words(copy, kind);
 }
 
 // A GNU alias names its target through the record of attributes that the
@@ -179,7 +270,8 @@ void remap_alias_targets(const std::vector<an_entry_ref>& entries) {
         else if (ref.kind == iek_routine)
             attributes = routine_gnu_attributes(static_cast<a_routine*>(ref.entry), FALSE);
         if (attributes != nullptr && attributes->alias_target != nullptr)
-            attributes->alias_target = remap_secondary_pointer(attributes->alias_target, target_kind);
+            attributes->alias_target =
+                remap_secondary_pointer(attributes->alias_target, target_kind);
     }
 }
 
@@ -198,6 +290,8 @@ void copy_entries() {
     for (const an_entry_ref& ref : merge_state->region_entries) {
         rewrite_entry_pointers(ref.entry, ref.kind, remap_secondary_pointer,
                                remap_secondary_pointer);
+        if (ref.kind == iek_base_class)
+            rewrite_layout_words(ref.entry, ref.kind);
         il_entry_flags(ref.entry) &= uint8_t(~ilf_secondary_unit);
     }
     remap_alias_targets(merge_state->file_scope_entries);
@@ -382,36 +476,91 @@ template <typename T> void link_plain_list(T* secondary_list, T*& primary_head, 
     link_list(secondary_list, primary_head, primary_tail, [](T*, const T*) { return false; });
 }
 
-void link_unit(trans_unit_record* unit, a_scope* primary_scope, a_scope_list_tails* tails) {
-    a_scope* scope = unit->file_scope;
-    link_list(scope->types, primary_scope->types, tails ? &tails->types : nullptr,
+// The lists of a copied scope that may hold entries merged elsewhere: they
+// are built again from the secondary scope's lists.
+void clear_copied_scope_lists(a_scope* copy) {
+    copy->types = nullptr;
+    copy->variables = nullptr;
+    copy->routines = nullptr;
+    copy->constants = nullptr;
+    copy->namespaces = nullptr;
+    copy->pragmas = nullptr;
+    copy->asm_entries = nullptr;
+    copy->dynamic_inits = nullptr;
+    copy->templates = nullptr;
+    copy->using_declarations = nullptr;
+}
+
+// The list tails that the front end keeps for a scope the merged unit adds
+// to: the file scope's and a namespace's.
+a_scope_list_tails* tails_of_target(a_scope* target) {
+    if (target->kind == sck_file || target->kind == sck_namespace)
+        return get_pointers_block_for_scope(target);
+    return nullptr;
+}
+
+// Calls visit with each member scope of the namespaces and classes that a
+// secondary scope holds, and the scope it goes to.
+void for_each_member_scope(a_scope* scope, void (*visit)(a_scope* scope, a_scope* target)) {
+    auto visit_member_scope = [visit](a_scope* member_scope) {
+        if (member_scope == nullptr || !is_secondary_file_scope_entry(member_scope))
+            return;
+        auto* member_target = static_cast<a_scope*>(il_entry_corresp_link(member_scope));
+        if (member_target == nullptr || is_secondary_il_entry(member_target))
+            copy_failure("copy_entry:", "NULL copy address pointer");
+        visit(member_scope, member_target);
+    };
+    for (a_namespace* ns = scope->namespaces; ns != nullptr; ns = ns->next) {
+        if (!ns->is_alias)
+            visit_member_scope(ns->variant.scope);
+    }
+    for (a_type* type = scope->types; type != nullptr; type = type->next)
+        visit_member_scope(member_scope_of(type, iek_type));
+}
+
+// Before the link: the copied member scopes that the link fills, all units'
+// first (a unit's scope may go to the copy of a later unit's).
+void clear_copied_member_scopes(a_scope* scope, a_scope* target) {
+    if (il_entry_flags(scope) & ilf_copy_fresh)
+        clear_copied_scope_lists(target);
+    for_each_member_scope(scope, clear_copied_member_scopes);
+}
+
+// Phase 3 for one scope of a secondary unit and the scope it goes to, then
+// for the namespaces and classes it holds.
+void link_scope(a_scope* scope, a_scope* target) {
+    a_scope_list_tails* tails = tails_of_target(target);
+    link_list(scope->types, target->types, tails ? &tails->types : nullptr,
               [](a_type* primary, const a_type* secondary) {
-                  if ((secondary->flags & tf_incomplete) || !(primary->flags & tf_incomplete))
+                  if (!class_overwrites_primary(secondary, primary))
                       return false;
                   overwrite_primary_type(primary, secondary);
                   return true;
               });
-    link_list(scope->variables, primary_scope->variables, tails ? &tails->variables : nullptr,
+    link_list(scope->variables, target->variables, tails ? &tails->variables : nullptr,
               [](a_variable* primary, const a_variable* secondary) {
                   if (secondary->storage_kind != 3)
                       return false;
                   overwrite_primary_variable(primary, secondary);
                   return true;
               });
-    link_list(scope->routines, primary_scope->routines, tails ? &tails->routines : nullptr,
+    link_list(scope->routines, target->routines, tails ? &tails->routines : nullptr,
               [](a_routine* primary, const a_routine* secondary) {
                   if (!(secondary->source_corresp.flags3 & scf3_defined))
                       return false;
                   overwrite_primary_routine(primary, secondary);
                   return true;
               });
-    link_plain_list(scope->constants, primary_scope->constants,
-                    tails ? &tails->constants : nullptr);
-    link_plain_list(scope->pragmas, primary_scope->pragmas, tails ? &tails->pragmas : nullptr);
-    link_plain_list(scope->asm_entries, primary_scope->asm_entries,
-                    static_cast<an_asm_entry**>(nullptr));
-    link_plain_list(scope->dynamic_inits, primary_scope->dynamic_inits,
+    link_plain_list(scope->constants, target->constants, tails ? &tails->constants : nullptr);
+    link_plain_list(scope->namespaces, target->namespaces, tails ? &tails->namespaces : nullptr);
+    link_plain_list(scope->templates, target->templates, tails ? &tails->templates : nullptr);
+    link_plain_list(scope->using_declarations, target->using_declarations,
+                    tails ? &tails->using_declarations : nullptr);
+    link_plain_list(scope->pragmas, target->pragmas, tails ? &tails->pragmas : nullptr);
+    link_plain_list(scope->asm_entries, target->asm_entries, static_cast<an_asm_entry**>(nullptr));
+    link_plain_list(scope->dynamic_inits, target->dynamic_inits,
                     tails ? &tails->dynamic_inits : nullptr);
+    for_each_member_scope(scope, link_scope);
 }
 
 // The derived types (qualified, pointer, array ...) that a secondary unit
@@ -437,6 +586,33 @@ void carry_derived_type_links() {
     }
 }
 
+// What a unit's uses made known about a class that merges into another
+// class, and that the lowering of the merged program looks up through the
+// class: the special members declared on demand and the allocation and
+// deallocation functions of its new and delete expressions.
+void carry_class_symbol_info() {
+    for (const an_entry_ref& ref : merge_state->file_scope_entries) {
+        if (ref.kind != iek_type || (il_entry_flags(ref.entry) & ilf_copy_fresh))
+            continue;
+        auto* secondary = static_cast<a_type*>(ref.entry);
+        auto* target = static_cast<a_type*>(il_entry_corresp_link(secondary));
+        if (!is_class_kind_type(secondary) || target == nullptr || target == secondary)
+            continue;
+        a_class_symbol_supplement* from = class_symbol_supplement(secondary);
+        a_class_symbol_supplement* to = class_symbol_supplement(target);
+        if (from == nullptr || to == nullptr || from == to)
+            continue;
+        for (a_symbol* a_class_symbol_supplement::*field :
+             {&a_class_symbol_supplement::implicit_default_constructor,
+              &a_class_symbol_supplement::destructor, &a_class_symbol_supplement::copy_assignment,
+              &a_class_symbol_supplement::allocation_function,
+              &a_class_symbol_supplement::deallocation_function}) {
+            if (to->*field == nullptr)
+                to->*field = from->*field;
+        }
+    }
+}
+
 // A routine whose address any unit takes has its address taken in the merged
 // program, whichever unit's entry the merged routine comes from.
 void carry_address_taken_marks() {
@@ -450,14 +626,41 @@ void carry_address_taken_marks() {
     }
 }
 
+// Phase 4 (C++): a pointer of the merged IL that still leads to a secondary
+// entry is replaced by the entry that stands for it; the walk then meets no
+// secondary entry.
+void* remap_secondary_pointer_for_rewrite(void* pointer, an_il_entry_kind kind) {
+    if (pointer == nullptr || is_text_kind(kind) || !is_secondary_il_entry(pointer))
+        return pointer;
+    if (!(il_entry_flags(pointer) & ilf_file_scope))
+        copy_failure("remap_secondary_pointer_for_rewrite:", "not in file scope");
+    void* copy = il_entry_corresp_link(pointer);
+    if (copy == nullptr)
+        copy_failure("remap_secondary_pointer_for_rewrite:", "canonical copy addr not assigned");
+    if (is_secondary_il_entry(copy))
+        copy_failure("remap_secondary_pointer_for_rewrite:", "missing primary IL correspondence");
+    return copy;
+}
+
+// Each entry once; a secondary one is a pointer the rewriting missed.
+a_boolean rewrite_secondary_termination_test(void* entry, an_il_entry_kind kind) {
+    if (is_text_kind(kind) || kind == iek_macro)
+        return TRUE;
+    if (!merge_state->seen.insert(entry).second)
+        return TRUE;
+    if (is_secondary_il_entry(entry))
+        copy_failure("rewrite_secondary_termination_test:", "remaining secondary IL pointer");
+    return FALSE;
+}
+
 } // namespace
 
-void merge_trans_unit_copies() {
-    if (language_dialect == ld_cplusplus)
-        return;
-    // A primary declaration that is referenced makes the secondary member
-    // that stands for its group needed.
-    a_scope* scope = primary_trans_unit->file_scope;
+namespace {
+
+// A primary declaration that is referenced makes the secondary member that
+// stands for its group needed: the routines and variables of a primary
+// scope, then of its namespaces and classes.
+void mark_canonical_members_needed(a_scope* scope) {
     for (a_routine* routine = scope->routines; routine != nullptr; routine = routine->next) {
         trans_corresp_record* record = routine->source_corresp.corresp;
         if (record == nullptr || record->count < 2 || record->canonical == routine ||
@@ -474,12 +677,23 @@ void merge_trans_unit_copies() {
             continue;
         static_cast<a_variable*>(record->canonical)->source_corresp.flags3 |= scf3_referenced;
     }
+    for (a_namespace* ns = scope->namespaces; ns != nullptr; ns = ns->next) {
+        if (!ns->is_alias && ns->variant.scope != nullptr)
+            mark_canonical_members_needed(ns->variant.scope);
+    }
+    for (a_type* type = scope->types; type != nullptr; type = type->next) {
+        if (a_scope* members = member_scope_of(type, iek_type))
+            mark_canonical_members_needed(members);
+    }
+}
+
+} // namespace
+
+void merge_trans_unit_copies() {
+    mark_canonical_members_needed(primary_trans_unit->file_scope);
 }
 
 void copy_entities_between_trans_units() {
-    if (language_dialect == ld_cplusplus)
-        internal_error("copy_entities_between_trans_units: merging translation units is not "
-                       "available yet");
     if (front_end_error_count != 0)
         internal_error("copy_entities_between_trans_units: errors were reported");
     a_merge_state state;
@@ -499,10 +713,15 @@ void copy_entities_between_trans_units() {
     switch_trans_unit(primary_trans_unit);
     a_scope* primary_scope = primary_trans_unit->file_scope;
     a_scope_list_tails* tails = get_pointers_block_for_scope(primary_scope);
+    (void)tails;
     for (trans_unit_record* unit = primary_trans_unit->next; unit != nullptr; unit = unit->next)
-        link_unit(unit, primary_scope, tails);
+        for_each_member_scope(unit->file_scope, clear_copied_member_scopes);
+    for (trans_unit_record* unit = primary_trans_unit->next; unit != nullptr; unit = unit->next)
+        link_scope(unit->file_scope, primary_scope);
     carry_derived_type_links();
     carry_address_taken_marks();
+    if (language_dialect == ld_cplusplus)
+        carry_class_symbol_info();
     // One main routine: a secondary unit's becomes the primary unit's.
     for (a_routine* routine : state.unit_mains) {
         auto* merged_main = static_cast<a_routine*>(remap_secondary_pointer(routine, iek_routine));
@@ -516,6 +735,11 @@ void copy_entities_between_trans_units() {
             f_add_orphaned_file_scope_il_entry(ref.kind, il_entry_corresp_link(ref.entry),
                                                primary_trans_unit);
     }
+    // 4. What still leads into a secondary unit.
+    state.seen.clear();
+    if (language_dialect == ld_cplusplus)
+        walk_file_scope_il(nullptr, nullptr, remap_secondary_pointer_for_rewrite,
+                           remap_secondary_pointer_for_rewrite, rewrite_secondary_termination_test);
     merge_state = nullptr;
     trans_units_merged = TRUE;
 }

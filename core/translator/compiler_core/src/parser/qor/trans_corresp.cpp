@@ -7,9 +7,10 @@
 
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
+#include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
-#include "parser/qor/fe_init.h"
+#include "parser/qor/il_to_str.h"
 #include "parser/qor/il_walk.h"
 #include "parser/qor/mem_manage.h"
 #include "parser/qor/symbol_tbl.h"
@@ -18,8 +19,11 @@
 
 #include <cstring>
 #include <memory>
-#include <string_view>
+#include <set>
+#include <string>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -174,6 +178,15 @@ trans_unit_record* unit_of_entry(const void* entry) {
     return secondary_unit_holding(entry);
 }
 
+// A C++ tag outside functions: a class only declared has no linkage bits
+// yet, and stands for the class that another unit defines.
+a_boolean tag_has_external_linkage(const a_type* type) {
+    const a_source_corresp* header = &type->source_corresp;
+    uint8_t linkage = entity_linkage(header);
+    return linkage > nlk_internal ||
+           (linkage == nlk_none && !(header->flags1 & scf1_local) && header->name != nullptr);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -255,8 +268,13 @@ a_boolean may_have_correspondence(a_symbol* symbol) {
         return FALSE;
     case sk_class_or_struct:
     case sk_union:
-    case sk_enum:
-        return language_dialect != ld_cplusplus;
+    case sk_enum: {
+        if (language_dialect != ld_cplusplus)
+            return TRUE;
+        a_type* type = symbol->kind == sk_enum ? symbol->variant.enumeration.type
+                                               : symbol->variant.class_struct_union.type;
+        return type != nullptr && tag_has_external_linkage(type);
+    }
     case sk_constant:
         return symbol->variant.constant != nullptr &&
                entity_linkage(&symbol->variant.constant->source_corresp) > nlk_internal;
@@ -451,13 +469,15 @@ struct a_candidate {
     trans_unit_record* unit;
 };
 
-// Tags and ordinary names are looked up apart. The entities that cannot
-// correspond (static ones, plain typedefs, enumerators) are kept by name to
-// be marked when a later unit declares their name.
+// Tags and ordinary names are looked up apart, by key: the names of the
+// enclosing namespaces and classes followed by the entity's own (in C the
+// name alone). A C++ name may stand for several overloaded routines. The
+// entities that cannot correspond (static ones, plain typedefs, enumerators)
+// are kept by key to be marked when a later unit declares their name.
 struct a_candidate_table {
-    std::unordered_map<std::string_view, a_candidate> tags;
-    std::unordered_map<std::string_view, a_candidate> names;
-    std::unordered_multimap<std::string_view, a_source_corresp*> others;
+    std::unordered_map<std::string, a_candidate> tags;
+    std::unordered_map<std::string, std::vector<a_candidate>> names;
+    std::unordered_multimap<std::string, a_source_corresp*> others;
 };
 
 a_boolean is_tag_type(const a_type* type) {
@@ -480,43 +500,182 @@ a_type* unnamed_tag_of_typedef(const a_type* type) {
     return named;
 }
 
-void add_other(a_candidate_table& table, a_source_corresp* header) {
+a_boolean is_unnamed_namespace(const a_namespace* ns) {
+    if (ns->source_corresp.name == nullptr)
+        return TRUE;
+    a_symbol* symbol = ns->source_corresp.symbol;
+    return symbol != nullptr && symbol->kind == sk_namespace &&
+           symbol->variant.namespace_info.extra_info != nullptr &&
+           (symbol->variant.namespace_info.extra_info->flags & nsf_unnamed) != 0;
+}
+
+// The class of a class template (or a class that depends on template
+// parameters): it stands for no class of its own.
+a_boolean is_template_class(const a_type* type) {
+    if (!is_class_kind_type(type))
+        return FALSE;
+    return (type->variant.class_struct_union.class_flags2 &
+            (ctf2_template_dependent | ctf2_template_own_class)) != 0;
+}
+
+std::string key_of(const std::string& prefix, const char* name) {
+    return name != nullptr ? prefix + name : prefix;
+}
+
+void append_text(const char* text, an_output_control_block* block) {
+    static_cast<std::string*>(block->output_data)->append(text);
+}
+
+// The key of a tag: a class made from a class template has its template
+// arguments in it, so that the same instance corresponds across units and
+// other instances stay apart.
+std::string tag_key(const std::string& prefix, const a_type* type) {
+    std::string key = key_of(prefix, type->source_corresp.name);
+    const a_class_type_supplement* extra =
+        is_class_kind_type(type) ? type->variant.class_struct_union.extra_info : nullptr;
+    if (extra != nullptr && extra->template_args_1 != nullptr) {
+        an_output_control_block block;
+        init_output_control_block(&block);
+        block.output_text = append_text;
+        block.show_all_template_args = TRUE;
+        block.expand_typedefs = TRUE;
+        block.output_data = &key;
+        form_template_arg_list(extra->template_args_1, &block);
+    }
+    return key;
+}
+
+// The member scope of a C++ class, or null.
+a_scope* class_member_scope(const a_type* type) {
+    if (!is_class_kind_type(type))
+        return nullptr;
+    const a_class_type_supplement* extra = type->variant.class_struct_union.extra_info;
+    return extra != nullptr ? extra->assoc_scope : nullptr;
+}
+
+// How the scope walk of a unit meets an entity.
+enum a_visit_kind {
+    vk_tag,      // a tag that may correspond
+    vk_name,     // an ordinary name that may correspond
+    vk_namesake, // no correspondence, but a name that others may share
+    vk_none,     // no correspondence
+};
+
+// Visits the entities of a unit's scope that the pass looks at, with their
+// keys: in C++ also, recursively, those of named namespaces and of classes.
+// Unnamed namespaces and what they hold never correspond.
+// Which entities a walk visits: the pass links tags and namespaces first,
+// then, with all of them in place, the entities whose types name them.
+enum a_walk_part {
+    wp_all,
+    wp_tags,
+    wp_others,
+};
+
+template <typename Visit>
+void walk_unit_scope(a_scope* scope, const std::string& prefix, Visit& visit,
+                     a_walk_part part = wp_all) {
+    a_boolean tags = part != wp_others;
+    a_boolean others = part != wp_tags;
+    a_boolean cplusplus = language_dialect == ld_cplusplus;
+    if (cplusplus) {
+        for (a_namespace* ns = scope->namespaces; ns != nullptr; ns = ns->next) {
+            if (is_unnamed_namespace(ns))
+                continue;
+            std::string key = key_of(prefix, ns->source_corresp.name);
+            if (tags)
+                visit(ns, iek_namespace, key, vk_name);
+            if (!ns->is_alias && ns->variant.scope != nullptr)
+                walk_unit_scope(ns->variant.scope, key + "::", visit, part);
+        }
+    }
+    for (a_type* type = scope->types; type != nullptr; type = type->next) {
+        std::string key =
+            is_tag_type(type) ? tag_key(prefix, type) : key_of(prefix, type->source_corresp.name);
+        if (is_tag_type(type)) {
+            if (!cplusplus) {
+                if (tags)
+                    visit(type, iek_type, key, vk_tag);
+            } else if (is_template_class(type)) {
+                continue;
+            } else if (tag_has_external_linkage(type)) {
+                if (tags)
+                    visit(type, iek_type, key, vk_tag);
+                if (is_class_kind_type(type)) {
+                    for (a_field* field = type->variant.class_struct_union.field_list;
+                         others && field != nullptr; field = field->next) {
+                        if (field->source_corresp.name != nullptr)
+                            visit(field, iek_field, key_of(key + ".", field->source_corresp.name),
+                                  vk_name);
+                    }
+                    if (a_scope* members = class_member_scope(type))
+                        walk_unit_scope(members, key + ".", visit, part);
+                }
+            } else if (tags) {
+                visit(type, iek_type, key, vk_none);
+            }
+        } else if (unnamed_tag_of_typedef(type) != nullptr) {
+            if (tags)
+                visit(type, iek_type, key, vk_name);
+        } else if (type->kind == tk_typeref) {
+            if (others)
+                visit(type, iek_type, key, vk_namesake);
+        }
+        if (others && is_enum_type(type)) {
+            for (a_constant* c = type->variant.integer.enum_constants; c != nullptr; c = c->next)
+                visit(c, iek_constant, key_of(prefix, c->source_corresp.name), vk_namesake);
+        }
+    }
+    if (!others)
+        return;
+    for (a_routine* routine = scope->routines; routine != nullptr; routine = routine->next) {
+        a_boolean linkable = routine->source_corresp.name != nullptr &&
+                             has_external_linkage(&routine->source_corresp) &&
+                             !(cplusplus && routine->template_args != nullptr);
+        visit(routine, iek_routine, key_of(prefix, routine->source_corresp.name),
+              linkable ? vk_name : vk_namesake);
+    }
+    for (a_variable* variable = scope->variables; variable != nullptr; variable = variable->next) {
+        a_boolean linkable = variable->source_corresp.name != nullptr &&
+                             has_external_linkage(&variable->source_corresp) &&
+                             !(cplusplus && variable->template_entry != nullptr);
+        visit(variable, iek_variable, key_of(prefix, variable->source_corresp.name),
+              linkable ? vk_name : vk_namesake);
+    }
+}
+
+void add_other(a_candidate_table& table, const std::string& key, a_source_corresp* header) {
     if (header->name != nullptr && header->symbol != nullptr)
-        table.others.emplace(header->name, header);
+        table.others.emplace(key, header);
 }
 
 void add_candidates(a_candidate_table& table, trans_unit_record* unit) {
     a_scope* scope = unit->file_scope;
     if (scope == nullptr)
         return;
-    for (a_type* type = scope->types; type != nullptr; type = type->next) {
-        if (is_tag_type(type))
-            table.tags.try_emplace(type->source_corresp.name, a_candidate{type, iek_type, unit});
-        else if (unnamed_tag_of_typedef(type) != nullptr)
-            table.names.try_emplace(type->source_corresp.name, a_candidate{type, iek_type, unit});
-        else if (type->kind == tk_typeref)
-            add_other(table, &type->source_corresp);
-        if (is_enum_type(type)) {
-            for (a_constant* c = type->variant.integer.enum_constants; c != nullptr; c = c->next)
-                add_other(table, &c->source_corresp);
+    a_boolean cplusplus = language_dialect == ld_cplusplus;
+    auto add = [&](void* entity, an_il_entry_kind kind, const std::string& key,
+                   a_visit_kind visit_kind) {
+        switch (visit_kind) {
+        case vk_tag:
+            table.tags.try_emplace(key, a_candidate{entity, kind, unit});
+            break;
+        case vk_name: {
+            // In C the first unit's entity of a name stands for it; in C++
+            // every overload of a name is a candidate.
+            std::vector<a_candidate>& list = table.names[key];
+            if (cplusplus || list.empty())
+                list.push_back({entity, kind, unit});
+            break;
         }
-    }
-    for (a_variable* variable = scope->variables; variable != nullptr; variable = variable->next) {
-        if (variable->source_corresp.name != nullptr &&
-            has_external_linkage(&variable->source_corresp))
-            table.names.try_emplace(variable->source_corresp.name,
-                                    a_candidate{variable, iek_variable, unit});
-        else
-            add_other(table, &variable->source_corresp);
-    }
-    for (a_routine* routine = scope->routines; routine != nullptr; routine = routine->next) {
-        if (routine->source_corresp.name != nullptr &&
-            has_external_linkage(&routine->source_corresp))
-            table.names.try_emplace(routine->source_corresp.name,
-                                    a_candidate{routine, iek_routine, unit});
-        else
-            add_other(table, &routine->source_corresp);
-    }
+        case vk_namesake:
+            add_other(table, key, static_cast<a_source_corresp*>(entity));
+            break;
+        case vk_none:
+            break;
+        }
+    };
+    walk_unit_scope(scope, std::string(), add);
 }
 
 // The candidates of the units linked so far in this compilation.
@@ -546,9 +705,17 @@ const char* file_name_of_position(const a_source_position* position) {
     return file != nullptr ? file->file_name : nullptr;
 }
 
+// The disagreements reported so far, by message and position: each is
+// reported once (the declarations the compiler makes for a class share its
+// position).
+std::set<std::tuple<int, uint32_t, uint16_t>> reported_disagreements;
+
 void report_disagreement(const a_linked_pair& pair, a_boolean redefinition) {
     a_source_corresp* header = header_of(pair.entity);
     a_source_corresp* other = header_of(pair.other);
+    int code = redefinition ? msg_defined_in_other_unit : msg_incompatible_declaration;
+    if (!reported_disagreements.emplace(code, header->position.seq, header->position.column).second)
+        return;
     const char* here = file_name_of_position(&header->position);
     const char* there = file_name_of_position(&other->position);
     a_symbol* symbol = header->symbol;
@@ -566,23 +733,64 @@ void report_disagreement(const a_linked_pair& pair, a_boolean redefinition) {
     finish_diag_info();
 }
 
+// Routines whose definitions every unit that uses them may hold: inline
+// ones and those the compiler declares itself.
+a_boolean may_be_defined_in_each_unit(const a_routine* routine) {
+    return (routine->flags1 & (rf1_inline | rf1_implicitly_declared)) != 0;
+}
+
+// The direct bases of two complete classes agree: the same classes, in the
+// same order, with the same virtual flag and access.
+a_boolean bases_agree(a_type* a, a_type* b) {
+    a_class_type_supplement* ea = a->variant.class_struct_union.extra_info;
+    a_class_type_supplement* eb = b->variant.class_struct_union.extra_info;
+    a_base_class* ba = ea != nullptr ? ea->base_classes : nullptr;
+    a_base_class* bb = eb != nullptr ? eb->base_classes : nullptr;
+    constexpr uint8_t compared = bcf_virtual | bcf_access_bits;
+    auto next_direct = [](a_base_class* base) {
+        while (base != nullptr && !(base->flags & bcf_direct))
+            base = base->next;
+        return base;
+    };
+    for (ba = next_direct(ba), bb = next_direct(bb); ba != nullptr && bb != nullptr;
+         ba = next_direct(ba->next), bb = next_direct(bb->next)) {
+        if ((ba->flags & compared) != (bb->flags & compared) ||
+            !f_types_are_compatible(ba->type, bb->type, cross_unit_options))
+            return FALSE;
+    }
+    return ba == nullptr && bb == nullptr;
+}
+
+// The types of two variables of one group agree. A C++ static data member
+// is declared in its class without the memory that its definition gives it.
+a_boolean variable_types_agree(a_variable* a, a_variable* b) {
+    if (f_types_are_compatible(a->type, b->type, cross_unit_options))
+        return TRUE;
+    auto has_memory = [](a_variable* v) {
+        return (accumulated_type_qualifiers(v->type, FALSE) & tq_memory_attribute) != 0;
+    };
+    return language_dialect == ld_cplusplus && (has_memory(a) != has_memory(b)) &&
+           f_types_are_compatible(a->type, b->type, cross_unit_options | tco_ignore_memory);
+}
+
 // Checks one pair; FALSE (after the diagnostic) when they disagree.
 a_boolean check_pair(const a_linked_pair& pair) {
     if (pair.conflict) {
         report_disagreement(pair, FALSE);
         return FALSE;
     }
+    a_boolean cplusplus = language_dialect == ld_cplusplus;
     switch (pair.kind) {
     case iek_variable: {
         auto* a = static_cast<a_variable*>(pair.entity);
         auto* b = static_cast<a_variable*>(pair.other);
-        if (!f_types_are_compatible(a->type, b->type, cross_unit_options) ||
-            a->explicit_alignment != b->explicit_alignment) {
+        if (!variable_types_agree(a, b) || a->explicit_alignment != b->explicit_alignment) {
             report_disagreement(pair, FALSE);
             return FALSE;
         }
-        if (variable_is_defined(a) && variable_is_defined(b) && a->init_kind != 0 &&
-            b->init_kind != 0) {
+        // A C definition without initializer is tentative.
+        if (variable_is_defined(a) && variable_is_defined(b) &&
+            (cplusplus || (a->init_kind != 0 && b->init_kind != 0))) {
             report_disagreement(pair, TRUE);
             return FALSE;
         }
@@ -591,14 +799,15 @@ a_boolean check_pair(const a_linked_pair& pair) {
     case iek_routine: {
         auto* a = static_cast<a_routine*>(pair.entity);
         auto* b = static_cast<a_routine*>(pair.other);
-        // The declarations agree on being inline.
+        // The declarations agree on being inline and virtual.
+        constexpr uint8_t declaration_flags = rf1_inline | rf1_virtual;
         if (!f_types_are_compatible(a->type, b->type, cross_unit_options) ||
-            (a->flags1 & rf1_inline) != (b->flags1 & rf1_inline)) {
+            (a->flags1 & declaration_flags) != (b->flags1 & declaration_flags)) {
             report_disagreement(pair, FALSE);
             return FALSE;
         }
-        if (routine_has_body(a) && routine_has_body(b) && !(a->flags1 & rf1_inline) &&
-            !(b->flags1 & rf1_inline)) {
+        if (routine_has_body(a) && routine_has_body(b) && !may_be_defined_in_each_unit(a) &&
+            !may_be_defined_in_each_unit(b)) {
             report_disagreement(pair, TRUE);
             return FALSE;
         }
@@ -616,7 +825,23 @@ a_boolean check_pair(const a_linked_pair& pair) {
             }
             return TRUE;
         }
-        if (!tag_members_agree(a, b)) {
+        if (!tag_members_agree(a, b) ||
+            (cplusplus && is_class_kind_type(a) && !(a->flags & tf_incomplete) &&
+             !(b->flags & tf_incomplete) && !bases_agree(a, b))) {
+            report_disagreement(pair, FALSE);
+            return FALSE;
+        }
+        return TRUE;
+    }
+    case iek_field:
+        // Fields are compared with their classes.
+        return TRUE;
+    case iek_namespace: {
+        auto* a = static_cast<a_namespace*>(pair.entity);
+        auto* b = static_cast<a_namespace*>(pair.other);
+        if ((a->is_alias != 0) != (b->is_alias != 0) ||
+            (a->is_alias &&
+             !entities_share_corresp(a->variant.namespace_entry, b->variant.namespace_entry))) {
             report_disagreement(pair, FALSE);
             return FALSE;
         }
@@ -633,35 +858,120 @@ a_boolean same_tag_kind(const a_type* a, const a_type* b) {
     return kind(a) == kind(b);
 }
 
+// Two routines of one name stand for one routine: their parameter lists
+// (and the qualifiers of a member's object) are equivalent, or both are the
+// program's main.
+a_boolean routines_are_same_routine(a_routine* a, a_routine* b) {
+    if ((a->flags2 & rf2_main) && (b->flags2 & rf2_main))
+        return TRUE;
+    return routine_param_lists_match(a->type, b->type, cross_unit_options) &&
+           member_routine_qualifiers_match(a->type, b->type);
+}
+
+a_boolean has_c_linkage(const void* entity) {
+    return entity_linkage(header_of(entity)) == nlk_c;
+}
+
+// The enclosing classes or namespaces of two C++ entities correspond.
+a_boolean parents_correspond(const void* a, const void* b) {
+    const a_source_corresp* ha = header_of(a);
+    const a_source_corresp* hb = header_of(b);
+    if ((ha->flags2 & scf2_class_member) != (hb->flags2 & scf2_class_member))
+        return FALSE;
+    if (ha->flags2 & scf2_class_member)
+        return entities_share_corresp(ha->parent.class_type, hb->parent.class_type);
+    if (ha->parent.namespace_entry == nullptr || hb->parent.namespace_entry == nullptr)
+        return ha->parent.namespace_entry == hb->parent.namespace_entry;
+    return entities_share_corresp(ha->parent.namespace_entry, hb->parent.namespace_entry);
+}
+
+// The earlier unit's entity that a C++ entity of the finishing unit stands
+// for, among those of its key; conflict is set when the name is taken by a
+// declaration it cannot stand with.
+const a_candidate* find_cplusplus_candidate(const std::vector<a_candidate>& list, void* entity,
+                                            an_il_entry_kind kind, a_boolean* conflict) {
+    *conflict = FALSE;
+    const a_candidate* other_kind = nullptr;
+    const a_candidate* c_namesake = nullptr;
+    for (const a_candidate& candidate : list) {
+        if (!parents_correspond(entity, candidate.entity) &&
+            !(kind == iek_routine && has_c_linkage(entity) && has_c_linkage(candidate.entity)))
+            continue;
+        if (candidate.kind != kind) {
+            if (other_kind == nullptr)
+                other_kind = &candidate;
+            continue;
+        }
+        if (kind != iek_routine)
+            return &candidate;
+        auto* routine = static_cast<a_routine*>(entity);
+        auto* other = static_cast<a_routine*>(candidate.entity);
+        if (routines_are_same_routine(routine, other))
+            return &candidate;
+        // Routines of C linkage have no overloads.
+        if (has_c_linkage(routine) && has_c_linkage(other) && c_namesake == nullptr)
+            c_namesake = &candidate;
+    }
+    if (c_namesake != nullptr) {
+        *conflict = TRUE;
+        return c_namesake;
+    }
+    // A variable and a routine of one name; overloads are routines of one
+    // name that stay apart.
+    if (other_kind != nullptr && !(kind == iek_routine && other_kind->kind == iek_routine)) {
+        *conflict = TRUE;
+        return other_kind;
+    }
+    return nullptr;
+}
+
 // Links one entity of the finishing unit to its namesake of an earlier unit.
 void link_entity(const a_candidate_table& table, void* entity, an_il_entry_kind kind,
-                 std::vector<a_linked_pair>& pairs) {
-    const char* name = header_of(entity)->name;
-    auto namesakes = table.others.equal_range(name);
+                 const std::string& key, a_boolean tag, std::vector<a_linked_pair>& pairs) {
+    auto namesakes = table.others.equal_range(key);
     for (auto it = namesakes.first; it != namesakes.second; ++it)
         it->second->flags2 |= scf2_namesake_in_other_unit;
-    a_boolean tag = kind == iek_type && is_tag_type(static_cast<a_type*>(entity));
-    const auto& map = tag ? table.tags : table.names;
-    auto found = map.find(name);
-    if (found == map.end()) {
+    const a_candidate* found = nullptr;
+    a_boolean conflict = FALSE;
+    if (tag) {
+        auto it = table.tags.find(key);
+        if (it != table.tags.end()) {
+            found = &it->second;
+            if (language_dialect == ld_cplusplus && !parents_correspond(entity, found->entity))
+                found = nullptr;
+        }
+    } else {
+        auto it = table.names.find(key);
+        if (it != table.names.end() && !it->second.empty()) {
+            if (language_dialect == ld_cplusplus)
+                found = find_cplusplus_candidate(it->second, entity, kind, &conflict);
+            else
+                found = &it->second.front();
+        }
+    }
+    if (found == nullptr) {
         f_set_no_trans_unit_corresp(entity, kind);
         return;
     }
-    const a_candidate& candidate = found->second;
-    if (tag && !same_tag_kind(static_cast<a_type*>(entity),
-                                           static_cast<a_type*>(candidate.entity))) {
-        // In C a tag may name a tag of another kind in another unit.
+    const a_candidate& candidate = *found;
+    if (tag &&
+        !same_tag_kind(static_cast<a_type*>(entity), static_cast<a_type*>(candidate.entity))) {
+        // In C a tag may name a tag of another kind in another unit; in C++
+        // the two cannot stand for one class.
         f_set_no_trans_unit_corresp(entity, kind);
+        if (language_dialect == ld_cplusplus)
+            pairs.push_back({entity, candidate.entity, kind, candidate.unit, TRUE});
         return;
     }
-    if (candidate.kind != kind) {
+    if (conflict || candidate.kind != kind) {
         f_set_no_trans_unit_corresp(entity, kind);
         pairs.push_back({entity, candidate.entity, kind, candidate.unit, TRUE});
         return;
     }
     trans_corresp_record* record = header_of(candidate.entity)->corresp;
     void* other = record != nullptr ? record->canonical : candidate.entity;
-    trans_unit_record* other_unit = other == candidate.entity ? candidate.unit : unit_of_entry(other);
+    trans_unit_record* other_unit =
+        other == candidate.entity ? candidate.unit : unit_of_entry(other);
     if (header_of(entity)->corresp == nullptr || header_of(entity)->corresp != record)
         f_set_trans_unit_corresp(candidate.entity, kind, entity);
     pairs.push_back({entity, other, kind, other_unit, FALSE});
@@ -670,8 +980,7 @@ void link_entity(const a_candidate_table& table, void* entity, an_il_entry_kind 
 } // namespace
 
 void set_trans_unit_correspondences() {
-    if (language_dialect == ld_cplusplus || curr_trans_unit == nullptr ||
-        curr_trans_unit == primary_trans_unit)
+    if (curr_trans_unit == nullptr || curr_trans_unit == primary_trans_unit)
         return;
     corresp_pass_running = TRUE;
     // The table holds the entities of the units before this one; each unit's
@@ -684,34 +993,47 @@ void set_trans_unit_correspondences() {
         add_candidates(table, unit);
         candidates_added_through = unit;
     }
-    a_scope* scope = curr_trans_unit->file_scope;
     std::vector<a_linked_pair> pairs;
-    // 1. Link.
-    for (a_type* type = scope->types; type != nullptr; type = type->next) {
-        if (is_tag_type(type) || unnamed_tag_of_typedef(type) != nullptr)
-            link_entity(table, type, iek_type, pairs);
-    }
-    for (a_routine* routine = scope->routines; routine != nullptr; routine = routine->next) {
-        if (routine->source_corresp.name != nullptr &&
-            has_external_linkage(&routine->source_corresp))
-            link_entity(table, routine, iek_routine, pairs);
-        else
-            f_set_no_trans_unit_corresp(routine, iek_routine);
-    }
-    for (a_variable* variable = scope->variables; variable != nullptr; variable = variable->next) {
-        if (variable->source_corresp.name != nullptr &&
-            has_external_linkage(&variable->source_corresp))
-            link_entity(table, variable, iek_variable, pairs);
-        else
-            f_set_no_trans_unit_corresp(variable, iek_variable);
-    }
+    // 1. Link: the tags and namespaces of the whole unit first (a class
+    // before its members), then the routines, variables and fields, whose
+    // types name the tags.
+    auto link = [&](void* entity, an_il_entry_kind kind, const std::string& key,
+                    a_visit_kind visit_kind) {
+        switch (visit_kind) {
+        case vk_tag:
+        case vk_name:
+            link_entity(table, entity, kind, key, visit_kind == vk_tag, pairs);
+            break;
+        case vk_namesake:
+            if (kind == iek_routine || kind == iek_variable)
+                f_set_no_trans_unit_corresp(entity, kind);
+            break;
+        case vk_none:
+            f_set_no_trans_unit_corresp(entity, kind);
+            break;
+        }
+    };
+    walk_unit_scope(curr_trans_unit->file_scope, std::string(), link, wp_tags);
+    walk_unit_scope(curr_trans_unit->file_scope, std::string(), link, wp_others);
     // 2. Check: tags first, so that the members' types compare through them.
+    // The members of a class found to disagree are not checked: they lose
+    // their correspondence with it.
+    std::unordered_set<const void*> disagreeing_classes;
+    auto in_disagreeing_class = [&disagreeing_classes](const void* entity) {
+        const a_source_corresp* header = header_of(entity);
+        return (header->flags2 & scf2_class_member) && header->parent.class_type != nullptr &&
+               disagreeing_classes.count(header->parent.class_type) != 0;
+    };
     for (int round = 0; round < 2; ++round) {
         for (const a_linked_pair& pair : pairs) {
             if ((pair.kind == iek_type) != (round == 0))
                 continue;
-            if (!check_pair(pair))
+            a_boolean agree = !in_disagreeing_class(pair.entity) && check_pair(pair);
+            if (!agree) {
                 f_set_no_trans_unit_corresp(pair.entity, pair.kind);
+                if (pair.kind == iek_type)
+                    disagreeing_classes.insert(pair.entity);
+            }
         }
     }
     // 3. A member that no longer stands for its group is checked against
@@ -751,12 +1073,13 @@ void record_variable_corresp(a_variable* variable) {
 
 void trans_corresp_one_time_init() {
     f_register_trans_unit_variable(&corresp_pass_running, sizeof corresp_pass_running, 0);
-    f_register_trans_unit_variable(&correspondences_established,
-                                   sizeof correspondences_established, 0);
+    f_register_trans_unit_variable(&correspondences_established, sizeof correspondences_established,
+                                   0);
 }
 
 void trans_corresp_reset() {
     candidates.reset();
+    reported_disagreements.clear();
     candidates_added_through = nullptr;
     builtin_void = nullptr;
     builtin_bool = nullptr;

@@ -1,0 +1,33 @@
+// Shared by kinds-a.cpp and kinds-b.cpp: a class whose constructor the
+// compiler writes (its members have constructors), an inline function, a
+// class template whose instance both files use, and declarations of what
+// the files define.
+struct Counter {
+    static int made;
+    int n;
+    Counter() : n(++made) {}
+};
+
+struct Pair {
+    Counter a, b;
+    int sum() const { return a.n + b.n; }
+};
+
+inline int sq(int x) { return x * x; }
+
+template <class T> struct Box {
+    T v;
+    Box(T x) : v(x) {}
+    T get() const { return v; }
+    virtual T twice() const { return v + v; }
+};
+
+int f(int);
+int f(long);
+int helper_a();
+int helper_b();
+int pair_b();
+int box_b();
+int local_a();
+int local_b();
+int statics_b();

@@ -1,0 +1,3 @@
+/* A library module: f gives way to a program's own f. */
+int f(void) { return 1; }
+int g(void) { return 2; }
