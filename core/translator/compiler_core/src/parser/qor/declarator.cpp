@@ -486,7 +486,9 @@ void scan_declarator_id(a_declarator_scan& d) {
                 ++d.pushed_reactivation_scopes;
             }
         } else if (locator->qualifier.namespace_entry != nullptr) {
-            if (namespace_scope_depth >= 0 &&
+            // A replayed template definition is read inside its namespace
+            // however it was written; it was checked where it stands.
+            if (namespace_scope_depth >= 0 && instantiation_scope_depth < 0 &&
                 scope_stack[namespace_scope_depth].assoc_scope != nullptr &&
                 scope_stack[namespace_scope_depth].assoc_scope->assoc.namespace_entry ==
                     locator->qualifier.namespace_entry) {
