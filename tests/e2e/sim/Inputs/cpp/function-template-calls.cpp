@@ -15,6 +15,8 @@ int mx(int a, int b) {
 template <class T> int g(T) { return 1; }
 template <class T> int g(T *) { return 2; }
 
+template <class T> T smaller(const T &a, const T &b) { return b < a ? b : a; }
+
 template <class T> void swap2(T &a, T &b) {
     T t = a;
     a = b;
@@ -94,5 +96,7 @@ int main() {
     if (mx<long>(70000L, 3) != 70000L) return 16;
     V w = {3};
     if ((w * 5).v != 15) return 17;
+    long big = 70000L;
+    if (smaller(5, 3) != 3 || smaller(big, 80000L) != 70000L) return 18;
     return 0;
 }

@@ -235,7 +235,8 @@ a_boolean deduce_from_call_argument(a_type* param_type, an_operand* argument, a_
         // when a reference to it in the default memory binds it.
         a = minimize_target_attributes(a);
         adjust_deduction_memory_attributes(&referred, &a, FALSE);
-        if (deduce_template_args_from_types(a, referred, args, params, 0))
+        // A reference to a more qualified type binds the argument.
+        if (deduce_template_args_from_types(a, referred, args, params, dtao_qualification))
             return TRUE;
         return deduce_from_pointer_types(a, referred, args, params, 0);
     }

@@ -222,7 +222,11 @@ a_boolean deduce_template_args_from_types(a_type* concrete, a_type* pattern, a_t
     if (concrete == nullptr || pattern == nullptr)
         return concrete == pattern;
     const a_type_qualifier_set pattern_qualifiers = accumulated_type_qualifiers(pattern, TRUE);
-    const a_type_qualifier_set concrete_qualifiers = accumulated_type_qualifiers(concrete, TRUE);
+    a_type_qualifier_set concrete_qualifiers = accumulated_type_qualifiers(concrete, TRUE);
+    // A qualification conversion may give the concrete type the pattern's
+    // cv-qualifiers.
+    if ((options & dtao_qualification) && (pattern_qualifiers & cv_bits) != 0)
+        concrete_qualifiers |= pattern_qualifiers & cv_bits;
     a_type* p = skip_typerefs(pattern);
     a_type* c = skip_typerefs(concrete);
     const int level = list_level(params);
@@ -524,13 +528,18 @@ int function_template_is_more_specialized(a_symbol* a, a_symbol* b) {
         a_type* y = ordering_type(type_b, &ref_b);
         if (ref_a || ref_b)
             adjust_operand_qualifiers(&x, &y);
+        const a_boolean qx = (accumulated_type_qualifiers(x, TRUE) & cv_bits) != 0;
+        const a_boolean qy = (accumulated_type_qualifiers(y, TRUE) & cv_bits) != 0;
+        // The cv-qualifiers left at the top count only in the tie-break.
+        x = with_top_qualifiers(x, accumulated_type_qualifiers(x, TRUE) &
+                                       ~a_type_qualifier_set(cv_bits));
+        y = with_top_qualifiers(y, accumulated_type_qualifiers(y, TRUE) &
+                                       ~a_type_qualifier_set(cv_bits));
         a_boolean one = dir_1 && deduce_template_args_from_types(x, y, &args_1, pb, 0);
         a_boolean two = dir_2 && deduce_template_args_from_types(y, x, &args_2, pa, 0);
         if (one && two) {
             // Of two otherwise equal references the one to a qualified type
             // is the more specialized.
-            const a_boolean qx = (accumulated_type_qualifiers(x, TRUE) & cv_bits) != 0;
-            const a_boolean qy = (accumulated_type_qualifiers(y, TRUE) & cv_bits) != 0;
             if ((ref_a || ref_b) && qx != qy) {
                 if (qx)
                     two = FALSE;
