@@ -50,6 +50,13 @@ template <class T> T thrice(T v) {
     return max2(v, v) + v + v;
 }
 
+// A class template's member calling function templates with explicit
+// arguments made from the class's parameters.
+template <class T, int N> struct Scale {
+    T v;
+    T get(T x) { return max2<T>(v, x) * sq<N>(); }
+};
+
 // Declared first, defined after its first use.
 template <class T> T twice(T v);
 
@@ -116,5 +123,9 @@ int main() {
         return 20;
     if (len(&arr) != 5)
         return 21;
+    Scale<long, 3> scale;
+    scale.v = 70000L;
+    if (scale.get(5) != 630000L || scale.get(80000L) != 720000L)
+        return 22;
     return 0;
 }

@@ -708,11 +708,14 @@ void scan_function_call(an_operand* callee, an_operand* object, an_operand* resu
 namespace {
 
 // In a template definition, a call with an argument or object of dependent
-// type is resolved by each instance.
-a_boolean dependent_call(an_operand* object, an_operand_list_entry* list) {
+// type, or of a function named with dependent template arguments
+// ("f<T>()"), is resolved by each instance.
+a_boolean dependent_call(an_operand* callee, an_operand* object, an_operand_list_entry* list) {
     if (!in_template_definition_context())
         return FALSE;
     (void)object;
+    if (callee->has_template_args && template_arg_list_is_dependent(callee->template_args))
+        return TRUE;
     for (an_operand_list_entry* a = list; a != nullptr; a = a->next)
         if (type_tree_is_dependent(a->operand.type))
             return TRUE;
@@ -782,7 +785,7 @@ void scan_overloaded_function_call(an_operand* callee, an_operand* object, an_op
         callee->name_position = name_start;
     }
     a_boolean has_object = object != nullptr && callee->is_bound_member_function;
-    if (dependent_call(has_object ? object : nullptr, list)) {
+    if (dependent_call(callee, has_object ? object : nullptr, list)) {
         make_dependent_call(callee, has_object ? object : nullptr, list, result);
         set_operand_positions(result, start, end, &position);
         return;

@@ -338,18 +338,33 @@ void make_constant_symbol_operand(a_symbol* symbol, an_operand* operand) {
 void make_dependent_function_operand(a_symbol* symbol, a_boolean with_args,
                                      a_template_arg* template_args, a_boolean qualified,
                                      an_operand* operand) {
-    (void)template_args;
     fe_assert(in_template_declaration_context());
     a_symbol* reference = dependent_function_reference_symbol(symbol, qualified);
     fe_assert(reference->kind == sk_constant);
-    if (with_args)
-        templates_not_available("make_dependent_function_operand: explicit template arguments");
-    make_constant_symbol_operand(reference, operand);
+    if (!with_args) {
+        make_constant_symbol_operand(reference, operand);
+        return;
+    }
+    // "f<T>": the reference with its explicit arguments, which each
+    // instance resolves with its own.
+    convert_template_arg_operands(template_args);
+    a_constant constant;
+    clear_constant(&constant, ck_template_param);
+    set_template_param_constant_kind(&constant, 13);
+    constant.variant.template_param.operand_1.constant = reference->variant.constant;
+    constant.variant.template_param.operand_2.template_args = template_args;
+    constant.type = placeholder_template_param_type;
+    make_constant_operand(&constant, operand);
+    operand->value_kind = vk_function;
 }
 
 void convert_template_arg_operands(a_template_arg* list) {
-    if (list != nullptr)
-        templates_not_available("convert_template_arg_operands");
+    // Value arguments are kept as constants when they are scanned; a type
+    // argument names its type without typedef layers.
+    for (a_template_arg* arg = list; arg != nullptr; arg = arg->next) {
+        if (arg->kind == tak_type && arg->variant.type != nullptr)
+            arg->variant.type = skip_typerefs(arg->variant.type);
+    }
 }
 
 void make_template_parameter_lvalue(an_operand* operand) {
