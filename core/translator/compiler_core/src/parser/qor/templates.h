@@ -365,6 +365,10 @@ a_type* deduce_and_specialize_function_template(a_template_arg* args, a_symbol* 
 // At "<" after the name of a function template: its explicit argument
 // list (fewer arguments than parameters are allowed); none after an error.
 a_template_arg* scan_function_template_arg_list(a_symbol* template_symbol, a_boolean* error);
+// Scans "<...>" (the current token): an argument for each of the template's
+// parameters the list gives; *rest is the first parameter it left out.
+a_template_arg* scan_given_template_args(a_symbol* template_symbol, template_param_list* params,
+                                         template_param_record** rest, a_boolean* error);
 // Makes the body of a used specialization.
 void instantiate_function_template_definition(template_instance_info* info);
 // TRUE when the routine is a specialization of a function template.

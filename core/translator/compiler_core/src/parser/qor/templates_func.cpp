@@ -32,9 +32,7 @@ constexpr int msg_incompatible_declaration = 147;
 constexpr int msg_expected_declaration = 169;
 constexpr int msg_already_defined = 247;
 constexpr int msg_type_definition = 255;
-constexpr int msg_too_many_args = 443;
 constexpr int msg_no_actual_member = 742;
-constexpr int msg_expected_gt = 439;
 constexpr int msg_excessive_recursion = 456;
 constexpr int msg_not_function_or_member = 457;
 constexpr int msg_main_template = 466;
@@ -790,77 +788,10 @@ void instantiate_function_template_definition(template_instance_info* info) {
 }
 
 a_template_arg* scan_function_template_arg_list(a_symbol* template_symbol, a_boolean* error) {
-    *error = FALSE;
-    template_symbol_supplement* info = function_template_info(template_symbol);
-    template_param_list* params = info->param_list;
-    get_token(); // "<"
-    const int depth = curr_scope_depth;
-    if (depth >= 0)
-        ++scope_stack[depth].nested_template_arg_list_count;
-    a_template_arg* head = nullptr;
-    a_template_arg** tail = &head;
-    template_param_record* p = params != nullptr ? params->parameters : nullptr;
-    a_boolean too_many = FALSE;
-    if (curr_token != tok_gt && curr_token != tok_shift_right) {
-        for (;;) {
-            if (p == nullptr) {
-                if (!too_many)
-                    error_at_sym(msg_too_many_args, &curr_token_pos, template_symbol);
-                too_many = TRUE;
-                *error = TRUE;
-                // The rest of the argument.
-                int nesting = 0;
-                while (curr_token != tok_end_of_source && curr_token != tok_semicolon &&
-                       !(nesting == 0 && (curr_token == tok_comma || curr_token == tok_gt ||
-                                          curr_token == tok_shift_right))) {
-                    if (curr_token == tok_lparen || curr_token == tok_lt)
-                        ++nesting;
-                    else if ((curr_token == tok_rparen || curr_token == tok_gt) && nesting > 0)
-                        --nesting;
-                    get_token();
-                }
-            } else {
-                a_template_arg* arg = nullptr;
-                if (p->symbol->kind == sk_type) {
-                    arg = alloc_template_arg(tak_type);
-                    a_type* type = nullptr;
-                    scan_type_id(&type, nullptr);
-                    arg->variant.type = type;
-                    if (type == nullptr || is_error_type(type))
-                        *error = TRUE;
-                } else {
-                    arg = alloc_template_arg(tak_nontype);
-                    a_boolean failed = FALSE;
-                    a_type* expected = substitute_template_args_for_params(
-                        p->variant.constant->type, head, params, &curr_token_pos, &failed);
-                    a_constant* value = alloc_constant(ck_error);
-                    scan_template_argument_expression(failed ? nullptr : expected, value);
-                    arg->variant.constant = value;
-                    if (value->kind == ck_error)
-                        *error = TRUE;
-                }
-                arg->flags |= taf_explicit;
-                *tail = arg;
-                tail = &arg->next;
-                p = p->next;
-            }
-            if (curr_token == tok_comma) {
-                get_token();
-                continue;
-            }
-            break;
-        }
-    }
-    if (curr_token == tok_shift_right)
-        split_double_greater();
-    else if (curr_token != tok_gt)
-        error_at(msg_expected_gt, &curr_token_pos);
-    if (depth >= 0)
-        --scope_stack[depth].nested_template_arg_list_count;
-    if (curr_token == tok_gt)
-        get_token();
-    else
-        *error = TRUE;
+    // The arguments not given are deduced.
+    template_param_record* rest = nullptr;
+    a_template_arg* head = scan_given_template_args(
+        template_symbol, function_template_info(template_symbol)->param_list, &rest, error);
     if (*error) {
         free_template_arg_list(head);
         return nullptr;

@@ -640,11 +640,9 @@ void check_template_param_defaults(template_param_list* list) {
     }
 }
 
-a_template_arg* scan_template_argument_list(a_symbol* template_symbol, a_boolean* error) {
+a_template_arg* scan_given_template_args(a_symbol* template_symbol, template_param_list* params,
+                                         template_param_record** rest, a_boolean* error) {
     *error = FALSE;
-    template_symbol_supplement* info = template_symbol->variant.template_info;
-    template_param_list* params = info->param_list;
-    a_source_position start = curr_token_pos;
     get_token(); // "<"
     // A ">>" closes two lists only when this one is nested in another.
     const int depth = curr_scope_depth;
@@ -654,7 +652,7 @@ a_template_arg* scan_template_argument_list(a_symbol* template_symbol, a_boolean
     a_template_arg** tail = &head;
     template_param_record* p = params != nullptr ? params->parameters : nullptr;
     a_boolean too_many = FALSE;
-    if (curr_token != tok_gt) {
+    if (curr_token != tok_gt && curr_token != tok_shift_right) {
         for (;;) {
             if (p == nullptr) {
                 if (!too_many)
@@ -674,9 +672,8 @@ a_template_arg* scan_template_argument_list(a_symbol* template_symbol, a_boolean
                 } else if (p->symbol->kind == sk_constant) {
                     arg = alloc_template_arg(tak_nontype);
                     a_boolean failed = FALSE;
-                    a_type* expected =
-                        substitute_type(p->variant.constant->type, head, params, list_level(params),
-                                        &curr_token_pos, 0, &failed);
+                    a_type* expected = substitute_template_args_for_params(
+                        p->variant.constant->type, head, params, &curr_token_pos, &failed);
                     a_constant* value = alloc_constant(ck_error);
                     scan_template_argument_expression(failed ? nullptr : expected, value);
                     arg->variant.constant = value;
@@ -708,6 +705,18 @@ a_template_arg* scan_template_argument_list(a_symbol* template_symbol, a_boolean
         get_token();
     else
         *error = TRUE;
+    *rest = p;
+    return head;
+}
+
+a_template_arg* scan_template_argument_list(a_symbol* template_symbol, a_boolean* error) {
+    template_param_list* params = template_symbol->variant.template_info->param_list;
+    a_source_position start = curr_token_pos;
+    template_param_record* p = nullptr;
+    a_template_arg* head = scan_given_template_args(template_symbol, params, &p, error);
+    a_template_arg** tail = &head;
+    while (*tail != nullptr)
+        tail = &(*tail)->next;
     for (; p != nullptr && !*error; p = p->next) {
         if (!(p->flags & tprf_has_default)) {
             error_at_sym(msg_too_few_args, &start, template_symbol);
