@@ -14,6 +14,7 @@
 #include "parser/qor/il_walk.h"
 #include "parser/qor/mem_manage.h"
 #include "parser/qor/symbol_tbl.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
 
@@ -526,23 +527,29 @@ void append_text(const char* text, an_output_control_block* block) {
     static_cast<std::string*>(block->output_data)->append(text);
 }
 
-// The key of a tag: a class made from a class template has its template
-// arguments in it, so that the same instance corresponds across units and
-// other instances stay apart.
-std::string tag_key(const std::string& prefix, const a_type* type) {
-    std::string key = key_of(prefix, type->source_corresp.name);
-    const a_class_type_supplement* extra =
-        is_class_kind_type(type) ? type->variant.class_struct_union.extra_info : nullptr;
-    if (extra != nullptr && extra->template_args_1 != nullptr) {
+// A name's key with an instance's template arguments appended.
+std::string key_with_template_args(const std::string& key, a_template_arg* args) {
+    std::string text = key;
+    if (args != nullptr) {
         an_output_control_block block;
         init_output_control_block(&block);
         block.output_text = append_text;
         block.show_all_template_args = TRUE;
         block.expand_typedefs = TRUE;
-        block.output_data = &key;
-        form_template_arg_list(extra->template_args_1, &block);
+        block.output_data = &text;
+        form_template_arg_list(args, &block);
     }
-    return key;
+    return text;
+}
+
+// The key of a tag: a class made from a class template has its template
+// arguments in it, so that the same instance corresponds across units and
+// other instances stay apart.
+std::string tag_key(const std::string& prefix, const a_type* type) {
+    const a_class_type_supplement* extra =
+        is_class_kind_type(type) ? type->variant.class_struct_union.extra_info : nullptr;
+    return key_with_template_args(key_of(prefix, type->source_corresp.name),
+                                  extra != nullptr ? extra->template_args_1 : nullptr);
 }
 
 // The member scope of a C++ class, or null.
@@ -629,10 +636,16 @@ void walk_unit_scope(a_scope* scope, const std::string& prefix, Visit& visit,
     if (!others)
         return;
     for (a_routine* routine = scope->routines; routine != nullptr; routine = routine->next) {
+        // A function template's specialization corresponds to the one of the
+        // same arguments.
+        const a_boolean specialization = cplusplus && routine->template_args != nullptr &&
+                                         (routine->flags7 & rf7_template_instance) != 0;
         a_boolean linkable = routine->source_corresp.name != nullptr &&
                              has_external_linkage(&routine->source_corresp) &&
-                             !(cplusplus && routine->template_args != nullptr);
-        visit(routine, iek_routine, key_of(prefix, routine->source_corresp.name),
+                             (!(cplusplus && routine->template_args != nullptr) || specialization);
+        visit(routine, iek_routine,
+              key_with_template_args(key_of(prefix, routine->source_corresp.name),
+                                     specialization ? routine->template_args : nullptr),
               linkable ? vk_name : vk_namesake);
     }
     for (a_variable* variable = scope->variables; variable != nullptr; variable = variable->next) {
@@ -736,7 +749,8 @@ void report_disagreement(const a_linked_pair& pair, a_boolean redefinition) {
 // Routines whose definitions every unit that uses them may hold: inline
 // ones and those the compiler declares itself.
 a_boolean may_be_defined_in_each_unit(const a_routine* routine) {
-    return (routine->flags1 & (rf1_inline | rf1_implicitly_declared)) != 0;
+    return (routine->flags1 & (rf1_inline | rf1_implicitly_declared)) != 0 ||
+           (routine->flags7 & rf7_template_instance) != 0;
 }
 
 // The direct bases of two complete classes agree: the same classes, in the

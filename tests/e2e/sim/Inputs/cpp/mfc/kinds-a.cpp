@@ -40,5 +40,10 @@ int main() {
         return 6;
     if (statics_b() != 1 || statics_b() != 2)
         return 7;
+    // One specialization of each argument list for both files, and one
+    // only this file uses.
+    if (larger(5, 2) != 5 || larger(1L, 70000L) != 70000L || times<2>() != 20 ||
+        times<3>() != 30 || templates_b() != 94)
+        return 8;
     return 0;
 }

@@ -30,3 +30,5 @@ int statics_b() {
     static int calls;
     return first.n - first.n + ++calls;
 }
+
+int templates_b() { return larger(3, 4) + (int)(larger(70000L, 5L) / 1000) + times<2>(); }

@@ -1,7 +1,8 @@
 // Shared by kinds-a.cpp and kinds-b.cpp: a class whose constructor the
 // compiler writes (its members have constructors), an inline function, a
-// class template whose instance both files use, and declarations of what
-// the files define.
+// class template whose instance both files use, a function template whose
+// specializations both files use, and declarations of what the files
+// define.
 struct Counter {
     static int made;
     int n;
@@ -22,8 +23,12 @@ template <class T> struct Box {
     virtual T twice() const { return v + v; }
 };
 
+template <class T> T larger(T a, T b) { return a < b ? b : a; }
+template <int N> int times() { return N * 10; }
+
 int f(int);
 int f(long);
+int templates_b();
 int helper_a();
 int helper_b();
 int pair_b();
