@@ -18,12 +18,6 @@
 
 namespace {
 
-template <typename T> T* alloc_cleared_record() {
-    void* p = alloc_in_region(0, sizeof(T));
-    std::memset(p, 0, sizeof(T));
-    return static_cast<T*>(p);
-}
-
 template <typename T> T* alloc_node(a_symbol_tbl_node_kind kind) {
     return static_cast<T*>(alloc_symbol_tbl_node(kind, sizeof(T)));
 }

@@ -1,11 +1,14 @@
 #pragma once
 
-// Templates. Only what the IL code reads exists so far; declaring and
-// instantiating templates comes with the template code.
+// Templates: their records, declarations, instances, specializations and
+// the deduction of their arguments (templates*.cpp).
 
 #include "parser/qor/fe_common.h"
 #include "parser/qor/il_def.h"
 #include "parser/qor/lexical.h"
+#include "parser/qor/mem_manage.h"
+
+#include <cstring>
 
 struct template_param_record;
 struct template_instance_info;
@@ -378,3 +381,10 @@ a_boolean routine_is_function_template_instance(const a_routine* routine);
 a_boolean specialization_is_independent(a_symbol* symbol);
 // The function template a specialization was made from, or none.
 a_symbol* function_template_of_instance(const a_routine* routine);
+
+// A zeroed record of the templates' own kinds, kept for the run.
+template <typename T> T* alloc_cleared_record() {
+    void* p = alloc_in_region(0, sizeof(T));
+    std::memset(p, 0, sizeof(T));
+    return static_cast<T*>(p);
+}

@@ -782,6 +782,21 @@ a_symbol* class_template_named(symbol_header* header) {
 constexpr size_t max_nested_member_classes = 8;
 
 // Caches tokens from "<" through the matching ">", which is cached too.
+// Counts the current token into the nesting of an argument list: angle
+// brackets outside parentheses ('>>' closes two), and parentheses.
+void count_template_brackets(int* angles, int* parens) {
+    if (curr_token == tok_lparen)
+        ++*parens;
+    else if (curr_token == tok_rparen && *parens > 0)
+        --*parens;
+    else if (*parens == 0 && curr_token == tok_lt)
+        ++*angles;
+    else if (*parens == 0 && curr_token == tok_gt)
+        --*angles;
+    else if (*parens == 0 && curr_token == tok_shift_right)
+        *angles -= 2;
+}
+
 // TRUE when the arguments are the parameters of the list, in order.
 a_boolean cache_template_argument_tokens(token_cache* cache, template_param_list* list) {
     int angles = 0;
@@ -791,16 +806,7 @@ a_boolean cache_template_argument_tokens(token_cache* cache, template_param_list
     a_boolean after_name = FALSE;
     while (curr_token != tok_end_of_source && curr_token != tok_semicolon &&
            curr_token != tok_lbrace) {
-        if (curr_token == tok_lparen)
-            ++parens;
-        else if (curr_token == tok_rparen)
-            --parens;
-        else if (parens == 0 && curr_token == tok_lt)
-            ++angles;
-        else if (parens == 0 && curr_token == tok_gt)
-            --angles;
-        else if (parens == 0 && curr_token == tok_shift_right)
-            angles -= 2;
+        count_template_brackets(&angles, &parens);
         if (angles == 1 && parens == 0 && curr_token == tok_identifier && !after_name &&
             next_param != nullptr && next_param->symbol->header == curr_identifier_locator.header) {
             next_param = next_param->next;
@@ -1212,16 +1218,7 @@ a_boolean names_class_template_member() {
             int parens = 0;
             while (curr_token != tok_end_of_source && curr_token != tok_semicolon &&
                    curr_token != tok_lbrace) {
-                if (curr_token == tok_lparen)
-                    ++parens;
-                else if (curr_token == tok_rparen && parens > 0)
-                    --parens;
-                else if (parens == 0 && curr_token == tok_lt)
-                    ++angles;
-                else if (parens == 0 && curr_token == tok_gt)
-                    --angles;
-                else if (parens == 0 && curr_token == tok_shift_right)
-                    angles -= 2;
+                count_template_brackets(&angles, &parens);
                 cache_curr_token(&cache);
                 get_token();
                 if (angles <= 0)

@@ -48,12 +48,6 @@ constexpr int msg_unexpected_function_type = 871;
 
 inline constexpr uint8_t taf_explicit = 0x02; // given in an argument list
 
-template <typename T> T* alloc_cleared_record() {
-    void* p = alloc_in_region(0, sizeof(T));
-    std::memset(p, 0, sizeof(T));
-    return static_cast<T*>(p);
-}
-
 template_symbol_supplement* function_template_info(a_symbol* templ) {
     if (templ->kind == sk_projection)
         templ = fundamental_symbol(templ);

@@ -42,12 +42,6 @@ template_instance_info* curr_replay = nullptr;
 template_instance_info* deferred_uses = nullptr;
 a_boolean deferred_uses_running = FALSE;
 
-template <typename T> T* alloc_cleared_record() {
-    void* p = alloc_in_region(0, sizeof(T));
-    std::memset(p, 0, sizeof(T));
-    return static_cast<T*>(p);
-}
-
 int routine_param_count(a_routine* routine) {
     a_type* type = skip_typerefs(routine->type);
     if (type == nullptr || type->kind != tk_routine)
