@@ -17,6 +17,7 @@
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_ref.h"
 #include "parser/qor/symbol_tbl.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
 namespace {
@@ -24,6 +25,8 @@ namespace {
 constexpr int msg_function_type_from_typedef = 93;
 constexpr int msg_type_in_return_type = 305;
 constexpr int msg_already_declared = 403;
+constexpr int msg_operator_delete_template = 507;
+constexpr int msg_operator_new_template = 556;
 constexpr int msg_conversion_never_called = 554;
 constexpr int msg_qualified_static_type = 988;
 
@@ -412,6 +415,62 @@ a_symbol* declare_member_function(a_member_decl_info* record, identifier_locator
     }
     if (record != nullptr)
         record->symbol = symbol;
+    return symbol;
+}
+
+a_symbol* declare_member_function_template(identifier_locator* locator, a_type* class_type,
+                                           a_type* type, a_boolean is_static, a_boolean definition,
+                                           uint8_t access) {
+    if (locator->name_flags & ilnf_operator_function) {
+        uint32_t kind = locator->operator_info.operator_kind;
+        if (kind == op_new || kind == op_array_new) {
+            error_at(msg_operator_new_template, &locator->position);
+            return nullptr;
+        }
+        if (kind == op_delete || kind == op_array_delete) {
+            error_at(msg_operator_delete_template, &locator->position);
+            return nullptr;
+        }
+    }
+    type = make_member_function_type(type, class_type, is_static, definition, &locator->position);
+    check_operator_function_params(type, class_type, locator);
+    set_conversion_function_result(locator, type);
+    int depth = class_level_depth(class_type);
+    a_symbol* candidate = symbol_in_level(locator->header, depth);
+    if (candidate != nullptr && !is_function_symbol(candidate)) {
+        error_at_sym(msg_already_declared, &locator->position, candidate);
+        return nullptr;
+    }
+    a_boolean constructor = (routine_extra(type)->flags3 & rtf3_constructor) != 0;
+    a_symbol* set = nullptr;
+    a_symbol* symbol =
+        candidate != nullptr
+            ? declare_overload_of_symbol(sk_function_template, locator, constructor, candidate,
+                                         &set)
+            : declare_symbol_from_locator(sk_function_template, locator, depth, FALSE);
+    set_class_membership(symbol, nullptr, class_type);
+    if (set != nullptr)
+        set_class_membership(set, nullptr, class_type);
+    // The template's own routine: entered in no scope.
+    a_routine* routine = alloc_routine_entry(type, sc_unspecified, -1);
+    vyr_enter_symbol_scope_info(&routine->source_corresp, symbol);
+    set_class_membership(nullptr, &routine->source_corresp, class_type);
+    set_entity_linkage(&routine->source_corresp, entity_linkage(&class_type->source_corresp));
+    set_entity_access(symbol, &routine->source_corresp, access);
+    routine->source_corresp.position = locator->position;
+    if (definition)
+        routine->flags1 |= rf1_inline;
+    if (locator->name_flags & ilnf_operator_function) {
+        set_routine_special_kind(routine, sfk_operator);
+        routine->special_kind_data = uint8_t(locator->operator_info.operator_kind);
+    } else if (locator->name_flags & ilnf_conversion_function) {
+        set_routine_special_kind(routine, sfk_conversion);
+    } else if (constructor) {
+        set_routine_special_kind(routine, sfk_constructor);
+    }
+    record_symbol_declaration(definition ? (rk_declaration | rk_definition) : rk_declaration,
+                              symbol, locator->position, FALSE);
+    symbol->variant.template_info->prototype_routine = routine;
     return symbol;
 }
 

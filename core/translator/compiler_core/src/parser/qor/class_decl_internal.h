@@ -37,6 +37,12 @@ a_symbol* declare_member_function(a_member_decl_info* record, identifier_locator
                                   a_type* class_type, a_type* type, decl_parse_state* parse_state,
                                   a_boolean definition, a_class_definition_state* state,
                                   an_attribute* attributes, a_boolean implicit = FALSE);
+// A member function template of the class: its symbol (joining an overload
+// set of the name) with the template's own routine; none after an error
+// (Pz556, Pz507, a name that is not a function's).
+a_symbol* declare_member_function_template(identifier_locator* locator, a_type* class_type,
+                                           a_type* type, a_boolean is_static, a_boolean definition,
+                                           uint8_t access);
 // The member of an overload set (or the single member) whose type matches:
 // the same type first, then one that differs only in object qualifiers.
 a_symbol* find_member_matching_type(a_symbol* symbol, a_type* routine_type, void* template_params);

@@ -350,6 +350,9 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
     identifier_locator locator = curr_identifier_locator;
     a_source_position name_position = curr_token_pos;
     a_symbol* member = nullptr;
+    // A member template named with its arguments ("x.f<int>").
+    const a_boolean explicit_args_given = (locator.state_flags & ilsf_template_args) != 0;
+    auto* explicit_args = static_cast<a_template_arg*>(locator.lookup_word);
     // A qualified name that its qualifier does not hold (or a bad
     // qualifier) was reported when it was scanned.
     if (name_reported)
@@ -513,6 +516,10 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
             result->variant.symbol = locator.symbol != nullptr ? locator.symbol : member;
             result->is_bound_member_function = 1;
             result->is_qualified_name = (locator.name_flags & ilnf_qualified) != 0;
+            if (explicit_args_given) {
+                result->has_template_args = 1;
+                result->template_args = explicit_args;
+            }
             result->name_position = name_position;
             result->position = name_position;
             result->end_position = curr_token_end_pos;

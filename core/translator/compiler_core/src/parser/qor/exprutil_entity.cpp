@@ -287,6 +287,14 @@ a_boolean resolve_explicit_template_args(an_operand* operand) {
     fe_assert(instance->kind == sk_routine || instance->kind == sk_member_function);
     a_routine* routine = instance->variant.routine.ptr;
     a_type* type = skip_typerefs(routine->type);
+    if (saved.is_bound_member_function) {
+        // "x.f<int>": the specialization with its object is called like
+        // any member function of the object.
+        operand->variant.symbol = instance;
+        operand->has_template_args = 0;
+        operand->template_args = nullptr;
+        return TRUE;
+    }
     if (instance->kind == sk_member_function && type->variant.routine.extra_info->this_class) {
         make_unbound_member_operand(instance, saved.is_qualified_name, saved.references, operand);
         if (saved.value_kind == vk_rvalue)

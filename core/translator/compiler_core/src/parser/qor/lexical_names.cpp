@@ -666,6 +666,18 @@ a_boolean figis(unsigned options, a_type* object_type) {
                 coalesce_erroneous_qualified_name(locator, start, start_tsn, diag_position);
                 return TRUE;
             }
+            // After "." or "->" a member template of the object's class
+            // comes before a template of the scope.
+            if (next == tok_lt && !global && object_type != nullptr &&
+                is_class_kind_type(skip_typerefs(object_type)) &&
+                !(skip_typerefs(object_type)->flags & tf_incomplete)) {
+                identifier_locator lookup = curr_identifier_locator;
+                lookup.symbol = nullptr;
+                a_symbol* member = lookup_member_in_class(&lookup, skip_typerefs(object_type), 0,
+                                                          nullptr, nullptr);
+                if (member != nullptr && names_function_template(member))
+                    symbol = lookup.symbol != nullptr ? lookup.symbol : member;
+            }
             if (symbol != nullptr && next == tok_lt && names_function_template(symbol))
                 return scan_function_template_id(symbol, start, start_tsn, diag_position, global);
             if (next == tok_colon_colon) {

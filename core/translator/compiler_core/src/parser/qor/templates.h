@@ -340,6 +340,11 @@ void define_needed_static_data_members();
 // After the headers of "template <...>" that introduce no class: declares
 // the function template; returns the token that ends the declaration ("}"
 // after a body).
+// A member function template declared in the class being defined (its
+// headers read): returns the token that ends it ("}" after a body, then
+// current).
+a_token_kind declare_member_template_function(template_param_list* list, a_type* class_type,
+                                              uint8_t access, a_source_position template_position);
 a_token_kind declare_function_template(template_param_list* list, int depth,
                                        a_source_position template_position, a_boolean error);
 // The routine type of the template's specialization for the arguments, or

@@ -1364,7 +1364,75 @@ a_token_kind scan_template_or_explicit_instantiation(a_boolean is_extern) {
     return tok_semicolon;
 }
 
-void scan_member_template_declaration(a_class_definition_state*) {
+namespace {
+
+// Skips a member template declaration that cannot be declared: to its ";"
+// or the "}" of its body (then current), which is returned.
+a_token_kind skip_member_template_rest() {
+    int depth = 0;
+    for (; curr_token != tok_end_of_source; get_token()) {
+        if (curr_token == tok_lparen || curr_token == tok_lbracket || curr_token == tok_lbrace) {
+            ++depth;
+        } else if (curr_token == tok_rparen || curr_token == tok_rbracket) {
+            if (depth > 0)
+                --depth;
+        } else if (curr_token == tok_rbrace) {
+            if (depth == 0)
+                return tok_semicolon; // the class's own "}"
+            if (--depth == 0)
+                return tok_rbrace;
+        } else if (curr_token == tok_semicolon && depth == 0) {
+            return tok_semicolon;
+        }
+    }
+    return tok_semicolon;
+}
+
+// A member template of the class being defined, at "template" (or
+// "export"): its header, then the function template it declares.
+void scan_member_template(a_class_definition_state* state) {
+    a_type* class_type = class_of_current_level();
+    if (curr_token == tok_export)
+        get_token();
+    a_source_position template_position = curr_token_pos;
+    get_token();
+    if (curr_token != tok_lt) {
+        error_at(msg_expected_param_list, &curr_token_pos);
+        pass_over_member_template_declaration();
+        return;
+    }
+    get_token();
+    if (curr_token == tok_gt)
+        internal_error("scan_member_template_declaration: explicit specializations of members "
+                       "are not available yet");
+    const int outer_depth = curr_scope_depth;
+    const int errors = front_end_error_count;
+    template_param_list* list = alloc_template_param_info();
+    push_template_param_scope(list);
+    list->scope_number = scope_stack[curr_scope_depth].number;
+    scan_template_param_list(list, enclosing_template_levels());
+    a_token_kind ending = tok_semicolon;
+    if (curr_token == tok_template) {
+        error_at(msg_multiple_headers, &template_position);
+        ending = skip_member_template_rest();
+    } else if (curr_token == tok_class || curr_token == tok_struct || curr_token == tok_union) {
+        internal_error("scan_member_template_declaration: member class templates are not "
+                       "available yet");
+    } else if (front_end_error_count != errors) {
+        ending = skip_member_template_rest();
+    } else {
+        ending =
+            declare_member_template_function(list, class_type, state->access, template_position);
+    }
+    while (curr_scope_depth > outer_depth)
+        pop_scope();
+    if (ending == tok_rbrace || curr_token == tok_semicolon)
+        get_token();
+}
+
+} // namespace
+
+void scan_member_template_declaration(a_class_definition_state* state) {
     // A member template of a local class is refused (Pz437) and read to its
     // end; other member templates come with their own code.
     if (!in_local_class) {
@@ -1374,8 +1442,8 @@ void scan_member_template_declaration(a_class_definition_state*) {
             pass_over_member_template_declaration();
             return;
         }
-        internal_error("scan_member_template_declaration: member templates are not available "
-                       "yet");
+        scan_member_template(state);
+        return;
     }
     if (curr_token == tok_extern)
         get_token();

@@ -40,6 +40,7 @@ constexpr int msg_local_type_arg = 468;
 constexpr int msg_nonexternal_arg = 475;
 constexpr int msg_unnamed_type_arg = 510;
 constexpr int msg_closing_brace_not_found = 658;
+constexpr int msg_invalid_member_template = 787;
 constexpr int msg_default_template_arg = 705;
 constexpr int msg_default_arg_unreferenced = 802;
 constexpr int msg_default_arg_referenced = 803;
@@ -97,9 +98,11 @@ a_boolean cache_function_template_tokens(token_cache* cache, a_boolean* has_body
 // Reads the declaration specifiers and the declarator of a function
 // template's declaration at the current token: the declared type (none
 // when the specifiers or the declarator failed), its name in *locator and
-// the declarator's parameters in *parse_state.
+// the declarator's parameters in *parse_state. With a class, the
+// declaration is one of its members.
 a_type* rescan_template_declaration(identifier_locator* locator, decl_parse_state* parse_state,
-                                    a_storage_class* storage_class, a_boolean* is_inline) {
+                                    a_storage_class* storage_class, a_boolean* is_inline,
+                                    a_type* class_type = nullptr) {
     decl_position_block position;
     init_decl_position(&position);
     a_decl_spec_result result = 0;
@@ -126,7 +129,13 @@ a_type* rescan_template_declaration(identifier_locator* locator, decl_parse_stat
     a_declarator_result dresult = 0;
     a_type* type = nullptr;
     a_type* innermost = nullptr;
-    declarator(0x20D, &dresult, spec_type, nullptr, locator, &type, &innermost, parse_state,
+    a_declarator_control control = 0x20D;
+    if (class_type != nullptr) {
+        control = dcc_name | dcc_operator_names_allowed | dcc_lookup_option_80;
+        if (*storage_class != sc_static)
+            control |= dcc_member;
+    }
+    declarator(control, &dresult, spec_type, class_type, locator, &type, &innermost, parse_state,
                &position, &attributes);
     issue_deferred_decl_diagnostics(parse_state);
     free_attribute_list(attributes);
@@ -456,6 +465,64 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
     return ending;
 }
 
+a_token_kind declare_member_template_function(template_param_list* list, a_type* class_type,
+                                              uint8_t access, a_source_position template_position) {
+    a_source_position start = curr_token_pos;
+    token_cache cache;
+    init_token_cache(&cache, TRUE);
+    a_boolean has_body = FALSE;
+    if (!cache_function_template_tokens(&cache, &has_body)) {
+        error_at(msg_closing_brace_not_found, &start);
+        free_token_cache(&cache);
+        return tok_semicolon;
+    }
+    const a_token_kind ending = has_body ? tok_rbrace : tok_semicolon;
+    append_end_of_source_token(&cache);
+    // Read once in the class: the template's own routine type.
+    a_source_position saved_position = curr_token_pos;
+    const int errors = front_end_error_count;
+    insert_cached_tokens_into_stream(&cache);
+    identifier_locator locator;
+    decl_parse_state parse_state;
+    a_storage_class storage_class = sc_unspecified;
+    a_boolean is_inline = FALSE;
+    a_type* type =
+        rescan_template_declaration(&locator, &parse_state, &storage_class, &is_inline, class_type);
+    a_boolean complete = curr_token == tok_end_of_source || curr_token == tok_lbrace ||
+                         curr_token == tok_colon || curr_token == tok_try;
+    end_replay(saved_position);
+    free_decl_parse_state_list(parse_state.param_list);
+    a_symbol* templ = nullptr;
+    if (front_end_error_count == errors && type != nullptr && complete &&
+        locator.header != nullptr && !(locator.state_flags & ilsf_erroneous)) {
+        if (!is_routine_type(type) || (locator.name_flags & ilnf_qualified))
+            error_at(msg_invalid_member_template, &locator.position);
+        else
+            templ = declare_member_function_template(&locator, class_type, type,
+                                                     storage_class == sc_static, has_body, access);
+    }
+    if (templ == nullptr) {
+        free_token_cache(&cache);
+        return ending;
+    }
+    template_symbol_supplement* info = templ->variant.template_info;
+    info->flags |= tssf_own_param_list;
+    info->param_list = list;
+    info->cache_param_list = list;
+    info->definition_cache = cache;
+    info->defined = has_body;
+    info->definition_position = locator.position;
+    a_routine* routine = info->prototype_routine;
+    if (is_inline)
+        routine->flags1 |= rf1_inline;
+    if (storage_class == sc_static)
+        routine->storage_kind = sc_static;
+    info->il_template_entry = make_function_template_entry(templ, routine, template_position);
+    routine->template_entry = info->il_template_entry;
+    check_function_template_params(info, list, routine->type);
+    return ending;
+}
+
 // ---------------------------------------------------------------------------
 // Substitution
 
@@ -520,6 +587,12 @@ void scan_specialization_default_args(decl_parse_state* parse_state) {
 a_symbol* declare_function_template_specialization(a_symbol* templ, a_template_arg* args,
                                                    a_source_position* position) {
     template_symbol_supplement* info = templ->variant.template_info;
+    // A member template's specializations are members of its class.
+    a_type* member_class = (templ->flags & sf_parent_is_class) ? templ->parent.class_type : nullptr;
+    a_boolean is_static_member =
+        member_class != nullptr &&
+        skip_typerefs(info->prototype_routine->type)->variant.routine.extra_info->this_class ==
+            nullptr;
     auto* instance = alloc_cleared_record<template_instance_info>();
     ++info->active_declarations;
     a_memory_region saved_region = no_region;
@@ -542,20 +615,27 @@ a_symbol* declare_function_template_specialization(a_symbol* templ, a_template_a
         a_source_position saved_position = curr_token_pos;
         push_template_instantiation_scope(info->param_list, nullptr, nullptr, nullptr, templ, args,
                                           FALSE, 0);
+        if (member_class != nullptr)
+            push_class_reactivation_scope(member_class, 0);
         insert_cached_tokens_into_stream(declaring_tokens(info));
         identifier_locator locator;
         decl_parse_state parse_state;
         a_storage_class storage_class = sc_unspecified;
         a_boolean is_inline = FALSE;
         const int errors = front_end_error_count;
-        type = rescan_template_declaration(&locator, &parse_state, &storage_class, &is_inline);
+        type = rescan_template_declaration(&locator, &parse_state, &storage_class, &is_inline,
+                                           member_class);
         a_boolean complete = curr_token == tok_end_of_source || curr_token == tok_lbrace ||
                              curr_token == tok_colon || curr_token == tok_try;
         if (complete && type != nullptr && front_end_error_count == errors)
             scan_specialization_default_args(&parse_state);
         free_decl_parse_state_list(parse_state.param_list);
+        if (member_class != nullptr)
+            pop_class_reactivation_scope();
         pop_template_instantiation_scope();
         end_replay(saved_position);
+        if (member_class != nullptr && type != nullptr && is_routine_type(type))
+            type = make_member_function_type(type, member_class, is_static_member, FALSE, position);
         if (type == nullptr || !complete || !is_routine_type(type)) {
             if (front_end_error_count == errors)
                 error_at(msg_invalid_function_declaration, position);
@@ -586,6 +666,11 @@ a_symbol* declare_function_template_specialization(a_symbol* templ, a_template_a
     routine->special_kind_data = prototype->special_kind_data;
     routine->flags1 |= prototype->flags1 & rf1_inline;
     routine->template_entry = info->il_template_entry;
+    if (member_class != nullptr) {
+        set_class_membership(nullptr, &routine->source_corresp, member_class);
+        routine->source_corresp.flags3 = uint8_t((routine->source_corresp.flags3 & ~scf3_access) |
+                                                 (prototype->source_corresp.flags3 & scf3_access));
+    }
     a_routine_type_supplement* extra = skip_typerefs(type)->variant.routine.extra_info;
     extra->assoc_routine = routine;
     a_routine_type_supplement* own = skip_typerefs(prototype->type)->variant.routine.extra_info;
@@ -764,18 +849,24 @@ void instantiate_function_template_definition(template_instance_info* info) {
     routine->source_corresp.position = record->definition_position;
     push_template_instantiation_scope(record->cache_param_list, nullptr, nullptr, symbol, templ,
                                       routine->template_args, FALSE, 0);
+    a_type* member_class = (templ->flags & sf_parent_is_class) ? templ->parent.class_type : nullptr;
+    if (member_class != nullptr)
+        push_class_reactivation_scope(member_class, 0);
     insert_cached_tokens_into_stream(&record->definition_cache);
     identifier_locator locator;
     decl_parse_state parse_state;
     a_storage_class storage_class = sc_unspecified;
     a_boolean is_inline = FALSE;
     const int errors = front_end_error_count;
-    a_type* type = rescan_template_declaration(&locator, &parse_state, &storage_class, &is_inline);
+    a_type* type = rescan_template_declaration(&locator, &parse_state, &storage_class, &is_inline,
+                                               member_class);
     if (type != nullptr && front_end_error_count == errors && curr_token == tok_lbrace) {
         mark_routine_defined(routine);
         scan_function_body(routine, &parse_state, sfb_no_explicit_return);
     }
     free_decl_parse_state_list(parse_state.param_list);
+    if (member_class != nullptr)
+        pop_class_reactivation_scope();
     pop_template_instantiation_scope();
     end_replay(saved_position);
     --record->active_instantiations;
