@@ -287,6 +287,9 @@ inline constexpr uint8_t ssk_function = 14;
 inline constexpr unsigned pso_keep_template_params = 0x01;
 inline constexpr unsigned pso_instantiation_mode = 0x06;
 inline constexpr unsigned pso_wrap_up_file_scope = 0x08;
+// The class type given is the class a member template belongs to: its
+// levels lie between the definition context and the instantiation level.
+inline constexpr unsigned pso_member_template_class = 0x10;
 
 // ---------------------------------------------------------------------------
 // Current-scope state

@@ -805,12 +805,14 @@ void push_instantiation_context_scopes(template_param_list* template_info, a_typ
         (definition != context_namespace || instantiation_scope_depth != -1)) {
         push_namespace_chain(ssk_namespace_extension, definition, TRUE, nullptr, 0);
     }
-    if (class_type != nullptr && (class_type->source_corresp.flags2 & scf2_class_member))
+    if (class_type != nullptr && (options & pso_member_template_class))
+        reactivate_class_and_instantiation_scopes(template_info, class_type);
+    else if (class_type != nullptr && (class_type->source_corresp.flags2 & scf2_class_member))
         reactivate_class_and_instantiation_scopes(template_info,
                                                   class_type->source_corresp.parent.class_type);
     push_scope_full(scope_stack[curr_scope_depth].number, ssk_template_instantiation, assoc_type,
                     nullptr, nullptr, instantiated_symbol, template_symbol, template_args,
-                    template_info, nullptr, options);
+                    template_info, nullptr, options & ~pso_member_template_class);
 }
 
 int instantiation_context_stop_depth(int orig_depth) {

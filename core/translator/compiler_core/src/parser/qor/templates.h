@@ -90,6 +90,15 @@ struct template_symbol_supplement {
     a_replayed_class* replayed_classes;
     // A member of an instance: its instance record.
     template_instance_info* instance_info;
+    // Class templates: the definitions of their member function templates
+    // given outside the class, in declaration order. A member function
+    // template: its definition is a qualified declaration outside its
+    // class.
+    struct a_member_template_definition* member_template_definitions;
+    a_boolean defined_outside_class;
+    // Its definition's parameter list begins with the class template's
+    // parameters (named by the definition's outer header).
+    a_boolean definition_binds_class_args;
     // Function templates: the tokens of the first declaration (specifiers
     // and declarator, and the body when it had one) when it was not the
     // definition, replayed to declare each specialization; the definition's
@@ -103,6 +112,23 @@ struct template_symbol_supplement {
     a_boolean not_deducible;
     a_boolean referenced;
 };
+
+// A member function template of a class template defined outside the
+// class ("template<class T> template<class U> U Box<T>::f(U) {...}"): each
+// instance's member template of the name and number of parameters takes it
+// as its definition.
+struct a_member_template_definition {
+    a_member_template_definition* next;
+    a_symbol* class_template;
+    symbol_header* name;
+    int param_count;
+    token_cache tokens;
+    template_param_list* param_list; // the member template's own header
+    a_source_position position;
+};
+// Gives the instance's member templates their definitions from outside
+// the class.
+void pair_member_template_definitions(a_symbol* member_template, a_type* class_type);
 
 // One memoised substitution of a function template: a copy of the
 // argument list and the routine type it gives.
@@ -340,6 +366,10 @@ void define_needed_static_data_members();
 // After the headers of "template <...>" that introduce no class: declares
 // the function template; returns the token that ends the declaration ("}"
 // after a body).
+// Caches the declaration from the current token to its "{" or ";" at
+// bracket level 0, and a body through its "}" (then current). FALSE when
+// the body's closing brace is missing.
+a_boolean cache_function_template_tokens(token_cache* cache, a_boolean* has_body);
 // A member function template declared in the class being defined (its
 // headers read): returns the token that ends it ("}" after a body, then
 // current).

@@ -1237,6 +1237,127 @@ a_boolean names_class_template_member() {
     return member;
 }
 
+// "template<class T> template<class U> U Box<T>::f(U u) {...}" at the
+// declaration after its headers: the definition of a member function
+// template of a class template, kept for the class template's instances,
+// old and new. FALSE when the declaration is not one.
+a_boolean scan_member_template_definition_outside_class(template_param_list* list,
+                                                        a_source_position template_position) {
+    token_cache cache;
+    init_token_cache(&cache, TRUE);
+    a_symbol* templ = nullptr;
+    symbol_header* name = nullptr;
+    a_source_position name_position = curr_token_pos;
+    int params = 0;
+    int depth = 0;
+    a_boolean after_name = FALSE;
+    a_boolean in_params = FALSE;
+    a_boolean params_done = FALSE;
+    a_boolean param_tokens = FALSE;
+    while (curr_token != tok_end_of_source) {
+        if (depth == 0 && (curr_token == tok_semicolon || curr_token == tok_lbrace))
+            break;
+        if (templ == nullptr && depth == 0 && curr_token == tok_identifier &&
+            peek_next_token() == tok_lt && class_template_named(curr_identifier_locator.header)) {
+            a_symbol* named = class_template_named(curr_identifier_locator.header);
+            cache_curr_token(&cache);
+            get_token();
+            int angles = 0;
+            int parens = 0;
+            while (curr_token != tok_end_of_source && curr_token != tok_semicolon &&
+                   curr_token != tok_lbrace) {
+                count_template_brackets(&angles, &parens);
+                cache_curr_token(&cache);
+                get_token();
+                if (angles <= 0)
+                    break;
+            }
+            if (curr_token == tok_colon_colon) {
+                cache_curr_token(&cache);
+                get_token();
+                if (curr_token == tok_identifier) {
+                    templ = named;
+                    name = curr_identifier_locator.header;
+                    name_position = curr_token_pos;
+                    after_name = TRUE;
+                    cache_curr_token(&cache);
+                    get_token();
+                }
+            }
+            continue;
+        }
+        if (curr_token == tok_lparen || curr_token == tok_lbracket) {
+            if (after_name && depth == 0 && curr_token == tok_lparen && !params_done)
+                in_params = TRUE;
+            ++depth;
+        } else if ((curr_token == tok_rparen || curr_token == tok_rbracket) && depth > 0) {
+            if (--depth == 0 && in_params) {
+                in_params = FALSE;
+                params_done = TRUE;
+                if (param_tokens)
+                    ++params;
+            }
+        } else if (in_params && depth == 1) {
+            if (curr_token == tok_comma) {
+                ++params;
+            } else if (!(curr_token == tok_void && !param_tokens && peek_next_token() == tok_rparen)) {
+                param_tokens = TRUE;
+            }
+        }
+        after_name = after_name && !params_done && (in_params || curr_token == tok_identifier);
+        cache_curr_token(&cache);
+        get_token();
+    }
+    if (templ == nullptr || name == nullptr || !params_done || curr_token != tok_lbrace) {
+        // Not a member function template's definition: put back.
+        append_end_of_source_token(&cache);
+        reinsert_cached_token_list(&cache);
+        free_token_cache(&cache);
+        return FALSE;
+    }
+    a_boolean has_body = FALSE;
+    if (!cache_function_template_tokens(&cache, &has_body)) {
+        error_at(msg_closing_brace_not_found, &template_position);
+        free_token_cache(&cache);
+        return TRUE;
+    }
+    append_end_of_source_token(&cache);
+    auto* definition = alloc_cleared_record<a_member_template_definition>();
+    definition->class_template = templ;
+    definition->name = name;
+    definition->param_count = params;
+    definition->tokens = cache;
+    // The definition names the class template's parameters by its outer
+    // header and its own by the inner one: both are bound when it is
+    // replayed, the instance's arguments first.
+    template_param_list* combined = alloc_template_param_info();
+    *combined = *list;
+    combined->enclosing_list = nullptr;
+    combined->parameters = list->enclosing_list->parameters;
+    template_param_record** tail = &combined->parameters;
+    while (*tail != nullptr)
+        tail = &(*tail)->next;
+    *tail = list->parameters;
+    definition->param_list = combined;
+    definition->position = name_position;
+    template_symbol_supplement* info = templ->variant.template_info;
+    a_member_template_definition** link = &info->member_template_definitions;
+    while (*link != nullptr)
+        link = &(*link)->next;
+    *link = definition;
+    // The instances completed before the definition get it too.
+    for (a_symbol* s = info->instances; s != nullptr;
+         s = s->variant.class_struct_union.extra_info->next_instance) {
+        a_type* type = s->variant.class_struct_union.type;
+        if (type->flags & tf_incomplete)
+            continue;
+        a_symbol* found = lookup_name_in_class_type(type, name->text, name_position);
+        if (found != nullptr)
+            pair_member_template_definitions(found, type);
+    }
+    return TRUE;
+}
+
 void complete_required_instances(a_symbol* instances) {
     // The list is newest first.
     std::vector<a_symbol*> required;
@@ -1287,6 +1408,16 @@ a_token_kind template_declaration(a_source_position template_position) {
         scan_template_param_list(inner, level);
         list = inner;
     }
+    // A member template of a class template defined outside its class has
+    // the class template's header and its own.
+    if (headers == 2 && !error && front_end_error_count == errors_before &&
+        curr_token != tok_class && curr_token != tok_struct && curr_token != tok_union &&
+        names_class_template_member() &&
+        scan_member_template_definition_outside_class(list, template_position)) {
+        while (curr_scope_depth > outer_depth)
+            pop_scope();
+        return tok_rbrace;
+    }
     if (headers > 1) {
         error_at(msg_multiple_headers, &template_position);
         error = TRUE;
@@ -1321,6 +1452,49 @@ a_token_kind template_declaration(a_source_position template_position) {
 }
 
 } // namespace
+
+void pair_member_template_definitions(a_symbol* found, a_type* class_type) {
+    a_symbol* instance = class_type->source_corresp.symbol;
+    if (instance == nullptr || instance->kind == sk_class_template)
+        return;
+    a_symbol* templ = instance->variant.class_struct_union.extra_info != nullptr
+                          ? instance->variant.class_struct_union.extra_info->class_template
+                          : nullptr;
+    if (templ == nullptr || templ->variant.template_info == nullptr)
+        return;
+    a_symbol* set = fundamental_symbol(found);
+    a_boolean is_set = set->kind == sk_overloaded_function;
+    for (a_member_template_definition* d = templ->variant.template_info->member_template_definitions;
+         d != nullptr; d = d->next) {
+        if (d->name != set->header)
+            continue;
+        // The first member template of the name and number of parameters
+        // that has no definition yet.
+        for (a_symbol* m = is_set ? set->variant.overloaded_function.first : set; m != nullptr;
+             m = is_set ? m->next : nullptr) {
+            a_symbol* f = fundamental_symbol(m);
+            if (f->kind != sk_function_template)
+                continue;
+            template_symbol_supplement* info = f->variant.template_info;
+            if (info->defined || info->prototype_routine == nullptr)
+                continue;
+            int count = 0;
+            for (a_param_type* p = skip_typerefs(info->prototype_routine->type)
+                                       ->variant.routine.extra_info->param_type_list;
+                 p != nullptr; p = p->next)
+                ++count;
+            if (count != d->param_count)
+                continue;
+            info->definition_cache = d->tokens;
+            info->cache_param_list = d->param_list;
+            info->defined = TRUE;
+            info->defined_outside_class = TRUE;
+            info->definition_binds_class_args = TRUE;
+            info->definition_position = d->position;
+            break;
+        }
+    }
+}
 
 a_token_kind scan_template_or_explicit_instantiation(a_boolean is_extern) {
     if (!dialect_has_templates())
@@ -1436,12 +1610,6 @@ void scan_member_template_declaration(a_class_definition_state* state) {
     // A member template of a local class is refused (Pz437) and read to its
     // end; other member templates come with their own code.
     if (!in_local_class) {
-        // A class template's own definition passes over it: the instances
-        // that are made meet it.
-        if (instantiation_scope_depth < 0 && in_template_definition_context()) {
-            pass_over_member_template_declaration();
-            return;
-        }
         scan_member_template(state);
         return;
     }

@@ -64,9 +64,8 @@ token_cache* declaring_tokens(template_symbol_supplement* info) {
                                                    : &info->definition_cache;
 }
 
-// Caches the declaration from the current token to its "{" or ";" at
-// bracket level 0, and a body through its "}" (then current). FALSE when
-// the body's closing brace is missing.
+} // namespace
+
 a_boolean cache_function_template_tokens(token_cache* cache, a_boolean* has_body) {
     int depth = 0;
     *has_body = FALSE;
@@ -94,6 +93,8 @@ a_boolean cache_function_template_tokens(token_cache* cache, a_boolean* has_body
     }
     return FALSE;
 }
+
+namespace {
 
 // Reads the declaration specifiers and the declarator of a function
 // template's declaration at the current token: the declared type (none
@@ -418,6 +419,7 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
             info->definition_cache = cache;
             info->cache_param_list = list;
             info->defined = TRUE;
+            info->defined_outside_class = (templ->flags & sf_parent_is_class) != 0;
             info->definition_position = locator.position;
             if (is_inline)
                 info->prototype_routine->flags1 |= rf1_inline;
@@ -509,7 +511,12 @@ a_token_kind declare_member_template_function(template_param_list* list, a_type*
     info->flags |= tssf_own_param_list;
     info->param_list = list;
     info->cache_param_list = list;
-    info->definition_cache = cache;
+    // The declaration declares the specializations; a definition given
+    // outside the class only defines them.
+    if (has_body)
+        info->definition_cache = cache;
+    else
+        info->declaration_cache = cache;
     info->defined = has_body;
     info->definition_position = locator.position;
     a_routine* routine = info->prototype_routine;
@@ -520,6 +527,10 @@ a_token_kind declare_member_template_function(template_param_list* list, a_type*
     info->il_template_entry = make_function_template_entry(templ, routine, template_position);
     routine->template_entry = info->il_template_entry;
     check_function_template_params(info, list, routine->type);
+    // A member template of a class instance may have been defined outside
+    // the class template.
+    if (!has_body)
+        pair_member_template_definitions(templ, class_type);
     return ending;
 }
 
@@ -613,10 +624,9 @@ a_symbol* declare_function_template_specialization(a_symbol* templ, a_template_a
         instance->flags |= tiif_invalid;
     } else {
         a_source_position saved_position = curr_token_pos;
-        push_template_instantiation_scope(info->param_list, nullptr, nullptr, nullptr, templ, args,
-                                          FALSE, 0);
-        if (member_class != nullptr)
-            push_class_reactivation_scope(member_class, 0);
+        push_template_instantiation_scope(info->param_list, member_class, nullptr, nullptr, templ,
+                                          args, FALSE,
+                                          member_class != nullptr ? pso_member_template_class : 0);
         insert_cached_tokens_into_stream(declaring_tokens(info));
         identifier_locator locator;
         decl_parse_state parse_state;
@@ -630,8 +640,6 @@ a_symbol* declare_function_template_specialization(a_symbol* templ, a_template_a
         if (complete && type != nullptr && front_end_error_count == errors)
             scan_specialization_default_args(&parse_state);
         free_decl_parse_state_list(parse_state.param_list);
-        if (member_class != nullptr)
-            pop_class_reactivation_scope();
         pop_template_instantiation_scope();
         end_replay(saved_position);
         if (member_class != nullptr && type != nullptr && is_routine_type(type))
@@ -847,11 +855,22 @@ void instantiate_function_template_definition(template_instance_info* info) {
     if (routine->storage_kind == sc_extern)
         routine->storage_kind = sc_unspecified;
     routine->source_corresp.position = record->definition_position;
-    push_template_instantiation_scope(record->cache_param_list, nullptr, nullptr, symbol, templ,
-                                      routine->template_args, FALSE, 0);
     a_type* member_class = (templ->flags & sf_parent_is_class) ? templ->parent.class_type : nullptr;
-    if (member_class != nullptr)
-        push_class_reactivation_scope(member_class, 0);
+    // A member template of a class template defined outside the class
+    // names the class's arguments too.
+    a_template_arg* args = routine->template_args;
+    a_template_arg* combined = nullptr;
+    if (record->definition_binds_class_args && member_class != nullptr) {
+        combined = copy_template_arg_list(template_args_of_class(member_class));
+        a_template_arg** tail = &combined;
+        while (*tail != nullptr)
+            tail = &(*tail)->next;
+        *tail = copy_template_arg_list(routine->template_args);
+        args = combined;
+    }
+    push_template_instantiation_scope(record->cache_param_list, member_class, nullptr, symbol, templ,
+                                      args, FALSE,
+                                      member_class != nullptr ? pso_member_template_class : 0);
     insert_cached_tokens_into_stream(&record->definition_cache);
     identifier_locator locator;
     decl_parse_state parse_state;
@@ -859,16 +878,16 @@ void instantiate_function_template_definition(template_instance_info* info) {
     a_boolean is_inline = FALSE;
     const int errors = front_end_error_count;
     a_type* type = rescan_template_declaration(&locator, &parse_state, &storage_class, &is_inline,
-                                               member_class);
+                                               record->defined_outside_class ? nullptr
+                                                                             : member_class);
     if (type != nullptr && front_end_error_count == errors && curr_token == tok_lbrace) {
         mark_routine_defined(routine);
         scan_function_body(routine, &parse_state, sfb_no_explicit_return);
     }
     free_decl_parse_state_list(parse_state.param_list);
-    if (member_class != nullptr)
-        pop_class_reactivation_scope();
     pop_template_instantiation_scope();
     end_replay(saved_position);
+    free_template_arg_list(combined);
     --record->active_instantiations;
 }
 
