@@ -1590,8 +1590,7 @@ void scan_member_template(a_class_definition_state* state) {
         error_at(msg_multiple_headers, &template_position);
         ending = skip_member_template_rest();
     } else if (curr_token == tok_class || curr_token == tok_struct || curr_token == tok_union) {
-        internal_error("scan_member_template_declaration: member class templates are not "
-                       "available yet");
+        scan_class_template_declaration(list, class_level_depth(class_type), FALSE);
     } else if (front_end_error_count != errors) {
         ending = skip_member_template_rest();
     } else {
