@@ -95,6 +95,9 @@ struct template_symbol_supplement {
     // template: its definition is a qualified declaration outside its
     // class.
     struct a_member_template_definition* member_template_definitions;
+    // Class templates: the partial specializations of member class
+    // templates declared outside the class, in declaration order.
+    struct member_template_record* member_template_records;
     a_boolean defined_outside_class;
     // Its definition's parameter list begins with the class template's
     // parameters (named by the definition's outer header).
@@ -126,6 +129,22 @@ struct a_member_template_definition {
     template_param_list* param_list; // the member template's own header
     a_source_position position;
 };
+// A partial specialization of a member class template declared outside
+// its class template ("template<class T> template<class U> struct
+// Outer<T>::In<U *> {...}"): declared again in every instance of the class
+// template, old and new, from its tokens (the argument list and the body).
+struct member_template_record {
+    member_template_record* next;
+    symbol_header* name;
+    a_type_kind class_key;
+    token_cache tokens;
+    template_param_list* param_list; // the partial specialization's own
+    a_source_position position;
+};
+// Declares the class template's member template records of the member
+// template in the instance.
+void declare_member_templates_of_instance(a_symbol* member_template, a_type* instance_type);
+
 // Gives the instance's member templates their definitions from outside
 // the class.
 void pair_member_template_definitions(a_symbol* member_template, a_type* class_type);

@@ -550,8 +550,11 @@ void check_partial_specialization_against_instances(a_symbol* partial,
 // specialization of the primary template the name denotes. Returns the
 // primary template when the declaration defined the specialization.
 a_symbol* scan_partial_specialization(template_param_list* list, int depth, a_type_kind key_kind,
-                                      identifier_locator* locator, a_boolean error) {
-    a_symbol* primary = existing_in_level(locator->header, depth);
+                                      identifier_locator* locator, a_boolean error,
+                                      a_symbol* member_template = nullptr) {
+    // A member template of an instance is given: its class is reactivated.
+    a_symbol* primary =
+        member_template != nullptr ? member_template : existing_in_level(locator->header, depth);
     if (primary == nullptr || primary->kind != sk_class_template) {
         error_at_str(msg_not_a_template, &locator->position, locator->header->text);
         skip_class_body();
@@ -664,8 +667,13 @@ a_symbol* scan_partial_specialization(template_param_list* list, int depth, a_ty
     if (!cache_class_definition(&info->definition_cache))
         return nullptr;
     info->defined = TRUE;
-    if (curr_token == tok_rbrace)
+    if (member_template != nullptr) {
+        // Declared again for an instance: the definition was checked where
+        // it stands.
+        info->prototype_class->variant.class_struct_union.type->flags &= uint8_t(~tf_incomplete);
+    } else if (curr_token == tok_rbrace) {
         parse_prototype_class(partial);
+    }
     if (curr_token == tok_rbrace)
         get_token();
     check_partial_specialization_against_instances(partial, &locator->position);
@@ -1300,7 +1308,8 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
         } else if (in_params && depth == 1) {
             if (curr_token == tok_comma) {
                 ++params;
-            } else if (!(curr_token == tok_void && !param_tokens && peek_next_token() == tok_rparen)) {
+            } else if (!(curr_token == tok_void && !param_tokens &&
+                         peek_next_token() == tok_rparen)) {
                 param_tokens = TRUE;
             }
         }
@@ -1354,6 +1363,139 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
         a_symbol* found = lookup_name_in_class_type(type, name->text, name_position);
         if (found != nullptr)
             pair_member_template_definitions(found, type);
+    }
+    return TRUE;
+}
+
+// The depth of the level that reactivates the class, or -1.
+int class_reactivation_depth(a_type* class_type) {
+    for (int depth = curr_scope_depth; depth >= 0; --depth) {
+        const a_scope_stack_entry& level = scope_stack[depth];
+        if ((level.kind == ssk_class_reactivation || level.kind == ssk_class) &&
+            level.assoc_type == class_type)
+            return depth;
+    }
+    return -1;
+}
+
+void declare_member_template_in_instance(member_template_record* record, a_symbol* member,
+                                         a_type* instance_type) {
+    a_source_position saved_position = curr_token_pos;
+    // The class's arguments are bound; the partial specialization's
+    // parameters stand for themselves.
+    a_template_arg* own = template_arg_list_for_params(record->param_list);
+    push_template_instantiation_scope(record->param_list, instance_type, nullptr, nullptr, member,
+                                      own, FALSE, pso_member_template_class);
+    int depth = class_reactivation_depth(instance_type);
+    insert_cached_tokens_into_stream(&record->tokens);
+    if (depth >= 0) {
+        identifier_locator locator = null_locator;
+        locator.header = record->name;
+        locator.position = record->position;
+        scan_partial_specialization(record->param_list, depth, record->class_key, &locator, FALSE,
+                                    member);
+    }
+    while (curr_token != tok_end_of_source)
+        get_token();
+    pop_template_instantiation_scope();
+    get_token();
+    curr_token_pos = saved_position;
+}
+
+// "template<class T> template<class U> struct Outer<T>::In<U *> {...}" at
+// its class key: the partial specialization of a member class template,
+// recorded for the class template's instances and declared in the complete
+// ones. FALSE when the declaration is not one (the tokens are put back).
+a_boolean scan_member_partial_specialization_outside_class(template_param_list* list) {
+    token_cache cache;
+    init_token_cache(&cache, TRUE);
+    a_type_kind key_kind = curr_token == tok_union    ? tk_union
+                           : curr_token == tok_struct ? tk_struct
+                                                      : tk_class;
+    cache_curr_token(&cache);
+    get_token();
+    a_symbol* templ = nullptr;
+    if (curr_token == tok_identifier && peek_next_token() == tok_lt)
+        templ = class_template_named(curr_identifier_locator.header);
+    symbol_header* name = nullptr;
+    a_source_position name_position = curr_token_pos;
+    if (templ != nullptr) {
+        cache_curr_token(&cache);
+        get_token();
+        int angles = 0;
+        int parens = 0;
+        while (curr_token != tok_end_of_source && curr_token != tok_semicolon &&
+               curr_token != tok_lbrace) {
+            count_template_brackets(&angles, &parens);
+            cache_curr_token(&cache);
+            get_token();
+            if (angles <= 0)
+                break;
+        }
+        if (curr_token == tok_colon_colon) {
+            cache_curr_token(&cache);
+            get_token();
+            if (curr_token == tok_identifier && peek_next_token() == tok_lt) {
+                name = curr_identifier_locator.header;
+                name_position = curr_token_pos;
+            }
+        }
+    }
+    if (name == nullptr) {
+        append_end_of_source_token(&cache);
+        reinsert_cached_token_list(&cache);
+        free_token_cache(&cache);
+        return FALSE;
+    }
+    free_token_cache(&cache);
+    // The argument list and the body.
+    get_token();
+    token_cache tokens;
+    init_token_cache(&tokens, TRUE);
+    int angles = 0;
+    int parens = 0;
+    while (curr_token != tok_end_of_source && curr_token != tok_semicolon &&
+           curr_token != tok_lbrace && !(curr_token == tok_colon && angles <= 0 && parens == 0)) {
+        count_template_brackets(&angles, &parens);
+        cache_curr_token(&tokens);
+        get_token();
+    }
+    token_cache body;
+    if (!cache_class_definition(&body)) {
+        free_token_cache(&tokens);
+        return TRUE;
+    }
+    if (curr_token == tok_rbrace)
+        get_token();
+    // The body's tokens follow the argument list's.
+    token_record* first = body.head;
+    while (first != nullptr && first->entry_kind == tre_pragmas)
+        first = first->next;
+    if (first != nullptr)
+        copy_tokens_from_cache(first->tsn, UINT32_MAX, &body, &tokens);
+    free_token_cache(&body);
+    append_end_of_source_token(&tokens);
+    auto* record = alloc_cleared_record<member_template_record>();
+    record->name = name;
+    record->class_key = key_kind;
+    record->tokens = tokens;
+    record->param_list = list;
+    record->position = name_position;
+    template_symbol_supplement* info = templ->variant.template_info;
+    member_template_record** link = &info->member_template_records;
+    while (*link != nullptr)
+        link = &(*link)->next;
+    *link = record;
+    // The instances completed before the declaration get it now.
+    for (a_symbol* s = info->instances; s != nullptr;
+         s = s->variant.class_struct_union.extra_info->next_instance) {
+        a_type* type = s->variant.class_struct_union.type;
+        if ((type->flags & tf_incomplete) ||
+            (type->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
+            continue;
+        a_symbol* member = lookup_name_in_class_type(type, name->text, name_position);
+        if (member != nullptr && member->kind == sk_class_template)
+            declare_member_template_in_instance(record, member, type);
     }
     return TRUE;
 }
@@ -1418,6 +1560,13 @@ a_token_kind template_declaration(a_source_position template_position) {
             pop_scope();
         return tok_rbrace;
     }
+    if (headers == 2 && !error && front_end_error_count == errors_before &&
+        (curr_token == tok_class || curr_token == tok_struct || curr_token == tok_union) &&
+        scan_member_partial_specialization_outside_class(list)) {
+        while (curr_scope_depth > outer_depth)
+            pop_scope();
+        return tok_semicolon;
+    }
     if (headers > 1) {
         error_at(msg_multiple_headers, &template_position);
         error = TRUE;
@@ -1453,6 +1602,23 @@ a_token_kind template_declaration(a_source_position template_position) {
 
 } // namespace
 
+void declare_member_templates_of_instance(a_symbol* member, a_type* instance_type) {
+    a_symbol* instance = instance_type->source_corresp.symbol;
+    if (member == nullptr || member->kind != sk_class_template || instance == nullptr ||
+        instance->kind == sk_class_template ||
+        instance->variant.class_struct_union.extra_info == nullptr ||
+        (instance_type->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
+        return;
+    a_symbol* templ = instance->variant.class_struct_union.extra_info->class_template;
+    if (templ == nullptr || templ->variant.template_info == nullptr)
+        return;
+    for (member_template_record* r = templ->variant.template_info->member_template_records;
+         r != nullptr; r = r->next) {
+        if (r->name == member->header)
+            declare_member_template_in_instance(r, member, instance_type);
+    }
+}
+
 void pair_member_template_definitions(a_symbol* found, a_type* class_type) {
     a_symbol* instance = class_type->source_corresp.symbol;
     if (instance == nullptr || instance->kind == sk_class_template)
@@ -1464,7 +1630,8 @@ void pair_member_template_definitions(a_symbol* found, a_type* class_type) {
         return;
     a_symbol* set = fundamental_symbol(found);
     a_boolean is_set = set->kind == sk_overloaded_function;
-    for (a_member_template_definition* d = templ->variant.template_info->member_template_definitions;
+    for (a_member_template_definition* d =
+             templ->variant.template_info->member_template_definitions;
          d != nullptr; d = d->next) {
         if (d->name != set->header)
             continue;
@@ -1590,7 +1757,10 @@ void scan_member_template(a_class_definition_state* state) {
         error_at(msg_multiple_headers, &template_position);
         ending = skip_member_template_rest();
     } else if (curr_token == tok_class || curr_token == tok_struct || curr_token == tok_union) {
-        scan_class_template_declaration(list, class_level_depth(class_type), FALSE);
+        a_symbol* member =
+            scan_class_template_declaration(list, class_level_depth(class_type), FALSE);
+        // Partial specializations declared outside the class template.
+        declare_member_templates_of_instance(member, class_type);
     } else if (front_end_error_count != errors) {
         ending = skip_member_template_rest();
     } else {
