@@ -254,9 +254,6 @@ a_symbol* declare_friend_function(a_member_decl_info* record, identifier_locator
     if (template_param_scope_depth != -1 || is_template_prototype_class(class_type)) {
         return make_unentered_friend_symbol(locator, type);
     }
-    if (template_symbol_for_class_instance(class_type) != nullptr)
-        internal_error("declare_friend_function: friend functions of class template instances "
-                       "are not available yet");
     a_symbol* symbol = nullptr;
     a_boolean erroneous =
         (locator->state_flags & ilsf_erroneous) || is_error_type(type) || !is_routine_type(type);

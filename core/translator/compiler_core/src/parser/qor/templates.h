@@ -98,6 +98,9 @@ struct template_symbol_supplement {
     // Class templates: the partial specializations of member class
     // templates declared outside the class, in declaration order.
     struct member_template_record* member_template_records;
+    // The classes that declared the template a friend: its instances and
+    // specializations, old and new, are their friends.
+    struct a_befriending_class* befriending_classes;
     a_boolean defined_outside_class;
     // Its definition's parameter list begins with the class template's
     // parameters (named by the definition's outer header).
@@ -129,6 +132,15 @@ struct a_member_template_definition {
     template_param_list* param_list; // the member template's own header
     a_source_position position;
 };
+struct a_befriending_class {
+    a_befriending_class* next;
+    a_type* class_type;
+};
+// Makes the new instance of a class template, or the new specialization of
+// a function template, a friend of the classes that befriend the template.
+void update_befriending_classes_for_class(template_symbol_supplement* info, a_type* instance);
+void befriend_routine_instance(template_symbol_supplement* info, a_routine* routine);
+
 // A partial specialization of a member class template declared outside
 // its class template ("template<class T> template<class U> struct
 // Outer<T>::In<U *> {...}"): declared again in every instance of the class
@@ -395,7 +407,8 @@ a_boolean cache_function_template_tokens(token_cache* cache, a_boolean* has_body
 a_token_kind declare_member_template_function(template_param_list* list, a_type* class_type,
                                               uint8_t access, a_source_position template_position);
 a_token_kind declare_function_template(template_param_list* list, int depth,
-                                       a_source_position template_position, a_boolean error);
+                                       a_source_position template_position, a_boolean error,
+                                       a_symbol** declared = nullptr);
 // The routine type of the template's specialization for the arguments, or
 // none when the substitution fails (memoised per template). Parameters
 // without an argument stay, for deduction. With a slot, the arguments are

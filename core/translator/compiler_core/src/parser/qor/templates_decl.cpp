@@ -58,6 +58,8 @@ constexpr int msg_would_have_been_ambiguous = 846;
 constexpr int msg_not_a_template = 864;
 constexpr int msg_storage_class_not_allowed = 80;
 constexpr int msg_closing_brace_not_found = 658;
+constexpr int msg_friend_defines_class_template = 664;
+constexpr int msg_friend_partial_specialization = 865;
 constexpr int msg_args_must_match_params = 498;
 
 // Operator-name kinds read apart from their tokens.
@@ -1729,6 +1731,90 @@ a_token_kind skip_member_template_rest() {
     return tok_semicolon;
 }
 
+// Records the class as befriending the template: its instances (or
+// specializations) made so far become friends of the class now, later ones
+// when they are made.
+void add_befriending_class(a_symbol* templ, a_type* class_type) {
+    template_symbol_supplement* info = templ->variant.template_info;
+    for (a_befriending_class* b = info->befriending_classes; b != nullptr; b = b->next) {
+        if (b->class_type == class_type)
+            return;
+    }
+    auto* entry = alloc_cleared_record<a_befriending_class>();
+    entry->class_type = class_type;
+    entry->next = info->befriending_classes;
+    info->befriending_classes = entry;
+    if (templ->kind == sk_class_template) {
+        for (a_symbol* s = info->instances; s != nullptr;
+             s = s->variant.class_struct_union.extra_info->next_instance) {
+            a_type* type = s->variant.class_struct_union.type;
+            if (type->kind != tk_union &&
+                !(type->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
+                make_class_friend_of_class(class_type, type);
+        }
+    } else {
+        for (template_instance_info* i = info->instance_list; i != nullptr; i = i->next) {
+            if (i->instance != nullptr && i->instance->variant.routine.ptr != nullptr)
+                make_routine_friend_of_class(i->instance->variant.routine.ptr, class_type);
+        }
+    }
+}
+
+// "template<class U> friend ..." in the class being defined, at "friend":
+// a class or function template of the enclosing namespace that the class
+// befriends. Returns the token that ends the declaration.
+a_token_kind declare_friend_template(template_param_list* list, a_type* class_type,
+                                     a_source_position template_position) {
+    a_source_position friend_position = curr_token_pos;
+    get_token();
+    // The class template's own definition names its friends for its
+    // instances; the friend is declared by each instance.
+    const a_boolean prototype = instantiation_scope_depth < 0 && in_template_definition_context();
+    if (curr_token == tok_class || curr_token == tok_struct || curr_token == tok_union) {
+        a_token_kind key = curr_token;
+        get_token();
+        if (curr_token != tok_identifier) {
+            error_at(msg_expected_identifier, &curr_token_pos);
+            return skip_member_template_rest();
+        }
+        identifier_locator locator = curr_identifier_locator;
+        a_token_kind next = peek_next_token();
+        if (next == tok_lt) {
+            error_at(msg_friend_partial_specialization, &curr_token_pos);
+            return skip_member_template_rest();
+        }
+        if (next == tok_lbrace || next == tok_colon) {
+            error_at(msg_friend_defines_class_template, &curr_token_pos);
+            return skip_member_template_rest();
+        }
+        if (prototype)
+            return skip_member_template_rest();
+        a_symbol* templ = class_template_named(locator.header);
+        if (templ == nullptr) {
+            // A template first declared by the friend declaration: the
+            // enclosing namespace's.
+            push_back_curr_token();
+            curr_token = key;
+            curr_token_pos = friend_position;
+            scan_class_template_declaration(list, namespace_scope_depth, FALSE);
+            templ = class_template_named(locator.header);
+        } else {
+            get_token();
+        }
+        if (templ != nullptr)
+            add_befriending_class(original_class_template_symbol(templ), class_type);
+        return tok_semicolon;
+    }
+    if (prototype)
+        return skip_member_template_rest();
+    a_symbol* templ = nullptr;
+    a_token_kind ending =
+        declare_function_template(list, namespace_scope_depth, template_position, FALSE, &templ);
+    if (templ != nullptr)
+        add_befriending_class(templ, class_type);
+    return ending;
+}
+
 // A member template of the class being defined, at "template" (or
 // "export"): its header, then the function template it declares.
 void scan_member_template(a_class_definition_state* state) {
@@ -1756,6 +1842,8 @@ void scan_member_template(a_class_definition_state* state) {
     if (curr_token == tok_template) {
         error_at(msg_multiple_headers, &template_position);
         ending = skip_member_template_rest();
+    } else if (curr_token == tok_friend) {
+        ending = declare_friend_template(list, class_type, template_position);
     } else if (curr_token == tok_class || curr_token == tok_struct || curr_token == tok_union) {
         a_symbol* member =
             scan_class_template_declaration(list, class_level_depth(class_type), FALSE);

@@ -335,7 +335,8 @@ a_template* make_function_template_entry(a_symbol* templ, a_routine* routine,
 } // namespace
 
 a_token_kind declare_function_template(template_param_list* list, int depth,
-                                       a_source_position template_position, a_boolean error) {
+                                       a_source_position template_position, a_boolean error,
+                                       a_symbol** declared) {
     a_source_position start = curr_token_pos;
     token_cache cache;
     init_token_cache(&cache, TRUE);
@@ -426,6 +427,8 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
         } else {
             free_token_cache(&cache);
         }
+        if (declared != nullptr)
+            *declared = templ;
         return ending;
     }
     if (others != nullptr && others->kind != sk_routine && others->kind != sk_overloaded_function &&
@@ -464,6 +467,8 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
     info->il_template_entry = make_function_template_entry(templ, routine, template_position);
     routine->template_entry = info->il_template_entry;
     check_function_template_params(info, list, type);
+    if (declared != nullptr)
+        *declared = templ;
     return ending;
 }
 
@@ -688,6 +693,7 @@ a_symbol* declare_function_template_specialization(a_symbol* templ, a_template_a
     instance->instance = symbol;
     instance->templ = templ;
     symbol->variant.routine.template_info->instance_info = instance;
+    befriend_routine_instance(info, routine);
     instance->next = info->instance_list;
     info->instance_list = instance;
     switch_back_to_region(saved_region);
@@ -868,8 +874,8 @@ void instantiate_function_template_definition(template_instance_info* info) {
         *tail = copy_template_arg_list(routine->template_args);
         args = combined;
     }
-    push_template_instantiation_scope(record->cache_param_list, member_class, nullptr, symbol, templ,
-                                      args, FALSE,
+    push_template_instantiation_scope(record->cache_param_list, member_class, nullptr, symbol,
+                                      templ, args, FALSE,
                                       member_class != nullptr ? pso_member_template_class : 0);
     insert_cached_tokens_into_stream(&record->definition_cache);
     identifier_locator locator;
@@ -877,9 +883,9 @@ void instantiate_function_template_definition(template_instance_info* info) {
     a_storage_class storage_class = sc_unspecified;
     a_boolean is_inline = FALSE;
     const int errors = front_end_error_count;
-    a_type* type = rescan_template_declaration(&locator, &parse_state, &storage_class, &is_inline,
-                                               record->defined_outside_class ? nullptr
-                                                                             : member_class);
+    a_type* type =
+        rescan_template_declaration(&locator, &parse_state, &storage_class, &is_inline,
+                                    record->defined_outside_class ? nullptr : member_class);
     if (type != nullptr && front_end_error_count == errors && curr_token == tok_lbrace) {
         mark_routine_defined(routine);
         scan_function_body(routine, &parse_state, sfb_no_explicit_return);

@@ -888,9 +888,23 @@ a_symbol* find_or_create_class_template_instance(a_symbol* template_symbol, a_te
         type->alignment = 1;
     } else {
         add_to_types_list(type, 0);
+        update_befriending_classes_for_class(info, type);
     }
     *args = nullptr;
     return instance;
+}
+
+void update_befriending_classes_for_class(template_symbol_supplement* info, a_type* instance) {
+    if (instance->kind == tk_union ||
+        (instance->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
+        return;
+    for (a_befriending_class* b = info->befriending_classes; b != nullptr; b = b->next)
+        make_class_friend_of_class(b->class_type, instance);
+}
+
+void befriend_routine_instance(template_symbol_supplement* info, a_routine* routine) {
+    for (a_befriending_class* b = info->befriending_classes; b != nullptr; b = b->next)
+        make_routine_friend_of_class(routine, b->class_type);
 }
 
 a_boolean instantiate_template_class_if_needed(a_type* type) {
