@@ -60,6 +60,9 @@ constexpr int msg_storage_class_not_allowed = 80;
 constexpr int msg_closing_brace_not_found = 658;
 constexpr int msg_friend_defines_class_template = 664;
 constexpr int msg_friend_partial_specialization = 865;
+constexpr int msg_local_friend_template = 978;
+constexpr int msg_nesting_depth_mismatch = 776;
+constexpr int msg_expected_declaration = 169;
 constexpr int msg_args_must_match_params = 498;
 
 // Operator-name kinds read apart from their tokens.
@@ -565,6 +568,25 @@ a_symbol* scan_partial_specialization(template_param_list* list, int depth, a_ty
     primary = original_class_template_symbol(primary);
     a_boolean args_error = FALSE;
     a_template_arg* args = scan_template_argument_list(primary, &args_error);
+    if (!args_error && member_template == nullptr && curr_token == tok_colon_colon &&
+        peek_next_token() == tok_identifier) {
+        // "template<class T> struct Outer<T>::In {...}" for a member class
+        // template In: its own header is missing.
+        get_token();
+        template_symbol_supplement* outer = primary->variant.template_info;
+        a_symbol* member =
+            outer->prototype_class != nullptr
+                ? lookup_name_in_class_type(outer->prototype_class->variant.class_struct_union.type,
+                                            curr_identifier_locator.header->text, curr_token_pos)
+                : nullptr;
+        if (member != nullptr && member->kind == sk_class_template)
+            error_at_sym(msg_nesting_depth_mismatch, &curr_token_pos, member);
+        else
+            error_at(msg_expected_declaration, &curr_token_pos);
+        free_template_arg_list(args);
+        skip_class_body();
+        return nullptr;
+    }
     const a_boolean definition = curr_token == tok_lbrace || curr_token == tok_colon;
     if (args_error) {
         if (definition)
@@ -1731,6 +1753,33 @@ a_token_kind skip_member_template_rest() {
     return tok_semicolon;
 }
 
+// TRUE when the "template" token and its header are followed by "friend";
+// the tokens are read ahead and put back.
+a_boolean names_friend_template() {
+    token_cache cache;
+    init_token_cache(&cache, TRUE);
+    cache_curr_token(&cache);
+    get_token();
+    a_boolean is_friend = FALSE;
+    if (curr_token == tok_lt) {
+        int angles = 0;
+        int parens = 0;
+        while (curr_token != tok_end_of_source && curr_token != tok_semicolon &&
+               curr_token != tok_lbrace) {
+            count_template_brackets(&angles, &parens);
+            cache_curr_token(&cache);
+            get_token();
+            if (angles <= 0)
+                break;
+        }
+        is_friend = curr_token == tok_friend;
+    }
+    append_end_of_source_token(&cache);
+    reinsert_cached_token_list(&cache);
+    free_token_cache(&cache);
+    return is_friend;
+}
+
 // Records the class as befriending the template: its instances (or
 // specializations) made so far become friends of the class now, later ones
 // when they are made.
@@ -1785,7 +1834,9 @@ a_token_kind declare_friend_template(template_param_list* list, a_type* class_ty
         }
         if (next == tok_lbrace || next == tok_colon) {
             error_at(msg_friend_defines_class_template, &curr_token_pos);
-            return skip_member_template_rest();
+            if (skip_member_template_rest() == tok_rbrace)
+                get_token(); // the ";" after the class body is current
+            return tok_semicolon;
         }
         if (prototype)
             return skip_member_template_rest();
@@ -1864,14 +1915,19 @@ void scan_member_template(a_class_definition_state* state) {
 } // namespace
 
 void scan_member_template_declaration(a_class_definition_state* state) {
-    // A member template of a local class is refused (Pz437) and read to its
-    // end; other member templates come with their own code.
+    // A member template of a local class is refused (Pz437, Pz978 for a
+    // friend template) and read to its end.
     if (!in_local_class) {
         scan_member_template(state);
         return;
     }
     if (curr_token == tok_extern)
         get_token();
+    if (curr_token == tok_template && names_friend_template()) {
+        error_at(msg_local_friend_template, &curr_token_pos);
+        pass_over_member_template_declaration();
+        return;
+    }
     scan_template_or_explicit_instantiation(FALSE);
     if (curr_token == tok_semicolon)
         get_token();
