@@ -27,6 +27,7 @@ constexpr int msg_type_in_return_type = 305;
 constexpr int msg_already_declared = 403;
 constexpr int msg_operator_delete_template = 507;
 constexpr int msg_operator_new_template = 556;
+constexpr int msg_static_and_nonstatic = 751;
 constexpr int msg_conversion_never_called = 554;
 constexpr int msg_qualified_static_type = 988;
 
@@ -419,7 +420,8 @@ a_symbol* declare_member_function(a_member_decl_info* record, identifier_locator
 }
 
 a_symbol* declare_member_function_template(identifier_locator* locator, a_type* class_type,
-                                           a_type* type, a_boolean is_static, a_boolean definition,
+                                           a_type* type, template_param_list* list,
+                                           a_boolean is_static, a_boolean definition,
                                            uint8_t access) {
     if (locator->name_flags & ilnf_operator_function) {
         uint32_t kind = locator->operator_info.operator_kind;
@@ -440,6 +442,29 @@ a_symbol* declare_member_function_template(identifier_locator* locator, a_type* 
     if (candidate != nullptr && !is_function_symbol(candidate)) {
         error_at_sym(msg_already_declared, &locator->position, candidate);
         return nullptr;
+    }
+    // A template of the same parameters and parameter types declared
+    // before in the class.
+    if (candidate != nullptr) {
+        a_symbol* f = fundamental_symbol(candidate);
+        a_boolean is_set = f->kind == sk_overloaded_function;
+        for (a_symbol* m = is_set ? f->variant.overloaded_function.first : f; m != nullptr;
+             m = is_set ? m->next : nullptr) {
+            a_symbol* t = fundamental_symbol(m);
+            if (t->kind != sk_function_template || t->variant.template_info == nullptr ||
+                t->variant.template_info->prototype_routine == nullptr ||
+                !template_param_lists_equivalent(t->variant.template_info->param_list, list, FALSE,
+                                                 nullptr))
+                continue;
+            a_type* other = t->variant.template_info->prototype_routine->type;
+            if (!member_types_match(other, type, TRUE))
+                continue;
+            if ((routine_extra(other)->this_class == nullptr) != is_static)
+                error_at(msg_static_and_nonstatic, &locator->position);
+            else
+                error_at_sym(msg_already_declared, &locator->position, t);
+            return nullptr;
+        }
     }
     a_boolean constructor = (routine_extra(type)->flags3 & rtf3_constructor) != 0;
     a_symbol* set = nullptr;

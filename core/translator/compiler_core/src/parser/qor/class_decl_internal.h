@@ -39,9 +39,12 @@ a_symbol* declare_member_function(a_member_decl_info* record, identifier_locator
                                   an_attribute* attributes, a_boolean implicit = FALSE);
 // A member function template of the class: its symbol (joining an overload
 // set of the name) with the template's own routine; none after an error
-// (Pz556, Pz507, a name that is not a function's).
+// (Pz556, Pz507, Pz403 or Pz751 for a template declared before, a name
+// that is not a function's).
+struct template_param_list;
 a_symbol* declare_member_function_template(identifier_locator* locator, a_type* class_type,
-                                           a_type* type, a_boolean is_static, a_boolean definition,
+                                           a_type* type, template_param_list* list,
+                                           a_boolean is_static, a_boolean definition,
                                            uint8_t access);
 // The member of an overload set (or the single member) whose type matches:
 // the same type first, then one that differs only in object qualifiers.

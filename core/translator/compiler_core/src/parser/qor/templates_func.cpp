@@ -505,7 +505,7 @@ a_token_kind declare_member_template_function(template_param_list* list, a_type*
         if (!is_routine_type(type) || (locator.name_flags & ilnf_qualified))
             error_at(msg_invalid_member_template, &locator.position);
         else
-            templ = declare_member_function_template(&locator, class_type, type,
+            templ = declare_member_function_template(&locator, class_type, type, list,
                                                      storage_class == sc_static, has_body, access);
     }
     if (templ == nullptr) {

@@ -1,0 +1,163 @@
+// Member templates: member function templates of a class and of a class
+// template (defined in the class and outside it, called with deduced and
+// explicit arguments, overloaded), member class templates and a partial
+// specialization of one declared outside its class template, friend
+// templates and friend functions defined in a class template. Each kind has
+// an instance made before the late declaration and one made after it.
+// Returns 0 when every result holds, else the number of the first check
+// that failed.
+
+struct Plain {
+    long v;
+    template <class U> U cast() const { return (U)v; }
+    template <class U> U scaled(U k) const;
+    template <class U> static U sq(U x) { return x * x; }
+    template <class U> int set(U) { return 1; }
+    template <class U> int set(U, int) { return 2; }
+};
+template <class U> U Plain::scaled(U k) const { return (U)(v * k); }
+
+template <class T> struct Box {
+    T v;
+    Box(T x) : v(x) {}
+    template <class U> U cast() const { return (U)v; }
+    template <class U> U plus(U u) const;
+    template <class U> T mixed(U u, T t) const;
+    int viaInline() const { return cast<int>() + 1; }
+};
+
+template <class T> struct S {
+    T last;
+    template <class U> int set(U u) {
+        last = (T)u;
+        return 1;
+    }
+    template <class U> int set(U u, int) {
+        last = (T)u + 1;
+        return 2;
+    }
+};
+
+template <class T> struct Outer {
+    template <class U> struct In {
+        T t;
+        U u;
+        int kind() { return 1; }
+    };
+    In<char> kept;
+};
+
+template <class T> class Secret {
+    T hidden;
+
+public:
+    Secret(T h) : hidden(h) {}
+    template <class U> friend U peek(const Secret<U> &s);
+    template <class U> friend class Spy;
+    friend T twice(const Secret &s) { return s.hidden * 2; }
+};
+
+// Instances made before the late declarations below.
+long early_plus() {
+    Box<long> b(70000L);
+    return b.plus(5L);
+}
+S<int> early_s;
+Outer<int> early_outer;
+Secret<long> early_secret(70000L);
+
+template <class T> template <class U> U Box<T>::plus(U u) const { return (U)(u + v); }
+template <class A> template <class B> A Box<A>::mixed(B b, A a) const { return (A)(v + a + b); }
+
+template <class T> template <class U> struct Outer<T>::In<U *> {
+    T t;
+    U *p;
+    int kind() { return 2; }
+    T get() { return t + *p; }
+};
+
+template <class U> U peek(const Secret<U> &s) { return s.hidden; }
+template <class U> class Spy {
+public:
+    template <class V> static V look(const Secret<V> &s) { return s.hidden + 1; }
+};
+
+int f(Outer<int>::In<char> *p) { return p->t + p->u; }
+
+struct TU {
+    int t;
+    char u;
+};
+
+int main() {
+    Plain p;
+    p.v = 70000L;
+    if (p.cast<int>() != (int)70000L)
+        return 1;
+    if (p.cast<char>() != (char)70000L)
+        return 2;
+    if (p.scaled(2L) != 140000L)
+        return 3;
+    if (Plain::sq(300L) != 90000L || p.sq<char>(3) != 9)
+        return 4;
+    if (p.set(3) != 1 || p.set('c', 4) != 2)
+        return 5;
+
+    Box<long> b(70000L);
+    if (b.cast<int>() != (int)70000L || b.cast<char>() != (char)70000L)
+        return 6;
+    if (early_plus() != 70005L || b.plus(30000L) != 100000L)
+        return 7;
+    Box<int> bi(300);
+    if (bi.plus(70000L) != 70300L || bi.mixed('a', 3) != 300 + 3 + 'a')
+        return 8;
+    if (bi.viaInline() != 301)
+        return 9;
+    const Box<long> *pb = &b;
+    if (pb->cast<long>() != 70000L)
+        return 10;
+
+    if (early_s.set(7L) != 1 || early_s.last != 7 || early_s.set(7L, 0) != 2 ||
+        early_s.last != 8)
+        return 11;
+    S<long> sl;
+    if (sl.set(70000L, 1) != 2 || sl.last != 70001L || sl.set('x') != 1 || sl.last != 'x')
+        return 12;
+
+    Outer<int>::In<char> x;
+    x.t = 300;
+    x.u = 5;
+    if (sizeof(x) != sizeof(TU) || f(&x) != 305 || x.kind() != 1)
+        return 13;
+    early_outer.kept.t = 1000;
+    early_outer.kept.u = 'q';
+    if (early_outer.kept.t != 1000 || early_outer.kept.u != 'q')
+        return 14;
+    char c = 5;
+    Outer<int>::In<char *> ip;
+    ip.p = &c;
+    ip.t = 300;
+    if (ip.kind() != 2 || ip.get() != 305)
+        return 15;
+    Outer<long>::In<char *> lp;
+    lp.p = &c;
+    lp.t = 70000L;
+    if (lp.kind() != 2 || lp.get() != 70005L)
+        return 16;
+    Outer<long>::In<long> ll;
+    ll.t = 80000L;
+    ll.u = 3;
+    if (ll.kind() != 1 || ll.t + ll.u != 80003L)
+        return 17;
+
+    if (peek(early_secret) != 70000L)
+        return 18;
+    Secret<int> si(300);
+    if (peek(si) != 300)
+        return 19;
+    if (Spy<char>::look(si) != 301 || Spy<int>::look(early_secret) != 70001L)
+        return 20;
+    if (twice(early_secret) != 140000L || twice(si) != 600)
+        return 21;
+    return 0;
+}
