@@ -397,6 +397,10 @@ void define_needed_static_data_members();
 // After the headers of "template <...>" that introduce no class: declares
 // the function template; returns the token that ends the declaration ("}"
 // after a body).
+// The IL records of a template header's parameters.
+struct a_template_param_list;
+a_template_param_list* make_il_template_params(template_param_list* list,
+                                               a_source_position position);
 // Caches the declaration from the current token to its "{" or ";" at
 // bracket level 0, and a body through its "}" (then current). FALSE when
 // the body's closing brace is missing.
@@ -408,7 +412,8 @@ a_token_kind declare_member_template_function(template_param_list* list, a_type*
                                               uint8_t access, a_source_position template_position);
 a_token_kind declare_function_template(template_param_list* list, int depth,
                                        a_source_position template_position, a_boolean error,
-                                       a_symbol** declared = nullptr);
+                                       a_symbol** declared = nullptr,
+                                       a_symbol** befriended = nullptr);
 // The routine type of the template's specialization for the arguments, or
 // none when the substitution fails (memoised per template). Parameters
 // without an argument stay, for deduction. With a slot, the arguments are

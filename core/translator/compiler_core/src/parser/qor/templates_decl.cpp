@@ -254,6 +254,14 @@ a_template* make_il_template_entry(a_symbol* templ, template_param_list* list,
     entry->kind = 1;
     entry->position = position;
     vyr_enter_symbol_scope_info(&entry->source_corresp, templ);
+    entry->params = make_il_template_params(list, position);
+    return entry;
+}
+
+} // namespace
+
+a_template_param_list* make_il_template_params(template_param_list* list,
+                                               a_source_position position) {
     a_template_param_list* params = alloc_template_param_list();
     params->position = position;
     a_template_param** tail = &params->first;
@@ -276,9 +284,10 @@ a_template* make_il_template_entry(a_symbol* templ, template_param_list* list,
         *tail = param;
         tail = &param->next;
     }
-    entry->params = params;
-    return entry;
+    return params;
 }
+
+namespace {
 
 // The symbol the name already has in the declaring level, if any.
 a_symbol* existing_in_level(symbol_header* header, int depth) {
@@ -1859,8 +1868,11 @@ a_token_kind declare_friend_template(template_param_list* list, a_type* class_ty
     if (prototype)
         return skip_member_template_rest();
     a_symbol* templ = nullptr;
-    a_token_kind ending =
-        declare_function_template(list, namespace_scope_depth, template_position, FALSE, &templ);
+    a_symbol* member = nullptr;
+    a_token_kind ending = declare_function_template(list, namespace_scope_depth, template_position,
+                                                    FALSE, &templ, &member);
+    if (member != nullptr)
+        templ = member;
     if (templ != nullptr)
         add_befriending_class(templ, class_type);
     return ending;

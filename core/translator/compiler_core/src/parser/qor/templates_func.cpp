@@ -321,6 +321,30 @@ void check_redeclared_default_args(template_symbol_supplement* info, a_type* typ
     }
 }
 
+// The member function template of the set whose routine takes as many
+// parameters as the type, or none.
+a_symbol* member_template_of_param_count(a_symbol* found, a_type* type) {
+    auto count = [](a_type* t) {
+        int n = 0;
+        for (a_param_type* p = skip_typerefs(t)->variant.routine.extra_info->param_type_list;
+             p != nullptr; p = p->next)
+            ++n;
+        return n;
+    };
+    if (!is_routine_type(type))
+        return nullptr;
+    a_boolean set = found->kind == sk_overloaded_function;
+    for (a_symbol* m = set ? found->variant.overloaded_function.first : found; m != nullptr;
+         m = set ? m->next : nullptr) {
+        a_symbol* f = fundamental_symbol(m);
+        if (f->kind == sk_function_template && f->variant.template_info != nullptr &&
+            f->variant.template_info->prototype_routine != nullptr &&
+            count(f->variant.template_info->prototype_routine->type) == count(type))
+            return f;
+    }
+    return nullptr;
+}
+
 // The IL record of a function template.
 a_template* make_function_template_entry(a_symbol* templ, a_routine* routine,
                                          a_source_position position) {
@@ -336,7 +360,7 @@ a_template* make_function_template_entry(a_symbol* templ, a_routine* routine,
 
 a_token_kind declare_function_template(template_param_list* list, int depth,
                                        a_source_position template_position, a_boolean error,
-                                       a_symbol** declared) {
+                                       a_symbol** declared, a_symbol** befriended) {
     a_source_position start = curr_token_pos;
     token_cache cache;
     init_token_cache(&cache, TRUE);
@@ -385,6 +409,19 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
         // A namespace member declared before: its template of this type.
         a_symbol* found = locator.symbol != nullptr ? fundamental_symbol(locator.symbol) : nullptr;
         templ = found != nullptr ? same_function_template(found, list, type) : nullptr;
+        if (befriended != nullptr && (locator.state_flags & ilsf_qualifier_is_class) &&
+            found != nullptr && !has_body) {
+            // A member template of another class named a friend: the one of
+            // the name and number of parameters.
+            if (templ == nullptr)
+                templ = member_template_of_param_count(found, type);
+            if (templ != nullptr)
+                *befriended = templ;
+            else
+                error_at_sym(msg_incompatible_declaration, &locator.position, found);
+            free_token_cache(&cache);
+            return ending;
+        }
         if (templ == nullptr) {
             a_namespace* ns = !(locator.state_flags & ilsf_qualifier_is_class)
                                   ? locator.qualifier.namespace_entry
@@ -530,6 +567,9 @@ a_token_kind declare_member_template_function(template_param_list* list, a_type*
     if (storage_class == sc_static)
         routine->storage_kind = sc_static;
     info->il_template_entry = make_function_template_entry(templ, routine, template_position);
+    // A member's specializations are named with their class's arguments
+    // and their own (diagnostics).
+    info->il_template_entry->params = make_il_template_params(list, template_position);
     routine->template_entry = info->il_template_entry;
     check_function_template_params(info, list, routine->type);
     // A member template of a class instance may have been defined outside
