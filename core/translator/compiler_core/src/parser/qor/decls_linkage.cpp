@@ -97,6 +97,17 @@ void init_decl_linkage_info(a_decl_linkage_info* info, int declaration_depth) {
         while (target > 0 && (scope_stack[target].kind == ssk_class ||
                               scope_stack[target].kind == ssk_class_reactivation))
             --target;
+        // A friend declared in a class template instance belongs to the
+        // namespace of the template's definition, below the instantiation's
+        // own levels.
+        if (info->routine_info != nullptr && (info->routine_info->flags & drf_friend) &&
+            (scope_stack[target].kind == ssk_template_instantiation ||
+             scope_stack[target].kind == ssk_lookup_reset)) {
+            while (target > 0 && scope_stack[target].kind != ssk_namespace &&
+                   scope_stack[target].kind != ssk_namespace_extension &&
+                   scope_stack[target].kind != ssk_file)
+                --target;
+        }
     } else if (!is_cplusplus() && info->routine_info != nullptr &&
                info->storage_class == sc_static && function_scope_depth != -1) {
         target = 0;
