@@ -531,14 +531,19 @@ void parse_prototype_class(a_symbol* templ) {
     supplement->being_instantiated = FALSE;
 }
 
-// TRUE when the type mentions the type parameter or the value parameter
-// constant.
-a_boolean type_mentions_param(a_type* type, a_type* param_type, a_constant* param_constant);
+// TRUE when the type mentions the type parameter, the value parameter
+// constant or the template template parameter.
+a_boolean type_mentions_param(a_type* type, a_type* param_type, a_constant* param_constant,
+                              const a_template* param_template = nullptr);
 
-a_boolean args_mention_param(a_template_arg* args, a_type* param_type, a_constant* param_constant) {
+a_boolean args_mention_param(a_template_arg* args, a_type* param_type, a_constant* param_constant,
+                             const a_template* param_template = nullptr) {
     for (a_template_arg* arg = args; arg != nullptr; arg = arg->next) {
         if (arg->kind == tak_type &&
-            type_mentions_param(arg->variant.type, param_type, param_constant))
+            type_mentions_param(arg->variant.type, param_type, param_constant, param_template))
+            return TRUE;
+        if (arg->kind == tak_template && param_template != nullptr &&
+            arg->variant.templ == param_template)
             return TRUE;
         if (arg->kind == tak_nontype && param_constant != nullptr &&
             arg->variant.constant != nullptr &&
@@ -550,7 +555,8 @@ a_boolean args_mention_param(a_template_arg* args, a_type* param_type, a_constan
     return FALSE;
 }
 
-a_boolean type_mentions_param(a_type* type, a_type* param_type, a_constant* param_constant) {
+a_boolean type_mentions_param(a_type* type, a_type* param_type, a_constant* param_constant,
+                              const a_template* param_template) {
     // Walks down the chain of derived types; class arguments nest as deep
     // as the source wrote them.
     while (type != nullptr) {
@@ -575,14 +581,14 @@ a_boolean type_mentions_param(a_type* type, a_type* param_type, a_constant* para
         }
         case tk_ptr_to_member:
             if (type_mentions_param(type->variant.ptr_to_member.class_type, param_type,
-                                    param_constant))
+                                    param_constant, param_template))
                 return TRUE;
             type = type->variant.ptr_to_member.type;
             break;
         case tk_routine:
             for (a_param_type* p = type->variant.routine.extra_info->param_type_list; p != nullptr;
                  p = p->next) {
-                if (type_mentions_param(p->type, param_type, param_constant))
+                if (type_mentions_param(p->type, param_type, param_constant, param_template))
                     return TRUE;
             }
             type = type->variant.routine.return_type;
@@ -590,9 +596,13 @@ a_boolean type_mentions_param(a_type* type, a_type* param_type, a_constant* para
         case tk_class:
         case tk_struct:
         case tk_union:
-            return type->variant.class_struct_union.extra_info != nullptr &&
-                   args_mention_param(type->variant.class_struct_union.extra_info->template_args_1,
-                                      param_type, param_constant);
+            if (type->variant.class_struct_union.extra_info == nullptr)
+                return FALSE;
+            if (param_template != nullptr &&
+                type->variant.class_struct_union.extra_info->template_entry == param_template)
+                return TRUE;
+            return args_mention_param(type->variant.class_struct_union.extra_info->template_args_1,
+                                      param_type, param_constant, param_template);
         default:
             return FALSE;
         }
@@ -615,7 +625,8 @@ a_boolean args_are_own_params(a_template_arg* args, template_param_list* list) {
             if (p->symbol->kind != sk_constant || c == nullptr || c->kind != ck_template_param ||
                 !constants_for_same_template_param(c, p->variant.constant))
                 return FALSE;
-        } else {
+        } else if (p->symbol->kind != sk_class_template ||
+                   arg->variant.templ != p->variant.template_info->il_template_entry) {
             return FALSE;
         }
     }
@@ -711,8 +722,11 @@ a_symbol* scan_partial_specialization(template_param_list* list, int depth, a_ty
     if (!error) {
         for (template_param_record* p = list->parameters; p != nullptr; p = p->next) {
             a_boolean type_param = p->symbol->kind == sk_type;
-            if (!args_mention_param(args, type_param ? p->variant.type : nullptr,
-                                    type_param ? nullptr : p->variant.constant)) {
+            a_boolean template_param = p->symbol->kind == sk_class_template;
+            if (!args_mention_param(
+                    args, type_param ? p->variant.type : nullptr,
+                    type_param || template_param ? nullptr : p->variant.constant,
+                    template_param ? p->variant.template_info->il_template_entry : nullptr)) {
                 error_at_sym2(msg_param_not_used, &p->source_position, p->symbol, partial);
                 error = TRUE;
             }

@@ -529,6 +529,16 @@ a_boolean equiv_template_arg_lists(a_template_arg* a, a_template_arg* b, int opt
         case tak_template: {
             a_template* ea = a->variant.templ;
             a_template* eb = b->variant.templ;
+            if (ea == eb && ea != nullptr)
+                break;
+            if (ea != nullptr && eb != nullptr && (ea->kind == 6 || eb->kind == 6)) {
+                // Template template parameters are known by their entries:
+                // while one is bound its symbol holds the argument's record.
+                if (ea->kind != eb->kind || ea->param_position != eb->param_position ||
+                    ea->param_level != eb->param_level)
+                    result = FALSE;
+                break;
+            }
             a_symbol* sa = ea != nullptr ? ea->source_corresp.symbol : nullptr;
             a_symbol* sb = eb != nullptr ? eb->source_corresp.symbol : nullptr;
             if (sa == nullptr || sb == nullptr ||
