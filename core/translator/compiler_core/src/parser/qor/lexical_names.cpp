@@ -805,8 +805,9 @@ a_symbol* scan_template_name_for_params(template_param_list* wanted, a_symbol* p
     if (curr_token == tok_colon_colon ||
         (curr_token == tok_identifier && peek_next_token() == tok_colon_colon))
         figis(fgo_quiet, nullptr);
-    if (curr_token != tok_identifier) {
-        error_at(40, &curr_token_pos);
+    // A type or a value where a template is wanted: the caller passes over it.
+    if (curr_token != tok_identifier || peek_next_token() == tok_lt) {
+        error_at(896, &curr_token_pos);
         return error_class_template_symbol();
     }
     identifier_locator locator = curr_identifier_locator;

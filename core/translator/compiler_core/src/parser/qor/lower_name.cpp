@@ -837,8 +837,8 @@ void encode_template_args(a_mangling_context& ctx, a_template_arg* args) {
                 encode_template_param_form(ctx, entry, nullptr);
             } else {
                 a_counted_section named = start_section(ctx);
-                add_text(ctx, entry->source_corresp.name != nullptr ? entry->source_corresp.name
-                                                                     : "");
+                add_text(ctx,
+                         entry->source_corresp.name != nullptr ? entry->source_corresp.name : "");
                 if (has_qualification(&entry->source_corresp)) {
                     add_text(ctx, "__");
                     encode_qualification(ctx, &entry->source_corresp, 1);

@@ -239,8 +239,8 @@ template_param_record* scan_template_template_param(int position, int level) {
         error_at(msg_expected_class, &curr_token_pos);
         // A keyword in its place (union, int) is passed over; the name stays.
         if (curr_token != tok_identifier && curr_token != tok_comma && curr_token != tok_gt &&
-            curr_token != tok_assign && curr_token != tok_semicolon &&
-            curr_token != tok_lbrace && curr_token != tok_end_of_source)
+            curr_token != tok_assign && curr_token != tok_semicolon && curr_token != tok_lbrace &&
+            curr_token != tok_end_of_source)
             get_token();
     }
     identifier_locator locator = null_locator;
@@ -723,10 +723,10 @@ a_symbol* scan_partial_specialization(template_param_list* list, int depth, a_ty
         for (template_param_record* p = list->parameters; p != nullptr; p = p->next) {
             a_boolean type_param = p->symbol->kind == sk_type;
             a_boolean template_param = p->symbol->kind == sk_class_template;
-            if (!args_mention_param(
-                    args, type_param ? p->variant.type : nullptr,
-                    type_param || template_param ? nullptr : p->variant.constant,
-                    template_param ? p->variant.template_info->il_template_entry : nullptr)) {
+            if (!args_mention_param(args, type_param ? p->variant.type : nullptr,
+                                    type_param || template_param ? nullptr : p->variant.constant,
+                                    template_param ? p->variant.template_info->il_template_entry
+                                                   : nullptr)) {
                 error_at_sym2(msg_param_not_used, &p->source_position, p->symbol, partial);
                 error = TRUE;
             }

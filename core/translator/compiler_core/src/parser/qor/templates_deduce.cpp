@@ -201,8 +201,8 @@ a_boolean deduce_class(a_type* concrete, a_type* pattern, a_template_arg** args,
         // C<T> with C a template template parameter: C takes the concrete
         // class's template, then the arguments deduce.
         a_symbol* primary = original_class_template_symbol(concrete_template);
-        if (!deduce_template(primary->variant.template_info->il_template_entry, pattern_entry,
-                             args, params))
+        if (!deduce_template(primary->variant.template_info->il_template_entry, pattern_entry, args,
+                             params))
             return FALSE;
         return deduce_arg_lists(concrete->variant.class_struct_union.extra_info->template_args_1,
                                 pattern->variant.class_struct_union.extra_info->template_args_1,

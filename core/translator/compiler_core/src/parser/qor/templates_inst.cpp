@@ -19,6 +19,7 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical.h"
 #include "parser/qor/lexical_names.h"
+#include "parser/qor/lookup.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
@@ -242,7 +243,8 @@ a_type* substitute_class(a_type* type, a_template_arg* args, template_param_list
     if (own->template_entry != nullptr && own->template_entry->kind == 6) {
         // An instance of a template template parameter: of the template its
         // argument gives.
-        a_template* given = substitute_template_template_arg(args, own->template_entry, list, error);
+        a_template* given =
+            substitute_template_template_arg(args, own->template_entry, list, error);
         if (*error)
             return type;
         if (given != nullptr && given != own->template_entry && given->source_corresp.symbol)
@@ -374,7 +376,8 @@ a_template_arg* default_arg_for(template_param_record* p, a_template_arg* args,
     }
     if (p->symbol->kind == sk_class_template) {
         a_template_arg* arg = alloc_template_arg(tak_template);
-        arg->variant.templ = substitute_template_template_arg(args, p->default_arg.templ, list, error);
+        arg->variant.templ =
+            substitute_template_template_arg(args, p->default_arg.templ, list, error);
         return arg;
     }
     a_template_arg* arg = alloc_template_arg(tak_nontype);
@@ -385,6 +388,17 @@ a_template_arg* default_arg_for(template_param_record* p, a_template_arg* args,
 // A template argument expression that is not wanted (too many
 // arguments): read and dropped.
 void skip_template_argument() {
+    // The name of a class template, given for a template template parameter.
+    if (curr_token == tok_identifier && peek_next_token() != tok_lt &&
+        peek_next_token() != tok_colon_colon) {
+        identifier_locator copy = curr_identifier_locator;
+        copy.symbol = nullptr;
+        a_symbol* symbol = lookup_identifier_with_options(&copy, 0);
+        if (symbol != nullptr && fundamental_symbol(symbol)->kind == sk_class_template) {
+            get_token();
+            return;
+        }
+    }
     if (token_starts_type_specifier(FALSE)) {
         a_type* type = nullptr;
         scan_type_id(&type, nullptr);
@@ -421,7 +435,8 @@ a_symbol* template_symbol_in_context(a_symbol* template_symbol) {
     // A bound template template parameter holds its argument's supplement,
     // whose template entry names the argument's symbol.
     template_symbol_supplement* info = template_symbol->variant.template_info;
-    if (info == nullptr || (info->flags & tssf_error_template) || info->il_template_entry == nullptr)
+    if (info == nullptr || (info->flags & tssf_error_template) ||
+        info->il_template_entry == nullptr)
         return template_symbol;
     a_symbol* named = info->il_template_entry->source_corresp.symbol;
     return named != nullptr ? named : template_symbol;
@@ -570,7 +585,8 @@ a_boolean template_arg_is_dependent(a_template_arg* arg) {
         template_symbol_supplement* info = get_template_supplement(symbol);
         if (arg->variant.templ != nullptr && arg->variant.templ->kind == 6)
             return TRUE;
-        return info != nullptr && (info->flags & (tssf_unknown_template | tssf_template_template_param));
+        return info != nullptr &&
+               (info->flags & (tssf_unknown_template | tssf_template_template_param));
     }
     }
     return FALSE;
@@ -786,10 +802,14 @@ a_template_arg* scan_given_template_args(a_symbol* template_symbol, template_par
                         own != nullptr ? own->param_list : nullptr, p->symbol, &at);
                     template_symbol_supplement* info = get_template_supplement(given);
                     if (info == nullptr || (info->flags & tssf_error_template) ||
-                        info->il_template_entry == nullptr)
+                        info->il_template_entry == nullptr) {
                         *error = TRUE;
-                    else
+                        if (curr_token != tok_comma && curr_token != tok_gt &&
+                            curr_token != tok_shift_right)
+                            skip_template_argument();
+                    } else {
                         arg->variant.templ = info->il_template_entry;
+                    }
                 } else {
                     internal_error("scan_template_argument_list: template expected");
                 }

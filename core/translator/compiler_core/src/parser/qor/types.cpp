@@ -2777,7 +2777,8 @@ a_boolean deduced_param_callback(a_type* type, a_boolean* stop) {
         // An instance of a template template parameter, or one with such a
         // parameter among its arguments.
         a_class_type_supplement* extra = type->variant.class_struct_union.extra_info;
-        if (extra != nullptr && extra->template_entry != nullptr && extra->template_entry->kind == 6)
+        if (extra != nullptr && extra->template_entry != nullptr &&
+            extra->template_entry->kind == 6)
             found = TRUE;
         for (a_template_arg* arg = template_args_of_class(type); arg != nullptr; arg = arg->next) {
             if (arg->kind == tak_nontype && constant_involves_template_param(arg->variant.constant))
