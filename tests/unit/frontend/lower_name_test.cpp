@@ -83,9 +83,10 @@ TEST_F(MangleTest, FunctionsAreNamedWithTheirParameterTypes) {
         {"void f(const char *) {}", "f", "f__FPCc"},
         {"void f(char *const) {}", "f", "f__FPc"},
         {"void f(char *const *) {}", "f", "f__FPCPc"},
-        {"void f(unsigned char, signed char, char, short, unsigned short) {}", "f", "f__FUcSccsUs"},
-        {"void f(long, unsigned long, unsigned, bool, wchar_t, float, double, long double) {}", "f",
-         "f__FlUlUibwfdr"},
+        {"void f(unsigned char, signed char, char, short, unsigned short) {}", "f",
+         "f__FUcSccsUs"},
+        {"void f(long, unsigned long, unsigned, bool, wchar_t, float, double, long double) {}",
+         "f", "f__FlUlUibwfdr"},
         {"void f(int a[3]) {}", "f", "f__FPi"},
         {"void f(int (*a)[3]) {}", "f", "f__FPA3_i"},
         {"void f(void (*)(), void (*)()) {}", "f", "f__FPFv_vT1"},
@@ -98,7 +99,8 @@ TEST_F(MangleTest, FunctionsAreNamedWithTheirParameterTypes) {
         // are referred back to.
         {"void f(int, int, int, int, int, int, int, int, int, int, int, int) {}", "f",
          "f__FiN91N21"},
-        {"void f(char, int, int, int, int, int, int, int, int, int, char) {}", "f", "f__FciN82T1"},
+        {"void f(char, int, int, int, int, int, int, int, int, int, char) {}", "f",
+         "f__FciN82T1"},
         {"void f(char, short, long, int, float, double, long double, bool, wchar_t,\n"
          "       unsigned char, unsigned char) {}",
          "f", "f__FcslifdrbwUcUc"},
@@ -127,12 +129,13 @@ TEST_F(MangleTest, MembersOfNamespacesAndClassesAreQualified) {
         {"namespace geo { namespace inner { int scale; } }", "scale", "scale__Q2_3geo5inner"},
         {"namespace N { int v; }", "v", "v__1N"},
         {"namespace N { enum K { A }; } int g(N::K k) { return k; }", "g", "g__FQ2_1N1K"},
-        {"struct A { struct B { int b; }; }; int g(A::B *p) { return p->b; }", "g", "g__FPQ2_1A1B"},
+        {"struct A { struct B { int b; }; }; int g(A::B *p) { return p->b; }", "g",
+         "g__FPQ2_1A1B"},
         {"struct A { int a; }; int operator+(A &x, A &y) { return x.a + y.a; }", "operator+",
          "__pl__FR1AT1"},
         // A C-linkage operator function keeps its name and qualification.
-        {"struct A { int a; }; extern \"C\" int operator-(A &x, A &y) { return 0; }", "operator-",
-         "__mi"},
+        {"struct A { int a; }; extern \"C\" int operator-(A &x, A &y) { return 0; }",
+         "operator-", "__mi"},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -233,9 +236,9 @@ TEST_F(MangleTest, LongNamesAreCompressedByBackReferences) {
     const std::string with_j_component = "20namespacenamespaceJB";
     std::string with_j =
         "J__Q3_" + with_j_component + with_j_component + "3abc3abcF" + std::string(24, 'i');
-    EXPECT_EQ(compressed_mangled_name(with_j), "__CPR" + std::to_string(with_j.size()) +
-                                                   "__JJ__Q3_20namespacenamespaceJJBJ6J" +
-                                                   "3abc3abcF" + std::string(24, 'i'));
+    EXPECT_EQ(compressed_mangled_name(with_j),
+              "__CPR" + std::to_string(with_j.size()) + "__JJ__Q3_20namespacenamespaceJJBJ6J" +
+                  "3abc3abcF" + std::string(24, 'i'));
     // A back-reference that saves less than the prefix costs is not used.
     std::string small = "f__Q3_10namespaceA10namespaceA5innerF" + std::string(24, 'i');
     EXPECT_EQ(compressed_mangled_name(small), small);
