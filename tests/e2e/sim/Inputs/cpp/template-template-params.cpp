@@ -54,9 +54,12 @@ template <template <class> class C, class T> struct Derived : C<T> {
 template <class T> struct Is {
     enum { value = 0 };
 };
-template <template <class> class C> struct Is<C<int>> {
+// The old spelling "> >" (">>" closes two lists only in C++11).
+// clang-format off
+template <template <class> class C> struct Is<C<int> > {
     enum { value = 1 };
 };
+// clang-format on
 
 int use(Wrap<Pair, int>* w) {
     return w->c.first;
@@ -72,6 +75,12 @@ template <template <class> class C, class T> T make(T v) {
     tmp.only = v;
     return tmp.sum();
 }
+
+// Specializations named with explicit arguments only.
+template <template <class> class C> int fixed_size() {
+    return sizeof(C<long>);
+}
+int (*wrapped_total)(Wrap<Pair, int>&) = &f<Pair, int>;
 
 // A template declared late: an instance that names it before its
 // definition, completed after it.
@@ -127,8 +136,10 @@ int main() {
     d.only = 8;
     if (d.doubled() != 16)
         return 11;
-    if (Is<Pair<int>>::value != 1 || Is<Pair<char>>::value != 0 || Is<int>::value != 0)
+    // clang-format off
+    if (Is<Pair<int> >::value != 1 || Is<Pair<char> >::value != 0 || Is<int>::value != 0)
         return 12;
+    // clang-format on
     if (f(w) != 8 || g(w.c) != 14 || g(s.c) != 140000L)
         return 13;
     if (make<Single>(33) != 33 || make<Single, long>(70001L) != 70001L)
@@ -137,5 +148,10 @@ int main() {
     late.c.v = 'a';
     if (early != 0 || late.total() != 'b' || sizeof(late) != sizeof(Late<char>))
         return 15;
+    if (wrapped_total(w) != 8 || fixed_size<Single>() != sizeof(long))
+        return 16;
+    int (*size_of_pair)() = &fixed_size<Pair>;
+    if (size_of_pair() != 2 * sizeof(long))
+        return 17;
     return 0;
 }
