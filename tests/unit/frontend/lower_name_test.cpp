@@ -334,6 +334,36 @@ TEST_F(MangleTest, TemplateInstancesCarryTheirArguments) {
         EXPECT_EQ(Names(c.source), c.mangled) << c.source;
 }
 
+TEST_F(MangleTest, TemplatesGivenAsTemplateArguments) {
+    ASSERT_EQ(Lower("template<class T> struct Pair { T a, b; };\n"
+                    "template<template<class> class C, class T> struct Wrap { C<T> c; };\n"
+                    "namespace N { template<class T> struct P { T v; }; }\n"
+                    "template<template<class> class C> struct W { C<char> c; };\n"
+                    "int use(Wrap<Pair, int> *w) { return w->c.a; }\n"
+                    "int n(W<N::P> *w) { return w->c.v; }\n"
+                    "template<template<class> class C, class T> T f(Wrap<C, T> &w) "
+                    "{ return w.c.a; }\n"
+                    "template<template<class> class C, class T> T g(C<T> &c) { return c.a; }\n"
+                    "int call(Wrap<Pair, int> &w) { return f(w) + g(w.c); }\n"),
+              "");
+    struct Case {
+        const char* source;
+        const char* mangled;
+    };
+    const Case cases[] = {
+        // A template argument is its name in a counted section; one in a
+        // namespace adds "__" and its qualification.
+        {"use", "use__FP18Wrap__tm__7_4Pairi"},
+        {"n", "n__FP15W__tm__7_5P__1N"},
+        // In the template's own types a template template parameter is its
+        // Z form, and a class it stands for carries its arguments inside.
+        {"f", "f__tm__7_4Pairi__FR18Wrap__tm__7_Z1ZZ2Z_Z2Z"},
+        {"g", "g__tm__7_4Pairi__FRZ1__tm__4_Z2ZZ_Z2Z"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Names(c.source), c.mangled) << c.source;
+}
+
 TEST_F(MangleTest, InstancesOfPartialSpecializations) {
     ASSERT_EQ(Lower("template<class T> struct IsPtr { int v; };\n"
                     "template<class T> struct IsPtr<T *> { int m() { return 1; } };\n"

@@ -246,7 +246,14 @@ void scan_identifier(an_operand* result, unsigned flags, int level) {
                 make_overloaded_function_operand(symbol, TRUE, result);
             break;
         case sk_class_template:
-            fe_assert(in_template_definition_context());
+            // Outside a template definition the name of a class template
+            // (given where a value is wanted) lacks its argument list.
+            if (!in_template_definition_context()) {
+                cancel_references(references);
+                error_at_sym(441, &position, symbol);
+                make_error_operand(result);
+                break;
+            }
             make_dependent_function_operand(symbol, FALSE, nullptr, qualified, result);
             result->value_kind = vk_function;
             break;

@@ -1215,6 +1215,9 @@ struct a_template {
     } entity;
     a_template* related_templates[3];
     uintptr_t words_1[4];
+    // A template template parameter (kind 6): its position and level.
+    int32_t param_position;
+    int32_t param_level;
 };
 
 enum a_template_param_kind : uint8_t {

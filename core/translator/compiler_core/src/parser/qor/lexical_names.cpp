@@ -804,8 +804,61 @@ a_template_arg* scan_template_args_without_parameters(a_boolean) {
     internal_error("scan_template_args_without_parameters: templates are not available yet");
 }
 
-a_symbol* scan_template_template_argument(a_symbol*, a_source_position*) {
-    internal_error("scan_template_template_argument: templates are not available yet");
+a_symbol* scan_template_template_argument(a_symbol* param_template, a_source_position* position) {
+    template_symbol_supplement* own = get_template_supplement(param_template);
+    return scan_template_name_for_params(
+        own != nullptr && (own->flags & tssf_template_template_param) ? own->param_list : nullptr,
+        param_template, position);
+}
+
+a_symbol* scan_template_name_for_params(template_param_list* wanted, a_symbol* param,
+                                        a_source_position* position) {
+    a_source_position start = curr_token_pos;
+    if (curr_token == tok_colon_colon ||
+        (curr_token == tok_identifier && peek_next_token() == tok_colon_colon))
+        figis(fgo_quiet, nullptr);
+    // A type or a value where a template is wanted: the caller passes over it.
+    if (curr_token != tok_identifier || peek_next_token() == tok_lt) {
+        error_at(896, &curr_token_pos);
+        return error_class_template_symbol();
+    }
+    identifier_locator locator = curr_identifier_locator;
+    const char* text = locator.header != nullptr ? locator.header->text : "";
+    a_boolean erroneous = (locator.state_flags & ilsf_erroneous) != 0;
+    a_symbol* found = nullptr;
+    if (locator.name_flags & ilnf_qualified) {
+        found = locator.symbol;
+    } else {
+        locator.symbol = nullptr;
+        found = lookup_identifier_with_options(&locator, 0);
+    }
+    get_token();
+    if (erroneous)
+        return error_class_template_symbol();
+    if (found != nullptr)
+        found = fundamental_symbol(found);
+    // Inside a class template its own name is the template.
+    if (found != nullptr && found->kind == sk_type && found->variant.type.is_injected_class_name &&
+        class_template_for_type_symbol(found) != nullptr)
+        found = class_template_for_type_symbol(found);
+    if (found == nullptr || found->kind == sk_undefined) {
+        error_at_str(20, &start, text);
+        return error_class_template_symbol();
+    }
+    if (found->kind != sk_class_template) {
+        error_at_sym(730, &start, found);
+        return error_class_template_symbol();
+    }
+    found = template_symbol_in_context(found);
+    template_symbol_supplement* given = found->variant.template_info;
+    if (given->flags & tssf_error_template)
+        return found;
+    if (wanted != nullptr && !template_param_list_kinds_match(wanted, given->param_list)) {
+        error_at_sym2(999, position != nullptr ? position : &start, found, param);
+        return error_class_template_symbol();
+    }
+    record_symbol_reference(0x1, found, start, FALSE);
+    return found;
 }
 
 void get_destructor_name(a_type* class_type, a_boolean, a_symbol* qualifier) {

@@ -60,6 +60,11 @@ a_boolean class_has_placeholder_members(a_type* class_type);
 a_boolean skip_dependent_template_args();
 a_template_arg* scan_template_args_without_parameters(a_boolean expression_context);
 a_symbol* scan_template_template_argument(a_symbol* param_template, a_source_position* position);
+// The same, checked against the parameters the template template
+// parameter wants (none: not checked); the parameter names it in Pz999.
+struct template_param_list;
+a_symbol* scan_template_name_for_params(template_param_list* wanted, a_symbol* param,
+                                        a_source_position* position);
 void get_destructor_name(a_type* class_type, a_boolean flag, a_symbol* qualifier);
 void check_qualified_name_options(a_source_position* position, unsigned options);
 void check_qualified_declarator_name(unsigned options, a_source_position* position);

@@ -351,7 +351,32 @@ void encode_qualifier_class_name(a_mangling_context& ctx, a_type* class_type) {
 
 // A class, enumeration or other named type: its qualification, then the
 // class in a counted section or the name with its length.
+// A template template parameter: 'Z', its position, the level when it is
+// not 1, then (for a class it stands for) the class's arguments, and 'Z'.
+void encode_template_param_form(a_mangling_context& ctx, const a_template* entry,
+                                a_template_arg* args) {
+    add_char(ctx, 'Z');
+    add_unsigned(ctx, (unsigned long)entry->param_position);
+    if (entry->param_level != 1) {
+        add_char(ctx, '_');
+        add_unsigned(ctx, (unsigned long)entry->param_level);
+    }
+    if (args != nullptr) {
+        add_text(ctx, "__tm__");
+        encode_template_args(ctx, args);
+    }
+    add_char(ctx, 'Z');
+}
+
 void encode_named_type(a_mangling_context& ctx, a_type* type) {
+    if (is_class_kind_type(type)) {
+        a_class_type_supplement* extra = type->variant.class_struct_union.extra_info;
+        if (extra != nullptr && extra->template_entry != nullptr &&
+            extra->template_entry->kind == 6) {
+            encode_template_param_form(ctx, extra->template_entry, extra->template_args_1);
+            return;
+        }
+    }
     a_source_corresp* corresp = &type->source_corresp;
     if ((corresp->flags4 & scf4_mangled) && (corresp->flags4 & scf4_mangled_not_final) &&
         !ctx.in_template_args && corresp->name != nullptr &&
@@ -800,6 +825,26 @@ void encode_template_args(a_mangling_context& ctx, a_template_arg* args) {
                 encode_type(ctx, value->type);
             }
             encode_constant_literal(ctx, value);
+            break;
+        }
+        case tak_template: {
+            // A template: its parameter's form, or its name in a counted
+            // section with its qualification.
+            const a_template* entry = arg->variant.templ;
+            if (entry == nullptr) {
+                add_char(ctx, '?');
+            } else if (entry->kind == 6) {
+                encode_template_param_form(ctx, entry, nullptr);
+            } else {
+                a_counted_section named = start_section(ctx);
+                add_text(ctx,
+                         entry->source_corresp.name != nullptr ? entry->source_corresp.name : "");
+                if (has_qualification(&entry->source_corresp)) {
+                    add_text(ctx, "__");
+                    encode_qualification(ctx, &entry->source_corresp, 1);
+                }
+                end_section(ctx, named);
+            }
             break;
         }
         default:

@@ -660,6 +660,7 @@ struct template_param_record {
     union {
         a_type* type;
         a_constant* constant;
+        a_template* templ;
     } default_arg;
 };
 // The parameter has no argument at the innermost instantiation.

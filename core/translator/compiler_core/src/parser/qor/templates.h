@@ -180,6 +180,7 @@ inline constexpr uint8_t tssf_unknown_template = 0x02;
 inline constexpr uint8_t tssf_error_template = 0x04;     // the shared error class template
 inline constexpr uint8_t tssf_own_param_list = 0x08;     // a function template's own parameters
 inline constexpr uint8_t tssf_not_class_template = 0x10; // a class template symbol of another sort
+inline constexpr uint8_t tssf_template_template_param = 0x20;
 
 // One instance of a member function or static data member of a class
 // template: the instance's member, the template's member it is made from,
@@ -352,6 +353,20 @@ a_symbol* matching_template_function(a_symbol* template_symbol, a_type* routine_
                                      a_template_arg* explicit_args, a_boolean explicit_flag,
                                      a_boolean qualification, a_boolean deferred,
                                      a_boolean* created);
+
+// Template template parameters.
+// The template a template symbol stands for: the argument's while a
+// template template parameter is bound in an instantiation, else itself.
+a_symbol* template_symbol_in_context(a_symbol* template_symbol);
+// TRUE when a template with the parameters given can be the argument of a
+// template template parameter with the parameters wanted: the same kinds in
+// the same order, value parameters of compatible types, template template
+// parameters compared in turn.
+a_boolean template_param_list_kinds_match(template_param_list* wanted, template_param_list* given);
+// The template entry after substitution: a template template parameter of
+// the list's level becomes the template its argument gives.
+a_template* substitute_template_template_arg(a_template_arg* args, a_template* templ,
+                                             template_param_list* params, a_boolean* error);
 
 // The argument list naming each parameter of the list.
 a_template_arg* template_arg_list_for_params(template_param_list* params);

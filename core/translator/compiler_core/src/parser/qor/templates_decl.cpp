@@ -47,6 +47,10 @@ constexpr int msg_not_class_template = 730;
 constexpr int msg_extern_c_template = 800;
 constexpr int msg_no_templates_in_ec = 875;
 constexpr int msg_class_param = 952;
+constexpr int msg_empty_template_param_header = 994;
+constexpr int msg_expected_class = 995;
+constexpr int msg_class_keyword_required = 996;
+constexpr int msg_same_name_as_own_param = 1006;
 constexpr int msg_expected_template = 1067;
 constexpr int msg_tag_kind_incompatible = 469;
 constexpr int msg_already_fully_specialized = 834;
@@ -198,6 +202,95 @@ template_param_record* scan_nontype_param(int position) {
     return record;
 }
 
+void scan_template_param_list(template_param_list* list, int level);
+
+// template <parameters> class C, and C = Name: a parameter that stands for a
+// class template. Its own parameters sit one level deeper, in a scope of
+// their own that ends with its header.
+template_param_record* scan_template_template_param(int position, int level) {
+    a_source_position start = curr_token_pos;
+    get_token(); // "template"
+    template_param_list* own = alloc_template_param_info();
+    if (curr_token != tok_lt) {
+        error_at(msg_expected_param_list, &curr_token_pos);
+    } else if (peek_next_token() == tok_gt) {
+        get_token();
+        error_at(msg_empty_template_param_header, &curr_token_pos);
+        get_token();
+    } else {
+        get_token();
+        const int outer_depth = curr_scope_depth;
+        own->enclosing_list = scope_stack[curr_scope_depth].template_info;
+        push_template_param_scope(own);
+        own->scope_number = scope_stack[curr_scope_depth].number;
+        scan_template_param_list(own, enclosing_template_levels());
+        while (curr_scope_depth > outer_depth)
+            pop_scope();
+    }
+    if (curr_token == tok_template) {
+        // Its header is the only one it may have.
+        error_at(msg_multiple_headers, &curr_token_pos);
+        static uint8_t stop_set[number_of_token_kinds];
+        stop_set[tok_class] = stop_set[tok_comma] = stop_set[tok_gt] = 1;
+        stop_set[tok_semicolon] = stop_set[tok_lbrace] = 1;
+        skip_tokens_to_stop_set(stop_set, TRUE);
+    }
+    if (curr_token == tok_class) {
+        get_token();
+    } else if (curr_token == tok_struct) {
+        error_at(msg_class_keyword_required, &curr_token_pos);
+        get_token();
+    } else {
+        error_at(msg_expected_class, &curr_token_pos);
+        // A keyword in its place (union, int) is passed over; the name stays.
+        if (curr_token != tok_identifier && curr_token != tok_comma && curr_token != tok_gt &&
+            curr_token != tok_assign && curr_token != tok_semicolon && curr_token != tok_lbrace &&
+            curr_token != tok_end_of_source)
+            get_token();
+    }
+    identifier_locator locator = null_locator;
+    const a_boolean named = curr_token == tok_identifier;
+    if (named) {
+        locator = curr_identifier_locator;
+        locator.symbol = nullptr;
+        for (template_param_record* p = own->parameters; p != nullptr; p = p->next) {
+            if (p->symbol->header == locator.header) {
+                error_at(msg_same_name_as_own_param, &locator.position);
+                break;
+            }
+        }
+        get_token();
+    }
+    a_symbol* symbol = declare_param_symbol(sk_class_template, named ? &locator : nullptr, start);
+    template_symbol_supplement* info = symbol->variant.template_info;
+    info->flags |= tssf_template_template_param;
+    info->class_key = tk_class;
+    info->param_list = own;
+    info->cache_param_list = own;
+    a_template* entry = alloc_template();
+    entry->kind = 6;
+    entry->position = named ? locator.position : start;
+    entry->param_position = position;
+    entry->param_level = level;
+    vyr_enter_symbol_scope_info(&entry->source_corresp, symbol);
+    info->il_template_entry = entry;
+    check_template_param_defaults(own);
+    template_param_record* record = alloc_template_param_symbol_info(symbol);
+    record->position = position;
+    record->source_position = named ? locator.position : start;
+    if (curr_token == tok_assign) {
+        get_token();
+        a_source_position at = curr_token_pos;
+        a_symbol* value = scan_template_template_argument(symbol, &at);
+        template_symbol_supplement* given = get_template_supplement(value);
+        if (given != nullptr && given->il_template_entry != nullptr) {
+            record->default_arg.templ = given->il_template_entry;
+            record->flags |= tprf_has_default;
+        }
+    }
+    return record;
+}
+
 // The parameters of one header, from the token after "<" through ">".
 void scan_template_param_list(template_param_list* list, int level) {
     add_stop_token(tok_semicolon);
@@ -221,8 +314,7 @@ void scan_template_param_list(template_param_list* list, int level) {
             if (after != tok_star && after != tok_and)
                 record = scan_type_param(position, level);
         } else if (curr_token == tok_template) {
-            internal_error("scan_template_param_list: template template parameters are not "
-                           "available yet");
+            record = scan_template_template_param(position, level);
         }
         if (record == nullptr)
             record = scan_nontype_param(position);
@@ -272,6 +364,11 @@ a_template_param_list* make_il_template_params(template_param_list* list,
             param->param.type = p->variant.type;
             if (p->flags & tprf_has_default)
                 param->default_arg.type = p->default_arg.type;
+        } else if (p->symbol->kind == sk_class_template) {
+            param->kind = tpk_template;
+            param->param.templ = p->variant.template_info->il_template_entry;
+            if (p->flags & tprf_has_default)
+                param->default_arg.templ = p->default_arg.templ;
         } else {
             param->kind = tpk_nontype;
             param->param.constant = p->variant.constant;
@@ -448,14 +545,19 @@ void parse_prototype_class(a_symbol* templ) {
     supplement->being_instantiated = FALSE;
 }
 
-// TRUE when the type mentions the type parameter or the value parameter
-// constant.
-a_boolean type_mentions_param(a_type* type, a_type* param_type, a_constant* param_constant);
+// TRUE when the type mentions the type parameter, the value parameter
+// constant or the template template parameter.
+a_boolean type_mentions_param(a_type* type, a_type* param_type, a_constant* param_constant,
+                              const a_template* param_template = nullptr);
 
-a_boolean args_mention_param(a_template_arg* args, a_type* param_type, a_constant* param_constant) {
+a_boolean args_mention_param(a_template_arg* args, a_type* param_type, a_constant* param_constant,
+                             const a_template* param_template = nullptr) {
     for (a_template_arg* arg = args; arg != nullptr; arg = arg->next) {
         if (arg->kind == tak_type &&
-            type_mentions_param(arg->variant.type, param_type, param_constant))
+            type_mentions_param(arg->variant.type, param_type, param_constant, param_template))
+            return TRUE;
+        if (arg->kind == tak_template && param_template != nullptr &&
+            arg->variant.templ == param_template)
             return TRUE;
         if (arg->kind == tak_nontype && param_constant != nullptr &&
             arg->variant.constant != nullptr &&
@@ -467,7 +569,8 @@ a_boolean args_mention_param(a_template_arg* args, a_type* param_type, a_constan
     return FALSE;
 }
 
-a_boolean type_mentions_param(a_type* type, a_type* param_type, a_constant* param_constant) {
+a_boolean type_mentions_param(a_type* type, a_type* param_type, a_constant* param_constant,
+                              const a_template* param_template) {
     // Walks down the chain of derived types; class arguments nest as deep
     // as the source wrote them.
     while (type != nullptr) {
@@ -492,14 +595,14 @@ a_boolean type_mentions_param(a_type* type, a_type* param_type, a_constant* para
         }
         case tk_ptr_to_member:
             if (type_mentions_param(type->variant.ptr_to_member.class_type, param_type,
-                                    param_constant))
+                                    param_constant, param_template))
                 return TRUE;
             type = type->variant.ptr_to_member.type;
             break;
         case tk_routine:
             for (a_param_type* p = type->variant.routine.extra_info->param_type_list; p != nullptr;
                  p = p->next) {
-                if (type_mentions_param(p->type, param_type, param_constant))
+                if (type_mentions_param(p->type, param_type, param_constant, param_template))
                     return TRUE;
             }
             type = type->variant.routine.return_type;
@@ -507,9 +610,13 @@ a_boolean type_mentions_param(a_type* type, a_type* param_type, a_constant* para
         case tk_class:
         case tk_struct:
         case tk_union:
-            return type->variant.class_struct_union.extra_info != nullptr &&
-                   args_mention_param(type->variant.class_struct_union.extra_info->template_args_1,
-                                      param_type, param_constant);
+            if (type->variant.class_struct_union.extra_info == nullptr)
+                return FALSE;
+            if (param_template != nullptr &&
+                type->variant.class_struct_union.extra_info->template_entry == param_template)
+                return TRUE;
+            return args_mention_param(type->variant.class_struct_union.extra_info->template_args_1,
+                                      param_type, param_constant, param_template);
         default:
             return FALSE;
         }
@@ -532,7 +639,8 @@ a_boolean args_are_own_params(a_template_arg* args, template_param_list* list) {
             if (p->symbol->kind != sk_constant || c == nullptr || c->kind != ck_template_param ||
                 !constants_for_same_template_param(c, p->variant.constant))
                 return FALSE;
-        } else {
+        } else if (p->symbol->kind != sk_class_template ||
+                   arg->variant.templ != p->variant.template_info->il_template_entry) {
             return FALSE;
         }
     }
@@ -650,8 +758,11 @@ a_symbol* scan_partial_specialization(template_param_list* list, int depth, a_ty
     if (!error) {
         for (template_param_record* p = list->parameters; p != nullptr; p = p->next) {
             a_boolean type_param = p->symbol->kind == sk_type;
+            a_boolean template_param = p->symbol->kind == sk_class_template;
             if (!args_mention_param(args, type_param ? p->variant.type : nullptr,
-                                    type_param ? nullptr : p->variant.constant)) {
+                                    type_param || template_param ? nullptr : p->variant.constant,
+                                    template_param ? p->variant.template_info->il_template_entry
+                                                   : nullptr)) {
                 error_at_sym2(msg_param_not_used, &p->source_position, p->symbol, partial);
                 error = TRUE;
             }

@@ -26,6 +26,9 @@ int list_level(template_param_list* params) {
          p = p->next) {
         if (p->symbol->kind == sk_type && p->variant.type != nullptr)
             return int(p->variant.type->variant.template_param.extra_info->word_2);
+        if (p->symbol->kind == sk_class_template && p->variant.template_info != nullptr &&
+            p->variant.template_info->il_template_entry != nullptr)
+            return p->variant.template_info->il_template_entry->param_level;
     }
     return -1;
 }
@@ -136,6 +139,55 @@ a_boolean deduce_bound(a_type* concrete, a_type* pattern, a_template_arg** args,
 a_boolean deduce_arg_lists(a_template_arg* concrete, a_template_arg* pattern, a_template_arg** args,
                            template_param_list* params, unsigned options);
 
+// The template a class template entry names, a partial specialization
+// counting as its primary.
+a_symbol* primary_of_entry(a_template* entry) {
+    a_symbol* symbol = entry != nullptr ? entry->source_corresp.symbol : nullptr;
+    return symbol != nullptr && symbol->kind == sk_class_template
+               ? original_class_template_symbol(symbol)
+               : symbol;
+}
+
+// A template argument: a template template parameter of the deduced level
+// takes the concrete template when their parameters are of the same kinds;
+// any other must be the same template.
+a_boolean deduce_template(a_template* concrete, a_template* pattern, a_template_arg** args,
+                          template_param_list* params) {
+    if (concrete == nullptr || pattern == nullptr)
+        return concrete == pattern;
+    if (concrete == pattern)
+        return TRUE;
+    a_symbol* concrete_symbol = primary_of_entry(concrete);
+    if (concrete_symbol == nullptr || concrete_symbol->kind != sk_class_template ||
+        (concrete_symbol->variant.template_info->flags & tssf_error_template))
+        return FALSE;
+    if (pattern->kind == 6 && pattern->param_level == list_level(params)) {
+        template_param_record* param = params->parameters;
+        while (param != nullptr && param->position != pattern->param_position)
+            param = param->next;
+        if (param == nullptr || param->symbol->kind != sk_class_template)
+            return FALSE;
+        if (!template_param_list_kinds_match(param->variant.template_info->param_list,
+                                             concrete_symbol->variant.template_info->param_list))
+            return FALSE;
+        a_template_arg* arg = nth_deduced_arg(args, params, pattern->param_position);
+        if (arg == nullptr || arg->kind != tak_template)
+            return FALSE;
+        a_template* value = concrete_symbol->variant.template_info->il_template_entry;
+        if (arg->variant.templ == nullptr) {
+            arg->variant.templ = value;
+            return TRUE;
+        }
+        return class_templates_equivalent(primary_of_entry(arg->variant.templ), concrete_symbol);
+    }
+    a_symbol* pattern_symbol = primary_of_entry(pattern);
+    if (pattern_symbol == nullptr || pattern_symbol->kind != sk_class_template)
+        return FALSE;
+    return class_templates_equivalent(pattern_symbol, concrete_symbol) ||
+           same_template(pattern_symbol->variant.template_info,
+                         concrete_symbol->variant.template_info);
+}
+
 a_boolean deduce_class(a_type* concrete, a_type* pattern, a_template_arg** args,
                        template_param_list* params, unsigned options) {
     if (concrete == pattern)
@@ -144,6 +196,18 @@ a_boolean deduce_class(a_type* concrete, a_type* pattern, a_template_arg** args,
     a_symbol* concrete_template = template_symbol_for_class_instance(concrete);
     if (pattern_template == nullptr || concrete_template == nullptr)
         return same_types(concrete, pattern);
+    a_template* pattern_entry = pattern->variant.class_struct_union.extra_info->template_entry;
+    if (pattern_entry != nullptr && pattern_entry->kind == 6) {
+        // C<T> with C a template template parameter: C takes the concrete
+        // class's template, then the arguments deduce.
+        a_symbol* primary = original_class_template_symbol(concrete_template);
+        if (!deduce_template(primary->variant.template_info->il_template_entry, pattern_entry, args,
+                             params))
+            return FALSE;
+        return deduce_arg_lists(concrete->variant.class_struct_union.extra_info->template_args_1,
+                                pattern->variant.class_struct_union.extra_info->template_args_1,
+                                args, params, options);
+    }
     if (!class_templates_equivalent(original_class_template_symbol(pattern_template),
                                     original_class_template_symbol(concrete_template)))
         return FALSE;
@@ -172,7 +236,7 @@ a_boolean deduce_arg_lists(a_template_arg* concrete, a_template_arg* pattern, a_
                 return FALSE;
             break;
         case tak_template:
-            if (concrete->variant.templ != pattern->variant.templ)
+            if (!deduce_template(concrete->variant.templ, pattern->variant.templ, args, params))
                 return FALSE;
             break;
         }

@@ -822,7 +822,9 @@ a_type* function_template_for_routine_entry(a_symbol* template_symbol, a_templat
         return nullptr;
     }
     for (; p != nullptr; p = p->next) {
-        *tail = alloc_template_arg(p->symbol->kind == sk_type ? tak_type : tak_nontype);
+        *tail = alloc_template_arg(p->symbol->kind == sk_type       ? tak_type
+                                   : p->symbol->kind == sk_constant ? tak_nontype
+                                                                    : tak_template);
         tail = &(*tail)->next;
     }
     a_type* type = template_args_complete(list, info->param_list)

@@ -19,6 +19,7 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical.h"
 #include "parser/qor/lexical_names.h"
+#include "parser/qor/lookup.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
@@ -44,6 +45,9 @@ int list_level(template_param_list* list) {
     const template_param_record* first = list->parameters;
     if (first->symbol->kind == sk_type && first->variant.type != nullptr)
         return int(first->variant.type->variant.template_param.extra_info->word_2);
+    if (first->symbol->kind == sk_class_template && first->variant.template_info != nullptr &&
+        first->variant.template_info->il_template_entry != nullptr)
+        return first->variant.template_info->il_template_entry->param_level;
     return -1;
 }
 
@@ -235,6 +239,17 @@ a_type* substitute_class(a_type* type, a_template_arg* args, template_param_list
     a_symbol* templ = template_symbol_for_class_instance(type);
     if (templ == nullptr)
         return type;
+    a_class_type_supplement* own = type->variant.class_struct_union.extra_info;
+    if (own->template_entry != nullptr && own->template_entry->kind == 6) {
+        // An instance of a template template parameter: of the template its
+        // argument gives.
+        a_template* given =
+            substitute_template_template_arg(args, own->template_entry, list, error);
+        if (*error)
+            return type;
+        if (given != nullptr && given != own->template_entry && given->source_corresp.symbol)
+            templ = given->source_corresp.symbol;
+    }
     a_template_arg* head = nullptr;
     a_template_arg** tail = &head;
     for (a_template_arg* arg = template_args_of_class(type); arg != nullptr; arg = arg->next) {
@@ -246,7 +261,8 @@ a_type* substitute_class(a_type* type, a_template_arg* args, template_param_list
         else if (arg->kind == tak_nontype)
             copy->variant.constant = substitute_constant(arg->variant.constant, args, list, error);
         else
-            copy->variant.templ = arg->variant.templ;
+            copy->variant.templ =
+                substitute_template_template_arg(args, arg->variant.templ, list, error);
         *tail = copy;
         tail = &copy->next;
     }
@@ -358,6 +374,12 @@ a_template_arg* default_arg_for(template_param_record* p, a_template_arg* args,
             substitute_type(p->default_arg.type, args, list, list_level(list), position, 0, error);
         return arg;
     }
+    if (p->symbol->kind == sk_class_template) {
+        a_template_arg* arg = alloc_template_arg(tak_template);
+        arg->variant.templ =
+            substitute_template_template_arg(args, p->default_arg.templ, list, error);
+        return arg;
+    }
     a_template_arg* arg = alloc_template_arg(tak_nontype);
     arg->variant.constant = substitute_constant(p->default_arg.constant, args, list, error);
     return arg;
@@ -366,6 +388,17 @@ a_template_arg* default_arg_for(template_param_record* p, a_template_arg* args,
 // A template argument expression that is not wanted (too many
 // arguments): read and dropped.
 void skip_template_argument() {
+    // The name of a class template, given for a template template parameter.
+    if (curr_token == tok_identifier && peek_next_token() != tok_lt &&
+        peek_next_token() != tok_colon_colon) {
+        identifier_locator copy = curr_identifier_locator;
+        copy.symbol = nullptr;
+        a_symbol* symbol = lookup_identifier_with_options(&copy, 0);
+        if (symbol != nullptr && fundamental_symbol(symbol)->kind == sk_class_template) {
+            get_token();
+            return;
+        }
+    }
     if (token_starts_type_specifier(FALSE)) {
         a_type* type = nullptr;
         scan_type_id(&type, nullptr);
@@ -381,7 +414,76 @@ void skip_template_argument() {
 // Argument lists
 
 a_boolean same_template(template_symbol_supplement* a, template_symbol_supplement* b) {
-    return a == b;
+    if (a == b)
+        return TRUE;
+    // Two template template parameters: the same position and level, and
+    // equivalent parameters.
+    if (a == nullptr || b == nullptr || !(a->flags & tssf_template_template_param) ||
+        !(b->flags & tssf_template_template_param) || a->il_template_entry == nullptr ||
+        b->il_template_entry == nullptr)
+        return FALSE;
+    const a_template* ea = a->il_template_entry;
+    const a_template* eb = b->il_template_entry;
+    return ea->param_position == eb->param_position && ea->param_level == eb->param_level &&
+           template_param_list_kinds_match(a->param_list, b->param_list);
+}
+
+a_symbol* template_symbol_in_context(a_symbol* template_symbol) {
+    if (template_symbol == nullptr || template_symbol->kind != sk_class_template ||
+        !(template_symbol->flags & sf_template_parameter))
+        return template_symbol;
+    // A bound template template parameter holds its argument's supplement,
+    // whose template entry names the argument's symbol.
+    template_symbol_supplement* info = template_symbol->variant.template_info;
+    if (info == nullptr || (info->flags & tssf_error_template) ||
+        info->il_template_entry == nullptr)
+        return template_symbol;
+    a_symbol* named = info->il_template_entry->source_corresp.symbol;
+    return named != nullptr ? named : template_symbol;
+}
+
+a_boolean template_param_list_kinds_match(template_param_list* wanted, template_param_list* given) {
+    template_param_record* a = wanted != nullptr ? wanted->parameters : nullptr;
+    template_param_record* b = given != nullptr ? given->parameters : nullptr;
+    for (; a != nullptr && b != nullptr; a = a->next, b = b->next) {
+        if (a->symbol->kind != b->symbol->kind)
+            return FALSE;
+        if (a->symbol->kind == sk_constant) {
+            a_type* ta = a->variant.constant != nullptr ? a->variant.constant->type : nullptr;
+            a_type* tb = b->variant.constant != nullptr ? b->variant.constant->type : nullptr;
+            if (ta == nullptr || tb == nullptr || is_error_type(ta) || is_error_type(tb))
+                continue;
+            // A type that names another parameter is known only with arguments.
+            if (type_contains_template_param(ta) || type_contains_template_param(tb))
+                continue;
+            if (!f_types_are_compatible(ta, tb, 0))
+                return FALSE;
+        } else if (a->symbol->kind == sk_class_template) {
+            template_symbol_supplement* ia = a->variant.template_info;
+            template_symbol_supplement* ib = b->variant.template_info;
+            if (ia == nullptr || ib == nullptr ||
+                !template_param_list_kinds_match(ia->param_list, ib->param_list))
+                return FALSE;
+        }
+    }
+    return a == nullptr && b == nullptr;
+}
+
+a_template* substitute_template_template_arg(a_template_arg* args, a_template* templ,
+                                             template_param_list* params, a_boolean* error) {
+    if (templ == nullptr || templ->kind != 6 || *error)
+        return templ;
+    int level = list_level(params);
+    if (level >= 0 && templ->param_level != level)
+        return templ;
+    a_template_arg* arg = nth_arg(args, templ->param_position);
+    if (arg == nullptr)
+        return templ;
+    if (arg->kind != tak_template) {
+        *error = TRUE;
+        return templ;
+    }
+    return arg->variant.templ != nullptr ? arg->variant.templ : templ;
 }
 
 a_boolean equiv_template_arg_lists(a_template_arg* a, a_template_arg* b, int options) {
@@ -442,6 +544,16 @@ a_boolean equiv_template_arg_lists(a_template_arg* a, a_template_arg* b, int opt
         case tak_template: {
             a_template* ea = a->variant.templ;
             a_template* eb = b->variant.templ;
+            if (ea == eb && ea != nullptr)
+                break;
+            if (ea != nullptr && eb != nullptr && (ea->kind == 6 || eb->kind == 6)) {
+                // Template template parameters are known by their entries:
+                // while one is bound its symbol holds the argument's record.
+                if (ea->kind != eb->kind || ea->param_position != eb->param_position ||
+                    ea->param_level != eb->param_level)
+                    result = FALSE;
+                break;
+            }
             a_symbol* sa = ea != nullptr ? ea->source_corresp.symbol : nullptr;
             a_symbol* sb = eb != nullptr ? eb->source_corresp.symbol : nullptr;
             if (sa == nullptr || sb == nullptr ||
@@ -471,7 +583,10 @@ a_boolean template_arg_is_dependent(a_template_arg* arg) {
         a_symbol* symbol =
             arg->variant.templ != nullptr ? arg->variant.templ->source_corresp.symbol : nullptr;
         template_symbol_supplement* info = get_template_supplement(symbol);
-        return info != nullptr && (info->flags & tssf_unknown_template);
+        if (arg->variant.templ != nullptr && arg->variant.templ->kind == 6)
+            return TRUE;
+        return info != nullptr &&
+               (info->flags & (tssf_unknown_template | tssf_template_template_param));
     }
     }
     return FALSE;
@@ -554,7 +669,7 @@ a_boolean template_args_match_params(a_template_arg* args, a_symbol* template_sy
         template_symbol_supplement* own = p->variant.template_info;
         template_symbol_supplement* given = get_template_supplement(argument);
         if (own == nullptr || given == nullptr ||
-            !template_param_lists_equivalent(own->param_list, given->param_list, FALSE, nullptr))
+            !template_param_list_kinds_match(own->param_list, given->param_list))
             return FALSE;
     }
     return TRUE;
@@ -679,9 +794,24 @@ a_template_arg* scan_given_template_args(a_symbol* template_symbol, template_par
                     arg->variant.constant = value;
                     if (value->kind == ck_error)
                         *error = TRUE;
+                } else if (p->symbol->kind == sk_class_template) {
+                    arg = alloc_template_arg(tak_template);
+                    a_source_position at = curr_token_pos;
+                    template_symbol_supplement* own = p->variant.template_info;
+                    a_symbol* given = scan_template_name_for_params(
+                        own != nullptr ? own->param_list : nullptr, p->symbol, &at);
+                    template_symbol_supplement* info = get_template_supplement(given);
+                    if (info == nullptr || (info->flags & tssf_error_template) ||
+                        info->il_template_entry == nullptr) {
+                        *error = TRUE;
+                        if (curr_token != tok_comma && curr_token != tok_gt &&
+                            curr_token != tok_shift_right)
+                            skip_template_argument();
+                    } else {
+                        arg->variant.templ = info->il_template_entry;
+                    }
                 } else {
-                    internal_error("scan_template_argument_list: template template arguments "
-                                   "are not available yet");
+                    internal_error("scan_template_argument_list: template expected");
                 }
                 arg->flags |= taf_explicit;
                 *tail = arg;
@@ -742,12 +872,15 @@ a_template_arg* template_arg_list_for_params(template_param_list* params) {
     a_template_arg** tail = &head;
     for (template_param_record* p = params != nullptr ? params->parameters : nullptr; p != nullptr;
          p = p->next) {
-        a_template_arg* arg =
-            alloc_template_arg(p->symbol->kind == sk_type ? tak_type : tak_nontype);
+        a_template_arg* arg = alloc_template_arg(p->symbol->kind == sk_type       ? tak_type
+                                                 : p->symbol->kind == sk_constant ? tak_nontype
+                                                                                  : tak_template);
         if (p->symbol->kind == sk_type)
             arg->variant.type = p->variant.type;
-        else
+        else if (p->symbol->kind == sk_constant)
             arg->variant.constant = p->variant.constant;
+        else
+            arg->variant.templ = p->variant.template_info->il_template_entry;
         arg->flags |= taf_explicit;
         *tail = arg;
         tail = &arg->next;
@@ -770,7 +903,8 @@ a_template_arg* substitute_template_args_in_arg_list(a_template_arg* list, a_tem
             copy->variant.constant =
                 substitute_constant(arg->variant.constant, args, params, error);
         else
-            copy->variant.templ = arg->variant.templ;
+            copy->variant.templ =
+                substitute_template_template_arg(args, arg->variant.templ, params, error);
         *tail = copy;
         tail = &copy->next;
     }
@@ -852,6 +986,7 @@ a_type* substitute_array_type(unsigned options, a_type* array_type, a_template_a
 a_symbol* find_or_create_class_template_instance(a_symbol* template_symbol, a_template_arg** args) {
     if (template_symbol == nullptr || template_symbol->kind != sk_class_template)
         internal_error("find_or_create_class_template_instance: not a class template");
+    template_symbol = template_symbol_in_context(template_symbol);
     template_symbol_supplement* info = template_symbol->variant.template_info;
     for (a_symbol* s = info->instances; s != nullptr;
          s = s->variant.class_struct_union.extra_info->next_instance) {
@@ -879,7 +1014,7 @@ a_symbol* find_or_create_class_template_instance(a_symbol* template_symbol, a_te
     } else {
         type->source_corresp.parent.namespace_entry = instance->parent.namespace_entry;
     }
-    if (template_arg_list_is_dependent(*args)) {
+    if (template_arg_list_is_dependent(*args) || (info->flags & tssf_template_template_param)) {
         // Never laid out; its members are the placeholders lookup makes.
         type->variant.class_struct_union.class_flags2 |= ctf2_template_dependent;
         type->flags &= uint8_t(~tf_incomplete);

@@ -2774,8 +2774,17 @@ a_boolean deduced_param_callback(a_type* type, a_boolean* stop) {
         else if ((flags & atf_expr_bound) && !(flags & atf_vla))
             found = expr_involves_template_param(type->variant.array.bound_expr);
     } else if (is_class_kind_type(type)) {
+        // An instance of a template template parameter, or one with such a
+        // parameter among its arguments.
+        a_class_type_supplement* extra = type->variant.class_struct_union.extra_info;
+        if (extra != nullptr && extra->template_entry != nullptr &&
+            extra->template_entry->kind == 6)
+            found = TRUE;
         for (a_template_arg* arg = template_args_of_class(type); arg != nullptr; arg = arg->next) {
             if (arg->kind == tak_nontype && constant_involves_template_param(arg->variant.constant))
+                found = TRUE;
+            if (arg->kind == tak_template && arg->variant.templ != nullptr &&
+                arg->variant.templ->kind == 6)
                 found = TRUE;
         }
     }
