@@ -66,11 +66,6 @@ constexpr int opname_delete_array = 4;
 constexpr int opname_call = 41;
 constexpr int opname_subscript = 42;
 
-// Templates exist in C++ and in Extended Embedded C++, not in Embedded C++.
-a_boolean dialect_has_templates() {
-    return templates_enabled && (!embedded_cplusplus_mode || extended_embedded_cplusplus_mode);
-}
-
 // The level count of a new header: template parameter levels already open.
 int enclosing_template_levels() {
     int levels = 0;
@@ -1275,9 +1270,16 @@ a_token_kind template_declaration(a_source_position template_position) {
             continue;
         }
         get_token();
-        if (curr_token == tok_gt)
-            internal_error("template_declaration: explicit specializations are not available "
-                           "yet");
+        if (curr_token == tok_gt && headers == 0) {
+            get_token();
+            if (error) {
+                static uint8_t stop_set[number_of_token_kinds];
+                stop_set[tok_semicolon] = 1;
+                skip_tokens_to_stop_set(stop_set, TRUE);
+                return tok_semicolon;
+            }
+            return explicit_specialization_declaration(template_position);
+        }
         ++headers;
         template_param_list* inner = alloc_template_param_info();
         inner->enclosing_list = list;
@@ -1322,6 +1324,10 @@ a_token_kind template_declaration(a_source_position template_position) {
 
 } // namespace
 
+a_boolean dialect_has_templates() {
+    return templates_enabled && (!embedded_cplusplus_mode || extended_embedded_cplusplus_mode);
+}
+
 a_token_kind scan_template_or_explicit_instantiation(a_boolean is_extern) {
     if (!dialect_has_templates())
         diag_at(es_discretionary_error, msg_no_templates_in_ec, &curr_token_pos);
@@ -1339,8 +1345,7 @@ a_token_kind scan_template_or_explicit_instantiation(a_boolean is_extern) {
     }
     a_source_position template_position = curr_token_pos;
     if (peek_next_token() != tok_lt)
-        internal_error("scan_template_or_explicit_instantiation: explicit instantiations are not "
-                       "available yet");
+        return scan_explicit_instantiation(is_extern, &template_position);
     if (is_extern)
         error_at(msg_bad_storage_class, &template_position);
     // A template has C++ linkage, also inside an extern "C" block.

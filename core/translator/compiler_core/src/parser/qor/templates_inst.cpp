@@ -918,7 +918,7 @@ void f_instantiate_template_class(a_type* class_type) {
     a_symbol* templ = supplement->class_template;
     if (templ == nullptr || !(type->flags & tf_incomplete) ||
         (type->variant.class_struct_union.class_flags2 & ctf2_template_dependent) ||
-        supplement->instantiation_suppressed)
+        supplement->instantiation_suppressed || supplement->explicitly_specialized)
         return;
     // The instance is made from the most specialized partial specialization
     // that matches it, with the arguments deduced for its parameters.

@@ -125,7 +125,8 @@ a_boolean instance_is_defined(template_instance_info* info) {
 a_boolean instance_can_be_instantiated(template_instance_info* info) {
     if (info->instance_entry != nullptr && (info->instance_entry->flags & tief_done))
         return FALSE;
-    if (!(info->flags & tiif_needed) || (info->flags & tiif_invalid))
+    if (!(info->flags & tiif_needed) ||
+        (info->flags & (tiif_invalid | tiif_explicit_spec | tiif_do_not_instantiate)))
         return FALSE;
     return !instance_is_defined(info);
 }
@@ -319,8 +320,10 @@ void pair_member_definition(a_symbol* definition, a_type* class_type) {
     a_symbol* instance = class_type->source_corresp.symbol;
     // The instance must be made from the template (or the partial
     // specialization) the definition is a member of.
-    if (instance == nullptr || instance->variant.class_struct_union.extra_info->class_template !=
-                                   record->member_of_template)
+    if (instance == nullptr ||
+        instance->variant.class_struct_union.extra_info->class_template !=
+            record->member_of_template ||
+        instance->variant.class_struct_union.extra_info->explicitly_specialized)
         return;
     // A member of a nested class is looked for in the instance's class of
     // that name.
