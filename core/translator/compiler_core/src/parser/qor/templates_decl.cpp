@@ -34,6 +34,7 @@ constexpr int msg_expected_lbrace = 130;
 constexpr int msg_type_definition = 255;
 constexpr int msg_expected_param_list = 707;
 constexpr int msg_multiple_headers = 777;
+constexpr int msg_specialization_scope = 790;
 constexpr int msg_incompatible_declaration = 147;
 constexpr int msg_already_defined = 247;
 constexpr int msg_template_not_allowed_here = 437;
@@ -1369,6 +1370,29 @@ a_token_kind scan_template_or_explicit_instantiation(a_boolean is_extern) {
     return tok_semicolon;
 }
 
+namespace {
+
+// At "template": TRUE when "<>" follows (the tokens are read ahead and put
+// back).
+a_boolean header_is_empty() {
+    token_cache cache;
+    init_token_cache(&cache, TRUE);
+    cache_curr_token(&cache);
+    get_token();
+    a_boolean empty = FALSE;
+    if (curr_token == tok_lt) {
+        cache_curr_token(&cache);
+        get_token();
+        empty = curr_token == tok_gt;
+    }
+    append_end_of_source_token(&cache);
+    reinsert_cached_token_list(&cache);
+    free_token_cache(&cache);
+    return empty;
+}
+
+} // namespace
+
 void scan_member_template_declaration(a_class_definition_state*) {
     // A member template of a local class is refused (Pz437) and read to its
     // end; other member templates come with their own code.
@@ -1376,6 +1400,23 @@ void scan_member_template_declaration(a_class_definition_state*) {
         // A class template's own definition passes over it: the instances
         // that are made meet it.
         if (instantiation_scope_depth < 0 && in_template_definition_context()) {
+            pass_over_member_template_declaration();
+            return;
+        }
+        if (curr_token == tok_extern || peek_next_token() != tok_lt) {
+            // An explicit instantiation: only the extern form is allowed.
+            const a_boolean is_extern = curr_token == tok_extern;
+            if (is_extern)
+                get_token();
+            a_source_position position = curr_token_pos;
+            scan_explicit_instantiation(is_extern, &position);
+            if (curr_token == tok_semicolon)
+                get_token();
+            return;
+        }
+        if (header_is_empty()) {
+            // An explicit specialization.
+            error_at(msg_specialization_scope, &curr_token_pos);
             pass_over_member_template_declaration();
             return;
         }

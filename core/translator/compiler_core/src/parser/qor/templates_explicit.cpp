@@ -184,8 +184,10 @@ a_token_kind explicit_specialization_declaration(a_source_position) {
             a_type* class_type = skip_typerefs(spec_type);
             a_symbol* instance =
                 is_class_kind_type(class_type) ? class_type->source_corresp.symbol : nullptr;
-            if (!is_class_instance(instance))
-                error_at_type(msg_not_specializable, &curr_token_pos, spec_type);
+            if (instance == nullptr)
+                error_at(msg_expected_declaration, &curr_token_pos);
+            else if (!is_class_instance(instance))
+                error_at_sym(msg_not_specializable, &curr_token_pos, instance);
         } else if (type != nullptr) {
             error_at(msg_expected_declaration, &locator.position);
             skip_rest_of_declaration();
@@ -300,6 +302,16 @@ a_boolean routine_can_be_explicitly_instantiated(a_symbol* symbol, a_boolean rep
         if (report)
             diag_at_sym(from_pragma ? es_error : es_discretionary_error, msg_compiler_generated,
                         position, symbol);
+        return FALSE;
+    }
+    if (info == nullptr && routine != nullptr && (routine->flags1 & rf1_inline) &&
+        symbol->kind == sk_member_function &&
+        is_class_instance(symbol->parent.class_type->source_corresp.symbol)) {
+        // A member defined in its class template: inline, and made with
+        // the class.
+        if (report)
+            diag_at_sym(from_pragma ? es_error : es_remark, msg_inline_instantiated, position,
+                        symbol);
         return FALSE;
     }
     if (info == nullptr) {
@@ -442,11 +454,12 @@ void explicit_instantiation_declaration(int kind, a_boolean from_pragma,
         a_symbol* instance = class_type != nullptr && is_class_kind_type(class_type)
                                  ? class_type->source_corresp.symbol
                                  : nullptr;
-        if (spec_type == nullptr || is_error_type(spec_type))
+        if (spec_type == nullptr || is_error_type(spec_type) || instance == nullptr)
             error_at(msg_invalid_explicit_instantiation, position);
-        else if (!is_class_instance(instance) ||
-                 instance->variant.class_struct_union.extra_info->explicitly_specialized)
-            error_at_type(msg_cannot_be_instantiated, position, spec_type);
+        else if (!is_class_instance(instance))
+            error_at_sym(msg_cannot_be_instantiated, position, instance);
+        else if (instance->variant.class_struct_union.extra_info->explicitly_specialized)
+            error_at_sym(msg_specialized_not_instantiated, position, instance);
         else
             explicitly_instantiate_class(instance, kind, position, from_pragma, TRUE);
         return;
