@@ -25,6 +25,17 @@
 
 namespace {
 
+// TRUE for an overload set that holds more than one function template.
+a_boolean holds_several_function_templates(a_symbol* symbol) {
+    a_symbol* set = fundamental_symbol(symbol);
+    if (set->kind != sk_overloaded_function)
+        return FALSE;
+    int count = 0;
+    for (a_symbol* m = set->variant.overloaded_function.first; m != nullptr; m = m->next)
+        count += fundamental_symbol(m)->kind == sk_function_template;
+    return count > 1;
+}
+
 constexpr int msg_expected_rbracket = 17;
 constexpr int msg_expected_rparen = 18;
 constexpr int msg_not_in_pp_expression = 58;
@@ -634,8 +645,9 @@ void scan_function_call(an_operand* callee, an_operand* object, an_operand* resu
     // A pointer to member function bound to its object calls through the
     // pointer: nothing to choose.
     // A function template named with all its arguments calls their
-    // specialization.
-    if (in_cpp() && callee->kind == ok_overloaded_function && callee->has_template_args)
+    // specialization; among several templates the call chooses.
+    if (in_cpp() && callee->kind == ok_overloaded_function && callee->has_template_args &&
+        !holds_several_function_templates(callee->variant.symbol))
         resolve_explicit_template_args(callee);
     const a_boolean bound_ptr_to_member =
         callee->is_bound_member_function && is_ptr_to_member_type(callee->type);

@@ -118,6 +118,8 @@ struct a_specialization_cache_entry {
 inline constexpr uint8_t rf7_template_instance = 0x10;
 inline constexpr uint8_t rf7_explicit_template_args = 0x20;
 
+// A template argument given in an argument list (a_template_arg::flags).
+inline constexpr uint8_t taf_explicit = 0x02;
 inline constexpr uint8_t tssf_specialized = 0x01;
 inline constexpr uint8_t tssf_unknown_template = 0x02;
 inline constexpr uint8_t tssf_error_template = 0x04;     // the shared error class template

@@ -49,8 +49,6 @@ constexpr int msg_default_arg_referenced = 803;
 constexpr int msg_invalid_function_declaration = 818;
 constexpr int msg_unexpected_function_type = 871;
 
-inline constexpr uint8_t taf_explicit = 0x02; // given in an argument list
-
 template_symbol_supplement* function_template_info(a_symbol* templ) {
     if (templ->kind == sk_projection)
         templ = fundamental_symbol(templ);
@@ -676,9 +674,16 @@ a_type* function_template_for_routine_entry(a_symbol* template_symbol, a_templat
     // Parameters beyond the given arguments have no value.
     a_template_arg** tail = &list;
     template_param_record* p = info->param_list != nullptr ? info->param_list->parameters : nullptr;
+    // Each given argument must be of its parameter's kind (arguments read
+    // for a set of several templates are not checked yet).
+    a_boolean kinds_match = TRUE;
     for (; *tail != nullptr && p != nullptr; tail = &(*tail)->next, p = p->next) {
+        const a_template_arg_kind kind = p->symbol->kind == sk_type       ? tak_type
+                                         : p->symbol->kind == sk_constant ? tak_nontype
+                                                                          : tak_template;
+        kinds_match = kinds_match && (*tail)->kind == kind;
     }
-    if (*tail != nullptr) {
+    if (*tail != nullptr || !kinds_match) {
         free_template_arg_list(list);
         return nullptr;
     }

@@ -36,8 +36,6 @@ constexpr int msg_default_not_at_end = 306;
 constexpr int msg_too_few_params = 505;
 constexpr int msg_too_many_params = 506;
 
-inline constexpr uint8_t taf_explicit = 0x02; // given in an argument list
-
 int list_level(template_param_list* list) {
     if (list == nullptr || list->parameters == nullptr)
         return -1;
