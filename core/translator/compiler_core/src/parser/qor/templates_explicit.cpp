@@ -209,6 +209,7 @@ a_token_kind explicit_specialization_declaration(a_source_position) {
     append_end_of_source_token(&cache);
     a_source_position saved_position = curr_token_pos;
     const int errors = front_end_error_count;
+    const int outer_depth = curr_scope_depth;
     insert_cached_tokens_into_stream(&cache);
     a_type* type = scan_naming_declaration(dsc_explicit_specialization, &locator, &parse_state,
                                            &result, &spec_type);
@@ -272,6 +273,9 @@ a_token_kind explicit_specialization_declaration(a_source_position) {
         }
     }
     free_decl_parse_state_list(parse_state.param_list);
+    // A qualified declarator leaves its class's scope open.
+    while (curr_scope_depth > outer_depth)
+        pop_scope();
     while (curr_token != tok_end_of_source)
         get_token();
     get_token();
@@ -443,9 +447,13 @@ void explicit_instantiation_declaration(int kind, a_boolean from_pragma,
     a_decl_spec_result result = 0;
     a_type* spec_type = nullptr;
     const int errors = front_end_error_count;
+    const int outer_depth = curr_scope_depth;
     a_type* type = scan_naming_declaration(dsc_explicit_instantiation, &locator, &parse_state,
                                            &result, &spec_type);
     free_decl_parse_state_list(parse_state.param_list);
+    // A qualified declarator leaves its class's scope open.
+    while (curr_scope_depth > outer_depth)
+        pop_scope();
     if (front_end_error_count != errors || (locator.state_flags & ilsf_erroneous))
         return;
     if (type == nullptr) {
