@@ -52,6 +52,9 @@ template<int N, class T> int pick(T *) { return N + 2; }
 template<class T> int pick(T) { return 100; }
 template<class T, class U> long conv(U u) { return long(sizeof(T)) * 10 + u; }
 template<class T> long conv(T) { return 7; }
+// An integer argument names no pointer parameter.
+template<void *P> int which(int) { return 1; }
+template<unsigned I> int which(int j) { return int(I) + j; }
 
 int main() {
     if (Fact<7>::v != 5040)
@@ -95,5 +98,7 @@ int main() {
         return 11;
     if (conv<long>(2) != 42)
         return 12;
+    if (which<3>(7) != 10)
+        return 13;
     return 0;
 }
