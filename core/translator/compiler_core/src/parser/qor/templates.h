@@ -377,6 +377,9 @@ a_symbol* find_specialized_function_template(a_symbol* symbol, a_type* routine_t
                                              a_template_arg* explicit_args, a_boolean template_id,
                                              a_boolean in_class, int severity,
                                              a_source_position* position);
+// TRUE when the locator is a function template (or an overload set holding
+// one) named with template arguments.
+a_boolean names_function_template_specialization(identifier_locator* locator);
 // TRUE when a function template of the symbol or overload set can make the
 // routine type.
 a_boolean overload_set_has_matching_template(a_symbol* symbol, a_type* routine_type,

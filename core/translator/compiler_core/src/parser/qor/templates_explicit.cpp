@@ -153,6 +153,14 @@ a_symbol* named_entity(identifier_locator* locator, a_type* type, int severity) 
 // ---------------------------------------------------------------------------
 // Explicit specializations
 
+a_boolean names_function_template_specialization(identifier_locator* locator) {
+    if (!(locator->state_flags & ilsf_template_args) || locator->symbol == nullptr)
+        return FALSE;
+    a_symbol* set = fundamental_symbol(locator->symbol);
+    return set->kind == sk_function_template ||
+           (set->kind == sk_overloaded_function && overload_set_has_function_template(set));
+}
+
 a_boolean check_class_instance_specialization(a_symbol* instance, a_source_position* position,
                                               a_boolean explicit_specialization,
                                               a_boolean definition) {
