@@ -363,6 +363,11 @@ a_token_kind explicit_specialization_declaration(a_source_position template_posi
 a_boolean check_class_instance_specialization(a_symbol* instance, a_source_position* position,
                                               a_boolean explicit_specialization,
                                               a_boolean definition);
+// Completes the classes the unit named by "#pragma can_instantiate".
+void instantiate_can_instantiate_classes();
+// The unit's list of those classes.
+void explicit_instantiation_one_time_init();
+void explicit_instantiation_init_for_trans_unit();
 // At "template" not followed by "<" (after "extern" with the flag).
 a_token_kind scan_explicit_instantiation(a_boolean is_extern, a_source_position* position);
 // The handler of the pragmas instantiate, do_not_instantiate and

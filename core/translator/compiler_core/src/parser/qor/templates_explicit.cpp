@@ -21,6 +21,7 @@
 #include "parser/qor/pragma.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
+#include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
 
 namespace {
@@ -41,6 +42,13 @@ constexpr int msg_not_specializable = 792;
 constexpr int msg_specialization_after_use = 793;
 constexpr int msg_not_a_template_name = 801;
 constexpr int msg_no_templates_in_ec = 875;
+
+// The unit's classes named by "#pragma can_instantiate", newest first.
+struct a_can_instantiate_entry {
+    a_can_instantiate_entry* next;
+    a_symbol* instance;
+};
+a_can_instantiate_entry* can_instantiate_classes = nullptr;
 
 // Kinds of explicit instantiation (the pragma kinds of the same names).
 constexpr int eik_instantiate = 6;
@@ -412,9 +420,18 @@ void explicitly_instantiate_class(a_symbol* instance, int kind, a_source_positio
         diag_at_sym(es_discretionary_error, msg_instantiated_twice, position, instance);
         return;
     }
-    supplement->explicit_instantiation_kind = uint8_t(kind);
-    if (kind == eik_can_instantiate)
+    if (kind == eik_can_instantiate) {
+        // Completed at the end of the unit.
+        if (supplement->explicit_instantiation_kind != eik_can_instantiate) {
+            auto* entry = alloc_cleared_record<a_can_instantiate_entry>();
+            entry->instance = instance;
+            entry->next = can_instantiate_classes;
+            can_instantiate_classes = entry;
+        }
+        supplement->explicit_instantiation_kind = uint8_t(kind);
         return;
+    }
+    supplement->explicit_instantiation_kind = uint8_t(kind);
     if (type->flags & tf_incomplete)
         f_instantiate_template_class(type);
     if (type->flags & tf_incomplete) {
@@ -523,6 +540,22 @@ a_token_kind scan_explicit_instantiation(a_boolean is_extern, a_source_position*
     if (curr_token != tok_semicolon && curr_token != tok_end_of_source)
         skip_rest_of_declaration();
     return tok_semicolon;
+}
+
+void instantiate_can_instantiate_classes() {
+    for (a_can_instantiate_entry* e = can_instantiate_classes; e != nullptr; e = e->next) {
+        a_type* type = e->instance->variant.class_struct_union.type;
+        if (type->flags & tf_incomplete)
+            f_instantiate_template_class(type);
+    }
+}
+
+void explicit_instantiation_one_time_init() {
+    f_register_trans_unit_variable(&can_instantiate_classes, sizeof can_instantiate_classes, 0);
+}
+
+void explicit_instantiation_init_for_trans_unit() {
+    can_instantiate_classes = nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -571,6 +571,7 @@ void templates_one_time_init() {
                                    sizeof placeholder_template_param_type, 0);
     f_register_trans_unit_variable(&required_head, sizeof required_head, 0);
     f_register_trans_unit_variable(&required_tail, sizeof required_tail, 0);
+    explicit_instantiation_one_time_init();
 }
 
 void templates_reset() {
@@ -586,6 +587,7 @@ void templates_init_for_trans_unit() {
     required_head = nullptr;
     required_tail = nullptr;
     curr_replay = nullptr;
+    explicit_instantiation_init_for_trans_unit();
 }
 
 // Each unit defines its needed instances at its end (with the member
