@@ -55,6 +55,14 @@ template<class T> long conv(T) { return 7; }
 // An integer argument names no pointer parameter.
 template<void *P> int which(int) { return 1; }
 template<unsigned I> int which(int j) { return int(I) + j; }
+// Overload sets as template arguments and as addresses: the parameter or
+// target type picks the function, the explicit arguments the templates'
+// parameters.
+int inc(int a) { return a + 1; }
+int inc(long) { return 2; }
+template<class T> int triple(T a) { return a * 3; }
+template<class T> int triple(T *) { return 0; }
+template<int (*F)(int)> struct Call { int at4() { return F(4); } };
 
 int main() {
     if (Fact<7>::v != 5040)
@@ -100,5 +108,15 @@ int main() {
         return 12;
     if (which<3>(7) != 10)
         return 13;
+    Call<inc> ci;
+    Call<&inc> cai;
+    Call<triple> ct;
+    Call<&triple<int> > cat;
+    if (ci.at4() != 5 || cai.at4() != 5 || ct.at4() != 12 || cat.at4() != 12)
+        return 14;
+    int (*by_value)(int) = &triple<int>;
+    int (*by_pointer)(int *) = &triple<int>;
+    if (by_value(2) != 6 || by_pointer(&x) != 0)
+        return 15;
     return 0;
 }

@@ -25,17 +25,6 @@
 
 namespace {
 
-// TRUE for an overload set that holds more than one function template.
-a_boolean holds_several_function_templates(a_symbol* symbol) {
-    a_symbol* set = fundamental_symbol(symbol);
-    if (set->kind != sk_overloaded_function)
-        return FALSE;
-    int count = 0;
-    for (a_symbol* m = set->variant.overloaded_function.first; m != nullptr; m = m->next)
-        count += fundamental_symbol(m)->kind == sk_function_template;
-    return count > 1;
-}
-
 constexpr int msg_expected_rbracket = 17;
 constexpr int msg_expected_rparen = 18;
 constexpr int msg_not_in_pp_expression = 58;

@@ -385,6 +385,9 @@ a_symbol* find_specialized_function_template(a_symbol* symbol, a_type* routine_t
 // TRUE when the locator is a function template (or an overload set holding
 // one) named with template arguments.
 a_boolean names_function_template_specialization(identifier_locator* locator);
+// TRUE for an overload set that holds more than one function template
+// (explicit arguments then leave the choice to the call or the target).
+a_boolean holds_several_function_templates(a_symbol* symbol);
 // TRUE when a function template of the symbol or overload set can make the
 // routine type.
 a_boolean overload_set_has_matching_template(a_symbol* symbol, a_type* routine_type,

@@ -798,6 +798,16 @@ a_template_arg* scan_function_template_arg_list(a_symbol* template_symbol, a_boo
     return head;
 }
 
+a_boolean holds_several_function_templates(a_symbol* symbol) {
+    a_symbol* set = fundamental_symbol(symbol);
+    if (set->kind != sk_overloaded_function)
+        return FALSE;
+    int count = 0;
+    for (a_symbol* m = set->variant.overloaded_function.first; m != nullptr; m = m->next)
+        count += fundamental_symbol(m)->kind == sk_function_template;
+    return count > 1;
+}
+
 a_boolean overload_set_has_matching_template(a_symbol* symbol, a_type* routine_type,
                                              a_template_arg* explicit_args) {
     a_symbol* set = fundamental_symbol(symbol);
