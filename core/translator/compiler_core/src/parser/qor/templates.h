@@ -295,6 +295,13 @@ a_type* function_template_type_for_explicit_args(a_symbol* template_symbol,
                                                  a_template_arg* explicit_args,
                                                  a_template_arg** args);
 // TRUE when the template can produce the routine type (with the explicit
+// arguments, when given): the deduced arguments in *args, and with a slot
+// the existing specialization for them (none when it is still to be made).
+a_boolean is_match_for_function_template(a_symbol* template_symbol, a_type* routine_type,
+                                         a_template_arg** args, a_symbol** existing,
+                                         template_param_list* params, a_template_arg* explicit_args,
+                                         a_boolean qualification);
+// TRUE when the template can produce the routine type (with the explicit
 // arguments, when given).
 a_boolean has_matching_template_function(a_symbol* template_symbol, a_type* routine_type,
                                          a_template_arg* explicit_args, a_boolean qualification);
