@@ -474,6 +474,28 @@ void explicitly_instantiate_class(a_symbol* instance, int kind, a_source_positio
 // after "template"; the kind is applied to what it names.
 void explicit_instantiation_declaration(int kind, a_boolean from_pragma,
                                         a_source_position* position) {
+    if (gnu_cplusplus_mode && (curr_token == tok_identifier || curr_token == tok_colon_colon) &&
+        figis(fgo_quiet, nullptr) && curr_token == tok_identifier &&
+        (peek_next_token() == tok_semicolon || peek_next_token() == tok_end_of_source)) {
+        // GNU C++: a class named without its key.
+        identifier_locator named = curr_identifier_locator;
+        a_symbol* symbol = named.symbol;
+        if (symbol == nullptr && named.header != nullptr && !(named.state_flags & ilsf_erroneous)) {
+            identifier_locator lookup = named;
+            symbol = curr_scope_id_lookup(&lookup, 0);
+        }
+        get_token();
+        symbol = symbol != nullptr ? fundamental_symbol(symbol) : nullptr;
+        if (symbol == nullptr || (named.state_flags & ilsf_erroneous) ||
+            (symbol->kind == sk_type && is_error_type(symbol->variant.type.ptr)))
+            error_at(msg_invalid_explicit_instantiation, position);
+        else if (is_class_instance(symbol) &&
+                 !symbol->variant.class_struct_union.extra_info->explicitly_specialized)
+            explicitly_instantiate_class(symbol, kind, position, from_pragma, TRUE);
+        else
+            error_at_sym(msg_cannot_be_instantiated, position, symbol);
+        return;
+    }
     identifier_locator locator;
     decl_parse_state parse_state;
     a_decl_spec_result result = 0;
