@@ -22,6 +22,7 @@
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_ref.h"
 #include "parser/qor/symbol_tbl.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
 
@@ -344,6 +345,10 @@ a_symbol* class_head_tag_lookup(a_symbol_kind kind, identifier_locator* tag_loca
     a_symbol* found = nullptr;
     if (tag_locator->state_flags & ilsf_erroneous) {
         found = nullptr;
+    } else if (cplusplus && (tag_locator->state_flags & ilsf_template_args) &&
+               tag_locator->symbol != nullptr && is_class_symbol_kind(tag_locator->symbol->kind)) {
+        // A template-id names the instance itself.
+        found = tag_locator->symbol;
     } else if (tag_locator->name_flags & (ilnf_operator_function | ilnf_conversion_function)) {
         error_at(502, &name_position);
         tag_locator->state_flags |= ilsf_erroneous;
@@ -602,6 +607,24 @@ a_boolean class_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend
                 get_token();
         }
         return FALSE;
+    }
+    if (tag_symbol != nullptr && cplusplus && (locator.state_flags & ilsf_template_args) &&
+        is_class_symbol_kind(tag_symbol->kind) &&
+        tag_symbol->variant.class_struct_union.extra_info->class_template != nullptr &&
+        !check_class_instance_specialization(tag_symbol, &locator.position, explicit_specialization,
+                                             is_definition)) {
+        // The body of a refused specialization is skipped.
+        *type = tag_symbol->variant.class_struct_union.type;
+        if (is_definition) {
+            if (curr_token == tok_colon)
+                while (curr_token != tok_lbrace && curr_token != tok_end_of_source)
+                    get_token();
+            flush_until_matching_token();
+            if (curr_token == tok_rbrace)
+                get_token();
+        }
+        free_attribute_list(attributes);
+        return TRUE;
     }
     if (tag_symbol != nullptr) {
         class_type = tag_symbol->variant.class_struct_union.type;

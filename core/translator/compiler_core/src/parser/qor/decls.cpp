@@ -307,8 +307,11 @@ a_boolean check_for_missing_declarator(a_decl_spec_result result, a_boolean spec
     *generated_name = FALSE;
     const a_boolean tag_declared = (result & dsf_declared_or_erroneous) && !specifier_error;
     if (curr_token != tok_semicolon && curr_token != tok_at) {
+        // A class template-id after the specifiers declares nothing; a
+        // function template's names a specialization.
         a_boolean template_args = is_cplusplus() && curr_token == tok_identifier &&
-                                  (curr_identifier_locator.state_flags & ilsf_template_args);
+                                  (curr_identifier_locator.state_flags & ilsf_template_args) &&
+                                  !names_function_template_specialization(&curr_identifier_locator);
         if (!(result & dsf_type_after_definition) && !template_args)
             return FALSE;
         if (!specifier_error) {

@@ -18,6 +18,7 @@
 #include "parser/qor/pragma.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_ref.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
 #include <cstring>
@@ -110,6 +111,32 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
             is_void_type(return_type) &&
             !qualifiers_are_empty(accumulated_type_qualifiers(return_type, FALSE)))
             error_at(1158, &locator->position);
+    }
+    if (cplusplus && !(locator->state_flags & ilsf_erroneous) &&
+        names_function_template_specialization(locator)) {
+        // An explicit specialization declared without "template<>".
+        a_symbol* prior = find_specialized_function_template(
+            locator->symbol, type, static_cast<a_template_arg*>(locator->lookup_word), TRUE, FALSE,
+            es_error, &locator->position);
+        if (prior == nullptr) {
+            locator->state_flags |= ilsf_erroneous;
+        } else if (is_definition) {
+            error_at_sym(795, &locator->position, prior);
+            locator->state_flags |= ilsf_erroneous;
+            prior->flags |= sf_referenced;
+        } else {
+            a_routine* routine = prior->variant.routine.ptr;
+            if (routine_info->flags & drf_inline) {
+                warning_at(326, &locator->position);
+                routine->flags1 |= rf1_inline;
+            }
+            if (storage_class == sc_static)
+                routine->source_corresp.flags1 =
+                    uint8_t((routine->source_corresp.flags1 & ~0x03) | nlk_internal);
+            *symbol_out = prior;
+            *linkage_out = storage_class == sc_static ? nlk_internal : nlk_cplusplus;
+            return;
+        }
     }
     a_boolean gnu_extern_inline = gnu_c_mode && is_definition && storage_class == sc_extern &&
                                   (routine_info->flags & drf_inline);

@@ -634,8 +634,9 @@ void scan_function_call(an_operand* callee, an_operand* object, an_operand* resu
     // A pointer to member function bound to its object calls through the
     // pointer: nothing to choose.
     // A function template named with all its arguments calls their
-    // specialization.
-    if (in_cpp() && callee->kind == ok_overloaded_function && callee->has_template_args)
+    // specialization; among several templates the call chooses.
+    if (in_cpp() && callee->kind == ok_overloaded_function && callee->has_template_args &&
+        !holds_several_function_templates(callee->variant.symbol))
         resolve_explicit_template_args(callee);
     const a_boolean bound_ptr_to_member =
         callee->is_bound_member_function && is_ptr_to_member_type(callee->type);

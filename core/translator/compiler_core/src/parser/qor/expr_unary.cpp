@@ -12,6 +12,7 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/scope_stk.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
 namespace {
@@ -417,7 +418,9 @@ void scan_address_operator(an_operand* result) {
     // The address of an overload set stays a set: the target type of the
     // initialization, assignment, argument or cast it is converted to picks
     // the function.
-    unsigned keep_set = operand.kind == ok_overloaded_function && !operand.has_template_args
+    unsigned keep_set = operand.kind == ok_overloaded_function &&
+                                (!operand.has_template_args ||
+                                 holds_several_function_templates(operand.variant.symbol))
                             ? asoc_no_template_resolution
                             : 0;
     apply_standard_operand_conversions(

@@ -665,6 +665,8 @@ void fe_trans_unit_init() {
     if (is_primary_translation_unit)
         pa_trans_unit_hook_primary();
     pa_trans_unit_hook();
+    // The language is known now.
+    register_cplusplus_pragma_kinds();
 
     new_file_scope_region();
     host_envir_init_for_trans_unit();

@@ -161,6 +161,7 @@ void end_of_trans_unit() {
     // and the members defined outside their class templates, until neither
     // needs more.
     if (!preprocess_only && language_dialect == ld_cplusplus) {
+        instantiate_can_instantiate_classes();
         a_boolean more = TRUE;
         while (more) {
             more = scan_used_instance_member_bodies();

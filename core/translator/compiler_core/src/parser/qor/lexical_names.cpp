@@ -7,11 +7,14 @@
 #include "parser/qor/class_decl.h"
 #include "parser/qor/decl_spec.h"
 #include "parser/qor/decls.h"
+#include "parser/qor/disambig.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
+#include "parser/qor/exprutil.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/fe_messages.h"
 #include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical.h"
 #include "parser/qor/lookup.h"
 #include "parser/qor/scope_stk.h"
@@ -33,6 +36,7 @@ constexpr int opname_delete_array = 4;
 constexpr int opname_call = 41;
 constexpr int opname_subscript = 42;
 constexpr int message_greater_expected = 439;
+constexpr int msg_expected_constant = 28;
 constexpr int msg_template_keyword_outside = 1139;
 constexpr int msg_template_keyword_not_followed = 1206;
 
@@ -226,7 +230,8 @@ a_boolean names_function_template(a_symbol* symbol) {
            (set->kind == sk_overloaded_function && overload_set_has_function_template(set));
 }
 
-// The template whose parameters explicit arguments are read against.
+// The template whose parameters explicit arguments are read against; none
+// for a set of several.
 a_symbol* template_for_explicit_args(a_symbol* symbol) {
     a_symbol* set = fundamental_symbol(symbol);
     if (set->kind == sk_function_template)
@@ -236,11 +241,21 @@ a_symbol* template_for_explicit_args(a_symbol* symbol) {
         if (fundamental_symbol(m)->kind != sk_function_template)
             continue;
         if (templ != nullptr)
-            internal_error("figis: explicit arguments for several function templates are not "
-                           "available yet");
+            return nullptr; // several: the arguments are read without parameters
         templ = fundamental_symbol(m);
     }
     return templ;
+}
+
+// With "<" current after the name of a function template or overload set:
+// the explicit template arguments.
+a_template_arg* explicit_function_template_args(a_symbol* symbol, a_boolean* error) {
+    a_symbol* templ = template_for_explicit_args(symbol);
+    if (templ != nullptr)
+        return scan_function_template_arg_list(templ, error);
+    a_template_arg* args = scan_template_args_without_parameters(TRUE);
+    *error = args == nullptr;
+    return args;
 }
 
 // The nested-name-specifiers from a class or namespace symbol that the
@@ -401,8 +416,7 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
                    peek_next_token() == tok_lt && names_function_template(found)) {
             get_token(); // "<" is current
             a_boolean error = FALSE;
-            a_template_arg* args =
-                scan_function_template_arg_list(template_for_explicit_args(found), &error);
+            a_template_arg* args = explicit_function_template_args(found, &error);
             if (error) {
                 erroneous(locator->header);
                 return FALSE;
@@ -511,8 +525,7 @@ a_boolean scan_function_template_id(a_symbol* symbol, a_source_position start, u
     locator.symbol = symbol;
     get_token(); // the name; "<" is current
     a_boolean error = FALSE;
-    a_template_arg* args =
-        scan_function_template_arg_list(template_for_explicit_args(symbol), &error);
+    a_template_arg* args = explicit_function_template_args(symbol, &error);
     locator.position = start;
     if (error) {
         locator.symbol = nullptr;
@@ -801,7 +814,61 @@ a_symbol* coalesce_and_lookup_generalized_identifier(unsigned options, int name_
 }
 
 a_template_arg* scan_template_args_without_parameters(a_boolean) {
-    internal_error("scan_template_args_without_parameters: templates are not available yet");
+    // With "<" current: each argument is a type-id or a constant
+    // expression, as it reads; the templates it is given to match them to
+    // their parameters.
+    get_token();
+    const int depth = curr_scope_depth;
+    if (depth >= 0)
+        ++scope_stack[depth].nested_template_arg_list_count;
+    a_template_arg* head = nullptr;
+    a_template_arg** tail = &head;
+    a_boolean error = FALSE;
+    if (curr_token != tok_gt && curr_token != tok_shift_right) {
+        for (;;) {
+            a_template_arg* arg = nullptr;
+            if (token_starts_declaration(FALSE, FALSE) &&
+                token_sequence_is_type_id(tsm_type_operand | tsm_template_argument)) {
+                arg = alloc_template_arg(tak_type);
+                a_type* type = nullptr;
+                scan_type_id(&type, nullptr);
+                arg->variant.type = type;
+                error = error || type == nullptr || is_error_type(type);
+            } else {
+                // A constant keeps its own type until a template takes it.
+                arg = alloc_template_arg(tak_nontype);
+                a_constant* value = alloc_constant(ck_error);
+                an_operand_list_entry* entry = scan_template_nontype_argument_expression();
+                if (entry->operand.kind == ok_constant)
+                    extract_constant_from_operand(&entry->operand, value);
+                else if (entry->operand.kind != ok_error)
+                    error_at(msg_expected_constant, &entry->operand.position);
+                arg->variant.constant = value;
+                error = error || value->kind == ck_error;
+            }
+            arg->flags |= taf_explicit;
+            *tail = arg;
+            tail = &arg->next;
+            if (curr_token != tok_comma)
+                break;
+            get_token();
+        }
+    }
+    if (curr_token == tok_shift_right)
+        split_double_greater();
+    else if (curr_token != tok_gt)
+        error_at(message_greater_expected, &curr_token_pos);
+    if (depth >= 0)
+        --scope_stack[depth].nested_template_arg_list_count;
+    if (curr_token == tok_gt)
+        get_token();
+    else
+        error = TRUE;
+    if (error) {
+        free_template_arg_list(head);
+        return nullptr;
+    }
+    return head;
 }
 
 a_symbol* scan_template_template_argument(a_symbol* param_template, a_source_position* position) {

@@ -309,6 +309,23 @@ const char* type_source_name(a_type* type) {
     return name;
 }
 
+// "__S" marks an entity the unit specialized explicitly (and did not also
+// name as never to be instantiated).
+a_boolean explicitly_specialized_class(a_type* class_type) {
+    a_symbol* symbol = class_type->source_corresp.symbol;
+    if (symbol == nullptr || !(symbol->kind == sk_class_or_struct || symbol->kind == sk_union))
+        return FALSE;
+    const a_class_symbol_supplement* supplement = symbol->variant.class_struct_union.extra_info;
+    return supplement != nullptr && supplement->explicitly_specialized &&
+           supplement->explicit_instantiation_kind != 7;
+}
+
+a_boolean explicitly_specialized_instance(a_symbol* symbol) {
+    const template_instance_info* info = template_instance_info_of_symbol(symbol);
+    return info != nullptr && (info->flags & tiif_explicit_spec) &&
+           !(info->flags & tiif_do_not_instantiate);
+}
+
 void encode_full_class_name(a_mangling_context& ctx, a_type* class_type) {
     add_text(ctx, type_source_name(class_type));
     // An instance is named by its own arguments; as a qualifier, one made
@@ -317,6 +334,8 @@ void encode_full_class_name(a_mangling_context& ctx, a_type* class_type) {
     if (a_template_arg* args = extra != nullptr ? extra->template_args_1 : nullptr) {
         add_text(ctx, "__tm__");
         encode_template_args(ctx, args);
+        if (explicitly_specialized_class(class_type))
+            add_text(ctx, "__S");
     }
 }
 
@@ -908,6 +927,8 @@ void encode_function_name(a_mangling_context& ctx, a_routine* routine, a_boolean
     if (own != nullptr) {
         add_text(ctx, "__tm__");
         encode_template_args(ctx, routine->template_args);
+        if (explicitly_specialized_instance(routine->source_corresp.symbol))
+            add_text(ctx, "__S");
     }
     a_source_corresp* corresp = &routine->source_corresp;
     a_boolean qualified = has_qualification(corresp);
@@ -952,6 +973,10 @@ void encode_member_variable_name(a_mangling_context& ctx, a_variable* variable) 
         name = variable->source_corresp.name;
     }
     add_text(ctx, name);
+    a_symbol* symbol = variable->source_corresp.symbol;
+    if (symbol != nullptr && symbol->kind == sk_static_data_member &&
+        explicitly_specialized_instance(symbol))
+        add_text(ctx, "__S");
     if (!(variable->source_corresp.flags4 & scf4_unqualified) &&
         has_qualification(&variable->source_corresp)) {
         add_text(ctx, "__");

@@ -342,7 +342,15 @@ a_template_arg* explicit_args_for_deduction(a_symbol* function_template,
                                                                           : tak_template;
         a_template_arg* arg = alloc_template_arg(kind);
         if (given != nullptr) {
-            if (given->kind != kind) {
+            // An integer constant read without its parameter fits only an
+            // integral or enumeration parameter.
+            a_boolean fits = given->kind == kind;
+            if (fits && kind == tak_nontype && given->variant.constant != nullptr &&
+                given->variant.constant->kind == ck_integer) {
+                a_type* param_type = skip_typerefs(p->variant.constant->type);
+                fits = param_type->kind == tk_integer || param_type->kind == tk_template_param;
+            }
+            if (!fits) {
                 free_template_arg_list(arg);
                 free_template_arg_list(list);
                 return nullptr;

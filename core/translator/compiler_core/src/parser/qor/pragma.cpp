@@ -8,6 +8,7 @@
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/PaMessageBridge.h"
+#include "parser/qor/class_decl.h"
 #include "parser/qor/decl_spec.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
@@ -15,11 +16,11 @@
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
-#include "parser/qor/class_decl.h"
 #include "parser/qor/layout.h"
 #include "parser/qor/macro.h"
 #include "parser/qor/mem_manage.h"
 #include "parser/qor/preproc.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
 #include <cstring>
@@ -120,6 +121,18 @@ a_pragma_kind_description* add_immediate_pragma_kind_description(uint8_t kind,
     return d;
 }
 
+void register_cplusplus_pragma_kinds() {
+    if (language_dialect != ld_cplusplus || pragma_kind_table[pk_instantiate] != nullptr)
+        return;
+    const uint8_t decl = pka_declarations, text = pka_text, mx = pka_macro_expansion,
+                  kw = pka_keywords, mk = pka_mark;
+    for (uint8_t kind : {pk_instantiate, pk_do_not_instantiate, pk_can_instantiate})
+        add_pragma_kind_description(kind, pbk_immediate, instantiation_pragma_callback, FALSE,
+                                    mx | kw, 5);
+    add_pragma_kind_description(pk_define_type_info, pbk_next, nullptr, FALSE, decl | text | mk, 5)
+        ->construct_handler = pragma_define_type_info_handler;
+}
+
 void init_pragma_kind_descriptions() {
     for (a_pragma_kind_description*& d : pragma_kind_table)
         d = nullptr;
@@ -127,10 +140,9 @@ void init_pragma_kind_descriptions() {
     free_pending_pragmas = nullptr;
     const uint8_t decl = pka_declarations, stmt = pka_statements, fs = pka_file_scope,
                   text = pka_text, mx = pka_macro_expansion, kw = pka_keywords, mk = pka_mark;
-    a_boolean cplusplus = language_dialect == ld_cplusplus;
-    // The instantiation and target handlers belong to the template and
-    // target code: kinds without a handler are recognised and bound, and do
-    // nothing more.
+    // The target handlers belong to the target code: kinds without a
+    // handler are recognised and bound, and do nothing more. The C++ kinds
+    // wait for the unit's language (register_cplusplus_pragma_kinds).
     add_pragma_kind_description(pk_printf_args, pbk_next, nullptr, FALSE, decl, 3)
         ->construct_handler = set_routine_format_kind;
     add_pragma_kind_description(pk_scanf_args, pbk_next, nullptr, FALSE, decl, 3)
@@ -138,19 +150,11 @@ void init_pragma_kind_descriptions() {
     add_pragma_kind_description(pk_argsused, pbk_next, nullptr, TRUE, decl, 1);
     add_pragma_kind_description(pk_varargs, pbk_next, nullptr, TRUE, decl, 1);
     add_pragma_kind_description(pk_notreached, pbk_next, nullptr, TRUE, stmt, 1);
-    if (cplusplus) {
-        for (uint8_t kind : {pk_instantiate, pk_do_not_instantiate, pk_can_instantiate})
-            add_pragma_kind_description(kind, pbk_immediate, nullptr, FALSE, mx | kw, 5);
-    }
     if (targ_pragma_pack_allowed)
         add_pragma_kind_description(pk_pack, pbk_immediate, pragma_pack_handler, FALSE, mx, 5);
     add_immediate_pragma_kind_description(pk_once, pragma_once_handler, FALSE);
     add_immediate_pragma_kind_description(pk_hdrstop, skip_pragma_line, FALSE);
     add_immediate_pragma_kind_description(pk_no_pch, skip_pragma_line, FALSE);
-    if (cplusplus)
-        add_pragma_kind_description(pk_define_type_info, pbk_next, nullptr, FALSE,
-                                    decl | text | mk, 5)
-            ->construct_handler = pragma_define_type_info_handler;
     add_pragma_kind_description(pk_function, pbk_immediate, nullptr, FALSE, fs | mx | kw | mk, 3);
     add_pragma_kind_description(pk_type_attribute, pbk_next, nullptr, FALSE, decl | mx | kw | mk,
                                 3);

@@ -123,6 +123,8 @@ extern a_pragma_kind_description* pragma_name_list;
 // Registers the kinds of the translation unit (so far the lint-comment kinds
 // and the maker's pragmas of the front end).
 void init_pragma_kind_descriptions();
+// Registers the kinds of the C++ mode once the unit's language is known.
+void register_cplusplus_pragma_kinds();
 // Registers one kind: its description goes into pragma_kind_table and, unless
 // it is not named by #pragma lines, at the front of pragma_name_list. The
 // handler is the kind's immediate, next-construct or directive handler by its

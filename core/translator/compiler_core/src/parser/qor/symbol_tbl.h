@@ -126,6 +126,12 @@ struct a_class_symbol_supplement {
     // A complete type was asked for before the template was defined: the
     // instance is completed as soon as the definition is read.
     a_boolean instantiation_required;
+    // An instance the unit declared or defined itself ("template<> struct
+    // A<int>"): never made from the template.
+    a_boolean explicitly_specialized;
+    // An instance named by an explicit instantiation or an instantiation
+    // pragma: the kind (6 instantiate, 7 do not, 8 can), else 0.
+    uint8_t explicit_instantiation_kind;
     template_symbol_supplement* template_info;
     a_dependent_type_fixup* dependent_type_fixups;
     // Namespaces searched for the class's operator functions.

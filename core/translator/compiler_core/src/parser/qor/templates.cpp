@@ -124,19 +124,40 @@ a_type* function_template_type_for_explicit_args(a_symbol* template_symbol,
     return type;
 }
 
-a_boolean has_matching_template_function(a_symbol* template_symbol, a_type* routine_type,
-                                         a_template_arg* explicit_args, a_boolean qualification) {
+a_boolean is_match_for_function_template(a_symbol* template_symbol, a_type* routine_type,
+                                         a_template_arg** args, a_symbol** existing,
+                                         template_param_list* params, a_template_arg* explicit_args,
+                                         a_boolean qualification) {
     a_symbol* templ = function_template_symbol(template_symbol);
-    template_param_list* params = templ->variant.template_info->param_list;
-    a_template_arg* args = nullptr;
-    a_type* pattern = match_pattern(templ, explicit_args, &args);
+    *args = nullptr;
+    if (existing != nullptr)
+        *existing = nullptr;
+    a_type* type = skip_typerefs(routine_type);
+    if (type == nullptr || type->kind != tk_routine)
+        internal_error("is_match_for_function_template: expected routine type");
+    if (params == nullptr)
+        params = templ->variant.template_info->param_list;
+    // As many parameters, and an ellipsis alike.
+    a_type* own = skip_typerefs(templ->variant.template_info->prototype_routine->type);
+    const auto* own_extra = own->variant.routine.extra_info;
+    const auto* extra = type->variant.routine.extra_info;
+    int own_count = 0;
+    int count = 0;
+    for (a_param_type* p = own_extra->param_type_list; p != nullptr; p = p->next)
+        ++own_count;
+    for (a_param_type* p = extra->param_type_list; p != nullptr; p = p->next)
+        ++count;
+    if (own_count != count ||
+        (own_extra->flags3 & rtf3_has_ellipsis) != (extra->flags3 & rtf3_has_ellipsis))
+        return FALSE;
+    a_type* pattern = match_pattern(templ, explicit_args, args);
     // The memory a function lives in is no part of its type's match.
     a_boolean match =
         pattern != nullptr &&
         deduce_template_args_from_types(unqualified_type(routine_type), unqualified_type(pattern),
-                                        &args, params, qualification ? dtao_no_this_class : 0);
+                                        args, params, qualification ? dtao_no_this_class : 0);
     if (match) {
-        a_type* specialized = deduce_and_specialize_function_template(args, templ, params);
+        a_type* specialized = deduce_and_specialize_function_template(*args, templ, params);
         // The written function type may lack details the declaration's own
         // routine type carries.
         match = specialized != nullptr &&
@@ -146,6 +167,27 @@ a_boolean has_matching_template_function(a_symbol* template_symbol, a_type* rout
                  (routine_types_convertible(specialized, routine_type) &&
                   routine_types_convertible(routine_type, specialized)));
     }
+    if (!match) {
+        free_template_arg_list(*args);
+        *args = nullptr;
+        return FALSE;
+    }
+    if (existing != nullptr) {
+        for (template_instance_info* i = templ->variant.template_info->instance_list;
+             i != nullptr && *existing == nullptr; i = i->next) {
+            a_routine* routine = i->instance->variant.routine.ptr;
+            if (routine != nullptr && equiv_template_arg_lists(routine->template_args, *args, 0))
+                *existing = i->instance;
+        }
+    }
+    return TRUE;
+}
+
+a_boolean has_matching_template_function(a_symbol* template_symbol, a_type* routine_type,
+                                         a_template_arg* explicit_args, a_boolean qualification) {
+    a_template_arg* args = nullptr;
+    a_boolean match = is_match_for_function_template(template_symbol, routine_type, &args, nullptr,
+                                                     nullptr, explicit_args, qualification);
     free_template_arg_list(args);
     return match;
 }
@@ -155,16 +197,13 @@ a_symbol* matching_template_function(a_symbol* template_symbol, a_type* routine_
                                      a_boolean qualification, a_boolean, a_boolean* created) {
     if (created != nullptr)
         *created = FALSE;
-    a_symbol* templ = function_template_symbol(template_symbol);
-    template_param_list* params = templ->variant.template_info->param_list;
     a_template_arg* args = nullptr;
-    a_type* pattern = match_pattern(templ, explicit_args, &args);
-    if (pattern == nullptr ||
-        !deduce_template_args_from_types(unqualified_type(routine_type), unqualified_type(pattern),
-                                         &args, params, qualification ? dtao_no_this_class : 0) ||
-        deduce_and_specialize_function_template(args, templ, params) == nullptr) {
-        free_template_arg_list(args);
+    a_symbol* existing = nullptr;
+    if (!is_match_for_function_template(template_symbol, routine_type, &args, &existing, nullptr,
+                                        explicit_args, qualification))
         return nullptr;
-    }
-    return specialize_function_template_with_args(templ, &args, explicit_flag, nullptr);
+    if (created != nullptr)
+        *created = existing == nullptr;
+    return specialize_function_template_with_args(function_template_symbol(template_symbol), &args,
+                                                  explicit_flag, nullptr);
 }

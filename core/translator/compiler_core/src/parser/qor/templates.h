@@ -175,6 +175,8 @@ struct a_specialization_cache_entry {
 inline constexpr uint8_t rf7_template_instance = 0x10;
 inline constexpr uint8_t rf7_explicit_template_args = 0x20;
 
+// A template argument given in an argument list (a_template_arg::flags).
+inline constexpr uint8_t taf_explicit = 0x02;
 inline constexpr uint8_t tssf_specialized = 0x01;
 inline constexpr uint8_t tssf_unknown_template = 0x02;
 inline constexpr uint8_t tssf_error_template = 0x04;     // the shared error class template
@@ -201,6 +203,13 @@ struct template_instance_info {
 inline constexpr uint16_t tiif_needed = 0x0001;
 inline constexpr uint16_t tiif_invalid = 0x0002;
 inline constexpr uint16_t tiif_on_required_list = 0x0100;
+// Explicit specializations and instantiations: declared or defined by the
+// unit itself (never made from the template), explicitly instantiated,
+// never to be instantiated, to be instantiated only when needed.
+inline constexpr uint16_t tiif_explicit_spec = 0x0004;
+inline constexpr uint16_t tiif_explicitly_instantiated = 0x0008;
+inline constexpr uint16_t tiif_do_not_instantiate = 0x0010;
+inline constexpr uint16_t tiif_can_instantiate = 0x0020;
 
 // Nested instantiations of one template, and nested replays, stop here.
 inline constexpr int max_template_instantiation_depth = 64;
@@ -344,6 +353,13 @@ a_type* function_template_type_for_explicit_args(a_symbol* template_symbol,
                                                  a_template_arg* explicit_args,
                                                  a_template_arg** args);
 // TRUE when the template can produce the routine type (with the explicit
+// arguments, when given): the deduced arguments in *args, and with a slot
+// the existing specialization for them (none when it is still to be made).
+a_boolean is_match_for_function_template(a_symbol* template_symbol, a_type* routine_type,
+                                         a_template_arg** args, a_symbol** existing,
+                                         template_param_list* params, a_template_arg* explicit_args,
+                                         a_boolean qualification);
+// TRUE when the template can produce the routine type (with the explicit
 // arguments, when given).
 a_boolean has_matching_template_function(a_symbol* template_symbol, a_type* routine_type,
                                          a_template_arg* explicit_args, a_boolean qualification);
@@ -408,6 +424,54 @@ void instantiate_pending_templates_at_wrapup();
 void mark_unreferenced_template_instances();
 void define_needed_static_data_members();
 
+// Templates exist in C++ and in Extended Embedded C++, not in Embedded C++.
+a_boolean dialect_has_templates();
+// Caches the declaration from the current token to its "{" or ";" at
+// bracket level 0, and a body through its "}" (then current). FALSE when
+// the body's closing brace is missing.
+a_boolean cache_function_template_tokens(token_cache* cache, a_boolean* has_body);
+
+// Explicit specializations and instantiations (templates_explicit.cpp).
+// After "template<>": declares or defines the specialization; returns the
+// token that ends the declaration ("}" after a body).
+a_token_kind explicit_specialization_declaration(a_source_position template_position);
+// At the head of a class named by a template-id: FALSE (reported) when an
+// explicit specialization of the instance comes after its first use;
+// otherwise the instance is marked as specialized when the declaration is
+// one.
+a_boolean check_class_instance_specialization(a_symbol* instance, a_source_position* position,
+                                              a_boolean explicit_specialization,
+                                              a_boolean definition);
+// Completes the classes the unit named by "#pragma can_instantiate".
+void instantiate_can_instantiate_classes();
+// The unit's list of those classes.
+void explicit_instantiation_one_time_init();
+void explicit_instantiation_init_for_trans_unit();
+// At "template" not followed by "<" (after "extern" with the flag).
+a_token_kind scan_explicit_instantiation(a_boolean is_extern, a_source_position* position);
+// The handler of the pragmas instantiate, do_not_instantiate and
+// can_instantiate.
+struct a_pending_pragma;
+void instantiation_pragma_callback(a_pending_pragma* pragma);
+// The specialization of a function template of the symbol (or overload
+// set) that a declaration of the routine type names (with the explicit
+// arguments of a template-id), created when new; none (reported at the
+// severity) when no template or several match.
+a_symbol* find_specialized_function_template(a_symbol* symbol, a_type* routine_type,
+                                             a_template_arg* explicit_args, a_boolean template_id,
+                                             a_boolean in_class, int severity,
+                                             a_source_position* position);
+// TRUE when the locator is a function template (or an overload set holding
+// one) named with template arguments.
+a_boolean names_function_template_specialization(identifier_locator* locator);
+// TRUE for an overload set that holds more than one function template
+// (explicit arguments then leave the choice to the call or the target).
+a_boolean holds_several_function_templates(a_symbol* symbol);
+// TRUE when a function template of the symbol or overload set can make the
+// routine type.
+a_boolean overload_set_has_matching_template(a_symbol* symbol, a_type* routine_type,
+                                             a_template_arg* explicit_args);
+
 // Function templates.
 // After the headers of "template <...>" that introduce no class: declares
 // the function template; returns the token that ends the declaration ("}"
@@ -416,10 +480,6 @@ void define_needed_static_data_members();
 struct a_template_param_list;
 a_template_param_list* make_il_template_params(template_param_list* list,
                                                a_source_position position);
-// Caches the declaration from the current token to its "{" or ";" at
-// bracket level 0, and a body through its "}" (then current). FALSE when
-// the body's closing brace is missing.
-a_boolean cache_function_template_tokens(token_cache* cache, a_boolean* has_body);
 // A member function template declared in the class being defined (its
 // headers read): returns the token that ends it ("}" after a body, then
 // current).

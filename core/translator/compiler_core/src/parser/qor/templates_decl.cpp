@@ -34,6 +34,7 @@ constexpr int msg_expected_lbrace = 130;
 constexpr int msg_type_definition = 255;
 constexpr int msg_expected_param_list = 707;
 constexpr int msg_multiple_headers = 777;
+constexpr int msg_specialization_scope = 790;
 constexpr int msg_incompatible_declaration = 147;
 constexpr int msg_already_defined = 247;
 constexpr int msg_template_not_allowed_here = 437;
@@ -74,11 +75,6 @@ constexpr int opname_new_array = 3;
 constexpr int opname_delete_array = 4;
 constexpr int opname_call = 41;
 constexpr int opname_subscript = 42;
-
-// Templates exist in C++ and in Extended Embedded C++, not in Embedded C++.
-a_boolean dialect_has_templates() {
-    return templates_enabled && (!embedded_cplusplus_mode || extended_embedded_cplusplus_mode);
-}
 
 // The level count of a new header: template parameter levels already open.
 int enclosing_template_levels() {
@@ -1682,9 +1678,16 @@ a_token_kind template_declaration(a_source_position template_position) {
             continue;
         }
         get_token();
-        if (curr_token == tok_gt)
-            internal_error("template_declaration: explicit specializations are not available "
-                           "yet");
+        if (curr_token == tok_gt && headers == 0) {
+            get_token();
+            if (error) {
+                static uint8_t stop_set[number_of_token_kinds];
+                stop_set[tok_semicolon] = 1;
+                skip_tokens_to_stop_set(stop_set, TRUE);
+                return tok_semicolon;
+            }
+            return explicit_specialization_declaration(template_position);
+        }
         ++headers;
         template_param_list* inner = alloc_template_param_info();
         inner->enclosing_list = list;
@@ -1807,6 +1810,10 @@ void pair_member_template_definitions(a_symbol* found, a_type* class_type) {
     }
 }
 
+a_boolean dialect_has_templates() {
+    return templates_enabled && (!embedded_cplusplus_mode || extended_embedded_cplusplus_mode);
+}
+
 a_token_kind scan_template_or_explicit_instantiation(a_boolean is_extern) {
     if (!dialect_has_templates())
         diag_at(es_discretionary_error, msg_no_templates_in_ec, &curr_token_pos);
@@ -1824,8 +1831,7 @@ a_token_kind scan_template_or_explicit_instantiation(a_boolean is_extern) {
     }
     a_source_position template_position = curr_token_pos;
     if (peek_next_token() != tok_lt)
-        internal_error("scan_template_or_explicit_instantiation: explicit instantiations are not "
-                       "available yet");
+        return scan_explicit_instantiation(is_extern, &template_position);
     if (is_extern)
         error_at(msg_bad_storage_class, &template_position);
     // A template has C++ linkage, also inside an extern "C" block.
@@ -2035,12 +2041,49 @@ void scan_member_template(a_class_definition_state* state) {
         get_token();
 }
 
+// At "template": TRUE when "<>" follows (the tokens are read ahead and put
+// back).
+a_boolean header_is_empty() {
+    token_cache cache;
+    init_token_cache(&cache, TRUE);
+    cache_curr_token(&cache);
+    get_token();
+    a_boolean empty = FALSE;
+    if (curr_token == tok_lt) {
+        cache_curr_token(&cache);
+        get_token();
+        empty = curr_token == tok_gt;
+    }
+    append_end_of_source_token(&cache);
+    reinsert_cached_token_list(&cache);
+    free_token_cache(&cache);
+    return empty;
+}
+
 } // namespace
 
 void scan_member_template_declaration(a_class_definition_state* state) {
     // A member template of a local class is refused (Pz437, Pz978 for a
     // friend template) and read to its end.
     if (!in_local_class) {
+        if (curr_token == tok_extern ||
+            (curr_token == tok_template && peek_next_token() != tok_lt)) {
+            // An explicit instantiation: only the extern form is allowed.
+            const a_boolean is_extern = curr_token == tok_extern;
+            if (is_extern)
+                get_token();
+            a_source_position position = curr_token_pos;
+            scan_explicit_instantiation(is_extern, &position);
+            if (curr_token == tok_semicolon)
+                get_token();
+            return;
+        }
+        if (header_is_empty()) {
+            // An explicit specialization.
+            error_at(msg_specialization_scope, &curr_token_pos);
+            pass_over_member_template_declaration();
+            return;
+        }
         scan_member_template(state);
         return;
     }

@@ -25,10 +25,13 @@
 #include "parser/qor/types.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
 constexpr int msg_incompatible_declaration = 147;
+constexpr int msg_several_instances_match = 308;
+constexpr int msg_no_matching_instance = 493;
 constexpr int msg_expected_declaration = 169;
 constexpr int msg_already_defined = 247;
 constexpr int msg_type_definition = 255;
@@ -47,8 +50,6 @@ constexpr int msg_default_arg_referenced = 803;
 constexpr int msg_invalid_function_declaration = 818;
 constexpr int msg_unexpected_function_type = 871;
 
-inline constexpr uint8_t taf_explicit = 0x02; // given in an argument list
-
 template_symbol_supplement* function_template_info(a_symbol* templ) {
     if (templ->kind == sk_projection)
         templ = fundamental_symbol(templ);
@@ -63,38 +64,6 @@ token_cache* declaring_tokens(template_symbol_supplement* info) {
     return info->declaration_cache.head != nullptr ? &info->declaration_cache
                                                    : &info->definition_cache;
 }
-
-} // namespace
-
-a_boolean cache_function_template_tokens(token_cache* cache, a_boolean* has_body) {
-    int depth = 0;
-    *has_body = FALSE;
-    while (curr_token != tok_end_of_source) {
-        if (depth == 0 && (curr_token == tok_semicolon || curr_token == tok_lbrace))
-            break;
-        if (curr_token == tok_lparen || curr_token == tok_lbracket)
-            ++depth;
-        else if ((curr_token == tok_rparen || curr_token == tok_rbracket) && depth > 0)
-            --depth;
-        cache_curr_token(cache);
-        get_token();
-    }
-    if (curr_token != tok_lbrace)
-        return TRUE;
-    *has_body = TRUE;
-    int braces = 0;
-    while (curr_token != tok_end_of_source) {
-        if (curr_token == tok_lbrace)
-            ++braces;
-        cache_curr_token(cache);
-        if (curr_token == tok_rbrace && --braces == 0)
-            return TRUE;
-        get_token();
-    }
-    return FALSE;
-}
-
-namespace {
 
 // Reads the declaration specifiers and the declarator of a function
 // template's declaration at the current token: the declared type (none
@@ -357,6 +326,34 @@ a_template* make_function_template_entry(a_symbol* templ, a_routine* routine,
 }
 
 } // namespace
+
+a_boolean cache_function_template_tokens(token_cache* cache, a_boolean* has_body) {
+    int depth = 0;
+    *has_body = FALSE;
+    while (curr_token != tok_end_of_source) {
+        if (depth == 0 && (curr_token == tok_semicolon || curr_token == tok_lbrace))
+            break;
+        if (curr_token == tok_lparen || curr_token == tok_lbracket)
+            ++depth;
+        else if ((curr_token == tok_rparen || curr_token == tok_rbracket) && depth > 0)
+            --depth;
+        cache_curr_token(cache);
+        get_token();
+    }
+    if (curr_token != tok_lbrace)
+        return TRUE;
+    *has_body = TRUE;
+    int braces = 0;
+    while (curr_token != tok_end_of_source) {
+        if (curr_token == tok_lbrace)
+            ++braces;
+        cache_curr_token(cache);
+        if (curr_token == tok_rbrace && --braces == 0)
+            return TRUE;
+        get_token();
+    }
+    return FALSE;
+}
 
 a_token_kind declare_function_template(template_param_list* list, int depth,
                                        a_source_position template_position, a_boolean error,
@@ -815,9 +812,16 @@ a_type* function_template_for_routine_entry(a_symbol* template_symbol, a_templat
     // Parameters beyond the given arguments have no value.
     a_template_arg** tail = &list;
     template_param_record* p = info->param_list != nullptr ? info->param_list->parameters : nullptr;
+    // Each given argument must be of its parameter's kind (arguments read
+    // for a set of several templates are not checked yet).
+    a_boolean kinds_match = TRUE;
     for (; *tail != nullptr && p != nullptr; tail = &(*tail)->next, p = p->next) {
+        const a_template_arg_kind kind = p->symbol->kind == sk_type       ? tak_type
+                                         : p->symbol->kind == sk_constant ? tak_nontype
+                                                                          : tak_template;
+        kinds_match = kinds_match && (*tail)->kind == kind;
     }
-    if (*tail != nullptr) {
+    if (*tail != nullptr || !kinds_match) {
         free_template_arg_list(list);
         return nullptr;
     }
@@ -949,6 +953,79 @@ a_template_arg* scan_function_template_arg_list(a_symbol* template_symbol, a_boo
         return nullptr;
     }
     return head;
+}
+
+a_boolean holds_several_function_templates(a_symbol* symbol) {
+    a_symbol* set = fundamental_symbol(symbol);
+    if (set->kind != sk_overloaded_function)
+        return FALSE;
+    int count = 0;
+    for (a_symbol* m = set->variant.overloaded_function.first; m != nullptr; m = m->next)
+        count += fundamental_symbol(m)->kind == sk_function_template;
+    return count > 1;
+}
+
+a_boolean overload_set_has_matching_template(a_symbol* symbol, a_type* routine_type,
+                                             a_template_arg* explicit_args) {
+    a_symbol* set = fundamental_symbol(symbol);
+    const a_boolean overloads = set->kind == sk_overloaded_function;
+    for (a_symbol* m = overloads ? set->variant.overloaded_function.first : set; m != nullptr;
+         m = overloads ? m->next : nullptr) {
+        a_symbol* templ = fundamental_symbol(m);
+        if (templ->kind == sk_function_template &&
+            has_matching_template_function(templ, routine_type, explicit_args, TRUE))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+a_symbol* find_specialized_function_template(a_symbol* symbol, a_type* routine_type,
+                                             a_template_arg* explicit_args, a_boolean template_id,
+                                             a_boolean, int severity, a_source_position* position) {
+    a_symbol* set = fundamental_symbol(symbol);
+    const a_boolean overloads = set->kind == sk_overloaded_function;
+    if (routine_is_function_template_instance(
+            (set->kind == sk_routine || set->kind == sk_member_function) ? set->variant.routine.ptr
+                                                                         : nullptr)) {
+        // A template-id that names one specialization already.
+        if (!template_id)
+            return set;
+        set = fundamental_symbol(function_template_of_instance(set->variant.routine.ptr));
+    }
+    // The templates that can make the type, the less specialized left out.
+    std::vector<a_symbol*> matches;
+    a_boolean any_template = FALSE;
+    for (a_symbol* m = overloads ? set->variant.overloaded_function.first : set; m != nullptr;
+         m = overloads ? m->next : nullptr) {
+        a_symbol* templ = fundamental_symbol(m);
+        if (templ->kind != sk_function_template)
+            continue;
+        any_template = TRUE;
+        if (has_matching_template_function(templ, routine_type, explicit_args, TRUE))
+            matches.push_back(templ);
+    }
+    for (size_t i = 0; i < matches.size();) {
+        a_boolean beaten = FALSE;
+        for (size_t j = 0; j < matches.size() && !beaten; ++j)
+            beaten = j != i && function_template_is_more_specialized(matches[j], matches[i]) > 0;
+        if (beaten)
+            matches.erase(matches.begin() + std::ptrdiff_t(i));
+        else
+            ++i;
+    }
+    if (matches.size() > 1) {
+        diag_at_sym(severity, msg_several_instances_match, position, set);
+        return nullptr;
+    }
+    if (matches.empty()) {
+        if (any_template || overloads)
+            diag_at_sym(severity, msg_no_matching_instance, position, set);
+        else
+            diag_at_sym(severity, msg_incompatible_declaration, position, set);
+        return nullptr;
+    }
+    return matching_template_function(matches.front(), routine_type, explicit_args,
+                                      explicit_args != nullptr, TRUE, FALSE, nullptr);
 }
 
 void mark_routine_as_template_instance(a_routine* routine) {

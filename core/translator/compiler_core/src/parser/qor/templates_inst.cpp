@@ -37,8 +37,6 @@ constexpr int msg_default_not_at_end = 306;
 constexpr int msg_too_few_params = 505;
 constexpr int msg_too_many_params = 506;
 
-inline constexpr uint8_t taf_explicit = 0x02; // given in an argument list
-
 int list_level(template_param_list* list) {
     if (list == nullptr || list->parameters == nullptr)
         return -1;
@@ -1067,7 +1065,7 @@ void f_instantiate_template_class(a_type* class_type) {
     a_symbol* templ = supplement->class_template;
     if (templ == nullptr || !(type->flags & tf_incomplete) ||
         (type->variant.class_struct_union.class_flags2 & ctf2_template_dependent) ||
-        supplement->instantiation_suppressed)
+        supplement->instantiation_suppressed || supplement->explicitly_specialized)
         return;
     // The instance is made from the most specialized partial specialization
     // that matches it, with the arguments deduced for its parameters.

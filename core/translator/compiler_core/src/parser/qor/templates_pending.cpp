@@ -125,7 +125,8 @@ a_boolean instance_is_defined(template_instance_info* info) {
 a_boolean instance_can_be_instantiated(template_instance_info* info) {
     if (info->instance_entry != nullptr && (info->instance_entry->flags & tief_done))
         return FALSE;
-    if (!(info->flags & tiif_needed) || (info->flags & tiif_invalid))
+    if (!(info->flags & tiif_needed) ||
+        (info->flags & (tiif_invalid | tiif_explicit_spec | tiif_do_not_instantiate)))
         return FALSE;
     return !instance_is_defined(info);
 }
@@ -319,8 +320,10 @@ void pair_member_definition(a_symbol* definition, a_type* class_type) {
     a_symbol* instance = class_type->source_corresp.symbol;
     // The instance must be made from the template (or the partial
     // specialization) the definition is a member of.
-    if (instance == nullptr || instance->variant.class_struct_union.extra_info->class_template !=
-                                   record->member_of_template)
+    if (instance == nullptr ||
+        instance->variant.class_struct_union.extra_info->class_template !=
+            record->member_of_template ||
+        instance->variant.class_struct_union.extra_info->explicitly_specialized)
         return;
     // A member of a nested class is looked for in the instance's class of
     // that name.
@@ -568,6 +571,7 @@ void templates_one_time_init() {
                                    sizeof placeholder_template_param_type, 0);
     f_register_trans_unit_variable(&required_head, sizeof required_head, 0);
     f_register_trans_unit_variable(&required_tail, sizeof required_tail, 0);
+    explicit_instantiation_one_time_init();
 }
 
 void templates_reset() {
@@ -583,6 +587,7 @@ void templates_init_for_trans_unit() {
     required_head = nullptr;
     required_tail = nullptr;
     curr_replay = nullptr;
+    explicit_instantiation_init_for_trans_unit();
 }
 
 // Each unit defines its needed instances at its end (with the member
