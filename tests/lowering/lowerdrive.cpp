@@ -13,7 +13,8 @@
 // After the front end's wrap-up (which lowers the unit) the driver prints
 // the file scope's named types as "type NAME", its variables as
 // "var NAME" (with " = INIT" for a constant initializer), then each routine
-// with a body as "routine NAME" followed by the body on one line, in the
+// with a body as "routine NAME", its static variables with a constant
+// initializer as "static NAME = INIT", then the body on one line, in the
 // compact form of the front end's tests: operations in prefix form
 // "(op a b)", unnamed variables as t1, t2, ... in order of first
 // appearance across the whole unit, "&v" for an address, "@r" for a
@@ -68,8 +69,13 @@ void PrintLoweredUnit() {
         if (scope == nullptr || scope->assoc_statement == nullptr)
             continue;
         const char* name = EntityName(&r->source_corresp);
-        std::printf("routine %s\n%s\n", name != nullptr ? name : "?",
-                    render.Statement(scope->assoc_statement).c_str());
+        std::printf("routine %s\n", name != nullptr ? name : "?");
+        for (a_variable* v = scope->variables; v != nullptr; v = v->next) {
+            if (v->init_kind == 1)
+                std::printf("static %s = %s\n", render.Variable(v).c_str(),
+                            render.Constant(v->initializer.constant).c_str());
+        }
+        std::printf("%s\n", render.Statement(scope->assoc_statement).c_str());
     }
     std::fflush(stdout);
 }

@@ -899,6 +899,8 @@ private:
             break;
         case wk_statement_done: {
             a_statement* s = item.statement;
+            if (s->kind == stmk_try)
+                lower_try_block(s, s->variant.try_block->is_function_try_block, nullptr);
             a_boolean in_list = std::find(value_statements_.begin(), value_statements_.end(), s) !=
                                 value_statements_.end();
             insert_deferred_statements(s, in_list);
@@ -1646,6 +1648,15 @@ private:
         case enk_routine_address:
         case enk_lowered_value:
             break;
+        case enk_throw: {
+            // The thrown object's initializer first.
+            initialization_exprs(node->variant.throw_expr->dynamic_init);
+            a_work_item done = work(wk_expr_done);
+            done.node = node;
+            items_.push_back(done);
+            schedule(items_);
+            break;
+        }
         case enk_typeid: {
             // An object's address is lowered before the typeid is.
             if (node->variant.typeid_expr.expr != nullptr)
@@ -1688,6 +1699,8 @@ private:
     void finish_expr(an_expr_node* node, a_boolean lvalue) {
         if (node->kind == enk_typeid) {
             lower_typeid(node);
+        } else if (node->kind == enk_throw) {
+            lower_throw(node);
         } else if (node->kind == enk_operation && node->variant.operation.op == eok_dynamic_cast &&
                    language_dialect == ld_cplusplus) {
             lower_dynamic_cast(node);
@@ -1932,6 +1945,12 @@ private:
             if (language_dialect == ld_cplusplus)
                 gen_goto_cleanup_actions(s);
             break;
+        case stmk_try:
+            // The body and the handlers, then the statement itself.
+            items_.push_back(statement_work(wk_statement, v.try_block->statement));
+            for (a_handler* h = v.try_block->handlers; h != nullptr; h = h->next)
+                items_.push_back(statement_work(wk_statement, h->statement));
+            break;
         case stmk_label:
         case stmk_asm:
         case stmk_vla_decl:
@@ -2175,6 +2194,10 @@ void lower_c99_scope(a_scope* scope) {
         add_dtor_flag_param(scope);
         return_at_constructor_end(scope);
     }
+    a_boolean eh_routine = scope->kind == sck_function && language_dialect == ld_cplusplus &&
+                           exception_handling_enabled;
+    if (eh_routine)
+        begin_routine_eh_regions();
     a_c99_walk walk;
     if (scope->kind == sck_function)
         walk.add(statement_work(wk_statement, scope->assoc_statement));
@@ -2183,6 +2206,8 @@ void lower_c99_scope(a_scope* scope) {
         walk.add(expr_work(*it));
     }
     walk.run();
+    if (eh_routine)
+        lower_function_eh_setup(scope);
     release_temporaries();
     pop_lowering_context();
     return_value_pointer_param = saved_result_param;
