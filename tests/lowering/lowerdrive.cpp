@@ -32,13 +32,17 @@
 #include "parser/qor/lower_name.h"
 #include "parser/qor/mem_manage.h"
 #include "parser/qor/trans_unit.h"
+#include "parser/qor/types.h"
+#include "parser/qor_specific/PaTypeQor.h"
 #include "setup/SuSetup.h"
 #include "setup/TSuTargetSetupSystem.h"
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,6 +51,28 @@ const char* EntityName(const a_source_corresp* entity) {
         return entity->alternate_name;
     return entity->name;
 }
+
+} // namespace
+
+// The bridge has no view of a complex or imaginary type: the compiler never
+// makes one, and the target's checks of declarations and pointers made
+// while parsing ask for views. In this driver (linked with this definition
+// first) such a type is seen as floating; every other type gets the
+// bridge's own view.
+PaType* PaTypeOf(a_type* type) {
+    a_type* t = type != nullptr ? skip_typerefs(type) : nullptr;
+    if (t != nullptr && (t->kind == tk_complex || t->kind == tk_imaginary)) {
+        static std::vector<std::unique_ptr<PaType>> views;
+        if (pa_object(type) == nullptr) {
+            views.emplace_back(new PaFloatType(type));
+            set_pa_object(type, views.back().get());
+        }
+        return pa_object(type);
+    }
+    return PaAllTypesQor::Instance().Create(type);
+}
+
+namespace {
 
 void PrintLoweredUnit() {
     IlRender render;

@@ -2197,7 +2197,7 @@ void lower_c99_scope(a_scope* scope) {
     a_boolean eh_routine = scope->kind == sck_function && language_dialect == ld_cplusplus &&
                            exception_handling_enabled;
     if (eh_routine)
-        begin_routine_eh_regions();
+        begin_routine_eh_regions(scope);
     a_c99_walk walk;
     if (scope->kind == sck_function)
         walk.add(statement_work(wk_statement, scope->assoc_statement));

@@ -490,6 +490,7 @@ struct a_region_entry {
 // The regions and tables of a routine being lowered; routines nest (those
 // of local classes), so each has its own.
 struct a_routine_eh_state {
+    a_scope* scope = nullptr;
     std::vector<a_region_entry> regions;
     a_variable* object_table = nullptr;
     a_variable* region_table = nullptr;
@@ -758,10 +759,12 @@ void lower_handler(a_handler* handler) {
     handler->statement->variant.block.statements = inner;
 }
 
-// The routine's state; a routine lowered without one (at file scope) has
-// none.
+// The state of the routine being lowered; a generated routine lowered
+// meanwhile (or the file scope) has none.
 a_routine_eh_state* routine_state() {
-    return routine_eh_states.empty() ? nullptr : &routine_eh_states.back();
+    if (routine_eh_states.empty() || routine_eh_states.back().scope != curr_lowered_routine_scope)
+        return nullptr;
+    return &routine_eh_states.back();
 }
 
 constexpr int msg_too_complicated = 143;
@@ -947,8 +950,9 @@ void lower_throw(an_expr_node* node) {
             &location);
 }
 
-void begin_routine_eh_regions() {
+void begin_routine_eh_regions(a_scope* routine_scope) {
     routine_eh_states.emplace_back();
+    routine_eh_states.back().scope = routine_scope;
 }
 
 void lower_function_eh_setup(a_scope* routine_scope) {

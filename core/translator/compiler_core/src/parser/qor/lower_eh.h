@@ -79,7 +79,7 @@ void lower_throw(an_expr_node* node);
 // an entry with its tables on entry and pops it before every return.
 void lower_function_eh_setup(a_scope* routine_scope);
 // The region state of the routine about to be lowered starts empty.
-void begin_routine_eh_regions();
+void begin_routine_eh_regions(a_scope* routine_scope);
 
 void lower_eh_one_time_init();
 void lower_eh_init_for_trans_unit();

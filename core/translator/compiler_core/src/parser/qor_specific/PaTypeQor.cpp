@@ -1014,11 +1014,6 @@ PaType* MakeView(a_type* type) {
             return new PaEnumType(type);
         return new PaIntegerType(type);
     case tk_float:
-    // Complex and imaginary types only live until the lowering makes them
-    // structures and floating typedefs; the declaration checks made while
-    // parsing see them as floating.
-    case tk_imaginary:
-    case tk_complex:
         return new PaFloatType(type);
     case tk_pointer:
         return new PaPointerType(type);
