@@ -49,3 +49,8 @@ elfdrive = lit_config.params.get("elfdrive")
 if elfdrive:
     config.substitutions.append(("%elfdrive", elfdrive))
 config.available_features.update(["elfdrive"] if elfdrive else [])
+# The lowering's driver (tests/lowering).
+lowerdrive = lit_config.params.get("lowerdrive")
+if lowerdrive:
+    config.substitutions.append(("%lowerdrive", lowerdrive))
+config.available_features.update(["lowerdrive"] if lowerdrive else [])

@@ -218,6 +218,7 @@ a_handler* begin_catch_handler(a_statement* try_statement, a_source_position pos
     locator.position = curr_token_pos;
     locator.state_flags |= ilsf_erroneous;
     a_boolean catch_all = FALSE;
+    a_type* caught_type = get_error_type();
     if (curr_token == tok_ellipsis) {
         catch_all = TRUE;
         get_token();
@@ -247,13 +248,15 @@ a_handler* begin_catch_handler(a_statement* try_statement, a_source_position pos
         declarator(dcc_name | dcc_abstract_allowed, &dresult, type, nullptr, &locator, &declared,
                    &innermost, nullptr, &positions, &attributes);
         free_attribute_list(attributes);
+        if (exception_handling_enabled)
+            caught_type = declared;
     } else {
         curr_diag_pos = curr_token_pos;
         syntax_error(msg_handler_needs_declaration);
     }
     if (!catch_all) {
-        // Exception handling is off: whatever is caught has the error type.
-        a_variable* variable = make_handler_parameter_variable(get_error_type());
+        // With exception handling off whatever is caught has the error type.
+        a_variable* variable = make_handler_parameter_variable(caught_type);
         variable->source_corresp.position = locator.position;
         if (!(locator.state_flags & ilsf_erroneous) && locator.header != nullptr) {
             a_symbol* symbol =

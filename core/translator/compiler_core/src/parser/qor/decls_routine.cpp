@@ -412,8 +412,8 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
         apply_routine_attributes(attributes, routine);
     if (is_definition) {
         apply_routine_pragmas(symbol);
-        if (cplusplus && !gnu_cplusplus_mode && !(routine->flags1 & rf1_inline) &&
-            routine_info->exception_spec_position.seq != 0)
+        if (cplusplus && !gnu_cplusplus_mode && !exception_handling_enabled &&
+            !(routine->flags1 & rf1_inline) && routine_info->exception_spec_position.seq != 0)
             error_at(540, &routine_info->exception_spec_position);
         vyr_attach_pending_pragmas(symbol);
     }

@@ -675,13 +675,45 @@ void scan_delete_operator(an_operand* result) {
     set_node_positions_from_operand(result, &delete_position);
 }
 
+namespace {
+
+// The initialization of the thrown object from the operand: a class object
+// is copy-initialized, any other value converted to its own unqualified
+// type (arrays and functions decay to pointers).
+a_boolean make_thrown_object_init(an_operand* operand, a_throw_supplement* thrown) {
+    apply_standard_operand_conversions(operand, 0);
+    if (is_error_operand(operand))
+        return FALSE;
+    a_type* type = unqualified_type(operand->type);
+    thrown->type = type;
+    if (is_class_kind_type(skip_typerefs(type))) {
+        thrown->dynamic_init =
+            copy_initialize_class_object(operand, type, msg_bad_initializer_type);
+        finish_full_expression_init(thrown->dynamic_init);
+        return thrown->dynamic_init != nullptr;
+    }
+    a_dynamic_init* init = alloc_dynamic_init(dik_expression);
+    init->operand.expr = finish_full_expression(make_node_from_operand(operand));
+    mark_node_value_used(init->operand.expr);
+    thrown->dynamic_init = init;
+    return TRUE;
+}
+
+} // namespace
+
 void scan_throw_operator(an_operand* result) {
     a_source_position start = curr_token_pos;
-    error_at(msg_exceptions_disabled, &start);
+    if (!exception_handling_enabled)
+        error_at(msg_exceptions_disabled, &start);
     if (curr_token != tok_throw)
         internal_error("scan_throw_operator: expected throw");
     get_token();
     a_source_position end = prev_token_end_pos;
+    // With exception handling on, the throw expression is built: the thrown
+    // type, without a value for "throw;".
+    an_expr_node* node = exception_handling_enabled ? alloc_expr_node(enk_throw) : nullptr;
+    a_throw_supplement* thrown = node != nullptr ? node->variant.throw_expr : nullptr;
+    a_boolean failed = FALSE;
     if (token_starts_expression(curr_token)) {
         an_expr_stack_entry entry;
         push_expr_stack(expr_stack_top->kind, &entry, FALSE);
@@ -689,7 +721,8 @@ void scan_throw_operator(an_operand* result) {
         an_operand operand;
         scan_expr_full(&operand, nullptr, prec_assignment, 0);
         end = operand.end_position;
-        if (!is_error_operand(&operand)) {
+        failed = is_error_operand(&operand);
+        if (!failed) {
             a_type* type = operand.type;
             instantiate_template_class_if_needed(type);
             a_type* skipped = skip_typerefs(type);
@@ -704,9 +737,20 @@ void scan_throw_operator(an_operand* result) {
             } else if (is_class_kind_type(skipped) && is_abstract_class_type(skipped)) {
                 report_abstract_class_error(msg_abstract_class_object, skipped, &operand.position);
             }
-            cancel_operand_references(&operand);
+            if (thrown != nullptr)
+                failed = !make_thrown_object_init(&operand, thrown);
+            else
+                cancel_operand_references(&operand);
         }
         pop_expr_stack();
+    }
+    if (thrown != nullptr && !failed) {
+        node->type = get_void_type();
+        make_expression_operand(node, node->type, result);
+        result->position = start;
+        result->end_position = end;
+        expr_end_position = end;
+        return;
     }
     make_error_operand(result);
     result->position = start;

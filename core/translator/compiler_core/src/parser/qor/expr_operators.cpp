@@ -7,6 +7,7 @@
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/expr_conv.h"
+#include "parser/qor/exprutil_ops.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/folding.h"
 #include "parser/qor/il.h"
@@ -383,8 +384,16 @@ void scan_multiplicative_operator(an_operand* left, an_operand* result) {
         make_error_result(result, left, &right);
         return;
     }
-    a_type* type = usual_arithmetic_conversion_type_of_operands(left, &right);
-    an_expr_operator_kind op = which_binary_operator(token_spelling(token.kind), type);
+    a_type* type = nullptr;
+    an_expr_operator_kind op = eok_error;
+    // An imaginary operand has operators and result types of its own.
+    if (imaginary_operation(token_spelling(token.kind), left, &right, &type, &op)) {
+        binary_operation_on_operands(op, left, &right, type, result, &token.position);
+        finish_positions(result, start, right.end_position, &token.position);
+        return;
+    }
+    type = usual_arithmetic_conversion_type_of_operands(left, &right);
+    op = which_binary_operator(token_spelling(token.kind), type);
     warn_if_mixed_enum_types(left, &right, &token.position);
     convert_operands_to_type(type, left, &right);
     if (token.kind != tok_star && context_evaluated() && left->kind != ok_constant &&
@@ -477,10 +486,12 @@ void scan_additive_operator(an_operand* left, an_operand* result) {
             make_error_result(result, left, &right);
             return;
         }
-        type = usual_arithmetic_conversion_type_of_operands(left, &right);
-        op = which_binary_operator(token_spelling(token.kind), type);
-        warn_if_mixed_enum_types(left, &right, &token.position);
-        convert_operands_to_type(type, left, &right);
+        if (!imaginary_operation(token_spelling(token.kind), left, &right, &type, &op)) {
+            type = usual_arithmetic_conversion_type_of_operands(left, &right);
+            op = which_binary_operator(token_spelling(token.kind), type);
+            warn_if_mixed_enum_types(left, &right, &token.position);
+            convert_operands_to_type(type, left, &right);
+        }
     }
     binary_operation_on_operands(op, first, second, type, result, &token.position);
     finish_positions(result, start, end, &token.position);

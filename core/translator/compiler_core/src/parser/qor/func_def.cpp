@@ -362,7 +362,8 @@ a_symbol* scan_qualified_function_definition(identifier_locator* locator, a_type
             ((routine->flags1 & rf1_address_taken) || (routine->flags4 & rf4_called)))
             remark_at_sym(msg_inline_after_call, at, symbol);
         routine->flags1 |= rf1_inline;
-    } else if (!gnu_cplusplus_mode && routine_info->exception_spec_position.seq != 0) {
+    } else if (!gnu_cplusplus_mode && !exception_handling_enabled &&
+               routine_info->exception_spec_position.seq != 0) {
         error_at(msg_exceptions_disabled, &routine_info->exception_spec_position);
     }
     if (routine->storage_kind == sc_extern)

@@ -29,6 +29,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -119,6 +121,240 @@ a_boolean assigns_to_bool_lvalue(an_expr_node* node) {
            is_pointer_type(address->type) && is_bool_type(type_pointed_to(address->type));
 }
 
+// ---------------------------------------------------------------------------
+// Complex and imaginary values
+
+// The structures complex values become, per floating kind, and the runtime
+// routines of their operations and conversions.
+a_type* lowered_complex_structs[number_of_float_kinds];
+constexpr int complex_operation_count = 7;
+a_routine* complex_operation_routines[complex_operation_count][number_of_float_kinds];
+a_routine* complex_to_real_routines[number_of_float_kinds];
+a_routine* complex_to_imaginary_routines[number_of_float_kinds];
+a_routine* real_to_complex_routines[number_of_float_kinds];
+a_routine* imaginary_to_complex_routines[number_of_float_kinds];
+a_routine* complex_to_complex_routines[number_of_float_kinds][number_of_float_kinds];
+// The file-scope temporary that holds each complex constant met in an
+// expression.
+std::unordered_map<const a_constant*, a_variable*> complex_constant_temps;
+
+const char* float_kind_word(a_float_kind kind) {
+    switch (kind) {
+    case fk_float:
+        return "float";
+    case fk_double:
+        return "double";
+    case fk_long_double:
+        return "long_double";
+    default:
+        c99_assertion("float_kind_word:", "invalid floating-point kind");
+    }
+}
+
+a_float_kind float_kind_of(a_type* type) {
+    return skip_typerefs(type)->variant.floating.float_kind;
+}
+
+a_type* lowered_complex_type(a_float_kind kind) {
+    if (kind > fk_long_double)
+        c99_assertion("lowered_complex_type:", "invalid float kind");
+    if (lowered_complex_structs[kind] != nullptr)
+        return lowered_complex_structs[kind];
+    a_memory_region saved = no_region;
+    switch_to_file_scope_region(&saved);
+    a_type* values = alloc_type(tk_array);
+    values->variant.array.element_type = get_float_type(kind);
+    values->variant.array.number_of_elements = 2;
+    set_type_size(values);
+    a_type* record = alloc_type(tk_struct);
+    record->source_corresp.name = lowered_text(std::string("_Complex_") + float_kind_word(kind));
+    complete_record_type(record, {{"_Vals", values}});
+    switch_back_to_region(saved);
+    lowered_complex_structs[kind] = record;
+    return record;
+}
+
+// The call of a runtime routine of the complex family, declared on first
+// use with the arguments' types as its parameters.
+an_expr_node* call_complex_routine(const std::string& name, a_routine** cell, a_type* result,
+                                   an_expr_node* arguments) {
+    return call_runtime_routine(name.c_str(), cell, result, arguments);
+}
+
+void lower_c99_operation(an_expr_node* node);
+
+// A conversion the lowering inserts itself, lowered at once.
+an_expr_node* lower_c99_convert(a_type* type, an_expr_node* node) {
+    node->next = nullptr;
+    if (skip_typerefs(type) == skip_typerefs(node->type))
+        return node;
+    if (is_bool_type(type)) {
+        an_expr_node* test = make_operator_node(eok_bool_conversion, type, node);
+        lower_to_bool(test);
+        return test;
+    }
+    an_expr_node* cast = make_implicit_cast_node(node, type);
+    if (cast->kind == enk_operation)
+        lower_c99_operation(cast);
+    return cast;
+}
+
+an_expr_node* float_zero_node(a_type* type) {
+    a_constant* zero = zero_constant_for_type(get_float_type(float_kind_of(type)));
+    zero->type = type;
+    return make_constant_node(zero);
+}
+
+// Operators 27 and 57 to 62 on complex values: calls of the routine for
+// the complex operand's kind.
+void lower_complex_operation(an_expr_node* node) {
+    static const char* const words[complex_operation_count] = {
+        "negate", "add", "subtract", "multiply", "divide", "eq", "ne"};
+    an_expr_operator_kind op = node->variant.operation.op;
+    int which = op == 27 ? 0 : int(op) - 56;
+    an_expr_node* operands = node->variant.operation.operands;
+    a_float_kind kind = float_kind_of(operands->type);
+    std::string name = std::string("__c99_complex_") + float_kind_word(kind) + "_" + words[which];
+    an_expr_node* call =
+        call_complex_routine(name, &complex_operation_routines[which][kind], node->type, operands);
+    overwrite_node(node, call);
+}
+
+// Operators 64 to 67: the left operand's value, read through its address,
+// converted to the right operand's type, combined by the routine, and
+// stored back, the address evaluated once.
+void lower_complex_compound_assignment(an_expr_node* node) {
+    static const char* const words[] = {"add", "subtract", "multiply", "divide"};
+    int which = int(node->variant.operation.op) - 64;
+    an_expr_node* address = node->variant.operation.operands;
+    an_expr_node* right = address->next;
+    address->next = nullptr;
+    right->next = nullptr;
+    a_type* type = right->type;
+    a_float_kind kind = float_kind_of(type);
+    an_expr_node* first = nullptr;
+    an_expr_node* target = address;
+    if (address->kind != enk_variable_address) {
+        first = address;
+        target = temp_copy_of_lvalue(address);
+    }
+    an_expr_node* value =
+        lower_c99_convert(type, dereference_address_node(temp_copy_of_expr(target)));
+    value->next = right;
+    std::string name = std::string("__c99_complex_") + float_kind_word(kind) + "_" + words[which];
+    an_expr_node* result = lower_c99_convert(
+        node->type,
+        call_complex_routine(name, &complex_operation_routines[which + 1][kind], type, value));
+    target->next = result;
+    an_expr_node* assignment =
+        make_operator_node(which_binary_operator("=", node->type), node->type, target);
+    lower_c99_operation(assignment);
+    // The address's own evaluation comes first when it went to a temporary.
+    if (first != nullptr && assignment_to_unnamed_temp(first) != nullptr)
+        assignment = make_comma_node(first, assignment);
+    overwrite_node(node, assignment);
+}
+
+// Operators 70 to 73: a temporary of the complex type whose two elements
+// get the real and the imaginary operand, no call.
+void lower_real_imag_add_subtract(an_expr_node* node) {
+    an_expr_operator_kind op = node->variant.operation.op;
+    if (op < 70 || op > 73)
+        c99_assertion("lower_real_imag_add_subtract:", "bad operator");
+    an_expr_node* first = node->variant.operation.operands;
+    an_expr_node* second = first->next;
+    first->next = nullptr;
+    second->next = nullptr;
+    an_expr_node* real = (op == 70 || op == 72) ? first : second;
+    an_expr_node* imaginary = (op == 70 || op == 72) ? second : first;
+    // Subtraction negates the second operand.
+    if (op == 72)
+        imaginary = make_operator_node(2, imaginary->type, imaginary);
+    if (op == 73)
+        real = make_operator_node(2, real->type, real);
+    a_float_kind kind = float_kind_of(node->type);
+    a_type* element = get_float_type(kind);
+    a_field* values = lowered_complex_type(kind)->variant.class_struct_union.field_list;
+    a_variable* temp = make_context_temp(node->type);
+    auto element_address = [&](int index) {
+        an_expr_node* array =
+            make_field_selection_node(make_address_of_variable_node(temp), values);
+        array->next = nullptr;
+        an_expr_node* base = make_cast_node(array, make_pointer_type(element));
+        base->next = make_integer_constant_node(index, ik_int);
+        return make_operator_node(eok_address_select, base->type, base);
+    };
+    // Both operands have the kind of the result (the parser converted
+    // them); an imaginary value is stored as it is, its representation
+    // being that of the real type.
+    an_expr_node* real_address = element_address(0);
+    real_address->next = real;
+    an_expr_node* imaginary_address = element_address(1);
+    imaginary_address->next = imaginary;
+    an_expr_node* real_store = make_operator_node(53, element, real_address);
+    an_expr_node* imaginary_store = make_operator_node(53, element, imaginary_address);
+    an_expr_node* stores = (op == 71 || op == 73) ? make_comma_node(imaginary_store, real_store)
+                                                  : make_comma_node(real_store, imaginary_store);
+    overwrite_node(node, make_comma_node(stores, make_variable_node(temp)));
+}
+
+// A cast with a complex or imaginary operand or result.
+void lower_complex_cast(an_expr_node* node) {
+    an_expr_node* operand = node->variant.operation.operands;
+    a_type* from = operand->type;
+    a_type* to = node->type;
+    if (skip_typerefs(from) == skip_typerefs(to) || is_void_type(to))
+        return;
+    operand->next = nullptr;
+    an_expr_node* result = nullptr;
+    if (is_imaginary_type(to)) {
+        if (is_floating_type(from) && !is_complex_or_imaginary_type(from)) {
+            result = make_comma_node(operand, float_zero_node(to));
+        } else if (is_complex_type(from)) {
+            a_float_kind f = float_kind_of(from);
+            std::string w = float_kind_word(f);
+            result = lower_c99_convert(to, call_complex_routine("__c99_c" + w + "_to_i" + w,
+                                                                &complex_to_imaginary_routines[f],
+                                                                get_imaginary_type(f), operand));
+        }
+    } else if (is_complex_type(to)) {
+        a_float_kind t = float_kind_of(to);
+        std::string tw = float_kind_word(t);
+        if (is_complex_type(from)) {
+            a_float_kind f = float_kind_of(from);
+            result =
+                call_complex_routine(std::string("__c99_c") + float_kind_word(f) + "_to_c" + tw,
+                                     &complex_to_complex_routines[f][t], to, operand);
+        } else if (is_imaginary_type(from)) {
+            result = call_complex_routine("__c99_i" + tw + "_to_c" + tw,
+                                          &imaginary_to_complex_routines[t], to,
+                                          lower_c99_convert(get_imaginary_type(t), operand));
+        } else {
+            result =
+                call_complex_routine("__c99_" + tw + "_to_c" + tw, &real_to_complex_routines[t], to,
+                                     lower_c99_convert(get_float_type(t), operand));
+        }
+    } else if (is_imaginary_type(from)) {
+        a_constant* zero = zero_constant_for_type(to);
+        result = make_comma_node(operand, make_constant_node(zero));
+    } else if (is_complex_type(from)) {
+        a_float_kind f = float_kind_of(from);
+        std::string w = float_kind_word(f);
+        // The routine's imaginary result holds the real part: it is read
+        // as the real type it has the representation of.
+        an_expr_node* call =
+            call_complex_routine("__c99_c" + w + "_to_" + w, &complex_to_real_routines[f],
+                                 get_imaginary_type(f), operand);
+        call->type = get_float_type(f);
+        result = lower_c99_convert(to, call);
+    }
+    if (result == nullptr) {
+        node->variant.operation.operands = operand;
+        return;
+    }
+    overwrite_node(node, result);
+}
+
 void lower_c99_operation(an_expr_node* node) {
     if (node->kind != enk_operation)
         c99_assertion("lower_c99_operation:", "not an operation");
@@ -128,8 +364,7 @@ void lower_c99_operation(an_expr_node* node) {
         an_expr_node* operand = node->variant.operation.operands;
         if (is_complex_or_imaginary_type(node->type) ||
             (operand != nullptr && is_complex_or_imaginary_type(operand->type)))
-            internal_error("lower_c99_operation: complex and imaginary conversions are not "
-                           "lowered");
+            lower_complex_cast(node);
         break;
     }
     case eok_lvalue_cast:
@@ -190,10 +425,39 @@ void lower_c99_operation(an_expr_node* node) {
     case 136:
         lower_va_operation(node);
         break;
+    case 27:
+    case 57:
+    case 58:
+    case 59:
+    case 60:
+    case 61:
+    case 62:
+        lower_complex_operation(node);
+        break;
+    case 63:
+        node->variant.operation.op = 87;
+        break;
+    case 64:
+    case 65:
+    case 66:
+    case 67:
+        lower_complex_compound_assignment(node);
+        break;
+    case 68:
+    case 69: {
+        // (a i)(b i) is -ab; a / (b i) is -(a / b) i.
+        an_expr_node* inner =
+            make_operator_node(op == 68 ? 43 : 44, node->type, node->variant.operation.operands);
+        overwrite_node(node, make_operator_node(2, node->type, inner));
+        break;
+    }
+    case 70:
+    case 71:
+    case 72:
+    case 73:
+        lower_real_imag_add_subtract(node);
+        break;
     default:
-        if (op == 27 || (op >= 57 && op <= 73))
-            internal_error("lower_c99_operation: complex and imaginary operations are not "
-                           "lowered");
         break;
     }
 }
@@ -213,8 +477,28 @@ void lower_c99_constant_node(an_expr_node* node) {
     }
     if (constant->kind == ck_ptr_to_member)
         node->type = ptr_to_member_representation(node->type);
-    if (is_complex_type(node->type))
-        internal_error("lower_c99_constant: complex constants are not lowered");
+    if (is_complex_type(node->type)) {
+        // Complex values are structures: each constant lives in one
+        // file-scope temporary, which every use refers to.
+        auto found = complex_constant_temps.find(constant);
+        a_variable* temp = found != complex_constant_temps.end() ? found->second : nullptr;
+        if (temp == nullptr) {
+            a_memory_region saved = no_region;
+            switch_to_file_scope_region(&saved);
+            a_constant* value = constant;
+            if (!(il_entry_flags(constant) & ilf_file_scope))
+                value = duplicate_constant(constant);
+            temp = make_temp_in_scope(node->type, curr_file_scope(), TRUE);
+            temp->init_kind = 1;
+            temp->initializer.constant = value;
+            lower_c99_constant(value);
+            switch_back_to_region(saved);
+            complex_constant_temps[constant] = temp;
+        }
+        set_expr_node_kind(node, enk_variable);
+        node->variant.variable = temp;
+        return;
+    }
     lower_c99_constant(constant);
 }
 
@@ -615,6 +899,8 @@ private:
             break;
         case wk_statement_done: {
             a_statement* s = item.statement;
+            if (s->kind == stmk_try)
+                lower_try_block(s, s->variant.try_block->is_function_try_block, nullptr);
             a_boolean in_list = std::find(value_statements_.begin(), value_statements_.end(), s) !=
                                 value_statements_.end();
             insert_deferred_statements(s, in_list);
@@ -1362,6 +1648,15 @@ private:
         case enk_routine_address:
         case enk_lowered_value:
             break;
+        case enk_throw: {
+            // The thrown object's initializer first.
+            initialization_exprs(node->variant.throw_expr->dynamic_init);
+            a_work_item done = work(wk_expr_done);
+            done.node = node;
+            items_.push_back(done);
+            schedule(items_);
+            break;
+        }
         case enk_typeid: {
             // An object's address is lowered before the typeid is.
             if (node->variant.typeid_expr.expr != nullptr)
@@ -1404,6 +1699,8 @@ private:
     void finish_expr(an_expr_node* node, a_boolean lvalue) {
         if (node->kind == enk_typeid) {
             lower_typeid(node);
+        } else if (node->kind == enk_throw) {
+            lower_throw(node);
         } else if (node->kind == enk_operation && node->variant.operation.op == eok_dynamic_cast &&
                    language_dialect == ld_cplusplus) {
             lower_dynamic_cast(node);
@@ -1648,6 +1945,12 @@ private:
             if (language_dialect == ld_cplusplus)
                 gen_goto_cleanup_actions(s);
             break;
+        case stmk_try:
+            // The body and the handlers, then the statement itself.
+            items_.push_back(statement_work(wk_statement, v.try_block->statement));
+            for (a_handler* h = v.try_block->handlers; h != nullptr; h = h->next)
+                items_.push_back(statement_work(wk_statement, h->statement));
+            break;
         case stmk_label:
         case stmk_asm:
         case stmk_vla_decl:
@@ -1891,6 +2194,10 @@ void lower_c99_scope(a_scope* scope) {
         add_dtor_flag_param(scope);
         return_at_constructor_end(scope);
     }
+    a_boolean eh_routine = scope->kind == sck_function && language_dialect == ld_cplusplus &&
+                           exception_handling_enabled;
+    if (eh_routine)
+        begin_routine_eh_regions(scope);
     a_c99_walk walk;
     if (scope->kind == sck_function)
         walk.add(statement_work(wk_statement, scope->assoc_statement));
@@ -1899,6 +2206,8 @@ void lower_c99_scope(a_scope* scope) {
         walk.add(expr_work(*it));
     }
     walk.run();
+    if (eh_routine)
+        lower_function_eh_setup(scope);
     release_temporaries();
     pop_lowering_context();
     return_value_pointer_param = saved_result_param;
@@ -1907,16 +2216,60 @@ void lower_c99_scope(a_scope* scope) {
     curr_lowered_routine_scope = saved_routine_scope;
 }
 
+// The complex and imaginary types of the unit become typedefs, in place, so
+// that every reference to one names the typedef: an imaginary type of its
+// real floating type, a complex type of its structure.
+void lower_complex_and_imaginary_types(a_scope* file_scope) {
+    a_memory_region saved = no_region;
+    switch_to_file_scope_region(&saved);
+    auto make_typedef = [&](a_type* type, const std::string& name, a_type* target) {
+        set_type_kind(type, tk_typeref);
+        type->variant.typeref.type = target;
+        type->source_corresp.name = lowered_text(name);
+        type->size = target->size;
+        type->alignment = target->alignment;
+        type->next = file_scope->types;
+        file_scope->types = type;
+    };
+    for (int k = 0; k < number_of_float_kinds; ++k) {
+        a_float_kind kind = a_float_kind(k);
+        a_type* imaginary = imaginary_type_cache[k];
+        if (imaginary != nullptr && imaginary->kind == tk_imaginary)
+            make_typedef(imaginary, std::string("_Imaginary_") + float_kind_word(kind),
+                         get_float_type(kind));
+        a_type* complex = complex_type_cache[k];
+        if (complex != nullptr && complex->kind == tk_complex)
+            make_typedef(complex, std::string("_Complex_") + float_kind_word(kind),
+                         lowered_complex_type(kind));
+    }
+    switch_back_to_region(saved);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Entry points
 
-void lower_c99_one_time_init() {}
+void lower_c99_one_time_init() {
+    for (auto& row : complex_operation_routines)
+        for (a_routine*& cell : row)
+            register_runtime_routine_cell(&cell);
+    for (auto* cells : {complex_to_real_routines, complex_to_imaginary_routines,
+                        real_to_complex_routines, imaginary_to_complex_routines}) {
+        for (int k = 0; k < number_of_float_kinds; ++k)
+            register_runtime_routine_cell(&cells[k]);
+    }
+    for (auto& row : complex_to_complex_routines)
+        for (a_routine*& cell : row)
+            register_runtime_routine_cell(&cell);
+}
 
 void lower_c99_init_for_trans_unit() {
     restore_deferred_statements({nullptr, nullptr});
     lowering_in_progress = FALSE;
+    for (a_type*& record : lowered_complex_structs)
+        record = nullptr;
+    complex_constant_temps.clear();
 }
 
 void lower_c99_region(a_memory_region region, a_scope* scope) {
@@ -1936,6 +2289,8 @@ void lower_c99_region(a_memory_region region, a_scope* scope) {
     lowering_at_file_scope = scope->kind == sck_file;
     set_current_region(region);
     lower_c99_scope(scope);
+    if (scope->kind == sck_file)
+        lower_complex_and_imaginary_types(scope);
     set_current_region(saved_region);
     restore_deferred_statements(saved_queue);
     error_position = saved_error_position;
@@ -1961,8 +2316,31 @@ void lower_c99_constant(a_constant* constant) {
         case ck_float:
         case ck_designator:
             break;
-        case ck_complex:
-            internal_error("lower_c99_constant: complex constants are not lowered");
+        case ck_complex: {
+            // An aggregate of the structure: the _Vals array of the real
+            // and the imaginary part.
+            a_float_kind kind = float_kind_of(c->type);
+            a_type* record = lowered_complex_type(kind);
+            a_type* values = record->variant.class_struct_union.field_list->type;
+            if (!is_array_type(values))
+                c99_assertion("lower_c99_constant:", "complex values not an array");
+            a_complex_value* value = c->variant.complex_value;
+            a_memory_region saved = no_region;
+            switch_to_file_scope_region(&saved);
+            a_constant* parts[2] = {alloc_constant(ck_float), alloc_constant(ck_float)};
+            parts[0]->variant.float_value = value->real;
+            parts[1]->variant.float_value = value->imaginary;
+            for (a_constant* part : parts)
+                part->type = get_float_type(kind);
+            a_constant* array = linked_aggregate(values, {parts[0], parts[1]});
+            switch_back_to_region(saved);
+            a_type* type = c->type;
+            set_constant_kind(c, ck_aggregate);
+            c->type = type;
+            c->variant.aggregate.first = array;
+            c->variant.aggregate.last = array;
+            break;
+        }
         case ck_imaginary:
             c->kind = ck_float;
             break;

@@ -5,6 +5,7 @@
 #include "parser/qor/lower_eh.h"
 
 #include "parser/PaTargetHooks.h"
+#include "parser/qor/decl_inits.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
@@ -17,12 +18,14 @@
 #include "parser/qor/lower_il_expr.h"
 #include "parser/qor/lower_il_vtbl.h"
 #include "parser/qor/lower_init.h"
+#include "parser/qor/lower_lifetime.h"
 #include "parser/qor/lower_name.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -450,8 +453,619 @@ void make_class_type_info(a_type* class_type) {
     switch_back_to_region(saved);
 }
 
+// ---------------------------------------------------------------------------
+// Exception handling
+
+namespace {
+
+a_type* eh_stack_entry_record = nullptr;
+a_type* try_block_record = nullptr;
+a_type* function_record = nullptr;
+a_type* eh_variant_union = nullptr;
+a_type* catch_entry_record = nullptr;
+a_type* region_entry_record = nullptr;
+a_type* array_entry_record = nullptr;
+a_variable* eh_curr_region_variable = nullptr;
+a_variable* curr_eh_stack_entry_variable = nullptr;
+a_variable* catch_clause_number_variable = nullptr;
+a_variable* caught_object_address_variable = nullptr;
+a_routine* setjmp_routine = nullptr;
+a_routine* throw_setup_routine = nullptr;
+a_routine* throw_setup_ptr_routine = nullptr;
+a_routine* throw_setup_dtor_routine = nullptr;
+a_routine* throw_routine = nullptr;
+a_routine* rethrow_routine = nullptr;
+a_routine* exception_caught_routine = nullptr;
+a_routine* exception_started_routine = nullptr;
+a_routine* free_thrown_object_routine = nullptr;
+
+// One region entry of the routine being lowered.
+struct a_region_entry {
+    a_routine* dtor;
+    unsigned long handle;
+    unsigned long next;
+    uint8_t flags;
+};
+
+// The regions and tables of a routine being lowered; routines nest (those
+// of local classes), so each has its own.
+struct a_routine_eh_state {
+    a_scope* scope = nullptr;
+    std::vector<a_region_entry> regions;
+    a_variable* object_table = nullptr;
+    a_variable* region_table = nullptr;
+};
+std::vector<a_routine_eh_state> routine_eh_states;
+
+a_type* unsigned_short_type() {
+    return get_integer_type(ik_unsigned_short);
+}
+a_type* unsigned_char_type() {
+    return get_integer_type(ik_unsigned_char);
+}
+a_type* void_pointer_type() {
+    return make_pointer_type(get_void_type());
+}
+
+a_type* array_of(a_type* element, uint64_t count) {
+    a_type* array = alloc_type(tk_array);
+    array->variant.array.element_type = element;
+    array->variant.array.number_of_elements = count;
+    set_type_size(array);
+    return array;
+}
+
+a_type* unnamed_record(a_type_kind kind, const std::vector<a_field_spec>& fields) {
+    a_type* record = alloc_type(kind);
+    complete_record_type(record, fields);
+    return record;
+}
+
+// The no-region value: the largest unsigned short.
+unsigned long no_region_value() {
+    unsigned bits = unsigned(unsigned_short_type()->size) * targ_char_bit;
+    return bits >= 32 ? 0xFFFFFFFFul : (1ul << bits) - 1;
+}
+
+void make_eh_records() {
+    if (eh_stack_entry_record != nullptr)
+        return;
+    a_memory_region saved = no_region;
+    switch_to_file_scope_region(&saved);
+    a_type* handle = get_integer_type(an_integer_kind(targ_var_handle_int_kind));
+    catch_entry_record = unnamed_record(
+        tk_struct,
+        {{"tinfo", make_pointer_type(make_qualified_type(xxx_type_info_type(), tq_const))},
+         {"flags", unsigned_char_type()},
+         {"ptr_flags", make_pointer_type(unsigned_char_type())}});
+    // A routine returning void, without prototype.
+    a_type* dtor_type = alloc_type(tk_routine);
+    dtor_type->variant.routine.return_type = get_void_type();
+    region_entry_record = unnamed_record(tk_struct, {{"dtor", make_pointer_type(dtor_type)},
+                                                     {"handle", handle},
+                                                     {"next", unsigned_short_type()},
+                                                     {"flags", unsigned_char_type()}});
+    array_entry_record = unnamed_record(
+        tk_struct, {{"handle", handle},
+                    {"elem_size", get_integer_type(an_integer_kind(targ_size_t_int_kind))},
+                    {"elem_count", get_integer_type(ik_long)}});
+    a_type* jmp_buf_element = targ_jmp_buf_element_is_float
+                                  ? get_float_type(a_float_kind(targ_jmp_buf_element_kind))
+                                  : get_integer_type(an_integer_kind(targ_jmp_buf_element_kind));
+    try_block_record = unnamed_record(
+        tk_struct, {{"setjmp_buffer", array_of(jmp_buf_element, targ_jmp_buf_num_elements)},
+                    {"catch_entries", make_pointer_type(catch_entry_record)},
+                    {"rtinfo", void_pointer_type()},
+                    {"region_number", unsigned_short_type()}});
+    function_record =
+        unnamed_record(tk_struct, {{"regions", make_pointer_type(region_entry_record)},
+                                   {"obj_table", make_pointer_type(void_pointer_type())},
+                                   {"array_table", make_pointer_type(array_entry_record)},
+                                   {"saved_region_number", unsigned_short_type()}});
+    eh_variant_union =
+        unnamed_record(tk_union, {{"try_block", try_block_record},
+                                  {"function", function_record},
+                                  {"throw_spec", make_pointer_type(catch_entry_record)}});
+    // The entry links to the entry below: it is made incomplete first.
+    a_type* entry = alloc_type(tk_struct);
+    complete_record_type(entry, {{"next", make_pointer_type(entry)},
+                                 {"kind", unsigned_char_type()},
+                                 {"variant", eh_variant_union}});
+    eh_stack_entry_record = entry;
+    switch_back_to_region(saved);
+}
+
+a_variable* eh_global(const char* name, a_type* type, a_variable** cell) {
+    if (*cell == nullptr) {
+        a_memory_region saved = no_region;
+        switch_to_file_scope_region(&saved);
+        *cell = make_named_variable(name, type);
+        (*cell)->storage_kind = 3;
+        switch_back_to_region(saved);
+    }
+    set_variable_referenced_flags(*cell);
+    return *cell;
+}
+
+a_variable* eh_curr_region() {
+    return eh_global("__eh_curr_region", unsigned_short_type(), &eh_curr_region_variable);
+}
+a_variable* curr_eh_stack_entry() {
+    make_eh_records();
+    return eh_global("__curr_eh_stack_entry", make_pointer_type(eh_stack_entry_record),
+                     &curr_eh_stack_entry_variable);
+}
+
+a_field* field_named(a_type* record, const char* name) {
+    for (a_field* f = skip_typerefs(record)->variant.class_struct_union.field_list; f != nullptr;
+         f = f->next) {
+        if (std::strcmp(f->source_corresp.name, name) == 0)
+            return f;
+    }
+    internal_error("field_named: no such field");
+}
+
+// The address of a field reached from a pointer through the named fields.
+an_expr_node* field_address(an_expr_node* pointer, std::initializer_list<const char*> names) {
+    an_expr_node* address = pointer;
+    for (const char* name : names) {
+        a_type* record = type_pointed_to(address->type);
+        address->next = nullptr;
+        address = make_field_selection_node(address, field_named(record, name));
+    }
+    address->next = nullptr;
+    return address;
+}
+
+an_expr_node* converted(an_expr_node* node, a_type* type) {
+    node->next = nullptr;
+    if (identical_types(node->type, type))
+        return node;
+    return make_implicit_cast_node(node, type);
+}
+
+an_expr_node* store(an_expr_node* address, an_expr_node* value) {
+    return make_assignment_through(address, converted(value, type_pointed_to(address->type)));
+}
+
+an_expr_node* entry_field(a_variable* entry, std::initializer_list<const char*> names) {
+    return field_address(make_address_of_variable_node(entry), names);
+}
+
+an_expr_node* equals(an_expr_node* left, an_expr_node* right) {
+    left->next = right;
+    right->next = nullptr;
+    return make_operator_node(32, get_integer_type(ik_int), left);
+}
+
+// The push of an entry: next, the top of the stack, the kind.
+void push_entry(a_variable* entry, int kind, std::vector<an_expr_node*>* out) {
+    a_variable* top = curr_eh_stack_entry();
+    out->push_back(store(entry_field(entry, {"next"}), make_variable_node(top)));
+    out->push_back(make_assignment_to_variable(top, make_address_of_variable_node(entry)));
+    out->push_back(store(entry_field(entry, {"kind"}), make_integer_constant_node(kind, ik_int)));
+}
+
+an_expr_node* pop_entry(a_variable* entry) {
+    a_variable* top = curr_eh_stack_entry();
+    return make_assignment_to_variable(top, dereference_address_node(entry_field(entry, {"next"})));
+}
+
+a_statement* statement_list(const std::vector<an_expr_node*>& exprs, a_statement* tail) {
+    a_statement* first = nullptr;
+    a_statement** link = &first;
+    for (an_expr_node* e : exprs) {
+        a_statement* s = make_expr_statement(e);
+        s->flags |= stf_generated;
+        *link = s;
+        link = &s->next;
+    }
+    *link = tail;
+    return first;
+}
+
+// Turns the statement into a block holding the list, keeping its place.
+void become_block(a_statement* statement, a_statement* list) {
+    a_statement* next = statement->next;
+    set_statement_kind(statement, stmk_block);
+    statement->next = next;
+    statement->variant.block.statements = list;
+}
+
+an_expr_node* call(const char* name, a_routine** cell, a_type* result, an_expr_node* arguments) {
+    return call_runtime_routine(name, cell, result, arguments);
+}
+
+// The static array of catch entries of the handlers, in order.
+a_variable* catch_entry_array(a_handler* handlers) {
+    make_eh_records();
+    a_field* tinfo_field = field_named(catch_entry_record, "tinfo");
+    a_field* ptr_flags_field = field_named(catch_entry_record, "ptr_flags");
+    std::vector<a_constant*> entries;
+    for (a_handler* h = handlers; h != nullptr; h = h->next) {
+        uint8_t flags = 0x10;
+        a_constant* tinfo = zero_constant_for_type(tinfo_field->type);
+        a_constant* ptr_flags = zero_constant_for_type(ptr_flags_field->type);
+        if (h->parameter != nullptr) {
+            a_variable* qualifiers = nullptr;
+            a_type* described = throw_type_and_flags(h->parameter->type, &flags, &qualifiers);
+            tinfo = address_of(type_info_variable_for_type(described), tinfo_field->type);
+            if (qualifiers != nullptr)
+                ptr_flags = address_of(qualifiers, ptr_flags_field->type);
+        }
+        if (h->next == nullptr)
+            flags |= 0x20;
+        entries.push_back(linked_aggregate(
+            catch_entry_record, {tinfo, integer_of(flags, ik_unsigned_char), ptr_flags}));
+    }
+    a_memory_region saved = no_region;
+    switch_to_file_scope_region(&saved);
+    a_type* array = array_of(catch_entry_record, entries.size());
+    a_variable* variable = make_temp_variable(array, TRUE);
+    add_temp_to_scope(variable, curr_file_scope());
+    variable->init_kind = 1;
+    variable->initializer.constant = linked_aggregate(array, entries);
+    switch_back_to_region(saved);
+    set_variable_referenced_flags(variable);
+    return variable;
+}
+
+// The first element's address of an array reached through a pointer.
+an_expr_node* first_element(an_expr_node* array_address) {
+    a_type* element =
+        skip_typerefs(type_pointed_to(array_address->type))->variant.array.element_type;
+    array_address->next = nullptr;
+    return make_cast_node(array_address, make_pointer_type(element));
+}
+
+// A handler's start: its variable from the caught object, then
+// __exception_caught; its end frees the thrown object.
+void lower_handler(a_handler* handler) {
+    a_statement* body = handler->statement;
+    std::vector<an_expr_node*> start;
+    if (a_variable* parameter = handler->parameter) {
+        a_variable* caught = eh_global("__caught_object_address", void_pointer_type(),
+                                       &caught_object_address_variable);
+        a_type* type = parameter->type;
+        an_expr_node* address = make_variable_node(caught);
+        an_expr_node* value = nullptr;
+        if (is_reference_type(skip_typerefs(type)))
+            value = make_implicit_cast_node(address, type);
+        else
+            value =
+                dereference_address_node(make_implicit_cast_node(address, make_pointer_type(type)));
+        start.push_back(make_assignment_to_variable(parameter, value));
+    }
+    start.push_back(
+        call("__exception_caught", &exception_caught_routine, get_void_type(), nullptr));
+    a_statement* free = make_expr_statement(
+        call("__free_thrown_object", &free_thrown_object_routine, get_void_type(), nullptr));
+    free->flags |= stf_generated;
+    a_statement* inner = body;
+    if (body != nullptr && body->kind == stmk_block) {
+        a_statement** link = &body->variant.block.statements;
+        while (*link != nullptr)
+            link = &(*link)->next;
+        a_statement* last = nullptr;
+        for (a_statement* s = body->variant.block.statements; s != nullptr; s = s->next)
+            last = s;
+        if (last == nullptr || (last->kind != stmk_return && last->kind != stmk_goto))
+            *link = free;
+        body->variant.block.statements = statement_list(start, body->variant.block.statements);
+        return;
+    }
+    inner = statement_list(start, body);
+    handler->statement = alloc_statement(stmk_block);
+    handler->statement->variant.block.statements = inner;
+}
+
+// The state of the routine being lowered; a generated routine lowered
+// meanwhile (or the file scope) has none.
+a_routine_eh_state* routine_state() {
+    if (routine_eh_states.empty() || routine_eh_states.back().scope != curr_lowered_routine_scope)
+        return nullptr;
+    return &routine_eh_states.back();
+}
+
+constexpr int msg_too_complicated = 143;
+
+} // namespace
+
+void insert_code_to_indicate_cleanup_state(a_dynamic_init* init, an_insert_location* location) {
+    if (!exception_handling_enabled)
+        internal_error("insert_code_to_indicate_cleanup_state: called with exceptions disabled");
+    unsigned long region = no_region_value();
+    if (init != nullptr && init->destructible_entity != nullptr &&
+        init->destructible_entity->region_number >= 0)
+        region = (unsigned long)(init->destructible_entity->region_number);
+    an_expr_node* value = make_integer_constant_node(int64_t(region), ik_unsigned_short);
+    insert_expr_statement(make_assignment_to_variable(eh_curr_region(), value), location);
+}
+
+void make_cleanup_region(a_dynamic_init* init, an_insert_location* location) {
+    a_routine_eh_state* state = routine_state();
+    a_destructible_entity_descr* entity = init->destructible_entity;
+    if (state == nullptr || entity == nullptr)
+        return;
+    // The region current before this one: that of the newest object still
+    // alive, in this lifetime or an enclosing one.
+    unsigned long enclosing = no_region_value();
+    a_dynamic_init* d = entity->previous_cleanup;
+    an_object_lifetime* lifetime = init->lifetime;
+    for (;;) {
+        for (; d != nullptr; d = d->next_destruction) {
+            if (d != init && d->destructible_entity != nullptr &&
+                d->destructible_entity->region_number >= 0) {
+                enclosing = (unsigned long)(d->destructible_entity->region_number);
+                break;
+            }
+        }
+        if (enclosing != no_region_value() || lifetime == nullptr)
+            break;
+        d = lifetime->parent_position;
+        lifetime = lifetime->parent_lifetime;
+    }
+    unsigned long number = state->regions.size();
+    if (number >= no_region_value())
+        catastrophe(msg_too_complicated);
+    if (state->object_table == nullptr) {
+        state->object_table =
+            make_temp_in_scope(array_of(void_pointer_type(), 1), curr_lowered_routine_scope, FALSE);
+    }
+    // The object's address in its slot of the object table.
+    an_expr_node* table = make_address_of_variable_node(state->object_table);
+    an_expr_node* slot = first_element(table);
+    slot->next = make_integer_constant_node(int64_t(number), ik_int);
+    slot = make_operator_node(eok_address_select, slot->type, slot);
+    insert_expr_statement(store(slot, object_address(&entity->object)), location);
+    state->regions.push_back({init->destructor, number, enclosing, 0});
+    entity->region_number = long(number);
+    entity->enclosing_region = enclosing;
+    insert_code_to_indicate_cleanup_state(init, location);
+}
+
+void leave_cleanup_region(a_dynamic_init* init, an_insert_location* location) {
+    a_destructible_entity_descr* entity = init->destructible_entity;
+    an_expr_node* value =
+        make_integer_constant_node(int64_t(entity->enclosing_region), ik_unsigned_short);
+    insert_expr_statement(make_assignment_to_variable(eh_curr_region(), value), location);
+}
+
+void lower_try_block(a_statement* statement, a_boolean function_try_block, a_routine* destructor) {
+    (void)function_try_block;
+    (void)destructor;
+    a_try_supplement* extra = statement->variant.try_block;
+    for (a_handler* h = extra->handlers; h != nullptr; h = h->next) {
+        if (h->parameter == nullptr && h->next != nullptr)
+            internal_error("lower_try_block: ellipsis clause not last");
+    }
+    make_eh_records();
+    a_variable* entry = make_context_temp(eh_stack_entry_record);
+    std::vector<an_expr_node*> push;
+    push_entry(entry, 0, &push);
+    a_variable* catches = catch_entry_array(extra->handlers);
+    push.push_back(store(entry_field(entry, {"variant", "try_block", "catch_entries"}),
+                         first_element(make_address_of_variable_node(catches))));
+    push.push_back(store(entry_field(entry, {"variant", "try_block", "rtinfo"}),
+                         make_constant_node(zero_constant_for_type(void_pointer_type()))));
+    push.push_back(store(entry_field(entry, {"variant", "try_block", "region_number"}),
+                         make_variable_node(eh_curr_region())));
+    // The handlers: a chain testing the number of the one that matched.
+    a_variable* number =
+        eh_global("__catch_clause_number", get_integer_type(ik_int), &catch_clause_number_variable);
+    std::vector<a_handler*> handlers;
+    for (a_handler* h = extra->handlers; h != nullptr; h = h->next) {
+        lower_handler(h);
+        handlers.push_back(h);
+    }
+    a_statement* chain = nullptr;
+    for (size_t i = handlers.size(); i-- > 0;) {
+        a_statement* body = handlers[i]->statement;
+        body->next = nullptr;
+        if (handlers[i]->parameter == nullptr) {
+            chain = body;
+            continue;
+        }
+        a_statement* test = alloc_statement(stmk_if);
+        test->flags |= stf_generated;
+        test->expr =
+            equals(make_variable_node(number), make_integer_constant_node(int64_t(i + 1), ik_int));
+        test->variant.if_stmt.then_statement = body;
+        test->variant.if_stmt.else_statement = chain;
+        chain = test;
+    }
+    an_expr_node* buffer =
+        first_element(entry_field(entry, {"variant", "try_block", "setjmp_buffer"}));
+    a_statement* test = alloc_statement(stmk_if);
+    test->position = statement->position;
+    test->expr = equals(call("setjmp", &setjmp_routine, get_integer_type(ik_int), buffer),
+                        make_integer_constant_node(0, ik_int));
+    a_statement* body = extra->statement;
+    body->next = nullptr;
+    test->variant.if_stmt.then_statement = body;
+    test->variant.if_stmt.else_statement = chain;
+    a_statement* pop = make_expr_statement(pop_entry(entry));
+    pop->flags |= stf_generated;
+    test->next = pop;
+    become_block(statement, statement_list(push, test));
+}
+
+void lower_throw(an_expr_node* node) {
+    a_throw_supplement* thrown = node->variant.throw_expr;
+    if (thrown->type == nullptr) {
+        overwrite_node(node, call("__rethrow", &rethrow_routine, get_void_type(), nullptr));
+        return;
+    }
+    a_type* type = thrown->type;
+    a_dynamic_init* init = thrown->dynamic_init;
+    uint8_t flags = 0;
+    a_variable* qualifiers = nullptr;
+    a_type* described = throw_type_and_flags(type, &flags, &qualifiers);
+    an_expr_node* arguments =
+        make_referenced_address_of_variable_node(type_info_variable_for_type(described));
+    an_expr_node* size = make_integer_constant_node(int64_t(skip_typerefs(type)->size),
+                                                    an_integer_kind(targ_size_t_int_kind));
+    arguments->next = size;
+    a_type* skipped = skip_typerefs(type);
+    a_routine* destructor = is_class_kind_type(skipped) ? class_destructor(skipped) : nullptr;
+    const char* name = "__throw_setup";
+    a_routine** cell = &throw_setup_routine;
+    if (qualifiers != nullptr) {
+        size->next = first_element(make_address_of_variable_node(qualifiers));
+        name = "__throw_setup_ptr";
+        cell = &throw_setup_ptr_routine;
+    } else {
+        size->next = make_integer_constant_node(flags, ik_int);
+        if (destructor != nullptr) {
+            size->next->next = make_routine_address_node(destructor, TRUE);
+            name = "__throw_setup_dtor";
+            cell = &throw_setup_dtor_routine;
+        }
+    }
+    an_expr_node* setup = call(name, cell, void_pointer_type(), arguments);
+    a_variable* object = make_context_temp(make_pointer_type(type));
+    an_expr_node* assign = make_assignment_to_variable(object, converted(setup, object->type));
+    an_expr_node* raise = call("__throw", &throw_routine, get_void_type(), nullptr);
+    overwrite_node(node, make_comma_node(assign, raise));
+    if (init == nullptr)
+        return;
+    // The thrown object is built where the set-up call put its memory; it
+    // is destroyed by the runtime library, not here.
+    a_boolean constructed = init->kind == dik_constructor;
+    init->destructor = nullptr;
+    an_insert_location location;
+    set_before_expr_insert_location(raise, &location);
+    an_init_object_descr descr;
+    descr.variable = object;
+    descr.through_pointer = TRUE;
+    descr.type = type;
+    if (init->kind == dik_expression) {
+        insert_expr(store(make_variable_node(object), init->operand.expr), &location);
+    } else {
+        lower_dynamic_init(init, &descr, &location, nullptr);
+    }
+    if (constructed)
+        insert_expr(
+            call("__exception_started", &exception_started_routine, get_void_type(), nullptr),
+            &location);
+}
+
+void begin_routine_eh_regions(a_scope* routine_scope) {
+    routine_eh_states.emplace_back();
+    routine_eh_states.back().scope = routine_scope;
+}
+
+void lower_function_eh_setup(a_scope* routine_scope) {
+    if (routine_eh_states.empty())
+        return;
+    a_routine_eh_state state = std::move(routine_eh_states.back());
+    routine_eh_states.pop_back();
+    if (state.regions.empty())
+        return;
+    a_statement* body = routine_scope->assoc_statement;
+    if (body == nullptr || body->kind != stmk_block)
+        return;
+    make_eh_records();
+    // The tables: the object table gets its size, the region table its
+    // entries.
+    a_type* objects = state.object_table->type;
+    objects->variant.array.number_of_elements = state.regions.size();
+    set_type_size(objects);
+    a_field* dtor_field = field_named(region_entry_record, "dtor");
+    a_type* handle = get_integer_type(an_integer_kind(targ_var_handle_int_kind));
+    std::vector<a_constant*> entries;
+    for (const a_region_entry& r : state.regions) {
+        a_constant* dtor = zero_constant_for_type(dtor_field->type);
+        if (r.dtor != nullptr) {
+            dtor = alloc_constant(ck_address);
+            set_routine_address_constant(r.dtor, dtor, TRUE);
+            dtor->type = dtor_field->type;
+        }
+        entries.push_back(
+            linked_aggregate(region_entry_record,
+                             {dtor, integer_of(int64_t(r.handle), handle->variant.integer.int_kind),
+                              integer_of(int64_t(r.next), ik_unsigned_short),
+                              integer_of(r.flags, ik_unsigned_char)}));
+    }
+    a_type* regions = array_of(region_entry_record, entries.size());
+    a_variable* region_table = make_temp_in_scope(regions, routine_scope, TRUE);
+    region_table->init_kind = 1;
+    region_table->initializer.constant = linked_aggregate(regions, entries);
+    // On entry: the routine's entry pushed, the region state saved and
+    // cleared.
+    a_variable* entry = make_temp_in_scope(eh_stack_entry_record, routine_scope, FALSE);
+    std::vector<an_expr_node*> start;
+    push_entry(entry, 1, &start);
+    start.push_back(store(entry_field(entry, {"variant", "function", "regions"}),
+                          first_element(make_address_of_variable_node(region_table))));
+    start.push_back(store(entry_field(entry, {"variant", "function", "obj_table"}),
+                          first_element(make_address_of_variable_node(state.object_table))));
+    start.push_back(
+        store(entry_field(entry, {"variant", "function", "array_table"}),
+              make_constant_node(zero_constant_for_type(make_pointer_type(array_entry_record)))));
+    start.push_back(store(entry_field(entry, {"variant", "function", "saved_region_number"}),
+                          make_variable_node(eh_curr_region())));
+    start.push_back(make_assignment_to_variable(
+        eh_curr_region(),
+        make_integer_constant_node(int64_t(no_region_value()), ik_unsigned_short)));
+    // Before every return: the state restored and the entry popped, after
+    // the returned value is computed.
+    std::vector<a_statement*> pending{body};
+    while (!pending.empty()) {
+        a_statement* s = pending.back();
+        pending.pop_back();
+        if (s == nullptr)
+            continue;
+        switch (s->kind) {
+        case stmk_block:
+            for (a_statement* c = s->variant.block.statements; c != nullptr; c = c->next)
+                pending.push_back(c);
+            break;
+        case stmk_if:
+            pending.push_back(s->variant.if_stmt.then_statement);
+            pending.push_back(s->variant.if_stmt.else_statement);
+            break;
+        case stmk_while:
+        case stmk_do_while:
+            pending.push_back(s->variant.loop.body);
+            break;
+        case stmk_for:
+            pending.push_back(s->variant.for_loop.body);
+            break;
+        case stmk_switch:
+            pending.push_back(s->variant.switch_stmt.body);
+            break;
+        case stmk_return: {
+            a_statement* ret = alloc_statement(stmk_return);
+            copy_statement_contents(s, ret);
+            ret->next = nullptr;
+            std::vector<an_expr_node*> before;
+            if (ret->expr != nullptr && !is_trivially_duplicable(ret->expr)) {
+                a_variable* value = make_temp_in_scope(ret->expr->type, routine_scope, FALSE);
+                before.push_back(make_assignment_to_variable(value, ret->expr));
+                ret->expr = make_variable_node(value);
+            }
+            before.push_back(make_assignment_to_variable(
+                eh_curr_region(), dereference_address_node(entry_field(
+                                      entry, {"variant", "function", "saved_region_number"}))));
+            before.push_back(pop_entry(entry));
+            become_block(s, statement_list(before, ret));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    body->variant.block.statements = statement_list(start, body->variant.block.statements);
+}
+
 void lower_eh_one_time_init() {
     register_runtime_routine_cell(&get_typeid_routine);
+    for (a_routine** cell :
+         {&setjmp_routine, &throw_setup_routine, &throw_setup_ptr_routine,
+          &throw_setup_dtor_routine, &throw_routine, &rethrow_routine, &exception_caught_routine,
+          &exception_started_routine, &free_thrown_object_routine})
+        register_runtime_routine_cell(cell);
 }
 
 void lower_eh_init_for_trans_unit() {
@@ -462,4 +1076,16 @@ void lower_eh_init_for_trans_unit() {
     type_info_vtbl = nullptr;
     type_info_variables.clear();
     emitted_records.clear();
+    eh_stack_entry_record = nullptr;
+    try_block_record = nullptr;
+    function_record = nullptr;
+    eh_variant_union = nullptr;
+    catch_entry_record = nullptr;
+    region_entry_record = nullptr;
+    array_entry_record = nullptr;
+    eh_curr_region_variable = nullptr;
+    curr_eh_stack_entry_variable = nullptr;
+    catch_clause_number_variable = nullptr;
+    caught_object_address_variable = nullptr;
+    routine_eh_states.clear();
 }

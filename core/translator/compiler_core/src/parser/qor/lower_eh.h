@@ -4,6 +4,7 @@
 
 #include "parser/qor/fe_common.h"
 #include "parser/qor/il_def.h"
+#include "parser/qor/lower_il.h"
 
 #include <string>
 
@@ -55,6 +56,30 @@ inline constexpr uint8_t ttf_last_level = 0x20;
 // qualifiers of each level, outermost first, the last marked
 // ttf_last_level.
 a_type* throw_type_and_flags(a_type* type, uint8_t* flags, a_variable** pointer_qualifiers);
+
+// Exception handling (when the front end's switch is on), on a run-time
+// stack of entries: try blocks, routines with cleanups. The current cleanup
+// state of the running routine is a region number in __eh_curr_region.
+
+// Assigns the region number of the object (the no-region value for none)
+// to __eh_curr_region at the location.
+void insert_code_to_indicate_cleanup_state(a_dynamic_init* init, an_insert_location* location);
+// The object's region starts: its address goes to the routine's object
+// table, a region entry is added, and it becomes the current region.
+void make_cleanup_region(a_dynamic_init* init, an_insert_location* location);
+// The object is left: the region current before it is current again.
+void leave_cleanup_region(a_dynamic_init* init, an_insert_location* location);
+// A try statement becomes a block: the push of a try entry, the test of
+// setjmp on its buffer with the body and the chain of handlers, the pop.
+void lower_try_block(a_statement* statement, a_boolean function_try_block, a_routine* destructor);
+// A throw expression becomes the set-up call, the initialization of the
+// thrown object and the call of __throw; "throw;" a call of __rethrow.
+void lower_throw(an_expr_node* node);
+// At the end of a routine's lowering: a routine that made regions pushes
+// an entry with its tables on entry and pops it before every return.
+void lower_function_eh_setup(a_scope* routine_scope);
+// The region state of the routine about to be lowered starts empty.
+void begin_routine_eh_regions(a_scope* routine_scope);
 
 void lower_eh_one_time_init();
 void lower_eh_init_for_trans_unit();

@@ -5,6 +5,9 @@
 
 #include "parser/qor/lower_lifetime.h"
 
+#include "parser/qor/fe_init.h"
+#include "parser/qor/lower_eh.h"
+
 #include "parser/PaTargetHooks.h"
 #include "parser/qor/error.h"
 #include "parser/qor/il.h"
@@ -41,6 +44,8 @@ a_destructible_entity_descr* new_descr() {
     descr->previous_cleanup = nullptr;
     descr->constructed_flag = nullptr;
     descr->lowered = FALSE;
+    descr->region_number = -1;
+    descr->enclosing_region = 0;
     return descr;
 }
 
@@ -168,6 +173,11 @@ void add_dyn_init_cleanup(a_lowering_context* context, a_dynamic_init* init,
     entity->has_object = TRUE;
     entity->lowered = TRUE;
     entity->previous_cleanup = context->pending_inits;
+    // With exception handling the object's region starts here: a throw
+    // from now on destroys it.
+    if (exception_handling_enabled && init->destructor != nullptr &&
+        curr_lowered_routine_scope != nullptr)
+        make_cleanup_region(init, location);
     // The pending position is the newest constructed entry in list order: a
     // call's arguments are lowered first first but run (and are listed for
     // destruction) last first, so an entry lowered later may be older.
@@ -195,6 +205,9 @@ void destroy_dynamic_init_object(a_dynamic_init* init, an_insert_location* locat
                             &guarded, nullptr);
         at = &guarded;
     }
+    // The object's region ends before its destruction.
+    if (entity->region_number >= 0)
+        leave_cleanup_region(init, at);
     make_destructor_call(&entity->object, init->destructor, TRUE, at);
     if (at != location)
         location->inserted |= at->inserted;

@@ -22,6 +22,10 @@ struct a_destructible_entity_descr {
     a_dynamic_init* previous_cleanup;
     a_variable* constructed_flag;
     a_boolean lowered;
+    // With exception handling: the object's region number (-1 for none)
+    // and the region current before it started to live.
+    long region_number;
+    unsigned long enclosing_region;
 };
 
 // First processing of an entry when the lowering reaches its lifetime's

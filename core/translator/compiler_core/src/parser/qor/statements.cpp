@@ -807,7 +807,8 @@ void push_try_entry(a_statement* statement) {
     push_stmt_stack(statement, sse_try, curr_object_lifetime, FALSE);
     if (in_cplusplus())
         push_object_lifetime(iek_try_supplement, statement->variant.try_block, olk_try_block);
-    error_at(msg_exceptions_disabled, &curr_token_pos);
+    if (!exception_handling_enabled)
+        error_at(msg_exceptions_disabled, &curr_token_pos);
     get_token();
 }
 

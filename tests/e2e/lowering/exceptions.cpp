@@ -1,0 +1,117 @@
+// Exception handling lowered on the run-time stack of entries, with the
+// front end's switch on (the compiler itself refuses try, throw and
+// exception specifications with Pz540).
+// REQUIRES: lowerdrive
+// RUN: %lowerdrive --exceptions --c++ -z0 %s > %t.out 2>&1; echo "exit=$?" >> %t.out
+// RUN: FileCheck --input-file=%t.out %s
+// RUN: printf 'int g(); int f() { try { g(); } catch (...) { return 1; } catch (int) { return 2; } return 0; }\n' > %t-ellipsis.cpp
+// RUN: not %lowerdrive --exceptions --c++ -z0 --no_wrap_diagnostics %t-ellipsis.cpp > %t-ellipsis.out 2>&1
+// RUN: FileCheck --check-prefix=ELLIPSIS --input-file=%t-ellipsis.out %s
+// RUN: printf 'struct D { D(); ~D(); };\n#define B1 { D d; }\n#define B4 B1 B1 B1 B1\n#define B16 B4 B4 B4 B4\n#define B64 B16 B16 B16 B16\n#define B256 B64 B64 B64 B64\n#define B1K B256 B256 B256 B256\n#define B4K B1K B1K B1K B1K\n#define B16K B4K B4K B4K B4K\nvoid f() { B16K B16K B16K B16K }\n' > %t-regions.cpp
+// RUN: not %lowerdrive --exceptions --c++ -z0 --no_wrap_diagnostics %t-regions.cpp > %t-regions.out 2>&1
+// RUN: FileCheck --check-prefix=REGIONS --input-file=%t-regions.out %s
+// RUN: not %yemmaxq --c++ --no_wrap_diagnostics -z0 %s -o %t.r66 > %t-off.out 2>&1
+// RUN: FileCheck --check-prefix=OFF --input-file=%t-off.out %s
+
+// An ellipsis handler must be the last.
+// ELLIPSIS: Internal error: [Front end]: lower_try_block: ellipsis clause not last
+
+// A routine reaching the no-region value (65535 with a 16-bit short) in its
+// count of regions is too complicated.
+// REGIONS: Fatal error[Pz143]: program too large or complicated to compile
+
+// OFF-COUNT-8: Error[Pz540]: support for exception handling is disabled
+// OFF: Errors: 8
+
+struct D { D(); ~D(); int v; };
+struct E { E(); E(const E &); };
+int g(int);
+
+// The catch entries of a try block: int, a reference (0x08) and the
+// ellipsis (0x10), the last marked 0x20; the pointer-qualifier array of
+// const int ** has one level for each pointer, the last marked.
+// CHECK-DAG: var [[INT_INFO:t[0-9]+]] = {{[{][{]}}&c},&c,&c,0}
+// CHECK-DAG: var [[CATCHES:t[0-9]+]] = {{[{][{]}}&c,0,0},{&c,8,0},{0,48,0}}
+// CHECK-DAG: var [[LEVELS:t[0-9]+]] = {0,34}
+
+// The try block pushes a kind-0 entry that records the catch entries and
+// the current region; setjmp on its buffer compared with 0 selects the
+// body, else the handler whose number matched, the ellipsis last; each
+// handler takes the caught object and calls __exception_caught; the entry
+// is popped after the statement.
+// CHECK-LABEL: routine handlers
+// CHECK-NEXT: { { (op56:ptr! (sel:ptr &[[T:t[0-9]+]] .next) (cast:ptr __curr_eh_stack_entry)); (op56:ptr! &__curr_eh_stack_entry &[[T]]); (=:int2! (sel:ptr &[[T]] .kind) (cast:int2 0)); (op56:ptr! (sel:ptr (sel:ptr (sel:ptr &[[T]] .variant) .try_block) .catch_entries) (cast:ptr (cast:ptr &[[CATCHES]]))); (op56:ptr! (sel:ptr (sel:ptr (sel:ptr &[[T]] .variant) .try_block) .rtinfo) (cast:ptr 0)); (=:int4! (sel:ptr (sel:ptr (sel:ptr &[[T]] .variant) .try_block) .region_number) (cast:int4 __eh_curr_region)); if ((==:int (call:int @setjmp (cast:ptr (sel:ptr (sel:ptr (sel:ptr &[[T]] .variant) .try_block) .setjmp_buffer))) 0)) { (call:int! @g__Fi k); } else if ((==:int __catch_clause_number 1)) { (=:int! &e (*:int (cast:ptr __caught_object_address))); (call:void! @__exception_caught); return e; } else if ((==:int __catch_clause_number 2)) { (op56:ptr! &d (cast:ptr __caught_object_address)); (call:void! @__exception_caught); return (*:int (sel:ptr (*:ptr^ &d) .v)); } else { (call:void! @__exception_caught); return -1; } (op56:ptr! &__curr_eh_stack_entry (*:ptr (sel:ptr &[[T]] .next))); } return 0; }
+int handlers(int k) {
+    try {
+        g(k);
+    } catch (int e) {
+        return e;
+    } catch (D &d) {
+        return d.v;
+    } catch (...) {
+        return -1;
+    }
+    return 0;
+}
+
+// A handler that ends by falling through frees the thrown object.
+// CHECK-LABEL: routine falls_through
+// CHECK-NEXT: { { {{.*}} else { (call:void! @__exception_caught); (call:int! @g__Fi 2); (call:void! @__free_thrown_object); } {{.*}} } return; }
+void falls_through() {
+    try {
+        g(1);
+    } catch (...) {
+        g(2);
+    }
+}
+
+// CHECK-LABEL: routine rethrow
+// CHECK-NEXT: { (call:void! @__rethrow); }
+void rethrow() { throw; }
+
+// The set-up call gets the type's record and size, then the flags, the
+// destructor of a class that has one, or the pointer-qualifier array; the
+// object is built in its memory, then __throw is called.
+// CHECK-LABEL: routine scalar
+// CHECK-NEXT: { (,:void! (op56:ptr! &[[P:t[0-9]+]] (cast:ptr (call:ptr @__throw_setup &[[INT_INFO]] 2 0))) (,:void (=:int! [[P]] (cast:int k)) (call:void @__throw))); }
+void scalar(int k) { throw k; }
+// CHECK-LABEL: routine with_destructor
+// CHECK-NEXT: { (,:void! (op56:ptr! &[[P:t[0-9]+]] (cast:ptr (call:ptr @__throw_setup_dtor &__T_1D 2 0 @__dt__1DFv))) (,:void (=s:aggr! [[P]] (*:aggr d)) (call:void @__throw))); }
+void with_destructor(D *d) { throw *d; }
+// CHECK-LABEL: routine pointer_to_pointer
+// CHECK-NEXT: { (,:void! (op56:ptr! &[[P:t[0-9]+]] (cast:ptr (call:ptr @__throw_setup_ptr &[[INT_INFO]] 2 (cast:ptr &[[LEVELS]])))) (,:void (op56:ptr! [[P]] p) (call:void @__throw))); }
+void pointer_to_pointer(const int **p) { throw p; }
+// A copy constructor builds the object; the exception then starts.
+// CHECK-LABEL: routine copied
+// CHECK-NEXT: { (,:void! (op56:ptr! &[[P:t[0-9]+]] (cast:ptr (call:ptr @__throw_setup &__T_1E 1 0))) (,:void (call:void! @__ct__1EFRC1E [[P]] (cast:ptr e)) (,:void (call:void! @__exception_started) (call:void @__throw)))); }
+void copied(E *e) { throw *e; }
+
+// A routine with cleanups: its region table (destructor, object-table
+// index, enclosing region, flags), a kind-1 entry pushed with its tables
+// and the saved region, the region state cleared; each object's address
+// goes to its slot and its region becomes current; leaving it restores the
+// enclosing one; before each return, after the value is computed, the
+// saved region is restored and the entry popped.
+// CHECK-LABEL: routine cleanups
+// CHECK-NEXT: static [[RTABLE:t[0-9]+]] = {{[{][{]}}&c,0,65535,0},{&c,1,0,0}}
+// CHECK-NEXT: { (op56:ptr! (sel:ptr &[[F:t[0-9]+]] .next) (cast:ptr __curr_eh_stack_entry)); (op56:ptr! &__curr_eh_stack_entry &[[F]]); (=:int2! (sel:ptr &[[F]] .kind) (cast:int2 1)); (op56:ptr! (sel:ptr (sel:ptr (sel:ptr &[[F]] .variant) .function) .regions) (cast:ptr (cast:ptr &[[RTABLE]]))); (op56:ptr! (sel:ptr (sel:ptr (sel:ptr &[[F]] .variant) .function) .obj_table) (cast:ptr (cast:ptr &[[OBJECTS:t[0-9]+]]))); (op56:ptr! (sel:ptr (sel:ptr (sel:ptr &[[F]] .variant) .function) .array_table) (cast:ptr 0)); (=:int4! (sel:ptr (sel:ptr (sel:ptr &[[F]] .variant) .function) .saved_region_number) (cast:int4 __eh_curr_region)); (=:int4! &__eh_curr_region 65535);
+// CHECK-SAME: (call:void! @__ct__1DFv &a); (op56:ptr! (op75:ptr (cast:ptr &[[OBJECTS]]) 0) (cast:ptr &a)); (=:int4! &__eh_curr_region 0);
+// CHECK-SAME: { (=:int! &[[V:t[0-9]+]] (call:int @g__Fi k)); (=:int4! &__eh_curr_region 65535); (call:void! @__dt__1DFv &a); { (=:int4! &__eh_curr_region (*:int4 (sel:ptr (sel:ptr (sel:ptr &[[F]] .variant) .function) .saved_region_number))); (op56:ptr! &__curr_eh_stack_entry (*:ptr (sel:ptr &[[F]] .next))); return [[V]]; } }
+// CHECK-SAME: (call:void! @__ct__1DFv &b); (op56:ptr! (op75:ptr (cast:ptr &[[OBJECTS]]) 1) (cast:ptr &b)); (=:int4! &__eh_curr_region 1); { (=:int4! &__eh_curr_region 0); (call:void! @__dt__1DFv &b); (=:int4! &__eh_curr_region 65535); (call:void! @__dt__1DFv &a); { (=:int4! &__eh_curr_region (*:int4 (sel:ptr (sel:ptr (sel:ptr &[[F]] .variant) .function) .saved_region_number))); (op56:ptr! &__curr_eh_stack_entry (*:ptr (sel:ptr &[[F]] .next))); return 0; } } }
+int cleanups(int k) {
+    D a;
+    if (k)
+        return g(k);
+    D b;
+    return 0;
+}
+
+// A routine without objects to destroy pushes no entry.
+// CHECK-LABEL: routine plain
+// CHECK-NEXT: { return (call:int @g__Fi k); }
+int plain(int k) { return g(k); }
+
+// An exception specification is accepted.
+// CHECK-LABEL: routine specified
+void specified() throw(int) { g(3); }
+// CHECK: exit=0
