@@ -19,6 +19,7 @@
 #include "parser/qor/lower_il_class.h"
 #include "parser/qor/lower_il_vtbl.h"
 #include "parser/qor/lower_init.h"
+#include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
 
 #include <unordered_map>
@@ -740,6 +741,15 @@ a_boolean lower_ptr_to_member_operation(an_expr_node* node) {
     default:
         return FALSE;
     }
+}
+
+// Each unit keeps its own structure and constant variables: the bodies of
+// all units are lowered in the primary unit once the units are merged.
+void lower_ptrmem_one_time_init() {
+    f_register_trans_unit_variable(&mptr_type, sizeof mptr_type, 0);
+    for (a_field** field : {&mptr_d, &mptr_i, &mptr_f, &mptr_fptr, &mptr_voff})
+        f_register_trans_unit_variable(field, sizeof *field, 0);
+    f_register_trans_unit_variable(&constant_variables, sizeof constant_variables, 0);
 }
 
 void lower_ptrmem_init_for_trans_unit() {
