@@ -190,7 +190,6 @@ void il_one_time_init() {
     register_unit_variable(curr_object_lifetime);
     register_unit_variable(il_unit_word_3);
     register_unit_variable(il_unit_word_4);
-    register_unit_variable(macro_entry_list);
 
     il_alloc_one_time_init();
 }
