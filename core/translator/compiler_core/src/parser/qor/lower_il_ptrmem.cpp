@@ -19,6 +19,7 @@
 #include "parser/qor/lower_il_class.h"
 #include "parser/qor/lower_il_vtbl.h"
 #include "parser/qor/lower_init.h"
+#include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
 
 #include <unordered_map>
@@ -42,16 +43,18 @@ a_field* mptr_i = nullptr;
 a_field* mptr_f = nullptr;
 a_field* mptr_fptr = nullptr;
 a_field* mptr_voff = nullptr;
-// The static variables of member-function constants, by what the constant
-// designates: its class, member and class adjustment.
+// The static variables of member-function constants, by the unit that made
+// them and what the constant designates: its class, member and class
+// adjustment.
 struct a_constant_key {
+    trans_unit_record* unit;
     a_type* class_type;
     void* member;
     a_base_class* path;
     uint8_t flags;
     bool operator==(const a_constant_key& other) const {
-        return class_type == other.class_type && member == other.member && path == other.path &&
-               flags == other.flags;
+        return unit == other.unit && class_type == other.class_type && member == other.member &&
+               path == other.path && flags == other.flags;
     }
 };
 struct a_constant_key_hash {
@@ -425,8 +428,8 @@ void lower_ptr_to_member_constant(a_constant* constant) {
 
 a_variable* variable_for_constant(a_constant* constant) {
     auto& ptm = constant->variant.ptr_to_member;
-    a_constant_key key{class_of_ptr_to_member(constant->type), ptm.routine, ptm.base_class_path,
-                       ptm.member_flags};
+    a_constant_key key{curr_trans_unit, class_of_ptr_to_member(constant->type), ptm.routine,
+                       ptm.base_class_path, ptm.member_flags};
     auto found = constant_variables.find(key);
     if (found != constant_variables.end())
         return found->second;
@@ -742,8 +745,17 @@ a_boolean lower_ptr_to_member_operation(an_expr_node* node) {
     }
 }
 
+// Each unit keeps its own structure and constant variables: the bodies of
+// all units are lowered in the primary unit once the units are merged.
+void lower_ptrmem_one_time_init() {
+    f_register_trans_unit_variable(&mptr_type, sizeof mptr_type, 0);
+    for (a_field** field : {&mptr_d, &mptr_i, &mptr_f, &mptr_fptr, &mptr_voff})
+        f_register_trans_unit_variable(field, sizeof *field, 0);
+}
+
 void lower_ptrmem_init_for_trans_unit() {
     mptr_type = nullptr;
     mptr_d = mptr_i = mptr_f = mptr_fptr = mptr_voff = nullptr;
-    constant_variables.clear();
+    if (curr_trans_unit == nullptr || curr_trans_unit == primary_trans_unit)
+        constant_variables.clear();
 }

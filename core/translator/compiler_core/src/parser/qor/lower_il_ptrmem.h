@@ -56,4 +56,5 @@ void lower_data_member_application(an_expr_node* node);
 // the integer type's default promotion.
 void do_ptr_to_data_member_arg_promotion_on_node(an_expr_node* argument);
 
+void lower_ptrmem_one_time_init();
 void lower_ptrmem_init_for_trans_unit();

@@ -499,7 +499,11 @@ const char* integer_code(a_type* type) {
 a_boolean is_default_pointee_memory(a_type* base, a_type_qualifier_set q) {
     if (!(q & tq_memory_attribute))
         return FALSE;
-    a_type* plain = make_qualified_type(base, q & (tq_const | tq_volatile));
+    // Asked without marking the type as seen by the target: a pointer made
+    // to it later (lowering of the bodies that a multi-file run keeps for
+    // after the merge) must still get its memory.
+    a_type_qualifier_set cv = q & (tq_const | tq_volatile);
+    a_type* plain = cv != 0 ? f_make_qualified_type(base, cv) : base;
     a_type* pointee = vyr_pointer_type_processing(plain, 0);
     if (pointee == nullptr)
         return FALSE;

@@ -26,9 +26,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 int macro_expansion_depth = 0;
@@ -1216,8 +1216,8 @@ a_boolean collect_arguments(const a_macro_definition* def, an_argument_frame& ar
                 arg->origin_serial = arg->origin->serial_number;
             }
         } else {
-            uint32_t line = arg->line_marks.empty() ? arg->position.seq
-                                                    : arg->line_marks.back().position.seq;
+            uint32_t line =
+                arg->line_marks.empty() ? arg->position.seq : arg->line_marks.back().position.seq;
             if (curr_token_pos.seq != line)
                 arg->line_marks.push_back({arg->raw.length, curr_token_pos});
         }
@@ -1521,7 +1521,8 @@ int macro_invocation(a_symbol* macro, a_boolean* rescan) {
 }
 
 a_source_position argument_text_position(const a_source_line_modif* modif, const char* address) {
-    auto* arg = reinterpret_cast<const a_macro_argument*>(modif->expander_word & ~mew_argument_text);
+    auto* arg =
+        reinterpret_cast<const a_macro_argument*>(modif->expander_word & ~mew_argument_text);
     size_t offset = size_t(address - modif->text_start);
     a_source_position position = modif->cached_position;
     for (const auto& mark : arg->line_marks) {
@@ -1584,6 +1585,9 @@ void relocate_text_pointers(char* old_start, char* old_end, char* new_start) {
 
 void macro_one_time_init() {
     f_register_trans_unit_variable(&special_macro_symbols, sizeof special_macro_symbols, 0);
+    // Each unit's #define and #undef entries: the merge of the units joins
+    // them.
+    f_register_trans_unit_variable(&macro_entry_list, sizeof macro_entry_list, 0);
 }
 
 void macro_reset() {

@@ -52,6 +52,7 @@ struct a_merge_state {
     std::vector<a_merged_entry> merged;
     std::unordered_map<const void*, size_t> merged_index; // secondary entry -> merged
     std::vector<a_routine*> unit_mains;                   // the secondary units' main routines
+    std::vector<a_macro_entry*> unit_macros;              // the secondary units' macro lists
 };
 
 a_merge_state* merge_state = nullptr;
@@ -644,7 +645,7 @@ void* remap_secondary_pointer_for_rewrite(void* pointer, an_il_entry_kind kind) 
 
 // Each entry once; a secondary one is a pointer the rewriting missed.
 a_boolean rewrite_secondary_termination_test(void* entry, an_il_entry_kind kind) {
-    if (is_text_kind(kind) || kind == iek_macro)
+    if (is_text_kind(kind))
         return TRUE;
     if (!merge_state->seen.insert(entry).second)
         return TRUE;
@@ -704,6 +705,7 @@ void copy_entities_between_trans_units() {
         collect_unit_entries();
         if (main_routine != nullptr)
             state.unit_mains.push_back(main_routine);
+        state.unit_macros.push_back(macro_entry_list);
     }
     set_copy_addresses();
     // 2. Copy.
@@ -730,6 +732,9 @@ void copy_entities_between_trans_units() {
         else if (main_routine != merged_main)
             internal_error("copy_entities_between_trans_units: more than one main routine");
     }
+    // The units' #define and #undef entries follow the primary unit's.
+    for (a_macro_entry* list : state.unit_macros)
+        link_plain_list(list, macro_entry_list, &primary_trans_unit->macro_entries_tail);
     for (const an_entry_ref& ref : state.orphans) {
         if (il_entry_flags(ref.entry) & ilf_copy_fresh)
             f_add_orphaned_file_scope_il_entry(ref.kind, il_entry_corresp_link(ref.entry),

@@ -746,11 +746,23 @@ void report_disagreement(const a_linked_pair& pair, a_boolean redefinition) {
     finish_diag_info();
 }
 
+// A member of a class made from a class template: each unit that uses it
+// instantiates its definition.
+a_boolean is_member_of_class_template_instance(const a_source_corresp* header) {
+    if (!(header->flags2 & scf2_class_member) || header->parent.class_type == nullptr)
+        return FALSE;
+    a_symbol* symbol = header->parent.class_type->source_corresp.symbol;
+    return symbol != nullptr && (symbol->kind == sk_class_or_struct || symbol->kind == sk_union) &&
+           symbol->variant.class_struct_union.extra_info != nullptr &&
+           symbol->variant.class_struct_union.extra_info->class_template != nullptr;
+}
+
 // Routines whose definitions every unit that uses them may hold: inline
-// ones and those the compiler declares itself.
+// ones, those the compiler declares itself and template instances.
 a_boolean may_be_defined_in_each_unit(const a_routine* routine) {
     return (routine->flags1 & (rf1_inline | rf1_implicitly_declared)) != 0 ||
-           (routine->flags7 & rf7_template_instance) != 0;
+           (routine->flags7 & rf7_template_instance) != 0 ||
+           is_member_of_class_template_instance(&routine->source_corresp);
 }
 
 // The direct bases of two complete classes agree: the same classes, in the
@@ -804,7 +816,9 @@ a_boolean check_pair(const a_linked_pair& pair) {
         }
         // A C definition without initializer is tentative.
         if (variable_is_defined(a) && variable_is_defined(b) &&
-            (cplusplus || (a->init_kind != 0 && b->init_kind != 0))) {
+            (cplusplus || (a->init_kind != 0 && b->init_kind != 0)) &&
+            !is_member_of_class_template_instance(&a->source_corresp) &&
+            !is_member_of_class_template_instance(&b->source_corresp)) {
             report_disagreement(pair, TRUE);
             return FALSE;
         }
