@@ -174,6 +174,10 @@ a_namespace* template_definition_namespace(a_symbol* template_symbol);
 void push_template_token_stream(a_symbol* template_symbol);
 void pop_template_token_stream();
 void mark_routine_as_template_instance(a_routine* routine);
+// The IL form of a template's parameters, for the debug information of its
+// instances.
+a_template_param_list* make_il_template_param_list(template_param_list* list,
+                                                   a_source_position position);
 a_symbol* original_class_template_symbol(a_symbol* class_template);
 // TRUE when the routine belongs to a template definition that is not
 // instantiated (its body is not generated).

@@ -249,29 +249,7 @@ a_template* make_il_template_entry(a_symbol* templ, template_param_list* list,
     entry->kind = 1;
     entry->position = position;
     vyr_enter_symbol_scope_info(&entry->source_corresp, templ);
-    a_template_param_list* params = alloc_template_param_list();
-    params->position = position;
-    a_template_param** tail = &params->first;
-    for (template_param_record* p = list->parameters; p != nullptr; p = p->next) {
-        a_template_param* param = alloc_template_param();
-        if (p->symbol->kind == sk_type) {
-            param->kind = tpk_type;
-            param->param.type = p->variant.type;
-            if (p->flags & tprf_has_default)
-                param->default_arg.type = p->default_arg.type;
-        } else {
-            param->kind = tpk_nontype;
-            param->param.constant = p->variant.constant;
-            if (p->flags & tprf_has_default)
-                param->default_arg.constant = p->default_arg.constant;
-        }
-        if (p->symbol->header != nullptr)
-            param->source_corresp.name = copy_il_string(file_scope_region, p->symbol->header->text);
-        param->source_corresp.position = p->source_position;
-        *tail = param;
-        tail = &param->next;
-    }
-    entry->params = params;
+    entry->params = make_il_template_param_list(list, position);
     return entry;
 }
 
@@ -1382,4 +1360,31 @@ void scan_member_template_declaration(a_class_definition_state*) {
     scan_template_or_explicit_instantiation(FALSE);
     if (curr_token == tok_semicolon)
         get_token();
+}
+
+a_template_param_list* make_il_template_param_list(template_param_list* list,
+                                                   a_source_position position) {
+    a_template_param_list* params = alloc_template_param_list();
+    params->position = position;
+    a_template_param** tail = &params->first;
+    for (template_param_record* p = list->parameters; p != nullptr; p = p->next) {
+        a_template_param* param = alloc_template_param();
+        if (p->symbol->kind == sk_type) {
+            param->kind = tpk_type;
+            param->param.type = p->variant.type;
+            if (p->flags & tprf_has_default)
+                param->default_arg.type = p->default_arg.type;
+        } else {
+            param->kind = tpk_nontype;
+            param->param.constant = p->variant.constant;
+            if (p->flags & tprf_has_default)
+                param->default_arg.constant = p->default_arg.constant;
+        }
+        if (p->symbol->header != nullptr)
+            param->source_corresp.name = copy_il_string(file_scope_region, p->symbol->header->text);
+        param->source_corresp.position = p->source_position;
+        *tail = param;
+        tail = &param->next;
+    }
+    return params;
 }
