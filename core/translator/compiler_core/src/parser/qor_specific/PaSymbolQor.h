@@ -616,7 +616,8 @@ a_template* PaFunctionTemplate(PaSymbol* function);
 // A source-name record: a text with the marker "%n" where the name goes,
 // the types it refers to (each once, in order of first reference) and the
 // (position, depth difference) pairs of its nested names.
-struct PaSourceName {
+class PaSourceName {
+public:
     unsigned depth = 0;
     std::string text;
     std::vector<PaType*> types;
