@@ -733,20 +733,34 @@ std::vector<std::string> NameTexts(const Module& module, bool indexMode) {
         }
         entries.push_back(name);
     }
-    // Entries refer to earlier ones, so one pass in order resolves them. A
-    // block is named under the outermost name above it (blocks nest as
-    // deep as the source does).
+    // Most entries refer to earlier ones; an instance comes before the name
+    // it instantiates. Each pass in order resolves what the entries it refers
+    // to resolved; the passes go on while one resolves more (a few at most:
+    // blocks nest as deep as the source does, but each pass takes a whole
+    // chain of earlier entries). A block is named under the outermost name
+    // above it.
     std::vector<std::string> texts(entries.size()), outer(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const Name& e = entries[i];
-        bool known = e.refers < i;
-        if (e.kind == 1) {
-            texts[i] = outer[i] = e.text;
-        } else if (e.kind == 2 || e.kind == 4 || e.kind == 5) {
-            texts[i] = outer[i] = known ? texts[e.refers] : std::string();
-        } else if (e.kind == 3) {
-            outer[i] = known ? outer[e.refers] : std::string();
-            texts[i] = outer[i] + "{" + std::to_string(e.number) + "}";
+    std::vector<bool> done(entries.size(), false);
+    for (bool more = true; more;) {
+        more = false;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const Name& e = entries[i];
+            if (done[i])
+                continue;
+            bool known = e.refers < entries.size() && done[e.refers];
+            if (e.kind == 1) {
+                texts[i] = outer[i] = e.text;
+            } else if (e.kind == 2 || e.kind == 4 || e.kind == 5) {
+                if (!known)
+                    continue;
+                texts[i] = outer[i] = texts[e.refers];
+            } else if (e.kind == 3) {
+                if (!known)
+                    continue;
+                outer[i] = outer[e.refers];
+                texts[i] = outer[i] + "{" + std::to_string(e.number) + "}";
+            }
+            done[i] = more = true;
         }
     }
     return texts;

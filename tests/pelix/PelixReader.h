@@ -360,7 +360,7 @@ struct Scope {
     std::vector<ScopeSymbol> symbols; // frame pointer offsets (kind 26) too
 };
 // The name entries' texts by index: a plain name's text; a typed, instance or
-// marked name's entry's; a block's as the outermost name above it followed by
+// marked name's entry's (also a later one); a block's as the outermost name above it followed by
 // "{number}".
 std::vector<std::string> NameTexts(const Module& module, bool indexMode);
 // Decodes every scope in order of their count records. False with the reason

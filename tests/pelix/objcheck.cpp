@@ -120,8 +120,9 @@ void PrintNames(const pelix::Module& module) {
     }
 }
 
-// One line per type record: its index and kind; a structure (34h) with its
-// name, category, size and entries (offset, name, type, member kind).
+// One line per type record: its index and kind; a pointer to member (32h)
+// with its class, member and lowered types; a structure (34h) with its name,
+// category, size and entries (offset, name, type, member kind).
 void PrintTypes(const pelix::Module& module) {
     std::vector<std::string> texts = pelix::NameTexts(module, true);
     auto text = [&](uint32_t index) {
@@ -131,6 +132,12 @@ void PrintTypes(const pelix::Module& module) {
         pelix::Fields f(r->body, true);
         unsigned long long index = f.Index();
         uint32_t kind = f.Byte();
+        if (kind == 0x32) {
+            unsigned long long of = f.Index(), member = f.Index(), lowered = f.Index();
+            std::printf("type %llu kind 32 class %llu member %llu lowered %llu\n", index, of,
+                        member, lowered);
+            continue;
+        }
         if (kind != 0x34) {
             std::printf("type %llu kind %02X\n", index, kind);
             continue;

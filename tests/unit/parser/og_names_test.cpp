@@ -1,6 +1,6 @@
 // The name handler over C++ entities: namespaces, overloads told apart by
 // type, internal names of each translation unit, member types and class
-// template instances. Lowered entities keep the name the linker matches (the
+// and function template instances. Lowered entities keep the name the linker matches (the
 // mangled name) as their text; the entries around it give the structure.
 
 #include "output/OgNameHandler.h"
@@ -9,6 +9,7 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lower_name.h"
 #include "parser/qor/symbol_tbl.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/trans_unit.h"
 #include "parser/qor_specific/PaSymbolQor.h"
 
@@ -58,15 +59,26 @@ public:
                                  const OgNameHandlerTemplateArgs&) override {
         entries.push_back([] { return std::string("member instance"); });
     }
-    void FunctionInstanceName(uint32_t, uint32_t, uint32_t,
-                              const OgNameHandlerTemplateArgs&) override {
-        entries.push_back([] { return std::string("function instance"); });
+    void FunctionInstanceName(uint32_t name, uint32_t parameters, uint32_t signature,
+                              const OgNameHandlerTemplateArgs& args) override {
+        entries.push_back([this, name, parameters, signature, args] {
+            std::string text = "function(" + Of(name) + ", #" + std::to_string(parameters) + ", #" +
+                               std::to_string(signature);
+            for (const auto& a : args.args)
+                text += ", " + std::to_string(a.kind) + ":" + std::to_string(a.operand);
+            return text + ")";
+        });
     }
     void MarkedName(uint32_t name) override {
         entries.push_back([this, name] { return "marked(" + Of(name) + ")"; });
     }
-    void SignatureName(const OgNameHandlerTemplateSignature&) override {
-        entries.push_back([] { return std::string("signature"); });
+    void SignatureName(const OgNameHandlerTemplateSignature& signature) override {
+        entries.push_back([this, signature] {
+            std::string text = "signature(" + Of(signature.name);
+            for (uint32_t type : signature.types)
+                text += ", " + std::to_string(type);
+            return text + ")";
+        });
     }
     void ParameterListName(const OgNameHandlerTemplateParameterList& list) override {
         entries.push_back([this, list] {
@@ -264,6 +276,54 @@ TEST_F(OgNamesTest, MemberTypesAndClassTemplateInstances) {
     pairLong->variant.class_struct_union.extra_info->template_args_1 = argLong;
     uint32_t second = names_.GetTypeName(PaTypeOf(pairLong));
     EXPECT_EQ(Spell(second), "instance(Pair, #" + std::to_string(instance + 1) + ", 0:8)");
+}
+
+TEST_F(OgNamesTest, FunctionTemplateInstances) {
+    // template <class U> U larger(U, int); larger<long> and larger<int>
+    a_type* u = alloc_type(tk_template_param);
+    u->source_corresp.name = const_cast<char*>("U");
+    a_routine* prototype = alloc_routine();
+    prototype->type = alloc_type(tk_routine);
+    prototype->type->variant.routine.return_type = u;
+    a_param_type* first = alloc_param_type(u);
+    first->next = alloc_param_type(get_integer_type(ik_int));
+    prototype->type->variant.routine.extra_info->param_type_list = first;
+    prototype->source_corresp.name = const_cast<char*>("larger");
+    a_template* templ = alloc_template();
+    templ->kind = 2;
+    templ->entity.routine = prototype;
+    templ->params = alloc_template_param_list();
+    a_template_param* param = alloc_template_param();
+    param->kind = tpk_type;
+    param->source_corresp.name = const_cast<char*>("U");
+    templ->params->first = param;
+    auto instance = [&](const char* linkerName, an_integer_kind kind) {
+        PaSymbol* f = Function("larger", linkerName, nullptr, get_integer_type(kind));
+        a_routine* routine = dynamic_cast<PaFunctionSymbolQor*>(f)->Routine();
+        routine->template_entry = templ;
+        routine->template_args = alloc_template_arg(tak_type);
+        routine->template_args->variant.type = get_integer_type(kind);
+        routine->flags7 |= rf7_template_instance;
+        return f;
+    };
+    PaSymbol* ofLong = instance("larger__tm__2_l", ik_long);
+    PaSymbol* ofInt = instance("larger__tm__2_i", ik_int);
+    uint32_t longName = Key(ofLong);
+    // The instance is no typed name: its index comes before its operands'
+    // (its own plain name, the parameter list, the signature); long is 8.
+    uint32_t plain = names_.FindPlainName("larger__tm__2_l", OgNameHandler::kNone);
+    EXPECT_GT(plain, longName);
+    std::string params = "#" + std::to_string(longName + 2);
+    std::string signature = "#" + std::to_string(longName + 4);
+    EXPECT_EQ(Spell(longName), "function(larger__tm__2_l, " + params + ", " + signature + ", 0:8)");
+    EXPECT_EQ(Spell(longName + 2), "params(0:U)");
+    // The signature names the template and the types of its declaration
+    // that name no parameter (int, 6).
+    EXPECT_EQ(Spell(longName + 4), "signature(larger, 6)");
+    EXPECT_EQ(names_.FindKeyName(OgNameKey{std::string(), ofLong}), longName);
+    // A second instance shares the parameter list and the signature.
+    uint32_t intName = Key(ofInt);
+    EXPECT_EQ(Spell(intName), "function(larger__tm__2_i, " + params + ", " + signature + ", 0:6)");
 }
 
 } // namespace

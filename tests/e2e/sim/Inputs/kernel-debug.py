@@ -19,6 +19,13 @@ what `objcheck --function-debug` prints for the object. Checks that
     label ends a statement, and a row's lines must include it;
   - the listing and the object have the same functions.
 
+The listing shows each source line once. A routine the compiler made (the
+static-initialization routine, the allocating variant of a constructor)
+stands on lines that it shares with the declarations it serves, which the
+listing may show before it, with a data object or another function: such a
+function has no statement in the listing, and its rows must all name lines
+shown before its code.
+
 A statement whose code the optimizer removed but whose place it kept has a
 row at the address of the code after it, and the listing shows it there too.
 One that went with its code (a block jumped around and dropped, a tail
@@ -35,7 +42,8 @@ import sys
 SOURCE = re.compile(r"^//\s*(\d+)(?: |$)")
 SEGMENT = re.compile(r"^\s+(?:RSEG|ASEG|ASEGN|COMMON|END)\b")
 CODE_SEGMENT = re.compile(r"^\s+RSEG\s+[^:\s]+:CODE\b")
-LABEL = re.compile(r"^([^\s:]+):")
+LABEL = re.compile(r"^(`[^`]*`|[^\s:]+):")
+FUNCTION = re.compile(r"^function (.+) at (\S+) length (\d+)$")
 
 
 class Part:
@@ -47,23 +55,32 @@ class Part:
         self.no_function = False  # its call frame block says it has none
         self.first_label = None
         self.lines = set()
+        self.before = set()  # the source lines shown before the part
+
+
+def label_name(text):
+    return text.strip("`").lstrip("?")
 
 
 def listing_statements(path):
-    """Function name -> the lines of its statements, from the listing."""
+    """Function name -> the lines of its statements, from the listing, and
+    function name -> the source lines shown before its code."""
     parts = []
     part = Part(False)
+    shown = set()
     run = None  # the last source line of the comments just read
     for text in open(path, encoding="latin-1"):
         text = text.rstrip("\n")
         if SEGMENT.match(text):
             part = Part(bool(CODE_SEGMENT.match(text)))
+            part.before = set(shown)
             parts.append(part)
             run = None
             continue
         source = SOURCE.match(text)
         if source:
             run = int(source.group(1))
+            shown.add(run)
             continue
         stripped = text.strip()
         if not stripped or stripped.startswith("//"):
@@ -71,22 +88,24 @@ def listing_statements(path):
         if stripped.startswith("CFI "):
             words = stripped.split()
             if words[1] == "Function":
-                part.function = words[2].lstrip("?")
+                part.function = label_name(stripped.split(None, 2)[2])
             elif words[1] == "NoFunction":
                 part.no_function = True
             continue
         label = LABEL.match(text)
         if label and part.first_label is None:
-            part.first_label = label.group(1).lstrip("?")
+            part.first_label = label_name(label.group(1))
         if run is not None:
             part.lines.add(run)
             run = None
     found = {}
+    before = {}
     for part in parts:
         name = part.function or part.first_label
         if part.code and name and not part.no_function:
             found.setdefault(name, set()).update(part.lines)
-    return found
+            before.setdefault(name, part.before)
+    return found, before
 
 
 def object_code(path):
@@ -103,7 +122,8 @@ def object_code(path):
         if not words or words[0] == "ok":
             continue
         if words[0] in ("function", "code"):
-            name = words[1] if words[0] == "function" else "code at " + words[2]
+            function = FUNCTION.match(text.strip())
+            name = function.group(1) if function else "code at " + words[2]
             piece = {"function": words[0] == "function", "length": int(words[-1]),
                      "cfi": [], "programs": [], "rows": []}
             pieces[name] = piece
@@ -137,14 +157,16 @@ def call_frame_faults(piece):
     return faults
 
 
-def statement_faults(piece, statements):
+def statement_faults(piece, statements, before):
     faults = []
     # Flags: bit 0 an inlined body, bit 1 the part's main block.
     own = [(start, length) for start, length, flags in piece["programs"] if flags == 2]
     if own != [(0, piece["length"])]:
         faults.append("main block programs (offset, length) %s, not one over its %d bytes"
                       % (own, piece["length"]))
-    if not statements:
+    if not statements and (not piece["rows"] or any(
+            not any(first <= line <= last for line in before)
+            for _, first, last in piece["rows"])):
         faults.append("no statement in the listing")
     missing = sorted(line for line in statements
                      if not any(first <= line <= last for _, first, last in piece["rows"]))
@@ -154,7 +176,7 @@ def statement_faults(piece, statements):
 
 
 def main():
-    listed = listing_statements(sys.argv[1])
+    listed, before = listing_statements(sys.argv[1])
     pieces, stray = object_code(sys.argv[2])
     faults = ["object: " + s for s in stray]
     functions = sorted(name for name, piece in pieces.items() if piece["function"])
@@ -165,7 +187,8 @@ def main():
     for name, piece in sorted(pieces.items()):
         problems = call_frame_faults(piece)
         if piece["function"]:
-            problems += statement_faults(piece, listed.get(name, set()))
+            problems += statement_faults(piece, listed.get(name, set()),
+                                         before.get(name, set()))
         faults += [name + ": " + p for p in problems]
     print(" ".join(functions))
     for fault in faults:

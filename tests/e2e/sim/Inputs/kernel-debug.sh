@@ -1,5 +1,6 @@
 #!/bin/sh
-# Compiles each benchmark kernel (kernels/*.c) with -r and the options given,
+# Compiles each benchmark kernel (kernels/*.c, or with --c++ as the first
+# option their twins kernels-cpp/*.cpp) with -r and the options given,
 # with its assembler listing, and checks the object's call frame information
 # and statement programs against the listing (kernel-debug.py). Prints the
 # functions of each kernel, "KERNEL: FUNCTION...", and the faults found on
@@ -8,12 +9,15 @@
 yemmaxq=$1 objcheck=$2 work=$3
 shift 3
 here=$(dirname "$0")
+sources="$here/kernels/*.c"
+[ "${1:-}" = --c++ ] && sources="$here/kernels-cpp/*.cpp"
 # The simulator C library's headers (<stdarg.h>).
 include=$here/../../../sim/libc/include
 mkdir -p "$work"
 status=0
-for source in "$here"/kernels/*.c; do
-    name=$(basename "$source" .c)
+for source in $sources; do
+    name=$(basename "$source")
+    name=${name%.*}
     out=$work/$name
     if ! "$yemmaxq" -r "$@" -I "$include" -lA "$out.s66" "$source" -o "$out.r66" \
         > "$out.log" 2>&1; then

@@ -101,8 +101,12 @@ uint32_t OgNameHandler::SymbolName(PaSymbol* symbol, bool mustExist) {
     // The text is the symbol's name, which for a lowered C++ entity is the
     // name the linker matches (its mangled name): the structure around it is
     // what the debugger reads.
-    uint32_t name = PlainName(symbol->Name() ? symbol->Name() : "", parent, mustExist);
-    if (function && !plain && !PaFunctionTypedNameExcluded(symbol))
+    uint32_t name;
+    if (function && PaFunctionTemplate(symbol))
+        name = FunctionInstanceName(symbol, parent, mustExist);
+    else
+        name = PlainName(symbol->Name() ? symbol->Name() : "", parent, mustExist);
+    if (function && !plain && !PaFunctionTemplate(symbol) && !PaFunctionTypedNameExcluded(symbol))
         name = TypedFunctionName(symbol, name, mustExist);
     PaVariableSymbol* variable = symbol->AsVariableSymbol();
     if (variable && variable->IsMarked())
@@ -147,8 +151,42 @@ uint32_t OgNameHandler::ClassInstanceName(PaType* type, uint32_t name, bool must
     uint32_t index = Take();
     classInstances_[type->Serial()] = index;
     uint32_t parameters = ParameterListName(PaClassTemplate(type));
-    OgNameHandlerTemplateArgs args = TemplateArgs(type);
+    OgNameHandlerTemplateArgs args = TemplateArgs(PaClassTemplateArgs(type));
     Store(index, &OgNameHandlerVisitor::ClassInstanceName, name, parameters, args);
+    return index;
+}
+
+uint32_t OgNameHandler::FunctionInstanceName(PaSymbol* function, uint32_t parent, bool mustExist) {
+    auto found = functionInstances_.find(function->Serial());
+    if (found != functionInstances_.end())
+        return found->second;
+    if (Missing(mustExist))
+        return kNone;
+    // As for a class instance, the operands get higher indices.
+    uint32_t index = Take();
+    functionInstances_[function->Serial()] = index;
+    a_template* templ = PaFunctionTemplate(function);
+    uint32_t name = PlainName(function->Name() ? function->Name() : "", parent, false);
+    uint32_t parameters = ParameterListName(templ);
+    uint32_t signature = SignatureName(templ);
+    OgNameHandlerTemplateArgs args = TemplateArgs(PaFunctionTemplateArgs(function));
+    Store(index, &OgNameHandlerVisitor::FunctionInstanceName, name, parameters, signature, args);
+    return index;
+}
+
+uint32_t OgNameHandler::SignatureName(a_template* templ) {
+    auto found = signatures_.find(templ);
+    if (found != signatures_.end())
+        return found->second;
+    uint32_t index = Take();
+    signatures_[templ] = index;
+    PaSourceName source = PaTemplateSourceName(templ);
+    OgNameHandlerTemplateSignature signature;
+    signature.name = PlainName(PaTemplateNameText(templ), kNone, false);
+    for (PaType* type : source.types)
+        signature.types.push_back(types_.GetTypeIndex(type));
+    signature.pairs = source.pairs;
+    Store(index, &OgNameHandlerVisitor::SignatureName, signature);
     return index;
 }
 
@@ -175,9 +213,8 @@ uint32_t OgNameHandler::ParameterListName(a_template* templ) {
     return index;
 }
 
-OgNameHandlerTemplateArgs OgNameHandler::TemplateArgs(PaType* type) {
+OgNameHandlerTemplateArgs OgNameHandler::TemplateArgs(const PaTemplateArgList& args) {
     OgNameHandlerTemplateArgs result;
-    PaClassTemplateArgs args(type);
     for (unsigned n = 0; n < args.Count(); ++n) {
         OgNameHandlerTemplateArgs::Arg arg;
         arg.flags = args.Flags(n);

@@ -16,6 +16,7 @@
 
 class DiBlock;
 class PaSymbol;
+class PaTemplateArgList;
 class PaType;
 struct a_namespace;
 struct a_template;
@@ -107,8 +108,10 @@ private:
     uint32_t NamespaceName(a_namespace* ns, bool mustExist);
     uint32_t TypedFunctionName(PaSymbol* function, uint32_t name, bool mustExist);
     uint32_t ClassInstanceName(PaType* type, uint32_t name, bool mustExist);
+    uint32_t FunctionInstanceName(PaSymbol* function, uint32_t parent, bool mustExist);
     uint32_t ParameterListName(a_template* templ);
-    OgNameHandlerTemplateArgs TemplateArgs(PaType* type);
+    uint32_t SignatureName(a_template* templ);
+    OgNameHandlerTemplateArgs TemplateArgs(const PaTemplateArgList& args);
     uint32_t Marked(uint32_t name, bool mustExist);
     // The next index, with its slot.
     uint32_t Take();
@@ -129,5 +132,7 @@ private:
     // Keyed by the symbol's and the type's creation serial numbers.
     std::map<uint32_t, uint32_t> typedFunctions_;
     std::map<uint64_t, uint32_t> classInstances_;
+    std::map<uint32_t, uint32_t> functionInstances_;
     std::map<const a_template*, uint32_t> parameterLists_;
+    std::map<const a_template*, uint32_t> signatures_;
 };

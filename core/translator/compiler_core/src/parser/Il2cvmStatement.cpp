@@ -16,6 +16,7 @@
 #include "parser/qor/folding.h"
 #include "parser/qor/il.h"
 #include "parser/qor/lower_il.h"
+#include "parser/qor/lower_lifetime.h"
 #include "parser/qor/statements.h"
 #include "parser/qor/types.h"
 #include "parser/qor_specific/PaQor.h"
@@ -63,7 +64,9 @@ GoLabelCvm* LabelRoot(const Il2cvmStatements& sequence) {
 DiSourceRange RangeOf(a_source_position start, a_source_position end) {
     if (start.seq == 0)
         return DiSourceRange();
-    if (end.seq == 0)
+    // A statement the lowering placed at a closing brace may keep the end of
+    // the statement before it: its range is the brace alone.
+    if (end.seq == 0 || source_position_is_later(start, end))
         end = start;
     return ToDiSourceRange(&start, &end);
 }

@@ -1,6 +1,6 @@
 // Names a debugger sees: overloads in a namespace, a namespace variable, a C
 // function, a class with a polymorphic base, a private member and a member
-// enumeration, a class template instance. Returns 0 when every check holds,
+// enumeration, a class template instance, a function template instance. Returns 0 when every check holds,
 // else the number of the first that failed.
 
 namespace N {
@@ -37,6 +37,8 @@ template <class T> struct Pair {
 
 Pair<int> pr = {3, 4};
 
+template <class U> U larger(U a, U b, int bias) { return (a < b ? b : a) + bias; }
+
 int main() {
     K k(6);
     Base* b = &k;
@@ -54,5 +56,7 @@ int main() {
         return 6;
     if (N::v != 7 || N::Inner::twice(1) != 7)
         return 7;
+    if (larger(3L, 9L, 1) != 10L)
+        return 8;
     return 0;
 }

@@ -228,8 +228,18 @@ void lower_dynamic_init_in_place(a_dynamic_init* init, an_init_object_descr* des
     a_variable* variable = init->variable;
     if (variable != nullptr && descr->variable != variable)
         internal_error("lower_dynamic_init: variable mismatch");
-    if (variable != nullptr && variable->init_range.start.seq != 0)
+    if (variable != nullptr && variable->init_range.start.seq != 0) {
         lowering_position = variable->init_range;
+    } else if (variable != nullptr && lowering_position.start.seq == 0) {
+        // A default construction outside any statement (a file-scope object
+        // built by the static-initialization routine) stands at its
+        // declaration.
+        const a_decl_position_info* decl = variable->source_corresp.decl_position;
+        if (decl != nullptr && decl->declarator_range.start.seq != 0)
+            lowering_position = decl->declarator_range;
+        else
+            lowering_position.start = lowering_position.end = variable->source_corresp.position;
+    }
     a_boolean is_static = variable != nullptr && !descr->through_pointer && descr->path.empty() &&
                           variable->storage_kind != 2 && variable->storage_kind < 4;
     a_boolean can_keep = is_static || keep_out != nullptr;

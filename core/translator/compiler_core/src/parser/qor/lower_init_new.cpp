@@ -146,6 +146,9 @@ a_routine* make_variant_routine(const char* prefix, a_routine* underlying, a_typ
     std::memcpy(text, name.c_str(), name.size() + 1);
     variant->source_corresp.name = text;
     variant->source_corresp.flags4 |= scf4_mangled;
+    // It stands where the routine it wraps is declared: its code sits there
+    // among the functions, and a debugger shows that line for it.
+    variant->source_corresp.position = underlying->source_corresp.position;
     a_type* type =
         make_generated_routine_type(return_type, arguments, parameter_type, nlk_internal);
     variant->type = type;
@@ -169,7 +172,7 @@ a_routine* allocating_variant(a_routine* constructor, an_expr_node* arguments) {
     if (allocation == nullptr)
         internal_error("allocating_variant: the class records no allocation function");
     a_source_range saved_position = lowering_position;
-    lowering_position = null_source_range;
+    lowering_position.start = lowering_position.end = constructor->source_corresp.position;
     a_routine* variant = make_variant_routine("new ", constructor, this_type, arguments, nullptr);
     a_memory_region region = no_region;
     a_scope* scope = make_generated_routine_scope(variant, TRUE, &region);
@@ -220,7 +223,7 @@ a_routine* deleting_variant(a_routine* destructor) {
     if (deallocation == nullptr)
         internal_error("deleting_variant: the class records no deallocation function");
     a_source_range saved_position = lowering_position;
-    lowering_position = null_source_range;
+    lowering_position.start = lowering_position.end = destructor->source_corresp.position;
     a_routine* variant =
         make_variant_routine("delete ", destructor, get_void_type(), nullptr, this_type);
     a_memory_region region = no_region;

@@ -747,4 +747,27 @@ void lower_file_scope_dynamic_inits() {
         return;
     }
     routine->flags2 |= rf2_needed;
+    // The routine has no source of its own: it stands at the first
+    // initialization it runs (among the functions, in the listing, for a
+    // debugger's entry row), and returns at the last.
+    a_source_position start = null_source_position, end = null_source_position;
+    a_statement* last = nullptr;
+    for (a_statement* s = first; s != nullptr; s = s->next) {
+        if (s->position.seq != 0) {
+            if (start.seq == 0)
+                start = s->position;
+            end = s->end_position.seq != 0 ? s->end_position : s->position;
+        }
+        last = s;
+    }
+    if (start.seq == 0)
+        return;
+    if (routine->source_corresp.position.seq == 0)
+        routine->source_corresp.position = start;
+    if (body->position.seq == 0) {
+        body->position = start;
+        body->end_position = end;
+    }
+    if (last->kind == stmk_return && last->position.seq == 0)
+        last->position = last->end_position = end;
 }

@@ -499,6 +499,7 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
     }
     info->prototype_routine = routine;
     info->il_template_entry = make_function_template_entry(templ, routine, template_position);
+    info->il_template_entry->params = make_il_template_params(list, template_position);
     routine->template_entry = info->il_template_entry;
     check_function_template_params(info, list, type);
     if (declared != nullptr)

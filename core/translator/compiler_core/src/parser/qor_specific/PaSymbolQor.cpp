@@ -16,6 +16,7 @@
 #include "parser/qor/lower_name.h"
 #include "parser/qor/mem_manage.h"
 #include "parser/qor/symbol_tbl.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
 #include "parser/qor_specific/PaBlockScopes.h"
@@ -1473,26 +1474,94 @@ a_class_type_supplement* ClassSupplement(const PaType* type) {
 
 } // namespace
 
-PaClassTemplateArgs::PaClassTemplateArgs(const PaType* classType) {
-    a_class_type_supplement* info = ClassSupplement(classType);
-    for (a_template_arg* a = info ? info->template_args_1 : nullptr; a; a = a->next)
+PaTemplateArgList::PaTemplateArgList(const a_template_arg* first) {
+    for (const a_template_arg* a = first; a; a = a->next)
         args_.push_back(a);
 }
 
-bool PaClassTemplateArgs::IsNonTypeArg(unsigned n) const {
+bool PaTemplateArgList::IsNonTypeArg(unsigned n) const {
     return args_[n]->kind == tak_nontype;
 }
-bool PaClassTemplateArgs::IsTemplateArg(unsigned n) const {
+bool PaTemplateArgList::IsTemplateArg(unsigned n) const {
     return args_[n]->kind == tak_template;
 }
-PaType* PaClassTemplateArgs::TypeArg(unsigned n) const {
+PaType* PaTemplateArgList::TypeArg(unsigned n) const {
     return PaTemplateArgType(args_[n]);
 }
-PaSymbol* PaClassTemplateArgs::TemplateArg(unsigned n) const {
+PaSymbol* PaTemplateArgList::TemplateArg(unsigned n) const {
     return PaTemplateArgSymbol(args_[n]);
 }
-uint8_t PaClassTemplateArgs::Flags(unsigned n) const {
+uint8_t PaTemplateArgList::Flags(unsigned n) const {
     return args_[n]->flags;
+}
+
+PaClassTemplateArgs::PaClassTemplateArgs(const PaType* classType)
+    : PaTemplateArgList(ClassSupplement(classType) ? ClassSupplement(classType)->template_args_1
+                                                   : nullptr) {}
+
+namespace {
+
+a_routine* TemplateInstanceRoutine(PaSymbol* function) {
+    PaFunctionSymbolQor* f = FunctionQor(function);
+    a_routine* routine = f ? f->Routine() : nullptr;
+    if (!routine || !(routine->flags7 & rf7_template_instance) || !routine->template_args ||
+        !routine->template_entry || !routine->template_entry->entity.routine)
+        return nullptr;
+    return routine;
+}
+
+} // namespace
+
+PaFunctionTemplateArgs::PaFunctionTemplateArgs(PaSymbol* function)
+    : PaTemplateArgList(TemplateInstanceRoutine(function)
+                            ? TemplateInstanceRoutine(function)->template_args
+                            : nullptr) {}
+
+a_template* PaFunctionTemplate(PaSymbol* function) {
+    a_routine* routine = TemplateInstanceRoutine(function);
+    return routine ? routine->template_entry : nullptr;
+}
+
+PaSourceName PaTemplateSourceName(a_template* templ) {
+    PaSourceName result;
+    a_routine* routine =
+        templ && (templ->kind == 2 || templ->kind == 3) ? templ->entity.routine : nullptr;
+    if (!routine || !routine->type)
+        return result;
+    result.depth = 1;
+    for (PaStructureType* c = PaEntityMemberClass(&routine->source_corresp); c;
+         c = PaTypeMemberClass(c))
+        ++result.depth;
+    TextBlock first;
+    form_type_first_part(routine->type, FALSE, TRUE, empty_type_qualifier_set, &first);
+    TextBlock second;
+    form_type_second_part(routine->type, FALSE, &second);
+    result.text = first.Text() + "%n" + second.Text();
+    // The types a debugger can be told about: those naming no parameter.
+    a_type* type = skip_typerefs(routine->type);
+    std::vector<a_type*> referenced{type->variant.routine.return_type};
+    for (a_param_type* p = type->variant.routine.extra_info
+                               ? type->variant.routine.extra_info->param_type_list
+                               : nullptr;
+         p; p = p->next)
+        referenced.push_back(p->type);
+    for (a_type* t : referenced) {
+        if (!t || type_tree_is_dependent(t))
+            continue;
+        PaType* pa = PaTypeOf(t);
+        if (pa && std::find(result.types.begin(), result.types.end(), pa) == result.types.end())
+            result.types.push_back(pa);
+    }
+    return result;
+}
+
+std::string PaTemplateNameText(a_template* templ) {
+    if (!templ)
+        return std::string();
+    const char* name = SourceNameOf(&templ->source_corresp);
+    if (!name && (templ->kind == 2 || templ->kind == 3) && templ->entity.routine)
+        name = SourceNameOf(&templ->entity.routine->source_corresp);
+    return name ? name : "";
 }
 
 a_template* PaClassTemplate(const PaType* classType) {

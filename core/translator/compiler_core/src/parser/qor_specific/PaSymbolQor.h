@@ -578,10 +578,9 @@ bool PaFunctionTypedNameExcluded(PaSymbol* symbol);
 bool PaSymbolInSecondaryUnit(PaSymbol* symbol);
 std::string PaSymbolUnitName(PaSymbol* symbol);
 
-// Template argument list of a class template instance.
-class PaClassTemplateArgs {
+// Template argument list of a template instance.
+class PaTemplateArgList {
 public:
-    explicit PaClassTemplateArgs(const PaType* classType);
     unsigned Count() const { return unsigned(args_.size()); }
     const a_template_arg* Nth(unsigned n) const { return args_[n]; }
     bool IsNonTypeArg(unsigned n) const;
@@ -592,9 +591,44 @@ public:
     PaSymbol* TemplateArg(unsigned n) const;
     uint8_t Flags(unsigned n) const;
 
+protected:
+    explicit PaTemplateArgList(const a_template_arg* first);
+
 private:
     std::vector<const a_template_arg*> args_;
 };
+
+// The arguments of a class template instance.
+class PaClassTemplateArgs : public PaTemplateArgList {
+public:
+    explicit PaClassTemplateArgs(const PaType* classType);
+};
+
+// The arguments of a function template instance.
+class PaFunctionTemplateArgs : public PaTemplateArgList {
+public:
+    explicit PaFunctionTemplateArgs(PaSymbol* function);
+};
+
+// The function template a function is an instance of (null when none).
+a_template* PaFunctionTemplate(PaSymbol* function);
+
+// A source-name record: a text with the marker "%n" where the name goes,
+// the types it refers to (each once, in order of first reference) and the
+// (position, depth difference) pairs of its nested names.
+class PaSourceName {
+public:
+    unsigned depth = 0;
+    std::string text;
+    std::vector<PaType*> types;
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+};
+// The source name of a function template's declaration: its type written
+// around "%n", the types of its return value and parameters that name no
+// template parameter.
+PaSourceName PaTemplateSourceName(a_template* templ);
+// The template's name text.
+std::string PaTemplateNameText(a_template* templ);
 
 // The template a class type is an instance of (null when none).
 a_template* PaClassTemplate(const PaType* classType);
