@@ -162,6 +162,11 @@ a_boolean class_assigns_bitwise(a_type* type) {
     return class_is_bitwise(type, csb1_trivial_copy_assignment);
 }
 
+// Copy construction alone, the other way round.
+a_boolean class_constructs_bitwise(a_type* type) {
+    return class_is_bitwise(type, csb1_trivial_copy_construction);
+}
+
 void clear_user_conversion(a_user_conversion* conversion) {
     *conversion = a_user_conversion{};
     clear_conversion_info(&conversion->std_conversion);
