@@ -455,7 +455,9 @@ const char* integer_code(a_type* type) {
 a_boolean is_default_pointee_memory(a_type* base, a_type_qualifier_set q) {
     if (!(q & tq_memory_attribute))
         return FALSE;
-    a_type* plain = make_qualified_type(base, q & (tq_const | tq_volatile));
+    // Only a question: the type asked about is not marked as checked for
+    // the target, which would keep its later pointers from their memory.
+    a_type* plain = f_make_qualified_type(base, q & (tq_const | tq_volatile));
     a_type* pointee = vyr_pointer_type_processing(plain, 0);
     if (pointee == nullptr)
         return FALSE;
