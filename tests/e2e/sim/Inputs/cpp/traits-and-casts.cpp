@@ -40,8 +40,39 @@ int traits_checks() {
     return 0;
 }
 
+// A class whose second base lies at a non-zero offset.
+struct First {
+    int f;
+};
+struct Second {
+    int s;
+};
+struct Both : First, Second {
+    int b;
+};
+Both& down(Second& s) { return static_cast<Both&>(s); }
+Both& down_c(Second& s) { return (Both&)s; }
+Second& up(Both& b) { return b; }
+const Second& up_const(const Both& b) { return b; }
+Both* down_pointer(Second* s) { return static_cast<Both*>(s); }
+Second* up_pointer(Both* b) { return b; }
+
+int cast_checks() {
+    Both both;
+    both.f = 1;
+    both.s = 2;
+    both.b = 3;
+    Second& s = both;
+    CHECK(11, &s == &up(both) && s.s == 2 && (void*)&up(both) != (void*)&both);
+    CHECK(12, &down(s) == &both && &down_c(s) == &both && down(s).b == 3);
+    CHECK(13, &up_const(both) == &s && up_const(both).s == 2);
+    CHECK(14, down_pointer(&s) == &both && up_pointer(&both) == &s);
+    CHECK(15, down_pointer(0) == 0 && up_pointer(0) == 0);
+    return 0;
+}
+
 int main() {
     if (int r = traits_checks())
         return r;
-    return 0;
+    return cast_checks();
 }
