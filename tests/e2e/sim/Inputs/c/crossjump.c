@@ -1,7 +1,8 @@
 /* Code that ends alike: if/else and switch arms that end in the same
    statements, functions whose tails are equal after different frames and
-   stack arguments, and tails that hold calls. From -z9 the equal ends are
-   kept once; every result must stay as it was. */
+   stack arguments, whole functions that are equal, and tails that hold
+   calls. From -z9 the equal ends are kept once; every result must stay as
+   it was. */
 #define CHECK(n, cond) if (!(cond)) return n
 
 volatile int sink;
@@ -153,8 +154,32 @@ int loops(int n, int w)
     return s + g1;
 }
 
+/* Two functions equal from their first instruction, with a structure
+   argument on the stack and a call through a pointer: the shared body runs
+   in the frames of both, each with its stack arguments. */
+struct pick {
+    int add;
+    int use_table;
+    int (*fn)(int);
+};
+static int (*const pick_table[1])(int) = {noinline_id};
+
+int pick_call1(int *at, struct pick p, int x)
+{
+    int (*fn)(int) = p.use_table ? pick_table[0] : p.fn;
+    return fn(x + p.add + *at);
+}
+
+int pick_call2(int *at, struct pick p, int x)
+{
+    int (*fn)(int) = p.use_table ? pick_table[0] : p.fn;
+    return fn(x + p.add + *at);
+}
+
 int main(void)
 {
+    struct pick direct = {2, 0, noinline_id};
+    struct pick table = {5, 1, 0};
     int i;
     CHECK(1, arms(5) == (((15 + 7) ^ 0x55) + 15) && g1 == 22);
     CHECK(2, arms(2) == (((-7 + 7) ^ 0x55) - 7) && g1 == 0);
@@ -183,5 +208,7 @@ int main(void)
     CHECK(17, loops(5, 0) == 120 && g2 == 20);
     for (i = 0; i < 3; i++)
         CHECK(18 + i, tails(i) == i + 1);
+    CHECK(21, pick_call1(&g1, direct, 3) == 105 && pick_call2(&g1, table, 3) == 108);
+    CHECK(22, pick_call2(&g1, direct, -3) == 99 && pick_call1(&g1, table, 4) == 109);
     return 0;
 }

@@ -5,7 +5,8 @@
 // classes that share it; while a base part of a class with virtual bases is
 // built or destroyed, a virtual call reaches that part's overrider (with this
 // where the part lies in the larger object), also for parts nested in parts
-// and parts of a virtual base. Returns 0 when every check holds, else the
+// and parts of a virtual base; overriders with pointer parameters defined
+// after the tables are made. Returns 0 when every check holds, else the
 // number of the first that fails.
 
 struct A {
@@ -147,6 +148,29 @@ struct Z : Y {
     ~Z() { note(char('0' + call() + z)); }
 };
 
+// Overriders with pointer parameters of two bases that share a virtual
+// base, defined after the constructor that fills the tables (and their
+// thunks) in: the definitions match their declarations.
+struct KA {
+    virtual int put(int* at, char* tag);
+    int ka;
+};
+struct KB : virtual KA {
+    int put(int* at, char* tag);
+};
+struct KC : virtual KA {
+    int put(int* at, char* tag);
+};
+struct KD : KB, KC {
+    KD();
+    int put(int* at, char* tag);
+};
+KD::KD() {}
+int KA::put(int* at, char* tag) { return *at + *tag; }
+int KB::put(int* at, char* tag) { return *at + *tag + 1; }
+int KC::put(int* at, char* tag) { return *at + *tag + 2; }
+int KD::put(int* at, char* tag) { return *at * 2 + *tag; }
+
 int h_of(B* p) {
     return p->h();
 }
@@ -201,5 +225,12 @@ int main() {
     { T t; }
     if (!traced_is("BPTTPB"))
         return 14;
+    KD kd;
+    int at = 20;
+    char tag = 3;
+    KA* ka = &kd;
+    KC* kc = &kd;
+    if (ka->put(&at, &tag) != 43 || kc->put(&at, &tag) != 43)
+        return 15;
     return 0;
 }

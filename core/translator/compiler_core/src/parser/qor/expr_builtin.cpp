@@ -9,6 +9,7 @@
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
+#include "parser/qor/expr_conv.h"
 #include "parser/qor/exprutil_ops.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
@@ -106,16 +107,6 @@ a_class_symbol_supplement* class_symbol_info(a_type* type) {
     return symbol->variant.class_struct_union.extra_info;
 }
 
-// A class whose objects are copied and assigned bitwise: one without class
-// information, or a POD class.
-a_boolean class_copied_bitwise(a_type* type) {
-    type = skip_typerefs(type);
-    if (!is_class_kind_type(type))
-        return TRUE;
-    a_class_type_supplement* extra = type->variant.class_struct_union.extra_info;
-    return extra == nullptr || (extra->flags & 0x02) != 0;
-}
-
 } // namespace
 
 an_expr_node* make_sizeof_node(a_boolean of_type, an_operand* operand, a_type* type) {
@@ -164,7 +155,9 @@ void scan_class_trait_operator(an_operand* result, int trait) {
             value = info != nullptr && info->destructor != nullptr;
             break;
         default:
-            value = class_copied_bitwise(type);
+            // A type that is not a class is always copied bitwise.
+            value = !is_class_kind_type(skip_typerefs(type)) ||
+                    (trait == 10 ? class_assigns_bitwise(type) : class_constructs_bitwise(type));
             break;
         }
         make_small_constant(value ? 1 : 0, an_integer_kind(targ_bool_int_kind), result);

@@ -632,6 +632,8 @@ void cast_to_reference(a_type* type, an_operand* operand, a_boolean need_tempora
         a_boolean related =
             pointed_to_classes_are_related(operand->type, pointer, &is_derived, &derivation);
         cast_operand(pointer, operand, FALSE, FALSE, !related, !related);
+        if (related)
+            mark_reference_conversion(operand);
     } else if (operand->value_kind == vk_function) {
         conv_function_designator_to_ptr_to_function(operand, FALSE);
         cast_operand(pointer, operand, TRUE, FALSE, TRUE, TRUE);

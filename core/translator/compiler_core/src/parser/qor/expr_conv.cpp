@@ -162,6 +162,11 @@ a_boolean class_assigns_bitwise(a_type* type) {
     return class_is_bitwise(type, csb1_trivial_copy_assignment);
 }
 
+// Copy construction alone, the other way round.
+a_boolean class_constructs_bitwise(a_type* type) {
+    return class_is_bitwise(type, csb1_trivial_copy_construction);
+}
+
 void clear_user_conversion(a_user_conversion* conversion) {
     *conversion = a_user_conversion{};
     clear_conversion_info(&conversion->std_conversion);
@@ -895,6 +900,7 @@ void bind_reference(an_operand* operand, a_type* reference_type,
             return;
         take_address_of_lvalue(operand, FALSE);
         cast_operand(make_pointer_type(referred), operand, check_access, TRUE, FALSE, FALSE);
+        mark_reference_conversion(operand);
     } else if (direct && operand->value_kind == vk_lvalue) {
         if (is_null_lvalue(operand)) {
             if (strict_mode) {
@@ -910,17 +916,20 @@ void bind_reference(an_operand* operand, a_type* reference_type,
                                                                type_pointed_to(test_reference))
                               : make_pointer_type(referred);
         cast_operand(pointer, operand, check_access, TRUE, FALSE, FALSE);
+        mark_reference_conversion(operand);
     } else if (direct &&
                (operand->value_kind == vk_function || operand->kind == ok_overloaded_function)) {
         if (operand->kind == ok_overloaded_function && binding.overloaded_function != nullptr)
             make_chosen_function_operand(operand, binding.overloaded_function);
         conv_function_designator_to_ptr_to_function(operand, FALSE);
         cast_operand(make_pointer_type(referred), operand, check_access, TRUE, FALSE, FALSE);
+        mark_reference_conversion(operand);
     } else if (binding.compatible && is_class) {
         conv_class_operand_to_object_pointer(operand);
         if (is_error_operand(operand))
             return;
         cast_operand(make_pointer_type(referred), operand, check_access, TRUE, FALSE, FALSE);
+        mark_reference_conversion(operand);
         if (binding.drops_qualifiers) {
             if (object_binding)
                 error_at_type(msg_no_assignment_operator, &position, skip_typerefs(referred));

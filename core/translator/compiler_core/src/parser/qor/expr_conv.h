@@ -115,6 +115,7 @@ a_boolean conversion_to_class_possible(an_operand* operand, a_type* dest_class, 
 a_boolean class_copies_bitwise(a_type* type);
 // A class whose copy assignments are bitwise, whatever its copy constructor.
 a_boolean class_assigns_bitwise(a_type* type);
+a_boolean class_constructs_bitwise(a_type* type);
 void prep_class_bitwise_copy_operand(an_operand* operand);
 // The dynamic initialization of a class object from an operand, by the
 // conversion chosen for it; and, when expr_out is given, the expression of

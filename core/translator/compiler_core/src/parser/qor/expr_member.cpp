@@ -181,6 +181,9 @@ void scan_pseudo_destructor(an_operand* object, a_boolean arrow, a_boolean faile
 void make_field_selection(an_operand* object, a_field* field, a_boolean arrow, an_operand* result) {
     a_type* object_type = arrow ? type_pointed_to(object->type) : object->type;
     a_type_qualifier_set qualifiers = accumulated_type_qualifiers(object_type, FALSE);
+    // A mutable member may change in a const object.
+    if (field->flags & ff_mutable)
+        qualifiers = remove_type_qualifiers(qualifiers, tq_const);
     a_type* type = qualifiers_are_empty(qualifiers) ? field->type
                                                     : make_qualified_type(field->type, qualifiers);
     a_boolean lvalue = arrow || object->value_kind == vk_lvalue;

@@ -408,7 +408,11 @@ void scan_new_operator(an_operand* result) {
     a_routine* routine = nullptr;
     an_expr_node* args = nullptr;
     a_boolean record_routine = TRUE;
-    if (!failed) {
+    // A type that depends on a template parameter leaves the choice to each
+    // instance: the allocation functions it sees (a placement form declared
+    // after the template among them) and its class's own.
+    a_boolean dependent = in_template_definition_context() && type_tree_is_dependent(element);
+    if (!failed && !dependent) {
         int kind = 0;
         a_symbol* set = allocation_candidates(global, is_array, class_type, memory, &kind);
         if (set == nullptr) {
@@ -464,7 +468,7 @@ void scan_new_operator(an_operand* result) {
             scan_call_arguments(nullptr, nullptr, &ignored, TRUE, nullptr, TRUE, FALSE, &end);
             cancel_operand_list_references(ignored);
             free_operand_list(ignored);
-        } else if (!failed && in_template_definition_context() && type_tree_is_dependent(element)) {
+        } else if (!failed && dependent) {
             // Each instance chooses its own constructor or conversion.
             init = alloc_dynamic_init_in_context(dik_constructor);
             init->operand.routine = nullptr;

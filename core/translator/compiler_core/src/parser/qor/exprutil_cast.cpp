@@ -137,6 +137,17 @@ void make_cast_nodes(a_boolean implicit, an_expr_node** node_slot, a_type* type,
     *node_slot = cast;
 }
 
+void mark_reference_conversion(an_operand* operand) {
+    if (operand->kind != ok_expression)
+        return;
+    for (an_expr_node* node = operand->variant.expr;
+         node != nullptr && node->kind == enk_operation &&
+         (node->variant.operation.op == eok_derived_to_base ||
+          node->variant.operation.op == eok_base_to_derived);
+         node = node->variant.operation.operands)
+        node->variant.operation.operation_flags |= eof_reference_conversion;
+}
+
 void cast_to_base_class_pointer(a_base_class* derivation, a_type* target_pointed_to_type,
                                 a_boolean check_access, a_boolean implicit, a_boolean caller_flag,
                                 an_expr_node** node_slot, a_source_position* position) {

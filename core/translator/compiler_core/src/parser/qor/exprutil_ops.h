@@ -42,9 +42,11 @@ inline constexpr uint8_t dcf_reference = 0x01;
 inline constexpr an_expr_operator_kind eok_template_lvalue_value = 165;
 inline constexpr an_expr_operator_kind eok_template_rvalue_value = 166;
 
-// Operation flags (an_expr_node::variant.operation.operation_flags): a cast
-// from a reinterpreting conversion; a caller's mark on base-class steps; an
-// intermediate step of a derivation chain; a template cast to a reference.
+// Operation flags (an_expr_node::variant.operation.operation_flags): a class
+// pointer conversion that makes a reference (its operand is never null); a
+// cast from a reinterpreting conversion; a caller's mark on base-class steps;
+// an intermediate step of a derivation chain; a template cast to a reference.
+inline constexpr uint8_t eof_reference_conversion = 0x01;
 inline constexpr uint8_t eof_reinterpret = 0x04;
 inline constexpr uint8_t eof_caller_flag = 0x08;
 inline constexpr uint8_t eof_intermediate = 0x10;
@@ -260,6 +262,9 @@ void ptm_to_derived_class(a_base_class* derivation, a_type* target_class, a_bool
 // member's constant.
 void make_chosen_overloaded_function_operand(an_operand* operand, a_symbol* chosen, a_type* type,
                                              a_boolean check_access);
+// Marks the class pointer conversions on top of the operand's expression as
+// the making of a reference.
+void mark_reference_conversion(an_operand* operand);
 void cast_operand(a_type* type, an_operand* operand, a_boolean check_access, a_boolean implicit,
                   a_boolean reinterpret_mark, a_boolean reinterpret);
 void generic_cast_operand(an_operand* operand, a_type* type, an_expr_operator_kind op,

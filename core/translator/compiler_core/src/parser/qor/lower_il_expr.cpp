@@ -584,7 +584,8 @@ void lower_related_class_cast(an_expr_node* node, a_boolean lvalue_needed) {
         steps.push_back(a_step{from, entry});
         source = chain[i]->type;
     }
-    a_boolean reference = lvalue_needed || (node->variant.operation.operation_flags & 0x01);
+    a_boolean reference =
+        lvalue_needed || (node->variant.operation.operation_flags & eof_reference_conversion);
     a_boolean test = !reference && moves && !operand_known_not_null(operand);
     operand->next = nullptr;
     an_expr_node* pointer = test ? temp_copy_of_expr(operand) : operand;

@@ -226,9 +226,27 @@ int push_class_and_template_reactivation_scope(a_type* class_type, a_boolean tem
     int first = curr_scope_depth + 1;
     int orig_depth = curr_scope_depth;
     int orig_access = access_scope_depth;
-    if (template_flag && class_has_template_info(class_type)) {
-        push_instance_reactivation_scopes(class_type, FALSE);
-        push_single_class_reactivation_scope(class_type);
+    // A class nested in an instance sees the parameters of the innermost
+    // instance around it bound to that instance's arguments.
+    a_type* instance = nullptr;
+    if (template_flag) {
+        for (a_type* c = class_type; instance == nullptr;) {
+            if (class_has_template_info(c))
+                instance = c;
+            else if (c->source_corresp.flags2 & scf2_class_member)
+                c = c->source_corresp.parent.class_type;
+            else
+                break;
+        }
+    }
+    if (instance != nullptr) {
+        push_instance_reactivation_scopes(instance, FALSE);
+        std::vector<a_type*> classes;
+        for (a_type* c = class_type; c != instance; c = c->source_corresp.parent.class_type)
+            classes.push_back(c);
+        classes.push_back(instance);
+        for (auto c = classes.rbegin(); c != classes.rend(); ++c)
+            push_single_class_reactivation_scope(*c);
         scope_stack[curr_scope_depth].flags3 |= ssf3_template_params_reactivated;
     } else {
         const a_source_corresp& corresp = class_type->source_corresp;

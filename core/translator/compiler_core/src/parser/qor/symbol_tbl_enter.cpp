@@ -167,6 +167,15 @@ a_coexistence coexistence(a_symbol* n, a_symbol* e, const a_scope_stack_entry* l
         if (is_template(fn) || is_template(fe))
             return conflict;
     }
+    // A typedef of its own name's tag ("typedef struct S S;"): it goes in
+    // front for ordinary lookup, the tag stays for elaborated names.
+    if (fn->kind == sk_type && !is_injected_class_name(fn) && is_tag(fe) &&
+        !is_injected_class_name(fe)) {
+        a_type* named = type_named_by_symbol(fn);
+        a_type* tag = type_named_by_symbol(fe);
+        if (named != nullptr && tag != nullptr && skip_typerefs(named) == skip_typerefs(tag))
+            return coexist_before;
+    }
     if (is_tag(fn) && !is_type_kind(fe->kind) && fe->kind != sk_class_template && !is_tag(fe))
         return coexist_after;
     if (is_tag(fe) && !is_type_kind(fn->kind) && fn->kind != sk_class_template)

@@ -131,6 +131,23 @@ EbkInstruction* TEbkCrossCallHandler::EmitCall(EbkNodeContainer& container, EbkG
     return call;
 }
 
+namespace {
+
+bool OpensFrame(const EbkCodeNode& node) {
+    const auto* I = TaInstrCast(node.Instruction());
+    return I && I->Number() == TaInstrNumber::BTNOP && !EbkNode::PreviousObjectNode(&node);
+}
+
+} // namespace
+
+bool TEbkCrossCallHandler::InstructionsEqual(EbkGraph& graphA, EbkGraph& graphB,
+                                             const EbkCodeNode& a, const EbkCodeNode& b,
+                                             const EbkInstruction& x, const EbkInstruction& y) {
+    if (OpensFrame(a) || OpensFrame(b))
+        return false;
+    return EbkCrossCallHandler::InstructionsEqual(graphA, graphB, a, b, x, y);
+}
+
 bool TEbkCrossCallHandler::AcceptsNode(const EbkCodeNode& node, bool) {
     const auto* I = TaInstrCast(node.Instruction());
     if (!I || I->HasFlags(TaInstr::kConditional | TaInstr::kUnconditional))

@@ -84,6 +84,12 @@ public:
     EbkInstruction* EmitCall(EbkNodeContainer& container, EbkGraph* subroutine,
                              EbkLabel* label) override;
     bool IsCandidateEnd(EbkCodeNode& node) override { return IsOutlinableNode(node, true); }
+    // As the instructions are, except that the marker that opens a function's
+    // frame (its stack arguments) pairs with none: it must stay the first
+    // thing its function runs, never go behind a jump into shared code.
+    bool InstructionsEqual(EbkGraph& graphA, EbkGraph& graphB, const EbkCodeNode& a,
+                           const EbkCodeNode& b, const EbkInstruction& x,
+                           const EbkInstruction& y) override;
     bool IsOutlinableNode(EbkCodeNode& node, bool strict) override {
         return AcceptsNode(node, strict) && !HoldsHardwareStack(node);
     }

@@ -1,0 +1,84 @@
+// Bodies of class template instances that name the template's parameters:
+// member functions of nested classes (two levels deep, inline and outside
+// the class), and placement new of a parameter type with allocation
+// functions declared after the template. main returns 0 when every result
+// is right, else the number of the first check that failed.
+#define CHECK(n, cond) if (!(cond)) return n
+
+typedef unsigned int size_t;
+
+template <class T> struct Outer {
+    struct Inner {
+        T v;
+        Inner(T x) : v(x) {}
+        T get() const { return v + T(1); }
+        void set(T x) {
+            T y = x;
+            v = y;
+        }
+        T twice() const;
+        struct Deep {
+            T d;
+            T three() { return T(3) * d; }
+        };
+    };
+    Inner in;
+    Outer(T x) : in(x) {}
+    T use() { return in.get() + in.twice(); }
+};
+template <class T> T Outer<T>::Inner::twice() const { return T(2) * v; }
+
+struct P {
+    int x;
+    P() : x(7) {}
+    P(int a, int b) : x(a + b) {}
+};
+
+template <class T> struct Place {
+    T* one(void* buf) { return new (buf) T; }
+    T* two(void* buf, int a) { return new (buf) T(a, 1); }
+    T* tagged(void* buf) { return new (buf, 5) T; }
+};
+template <class T> T* place(void* buf) { return new (buf) T(2, 3); }
+
+int tags;
+void* operator new(size_t, void* p) { return p; }
+void* operator new(size_t, void* p, int tag) {
+    tags += tag;
+    return p;
+}
+
+int nested_checks() {
+    Outer<long>::Inner i(70000L);
+    CHECK(1, i.get() == 70001L && i.twice() == 140000L);
+    i.set(5);
+    CHECK(2, i.v == 5);
+    Outer<int> o(4);
+    CHECK(3, o.use() == 5 + 8);
+    Outer<long>::Inner::Deep d;
+    d.d = 30000L;
+    CHECK(4, d.three() == 90000L);
+    return 0;
+}
+
+int placement_checks() {
+    long buf[4];
+    Place<P> p;
+    P* q = p.one(buf);
+    CHECK(11, q->x == 7 && (void*)q == buf);
+    q = p.two(buf, 5);
+    CHECK(12, q->x == 6 && (void*)q == buf);
+    q = p.tagged(buf);
+    CHECK(13, q->x == 7 && (void*)q == buf && tags == 5);
+    q = place<P>(buf);
+    CHECK(14, q->x == 5 && (void*)q == buf);
+    int* i = Place<int>().one(buf);
+    CHECK(15, (void*)i == buf);
+    return 0;
+}
+
+int main() {
+    if (int r = nested_checks())
+        return r;
+    return placement_checks();
+}
