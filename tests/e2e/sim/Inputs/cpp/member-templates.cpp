@@ -2,10 +2,11 @@
 // template (defined in the class and outside it, called with deduced and
 // explicit arguments, overloaded), member class templates and a partial
 // specialization of one declared outside its class template, friend
-// templates and friend functions defined in a class template. Each kind has
-// an instance made before the late declaration and one made after it.
-// Returns 0 when every result holds, else the number of the first check
-// that failed.
+// templates, and friend functions defined in a class template (declared in
+// the namespace before one instance and after another). Each kind has an
+// instance made before the late declaration and one made after it. Returns
+// 0 when every result holds, else the number of the first check that
+// failed.
 
 struct Plain {
     long v;
@@ -56,6 +57,20 @@ public:
     template <class U> friend class Spy;
     friend T twice(const Secret &s) { return s.hidden * 2; }
 };
+
+// A friend function defined in a class template, declared in the
+// namespace before one instance and after another.
+template <class T> class Counter {
+    T n;
+
+public:
+    Counter(T v) : n(v) {}
+    friend T bump(const Counter &c) { return c.n + 1; }
+};
+int bump(const Counter<int> &);
+Counter<int> early_counter(41);
+Counter<long> early_long_counter(70000L);
+long bump(const Counter<long> &);
 
 // Instances made before the late declarations below.
 long early_plus() {
@@ -159,5 +174,7 @@ int main() {
         return 20;
     if (twice(early_secret) != 140000L || twice(si) != 600)
         return 21;
+    if (bump(early_counter) != 42 || bump(early_long_counter) != 70001L)
+        return 22;
     return 0;
 }
