@@ -26,6 +26,10 @@ PaType* StripTypedefLevel(PaType* type) {
         return PaTypeOf(t->variant.typeref.type);
     while (t->kind == tk_typeref && !t->source_corresp.name && t->variant.typeref.type)
         t = t->variant.typeref.type;
+    // A pointer to member stands for what lowering made it.
+    if (t == type->IlType())
+        if (PaType* lowered = type->LoweredPtrToMember())
+            return lowered;
     return PaTypeOf(t);
 }
 
@@ -111,10 +115,21 @@ uint32_t OgTypeHandlerImpl::IndexHere(PaType* type) {
         answer = known->second;
     } else {
         PaType* base = NamesOn(level_) ? StripTypedefLevel(type) : type->Unqualified();
-        if (!base->IsIdentical(type) ||
-            (base != type && (type->IsConst() != base->IsConst() ||
-                              type->IsVolatile() != base->IsVolatile() ||
-                              type->HasMemoryAttribute() != base->HasMemoryAttribute()))) {
+        // A pointer to member that lowering made an integer or a structure
+        // is no qualified form of it.
+        PaType* ptm = UnloweredPointerToMember(type, base);
+        if (ptm) {
+            // The lowered type stands for a pointer to member: the record says
+            // so and names the lowered type.
+            answer = Take(type);
+            uint32_t classIndex = ptm->PtrToMemberClass() ? Index(ptm->PtrToMemberClass()) : 0;
+            uint32_t memberIndex = ptm->PtrToMemberMember() ? Index(ptm->PtrToMemberMember()) : 0;
+            Defer(&OgTypeHandlerVisitor::PointerToMember, answer, classIndex, memberIndex,
+                  Index(base));
+        } else if (!base->IsIdentical(type) ||
+                   (base != type && (type->IsConst() != base->IsConst() ||
+                                     type->IsVolatile() != base->IsVolatile() ||
+                                     type->HasMemoryAttribute() != base->HasMemoryAttribute()))) {
             answer = Take(type);
             uint32_t baseIndex = Index(base);
             Defer(&OgTypeHandlerVisitor::Qualified, answer, type, baseIndex, base);
@@ -129,14 +144,6 @@ uint32_t OgTypeHandlerImpl::IndexHere(PaType* type) {
                     names_->GetKeyName(OgNameKey{std::string(), symbol});
                 Defer(&OgTypeHandlerVisitor::Typedef, answer, symbol, baseIndex);
             }
-        } else if (PaType* ptm = UnloweredPointerToMember(type, base)) {
-            // The lowered type stands for a pointer to member: the record says
-            // so and names the lowered type.
-            answer = Take(type);
-            uint32_t classIndex = ptm->PtrToMemberClass() ? Index(ptm->PtrToMemberClass()) : 0;
-            uint32_t memberIndex = ptm->PtrToMemberMember() ? Index(ptm->PtrToMemberMember()) : 0;
-            Defer(&OgTypeHandlerVisitor::PointerToMember, answer, classIndex, memberIndex,
-                  Index(base));
         } else {
             type->Accept(*this);
             auto made = types_.find(type);

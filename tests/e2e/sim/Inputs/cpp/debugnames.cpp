@@ -1,6 +1,7 @@
 // Names a debugger sees: overloads in a namespace, a namespace variable, a C
 // function, a class with a polymorphic base, a private member and a member
-// enumeration, a class template instance, a function template instance. Returns 0 when every check holds,
+// enumeration, a class template instance, a function template instance, a
+// pointer to data member. Returns 0 when every check holds,
 // else the number of the first that failed.
 
 namespace N {
@@ -37,6 +38,11 @@ template <class T> struct Pair {
 
 Pair<int> pr = {3, 4};
 
+struct Pt {
+    int x, y;
+};
+int Pt::*pick = &Pt::y;
+
 template <class U> U larger(U a, U b, int bias) { return (a < b ? b : a) + bias; }
 
 int main() {
@@ -58,5 +64,8 @@ int main() {
         return 7;
     if (larger(3L, 9L, 1) != 10L)
         return 8;
+    Pt q = {1, 2};
+    if (q.*pick != 2)
+        return 9;
     return 0;
 }

@@ -769,6 +769,25 @@ void PaFunctionSymbolQor::DeclarationText(std::string& text) {
     }
     if (HasAttribute0())
         text += "__intrinsic ";
+    int special = SpecialKind();
+    if (special == 1 || special == 2 || special == 4) {
+        // A constructor, a destructor or an operator is written as declared:
+        // the qualifiers of its type, its name and its parameters, with no
+        // result type.
+        a_type* type = routine_->type;
+        for (a_type* level = type; level && level->kind == tk_typeref;
+             level = level->variant.typeref.type) {
+            TextBlock qualifiers;
+            form_type_qualifiers(level->variant.typeref.qualifiers, TRUE, &qualifiers);
+            text += qualifiers.Text();
+        }
+        TextBlock name;
+        form_name(routine_, 11, &name);
+        TextBlock parameters;
+        form_param_list(type, &parameters);
+        text += name.Text() + parameters.Text();
+        return;
+    }
     PaType* type = Type();
     std::string name = Name();
     text += type ? type->DeclarationText(name) : name;
@@ -1341,7 +1360,11 @@ std::string PaSymbolDisplayNameText(PaSymbol* symbol) {
 
 std::string PaSymbolOwnerFileName(PaSymbol* symbol) {
     a_symbol* entry = symbol ? symbol->IlSymbol() : nullptr;
-    trans_unit_record* unit = entry ? trans_unit_for_symbol(entry) : nullptr;
+    // A routine the lowering made has no scope: the unit being compiled owns it.
+    trans_unit_record* unit = !entry                     ? nullptr
+                              : entry->scope_number >= 0 ? trans_unit_for_symbol(entry)
+                              : curr_trans_unit          ? curr_trans_unit
+                                                         : primary_trans_unit;
     return unit && unit->file_name ? unit->file_name : "";
 }
 

@@ -457,19 +457,31 @@ PaSymbol* PaType::TypedefSymbol() const {
 }
 
 PaType* PaType::TyperefSecondaryType() const {
+    // A pointer to member of a C++ unit is seen as what lowering makes it;
+    // the type it was is its secondary type.
+    if (type_->kind == tk_ptr_to_member && language_dialect == ld_cplusplus)
+        return PaAllTypesQor::Instance().Unlowered(type_);
     if (type_->kind != tk_typeref || !type_->variant.typeref.second_type)
         return nullptr;
     return PaTypeOf(type_->variant.typeref.second_type);
 }
 
+// The class and the member type of a pointer to member, read from the type
+// as declared.
 PaType* PaType::PtrToMemberClass() const {
-    a_type* t = Skipped();
+    a_type* t = f_skip_typerefs(type_);
     return t->kind == tk_ptr_to_member ? PaTypeOf(t->variant.ptr_to_member.class_type) : nullptr;
 }
 
 PaType* PaType::PtrToMemberMember() const {
-    a_type* t = Skipped();
+    a_type* t = f_skip_typerefs(type_);
     return t->kind == tk_ptr_to_member ? PaTypeOf(t->variant.ptr_to_member.type) : nullptr;
+}
+
+PaType* PaType::LoweredPtrToMember() const {
+    if (type_->kind != tk_ptr_to_member || language_dialect != ld_cplusplus)
+        return nullptr;
+    return PaTypeOf(ptr_to_member_representation(type_));
 }
 
 bool PaType::TargetCompare(const PaType* other) const {
@@ -1041,6 +1053,15 @@ PaType* MakeView(a_type* type) {
 }
 
 } // namespace
+
+PaType* PaAllTypesQor::Unlowered(a_type* type) {
+    auto found = unlowered_.find(type);
+    if (found != unlowered_.end())
+        return found->second;
+    PaType* view = Keep(new PaPtrToMemberType(type));
+    unlowered_[type] = view;
+    return view;
+}
 
 PaType* PaAllTypesQor::Create(a_type* type) {
     if (!type)

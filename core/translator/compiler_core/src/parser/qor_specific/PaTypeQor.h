@@ -110,6 +110,9 @@ public:
     PaType* Member(unsigned n) const;
     PaSymbol* TypedefSymbol() const;
     PaType* TyperefSecondaryType() const;
+    // What lowering makes a pointer to member of a C++ unit (null for any
+    // other type).
+    PaType* LoweredPtrToMember() const;
     PaType* PtrToMemberClass() const;
     PaType* PtrToMemberMember() const;
     bool TargetCompare(const PaType* other) const;
@@ -416,6 +419,9 @@ class PaAllTypesQor {
 public:
     static PaAllTypesQor& Instance();
     PaType* Create(a_type* type);
+    // A pointer to member as declared, before lowering made it an integer or
+    // a structure (the view Create gives).
+    PaType* Unlowered(a_type* type);
 
 private:
     PaAllTypesQor() = default;
@@ -425,6 +431,7 @@ private:
     std::set<a_type*> recreated_;
     // Every view made, in creation order; they live until exit.
     std::vector<std::unique_ptr<PaType>> views_;
+    std::map<const a_type*, PaType*> unlowered_;
 };
 
 // The view of an IL type (the function all other code calls).
