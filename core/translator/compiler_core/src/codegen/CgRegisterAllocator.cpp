@@ -768,6 +768,13 @@ void unkill_regvar_C01(reg_node_C01* v) {
     IntoActiveList(v);
 }
 
+void active_regvars_C01(std::vector<reg_node_C01*>& out) {
+    ForEachActive([&](reg_node_C01* q) {
+        if (IsRegisterVariable(q))
+            out.push_back(q);
+    });
+}
+
 void forget_values_C01() {
     // The related pairs: x holds y's content when y's value number is x's or
     // one of its parts. Nodes are indexed by their value numbers so that

@@ -19,6 +19,7 @@
 // valid until the next allocation attempt starts.
 
 #include <cstdint>
+#include <vector>
 
 class CgFunctionInfo;
 class CgInterface;
@@ -172,6 +173,8 @@ void delayed_kill_C01(reg_node_C01* v);
 void kill_regvar_C01(reg_node_C01* v);
 void unkill_regvar_C01(reg_node_C01* v);
 void forget_values_C01();
+// Appends the register variables in the active list, in its order.
+void active_regvars_C01(std::vector<reg_node_C01*>& out);
 
 // Operands around a point that needs the registers.
 void kill_values_C01(reg_node_C01* list);

@@ -450,15 +450,33 @@ void CgVariableTab::CreateRegisterNodes(const CgLocationSet& entryLive) {
     for (CgVariableLocation* location : locations_)
         if (IsRegisterVariable(location))
             make(location, false);
+    locationsOfNode_.clear();
+    for (CgVariableLocation* location : locations_)
+        if (IsRegisterVariable(location))
+            locationsOfNode_[location->AllocatedRegister()].push_back(location);
 }
 
 void CgVariableTab::UpdateRegisterVariables(const CgLocationSet& set) {
     auto node = [](CgVariableLocation* location) { return location->AllocatedRegister(); };
-    for (CgVariableLocation* location : locations_)
-        if (IsRegisterVariable(location) && !set.Contains(location))
-            kill_regvar_C01(node(location));
-    for (CgVariableLocation* location : locations_)
-        if (IsRegisterVariable(location) && set.Contains(location))
+    // Only an active value can be killed: the register variables outside
+    // the set are found from the active list, not from every location.
+    activeScratch_.clear();
+    active_regvars_C01(activeScratch_);
+    for (reg_node_C01* active : activeScratch_) {
+        auto found = locationsOfNode_.find(active);
+        if (found == locationsOfNode_.end())
+            continue;
+        for (CgVariableLocation* location : found->second) {
+            if (IsRegisterVariable(location) && node(location) == active &&
+                !set.Contains(location)) {
+                kill_regvar_C01(active);
+                break;
+            }
+        }
+    }
+    // The set's members come in increasing index order, the order of the table.
+    for (CgVariableLocation* location : set)
+        if (IsRegisterVariable(location))
             unkill_regvar_C01(node(location));
     forget_values_C01();
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -213,6 +214,10 @@ private:
     std::map<uint32_t, CgVariableLocation*> parameterMasters_;
     std::unique_ptr<CgVariableLocation> frameBase_;
     std::vector<CgVariableLocation*> locations_;
+    // The register variable locations by the allocator node each was given
+    // last, so that a block start looks only at the active ones.
+    std::unordered_map<const reg_node_C01*, std::vector<CgVariableLocation*>> locationsOfNode_;
+    std::vector<reg_node_C01*> activeScratch_;
     std::vector<CgVariableLocation*> parameters_;
     std::vector<int32_t> parameterOffsets_;
     std::vector<CgVariableLocation*> frameCopies_;

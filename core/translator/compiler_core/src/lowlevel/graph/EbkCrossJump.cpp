@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -47,6 +48,66 @@ bool IsInterproceduralJump(const EbkNode* node) {
     const EbkCodeNode* code = node ? node->AsCodeNode() : nullptr;
     return code && code->IsInterprocedural() && code->Instruction()->IsUnconditionalBranch();
 }
+
+// The code nodes of a list taken one class at a time: the first node left
+// and the later ones whose instructions equal its, in list order. Equal
+// instructions have one key, so a class is looked for among the nodes of
+// its first node's key alone: many unlike nodes (tail calls of different
+// routines) cost no pass over all of them per class.
+class EqualClasses {
+public:
+    EqualClasses(EbkCrossCallHandler& handler, std::vector<EbkCodeNode*> nodes)
+        : nodes_(std::move(nodes)), keys_(nodes_.size()), taken_(nodes_.size(), false),
+          left_(nodes_.size()) {
+        for (size_t i = 0; i < nodes_.size(); ++i) {
+            keys_[i] = handler.InstructionKey(*nodes_[i]->Instruction());
+            byKey_[keys_[i]].push_back(i);
+        }
+    }
+    // Nodes neither in a class yet nor found gone.
+    size_t Left() const { return left_; }
+    // The next class, empty when none is left. A gone node (asked at the
+    // time its turn comes) joins none.
+    template <class Gone, class Equal>
+    std::vector<EbkCodeNode*> Next(const Gone& gone, const Equal& equal) {
+        std::vector<EbkCodeNode*> members;
+        for (; next_ < nodes_.size(); ++next_) {
+            if (taken_[next_])
+                continue;
+            Take(next_);
+            if (!gone(nodes_[next_]))
+                break;
+        }
+        if (next_ == nodes_.size())
+            return members;
+        EbkCodeNode* front = nodes_[next_];
+        members.push_back(front);
+        for (size_t i : byKey_[keys_[next_]]) {
+            if (i <= next_ || taken_[i])
+                continue;
+            if (gone(nodes_[i])) {
+                Take(i);
+            } else if (equal(front, nodes_[i])) {
+                Take(i);
+                members.push_back(nodes_[i]);
+            }
+        }
+        return members;
+    }
+
+private:
+    void Take(size_t i) {
+        taken_[i] = true;
+        --left_;
+    }
+
+    std::vector<EbkCodeNode*> nodes_;
+    std::vector<uint64_t> keys_;
+    std::vector<bool> taken_;
+    std::unordered_map<uint64_t, std::vector<size_t>> byKey_;
+    size_t left_;
+    size_t next_ = 0;
+};
 
 // Run A may go: nothing outside it enters a label inside it, it does not
 // hold the node to keep, and it shares no node with run B.
@@ -475,15 +536,12 @@ bool IntraPass::AtExits() {
         return handler_.InstructionsEqual(graph_, graph_, *a, *b, *a->Instruction(),
                                           *b->Instruction());
     };
-    while (exits.size() > 1) {
-        exits.erase(std::remove_if(exits.begin(), exits.end(), gone), exits.end());
-        if (exits.empty())
+    // The exits, one class of equal instructions at a time.
+    EqualClasses classes(handler_, exits);
+    while (classes.Left() > 1) {
+        std::vector<EbkCodeNode*> members = classes.Next(gone, equal);
+        if (members.empty())
             break;
-        std::vector<EbkCodeNode*> members{exits.front()};
-        std::vector<EbkCodeNode*> rest;
-        for (size_t i = 1; i < exits.size(); ++i)
-            (equal(exits.front(), exits[i]) ? members : rest).push_back(exits[i]);
-        exits = rest;
         while (members.size() > 1) {
             members.erase(std::remove_if(members.begin(), members.end(), gone), members.end());
             // The best pair: most bytes, then most instructions; the first
@@ -692,17 +750,13 @@ bool ModulePass::RunGroup(const std::vector<EbkGraph*>& job,
         return ga && gb &&
                handler_.InstructionsEqual(*ga, *gb, *a, *b, *a->Instruction(), *b->Instruction());
     };
-    while (!remaining.empty()) {
-        remaining.erase(std::remove_if(remaining.begin(), remaining.end(),
-                                       [&](EbkCodeNode* c) { return gone_.count(c) != 0; }),
-                        remaining.end());
-        if (remaining.empty())
+    // The candidates, one batch of equal instructions at a time.
+    EqualClasses batches(handler_, std::move(remaining));
+    auto gone = [&](const EbkCodeNode* c) { return gone_.count(c) != 0; };
+    while (batches.Left() > 0) {
+        std::vector<EbkCodeNode*> batch = batches.Next(gone, equal);
+        if (batch.empty())
             break;
-        std::vector<EbkCodeNode*> batch{remaining.front()};
-        std::vector<EbkCodeNode*> rest;
-        for (size_t i = 1; i < remaining.size(); ++i)
-            (equal(remaining.front(), remaining[i]) ? batch : rest).push_back(remaining[i]);
-        remaining = rest;
 
         // Ends too small to be shared alone pair only when the nodes before
         // them pair too: the ends are grouped by those nodes first, so that

@@ -199,8 +199,9 @@ bool TaInstr::IsEqual(const EbkInstruction& other) const {
                             attachment_->writes == o->attachment_->writes);
 }
 
-// Of the fields IsEqual compares, those that are cheap to read: registers
-// and immediate values are what tell most instructions of a kind apart.
+// Of the fields IsEqual compares, those that are cheap to read: registers,
+// immediate values and labels are what tell most instructions of a kind
+// apart (calls of many different routines share everything but the label).
 uint64_t TaInstr::EqualityKey() const {
     uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(number_)) << 32) ^
                    (static_cast<uint64_t>(flags_) << 8) ^ static_cast<uint64_t>(count_);
@@ -211,6 +212,9 @@ uint64_t TaInstr::EqualityKey() const {
         else if (const TaOpImmediate* immediate = operands_[i]->AsImmediate())
             part = reinterpret_cast<uintptr_t>(immediate->Value().Get()) ^
                    static_cast<uint64_t>(immediate->Size());
+        else if (const TaOpLabel* label = operands_[i]->AsLabel())
+            part = (reinterpret_cast<uintptr_t>(label->Value().Get()) << 3) ^
+                   (uint64_t{label->b} | uint64_t{label->w} << 1 | uint64_t{label->half} << 2);
         key = key * 0x9E3779B97F4A7C15ull + part;
     }
     return key;
