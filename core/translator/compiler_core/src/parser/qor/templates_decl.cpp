@@ -651,8 +651,10 @@ void check_partial_specialization_against_instances(a_symbol* partial,
     for (a_symbol* s = primary->variant.template_info->instances; s != nullptr;
          s = s->variant.class_struct_union.extra_info->next_instance) {
         a_type* type = s->variant.class_struct_union.type;
+        // An explicit specialization is made from no template.
         if ((type->flags & tf_incomplete) ||
             (type->variant.class_struct_union.class_flags2 & ctf2_template_dependent) ||
+            s->variant.class_struct_union.extra_info->explicitly_specialized ||
             !partial_specialization_matches_instance(partial, s, nullptr))
             continue;
         a_symbol* used = s->variant.class_struct_union.extra_info->class_template;

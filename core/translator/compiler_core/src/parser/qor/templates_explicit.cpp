@@ -133,6 +133,40 @@ a_template_arg* locator_template_args(identifier_locator* locator) {
                : nullptr;
 }
 
+// TRUE when two routine types take the same parameters and qualify "this"
+// alike (a member's type against the one a declarator outside its class
+// gives).
+a_boolean same_member_parameters(a_type* a, a_type* b) {
+    a = skip_typerefs(a);
+    b = skip_typerefs(b);
+    const auto* ea = a->variant.routine.extra_info;
+    const auto* eb = b->variant.routine.extra_info;
+    constexpr a_type_qualifier_set cv = tq_const | tq_volatile;
+    if ((ea->flags3 & rtf3_has_ellipsis) != (eb->flags3 & rtf3_has_ellipsis) ||
+        (ea->this_qualifiers & cv) != (eb->this_qualifiers & cv))
+        return FALSE;
+    a_param_type* pa = ea->param_type_list;
+    a_param_type* pb = eb->param_type_list;
+    for (; pa != nullptr && pb != nullptr; pa = pa->next, pb = pb->next) {
+        if (!identical_types(pa->type, pb->type))
+            return FALSE;
+    }
+    return pa == nullptr && pb == nullptr;
+}
+
+// The member function of the symbol (or overload set) with the declared
+// parameters, or none.
+a_symbol* member_matching_type(a_symbol* symbol, a_type* type) {
+    const a_boolean set = symbol->kind == sk_overloaded_function;
+    for (a_symbol* m = set ? symbol->variant.overloaded_function.first : symbol; m != nullptr;
+         m = set ? m->next : nullptr) {
+        if (m->kind == sk_member_function && m->variant.routine.ptr != nullptr &&
+            same_member_parameters(m->variant.routine.ptr->type, type))
+            return m;
+    }
+    return nullptr;
+}
+
 // The entity a declarator names, functions of a template found for the
 // declared type.
 a_symbol* named_entity(identifier_locator* locator, a_type* type, int severity) {
@@ -145,6 +179,22 @@ a_symbol* named_entity(identifier_locator* locator, a_type* type, int severity) 
     if (symbol == nullptr)
         return nullptr;
     symbol = fundamental_symbol(symbol);
+    if (type != nullptr && is_routine_type(type) &&
+        (locator->state_flags & ilsf_qualifier_is_class)) {
+        // A member of a class: a constructor is named by its class.
+        a_type* class_type = locator->qualifier.class_type;
+        if ((symbol->kind == sk_class_or_struct || symbol->kind == sk_type) &&
+            class_type != nullptr) {
+            a_class_symbol_supplement* members = class_symbol_supplement(class_type);
+            if (members != nullptr && members->constructor != nullptr)
+                symbol = members->constructor;
+        }
+        if (locator_template_args(locator) == nullptr &&
+            (symbol->kind == sk_overloaded_function || symbol->kind == sk_member_function)) {
+            if (a_symbol* member = member_matching_type(symbol, type))
+                return member;
+        }
+    }
     if (type != nullptr && is_routine_type(type) &&
         (symbol->kind == sk_function_template || symbol->kind == sk_overloaded_function ||
          (routine_symbol(symbol) && locator_template_args(locator) != nullptr))) {
