@@ -813,6 +813,24 @@ a_symbol* coalesce_and_lookup_generalized_identifier(unsigned options, int name_
     return lookup_identifier_with_options(&curr_identifier_locator, lookup_options);
 }
 
+namespace {
+
+// TRUE when the current token names a class template that stands alone
+// as a template argument (followed by "," or the closing ">").
+a_boolean names_class_template_argument() {
+    if (curr_token != tok_identifier)
+        return FALSE;
+    a_token_kind next = peek_next_token();
+    if (next != tok_comma && next != tok_gt && next != tok_shift_right)
+        return FALSE;
+    identifier_locator copy = curr_identifier_locator;
+    copy.symbol = nullptr;
+    a_symbol* symbol = lookup_identifier_with_options(&copy, 0);
+    return symbol != nullptr && fundamental_symbol(symbol)->kind == sk_class_template;
+}
+
+} // namespace
+
 a_template_arg* scan_template_args_without_parameters(a_boolean) {
     // With "<" current: each argument is a type-id or a constant
     // expression, as it reads; the templates it is given to match them to
@@ -827,8 +845,18 @@ a_template_arg* scan_template_args_without_parameters(a_boolean) {
     if (curr_token != tok_gt && curr_token != tok_shift_right) {
         for (;;) {
             a_template_arg* arg = nullptr;
-            if (token_starts_declaration(FALSE, FALSE) &&
-                token_sequence_is_type_id(tsm_type_operand | tsm_template_argument)) {
+            if (names_class_template_argument()) {
+                // A template, for a template template parameter.
+                arg = alloc_template_arg(tak_template);
+                a_symbol* given = scan_template_name_for_params(nullptr, nullptr, nullptr);
+                template_symbol_supplement* info = get_template_supplement(given);
+                if (info == nullptr || (info->flags & tssf_error_template) ||
+                    info->il_template_entry == nullptr)
+                    error = TRUE;
+                else
+                    arg->variant.templ = info->il_template_entry;
+            } else if (token_starts_declaration(FALSE, FALSE) &&
+                       token_sequence_is_type_id(tsm_type_operand | tsm_template_argument)) {
                 arg = alloc_template_arg(tak_type);
                 a_type* type = nullptr;
                 scan_type_id(&type, nullptr);
