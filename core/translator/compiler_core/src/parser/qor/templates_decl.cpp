@@ -931,7 +931,6 @@ a_symbol* class_template_named(symbol_header* header) {
 // Members of classes nested deeper than this are not looked for.
 constexpr size_t max_nested_member_classes = 8;
 
-// Caches tokens from "<" through the matching ">", which is cached too.
 // Counts the current token into the nesting of an argument list: angle
 // brackets outside parentheses ('>>' closes two), and parentheses.
 void count_template_brackets(int* angles, int* parens) {
@@ -947,6 +946,22 @@ void count_template_brackets(int* angles, int* parens) {
         *angles -= 2;
 }
 
+// Caches the tokens from the current "<" through its closing ">" (or to a
+// ";" or "{" at the top level, which stays current).
+void cache_template_bracket_list(token_cache* cache) {
+    int angles = 0;
+    int parens = 0;
+    while (curr_token != tok_end_of_source && curr_token != tok_semicolon &&
+           curr_token != tok_lbrace) {
+        count_template_brackets(&angles, &parens);
+        cache_curr_token(cache);
+        get_token();
+        if (angles <= 0)
+            break;
+    }
+}
+
+// Caches tokens from "<" through the matching ">", which is cached too.
 // TRUE when the arguments are the parameters of the list, in order.
 a_boolean cache_template_argument_tokens(token_cache* cache, template_param_list* list) {
     int angles = 0;
@@ -1364,16 +1379,7 @@ a_boolean names_class_template_member() {
             // The name and its argument list.
             cache_curr_token(&cache);
             get_token();
-            int angles = 0;
-            int parens = 0;
-            while (curr_token != tok_end_of_source && curr_token != tok_semicolon &&
-                   curr_token != tok_lbrace) {
-                count_template_brackets(&angles, &parens);
-                cache_curr_token(&cache);
-                get_token();
-                if (angles <= 0)
-                    break;
-            }
+            cache_template_bracket_list(&cache);
             member = curr_token == tok_colon_colon;
             continue;
         }
@@ -1412,16 +1418,7 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
             a_symbol* named = class_template_named(curr_identifier_locator.header);
             cache_curr_token(&cache);
             get_token();
-            int angles = 0;
-            int parens = 0;
-            while (curr_token != tok_end_of_source && curr_token != tok_semicolon &&
-                   curr_token != tok_lbrace) {
-                count_template_brackets(&angles, &parens);
-                cache_curr_token(&cache);
-                get_token();
-                if (angles <= 0)
-                    break;
-            }
+            cache_template_bracket_list(&cache);
             if (curr_token == tok_colon_colon) {
                 cache_curr_token(&cache);
                 get_token();
@@ -1564,16 +1561,7 @@ a_boolean scan_member_partial_specialization_outside_class(template_param_list* 
     if (templ != nullptr) {
         cache_curr_token(&cache);
         get_token();
-        int angles = 0;
-        int parens = 0;
-        while (curr_token != tok_end_of_source && curr_token != tok_semicolon &&
-               curr_token != tok_lbrace) {
-            count_template_brackets(&angles, &parens);
-            cache_curr_token(&cache);
-            get_token();
-            if (angles <= 0)
-                break;
-        }
+        cache_template_bracket_list(&cache);
         if (curr_token == tok_colon_colon) {
             cache_curr_token(&cache);
             get_token();
@@ -1890,16 +1878,7 @@ a_boolean names_friend_template() {
     get_token();
     a_boolean is_friend = FALSE;
     if (curr_token == tok_lt) {
-        int angles = 0;
-        int parens = 0;
-        while (curr_token != tok_end_of_source && curr_token != tok_semicolon &&
-               curr_token != tok_lbrace) {
-            count_template_brackets(&angles, &parens);
-            cache_curr_token(&cache);
-            get_token();
-            if (angles <= 0)
-                break;
-        }
+        cache_template_bracket_list(&cache);
         is_friend = curr_token == tok_friend;
     }
     append_end_of_source_token(&cache);
