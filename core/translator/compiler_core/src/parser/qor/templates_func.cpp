@@ -355,33 +355,66 @@ a_boolean cache_function_template_tokens(token_cache* cache, a_boolean* has_body
     return FALSE;
 }
 
+namespace {
+
+// A function template's declaration read once, in its parameters' scope
+// (and in the class for a member): its tokens, then what they declare.
+struct a_template_declaration_read {
+    token_cache cache;
+    a_boolean has_body = FALSE;
+    a_token_kind ending = tok_semicolon;
+    int errors = 0;
+    identifier_locator locator;
+    a_storage_class storage_class = sc_unspecified;
+    a_boolean is_inline = FALSE;
+    a_type* type = nullptr;
+    // The declarator ended where a body or the declaration's end may.
+    a_boolean complete = FALSE;
+};
+
+// Caches the declaration at the current token and reads it once. FALSE
+// (reported) when its body's closing brace is missing.
+a_boolean read_template_declaration_once(a_template_declaration_read* read, a_type* class_type) {
+    a_source_position start = curr_token_pos;
+    init_token_cache(&read->cache, TRUE);
+    if (!cache_function_template_tokens(&read->cache, &read->has_body)) {
+        error_at(msg_closing_brace_not_found, &start);
+        free_token_cache(&read->cache);
+        return FALSE;
+    }
+    read->ending = read->has_body ? tok_rbrace : tok_semicolon;
+    append_end_of_source_token(&read->cache);
+    a_source_position saved_position = curr_token_pos;
+    read->errors = front_end_error_count;
+    insert_cached_tokens_into_stream(&read->cache);
+    decl_parse_state parse_state;
+    read->type = rescan_template_declaration(&read->locator, &parse_state, &read->storage_class,
+                                             &read->is_inline, class_type);
+    // A member's body may start with its constructor initializers or "try".
+    read->complete = curr_token == tok_end_of_source || curr_token == tok_lbrace ||
+                     (class_type != nullptr && (curr_token == tok_colon || curr_token == tok_try));
+    end_replay(saved_position);
+    free_decl_parse_state_list(parse_state.param_list);
+    return TRUE;
+}
+
+} // namespace
+
 a_token_kind declare_function_template(template_param_list* list, int depth,
                                        a_source_position template_position, a_boolean error,
                                        a_symbol** declared, a_symbol** befriended) {
-    a_source_position start = curr_token_pos;
-    token_cache cache;
-    init_token_cache(&cache, TRUE);
-    a_boolean has_body = FALSE;
-    if (!cache_function_template_tokens(&cache, &has_body)) {
-        error_at(msg_closing_brace_not_found, &start);
-        free_token_cache(&cache);
+    a_template_declaration_read read;
+    if (!read_template_declaration_once(&read, nullptr))
         return tok_semicolon;
-    }
-    const a_token_kind ending = has_body ? tok_rbrace : tok_semicolon;
-    append_end_of_source_token(&cache);
-    // The declaration read once in the parameters' scope gives the
-    // template's own routine type.
-    a_source_position saved_position = curr_token_pos;
-    const int errors = front_end_error_count;
-    insert_cached_tokens_into_stream(&cache);
-    identifier_locator locator;
-    decl_parse_state parse_state;
-    a_storage_class storage_class = sc_unspecified;
-    a_boolean is_inline = FALSE;
-    a_type* type = rescan_template_declaration(&locator, &parse_state, &storage_class, &is_inline);
-    a_boolean complete = curr_token == tok_end_of_source || curr_token == tok_lbrace;
-    end_replay(saved_position);
-    free_decl_parse_state_list(parse_state.param_list);
+    token_cache& cache = read.cache;
+    const a_boolean has_body = read.has_body;
+    const a_token_kind ending = read.ending;
+    const int errors = read.errors;
+    identifier_locator& locator = read.locator;
+    const a_storage_class storage_class = read.storage_class;
+    const a_boolean is_inline = read.is_inline;
+    a_type* type = read.type;
+    const a_boolean complete = read.complete;
     if (!error && front_end_error_count == errors && type != nullptr && !is_routine_type(type)) {
         // A static data member defined outside its class is the class
         // template's; anything else is not a template.
@@ -509,31 +542,18 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
 
 a_token_kind declare_member_template_function(template_param_list* list, a_type* class_type,
                                               uint8_t access, a_source_position template_position) {
-    a_source_position start = curr_token_pos;
-    token_cache cache;
-    init_token_cache(&cache, TRUE);
-    a_boolean has_body = FALSE;
-    if (!cache_function_template_tokens(&cache, &has_body)) {
-        error_at(msg_closing_brace_not_found, &start);
-        free_token_cache(&cache);
+    a_template_declaration_read read;
+    if (!read_template_declaration_once(&read, class_type))
         return tok_semicolon;
-    }
-    const a_token_kind ending = has_body ? tok_rbrace : tok_semicolon;
-    append_end_of_source_token(&cache);
-    // Read once in the class: the template's own routine type.
-    a_source_position saved_position = curr_token_pos;
-    const int errors = front_end_error_count;
-    insert_cached_tokens_into_stream(&cache);
-    identifier_locator locator;
-    decl_parse_state parse_state;
-    a_storage_class storage_class = sc_unspecified;
-    a_boolean is_inline = FALSE;
-    a_type* type =
-        rescan_template_declaration(&locator, &parse_state, &storage_class, &is_inline, class_type);
-    a_boolean complete = curr_token == tok_end_of_source || curr_token == tok_lbrace ||
-                         curr_token == tok_colon || curr_token == tok_try;
-    end_replay(saved_position);
-    free_decl_parse_state_list(parse_state.param_list);
+    token_cache& cache = read.cache;
+    const a_boolean has_body = read.has_body;
+    const a_token_kind ending = read.ending;
+    const int errors = read.errors;
+    identifier_locator& locator = read.locator;
+    const a_storage_class storage_class = read.storage_class;
+    const a_boolean is_inline = read.is_inline;
+    a_type* type = read.type;
+    const a_boolean complete = read.complete;
     a_symbol* templ = nullptr;
     if (front_end_error_count == errors && type != nullptr && complete &&
         locator.header != nullptr && !(locator.state_flags & ilsf_erroneous)) {
