@@ -168,6 +168,27 @@ a_boolean occurs_more_than_once(a_base_class* base) {
     return count > 1;
 }
 
+a_type* array_of(a_type* element, uint64_t count) {
+    a_type* array = alloc_type(tk_array);
+    array->variant.array.element_type = element;
+    array->variant.array.number_of_elements = count;
+    set_type_size(array);
+    return array;
+}
+
+// A static array of the unit holding the entries, of the element type.
+a_variable* static_table(a_type* element, const std::vector<a_constant*>& entries) {
+    a_memory_region saved = no_region;
+    switch_to_file_scope_region(&saved);
+    a_type* array = array_of(element, entries.size());
+    a_variable* variable = make_temp_variable(array, TRUE);
+    add_temp_to_scope(variable, curr_file_scope());
+    variable->init_kind = 1;
+    variable->initializer.constant = linked_aggregate(array, entries);
+    switch_back_to_region(saved);
+    return variable;
+}
+
 // The class's array of bases that are direct, virtual or repeated; null
 // when it has none.
 a_variable* base_class_array(a_type* class_type) {
@@ -206,18 +227,7 @@ a_variable* base_class_array(a_type* class_type) {
                                                      integer_of(offset, offset_int_kind()),
                                                      integer_of(flags, ik_unsigned_char)}));
     }
-    a_memory_region saved = no_region;
-    switch_to_file_scope_region(&saved);
-    a_type* array = alloc_type(tk_array);
-    array->variant.array.element_type = element;
-    array->variant.array.number_of_elements = listed.size();
-    set_type_size(array);
-    a_variable* variable = make_temp_variable(array, TRUE);
-    add_temp_to_scope(variable, curr_file_scope());
-    variable->init_kind = 1;
-    variable->initializer.constant = linked_aggregate(array, entries);
-    switch_back_to_region(saved);
-    return variable;
+    return static_table(element, entries);
 }
 
 // Gives a record its initializer: { { the table of type_info }, the type as
@@ -252,18 +262,10 @@ void give_record_initializer(a_variable* variable, a_type* type, a_variable* ide
 a_variable* static_byte_array(const std::vector<uint8_t>& values) {
     a_memory_region saved = no_region;
     switch_to_file_scope_region(&saved);
-    a_type* element = get_integer_type(ik_unsigned_char);
-    a_type* array = alloc_type(tk_array);
-    array->variant.array.element_type = element;
-    array->variant.array.number_of_elements = values.size();
-    set_type_size(array);
     std::vector<a_constant*> entries;
     for (uint8_t v : values)
         entries.push_back(integer_of(v, ik_unsigned_char));
-    a_variable* variable = make_temp_variable(array, TRUE);
-    add_temp_to_scope(variable, curr_file_scope());
-    variable->init_kind = 1;
-    variable->initializer.constant = linked_aggregate(array, entries);
+    a_variable* variable = static_table(get_integer_type(ik_unsigned_char), entries);
     switch_back_to_region(saved);
     set_variable_referenced_flags(variable);
     return variable;
@@ -507,14 +509,6 @@ a_type* void_pointer_type() {
     return make_pointer_type(get_void_type());
 }
 
-a_type* array_of(a_type* element, uint64_t count) {
-    a_type* array = alloc_type(tk_array);
-    array->variant.array.element_type = element;
-    array->variant.array.number_of_elements = count;
-    set_type_size(array);
-    return array;
-}
-
 a_type* unnamed_record(a_type_kind kind, const std::vector<a_field_spec>& fields) {
     a_type* record = alloc_type(kind);
     complete_record_type(record, fields);
@@ -698,14 +692,7 @@ a_variable* catch_entry_array(a_handler* handlers) {
         entries.push_back(linked_aggregate(
             catch_entry_record, {tinfo, integer_of(flags, ik_unsigned_char), ptr_flags}));
     }
-    a_memory_region saved = no_region;
-    switch_to_file_scope_region(&saved);
-    a_type* array = array_of(catch_entry_record, entries.size());
-    a_variable* variable = make_temp_variable(array, TRUE);
-    add_temp_to_scope(variable, curr_file_scope());
-    variable->init_kind = 1;
-    variable->initializer.constant = linked_aggregate(array, entries);
-    switch_back_to_region(saved);
+    a_variable* variable = static_table(catch_entry_record, entries);
     set_variable_referenced_flags(variable);
     return variable;
 }
