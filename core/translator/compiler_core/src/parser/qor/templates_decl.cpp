@@ -1990,9 +1990,12 @@ void scan_member_template(a_class_definition_state* state) {
         return;
     }
     get_token();
-    if (curr_token == tok_gt)
-        internal_error("scan_member_template_declaration: explicit specializations of members "
-                       "are not available yet");
+    if (curr_token == tok_gt) {
+        // An explicit specialization ("export template<>"): not in a class.
+        error_at(msg_specialization_scope, &template_position);
+        pass_over_member_template_declaration();
+        return;
+    }
     const int outer_depth = curr_scope_depth;
     const int errors = front_end_error_count;
     template_param_list* list = alloc_template_param_info();
