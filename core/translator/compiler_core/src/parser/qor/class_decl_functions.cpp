@@ -492,6 +492,15 @@ a_symbol* declare_member_function_template(identifier_locator* locator, a_type* 
         set_routine_special_kind(routine, sfk_conversion);
     } else if (constructor) {
         set_routine_special_kind(routine, sfk_constructor);
+        // The constructor slot names the template unless it already holds
+        // a set of constructors.
+        if (a_class_symbol_supplement* supplement = class_symbol_supplement(class_type)) {
+            if (set != nullptr)
+                supplement->constructor = set;
+            else if (supplement->constructor == nullptr ||
+                     supplement->constructor->kind != sk_overloaded_function)
+                supplement->constructor = symbol;
+        }
     }
     record_symbol_declaration(definition ? (rk_declaration | rk_definition) : rk_declaration,
                               symbol, locator->position, FALSE);

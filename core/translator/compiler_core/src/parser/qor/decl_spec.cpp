@@ -1360,6 +1360,11 @@ a_type* innermost_class_being_declared(a_decl_spec_control control) {
         return nullptr;
     if (scope_stack[depth].kind == ssk_template_params || (control & dsc_template_declaration))
         --depth;
+    // A member template's declaration replayed for a specialization: its
+    // class is reactivated below the instantiation level.
+    if (depth >= 0 && (control & dsc_template_declaration) &&
+        scope_stack[depth].kind == ssk_class_reactivation)
+        return scope_stack[depth].assoc_type;
     if (depth < 0 || scope_stack[depth].kind != ssk_class)
         return nullptr;
     a_scope* scope = scope_stack[depth].assoc_scope;

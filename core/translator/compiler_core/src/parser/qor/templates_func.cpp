@@ -82,9 +82,14 @@ a_type* rescan_template_declaration(identifier_locator* locator, decl_parse_stat
     decl_specifier_info info;
     init_decl_specifier_info(&info);
     const int errors = front_end_error_count;
-    decl_specifiers(dsc_storage_class_allowed | dsc_type_allowed | dsc_type_optional |
-                        dsc_inline_allowed,
-                    &result, storage_class, &spec_type, &qualifiers, &attributes, &info, &position);
+    a_decl_spec_control spec_control =
+        dsc_storage_class_allowed | dsc_type_allowed | dsc_type_optional | dsc_inline_allowed;
+    // In a class, the class's own name followed by "(" declares a
+    // constructor template.
+    if (class_type != nullptr)
+        spec_control |= dsc_member | dsc_template_declaration;
+    decl_specifiers(spec_control, &result, storage_class, &spec_type, &qualifiers, &attributes,
+                    &info, &position);
     *is_inline = (result & dsf_inline) != 0;
     if (result & dsf_type_defined)
         error_at(msg_type_definition, &curr_token_pos);
@@ -104,6 +109,8 @@ a_type* rescan_template_declaration(identifier_locator* locator, decl_parse_stat
         control = dcc_name | dcc_operator_names_allowed | dcc_lookup_option_80;
         if (*storage_class != sc_static)
             control |= dcc_member;
+        if (result & dsf_constructor)
+            control |= dcc_constructor;
     }
     declarator(control, &dresult, spec_type, class_type, locator, &type, &innermost, parse_state,
                &position, &attributes);
@@ -608,6 +615,25 @@ a_type* cached_specialization_type(template_symbol_supplement* info, a_template_
     return nullptr;
 }
 
+namespace {
+
+// A constructor template never makes a constructor that takes its own
+// class by value: such a specialization is not made.
+a_boolean copies_own_class_by_value(a_routine* prototype, a_type* type) {
+    if (prototype->special_kind != sfk_constructor || type->kind != tk_routine)
+        return FALSE;
+    a_routine_type_supplement* extra = type->variant.routine.extra_info;
+    a_param_type* first = extra->param_type_list;
+    if (first == nullptr || extra->this_class == nullptr)
+        return FALSE;
+    if (first->next != nullptr && !has_default_arg(first->next))
+        return FALSE;
+    a_type* param = skip_typerefs(first->type);
+    return is_class_kind_type(param) && same_type_entry(param, skip_typerefs(extra->this_class));
+}
+
+} // namespace
+
 a_type* specialize_function_template(a_symbol* template_symbol, a_template_arg* args,
                                      a_template_arg** converted, template_param_list* params) {
     template_symbol_supplement* info = function_template_info(template_symbol);
@@ -624,7 +650,8 @@ a_type* specialize_function_template(a_symbol* template_symbol, a_template_arg* 
     a_boolean failed = FALSE;
     a_type* type = substitute_template_args_for_params(skip_typerefs(info->prototype_routine->type),
                                                        args, params, nullptr, &failed);
-    if (failed || type == nullptr || is_error_type(type))
+    if (failed || type == nullptr || is_error_type(type) ||
+        copies_own_class_by_value(info->prototype_routine, type))
         return nullptr;
     auto* entry = alloc_cleared_record<a_specialization_cache_entry>();
     entry->args = copy_template_arg_list(args);
@@ -953,7 +980,11 @@ void instantiate_function_template_definition(template_instance_info* info) {
     a_type* type =
         rescan_template_declaration(&locator, &parse_state, &storage_class, &is_inline,
                                     record->defined_outside_class ? nullptr : member_class);
-    if (type != nullptr && front_end_error_count == errors && curr_token == tok_lbrace) {
+    // A constructor's body may start with its member initializers.
+    const a_boolean body_starts =
+        curr_token == tok_lbrace || curr_token == tok_try ||
+        (curr_token == tok_colon && routine->special_kind == sfk_constructor);
+    if (type != nullptr && front_end_error_count == errors && body_starts) {
         mark_routine_defined(routine);
         scan_function_body(routine, &parse_state, sfb_no_explicit_return);
     }
