@@ -152,6 +152,9 @@ struct member_template_record {
     token_cache tokens;
     template_param_list* param_list; // the partial specialization's own
     a_source_position position;
+    // The definition of the member class template itself (base clause and
+    // body), not a partial specialization of it.
+    a_boolean defines_member;
 };
 // Declares the class template's member template records of the member
 // template in the instance.

@@ -826,7 +826,8 @@ a_symbol* scan_partial_specialization(template_param_list* list, int depth, a_ty
 // template. The parameter levels of the headers are still open; depth is
 // the level the template is declared in. Returns the template when the
 // declaration defined it.
-a_symbol* scan_class_template_declaration(template_param_list* list, int depth, a_boolean error) {
+a_symbol* scan_class_template_declaration(template_param_list* list, int depth, a_boolean error,
+                                          a_symbol** declared = nullptr) {
     a_token_kind key = curr_token;
     a_type_kind key_kind = key == tok_union ? tk_union : key == tok_struct ? tk_struct : tk_class;
     get_token();
@@ -884,6 +885,8 @@ a_symbol* scan_class_template_declaration(template_param_list* list, int depth, 
         info->il_template_entry = make_il_template_entry(templ, list, locator.position);
     }
     template_symbol_supplement* info = templ->variant.template_info;
+    if (declared != nullptr)
+        *declared = templ;
     if (definition) {
         // The definition's parameters name the template's own.
         info->param_list = list;
@@ -1517,8 +1520,44 @@ int class_reactivation_depth(a_type* class_type) {
     return -1;
 }
 
+void complete_required_instances(a_symbol* instances);
+
+// A member class template declared in its class template and defined
+// outside: the instance's member takes the definition, and its instances
+// that needed a complete type are completed.
+void define_member_template_in_instance(member_template_record* record, a_symbol* member) {
+    template_symbol_supplement* info = member->variant.template_info;
+    if (info->defined)
+        return;
+    token_record* first = record->tokens.head;
+    while (first != nullptr && first->entry_kind == tre_pragmas)
+        first = first->next;
+    if (first == nullptr)
+        return;
+    init_token_cache(&info->definition_cache, TRUE);
+    copy_tokens_from_cache(first->tsn, UINT32_MAX, &record->tokens, &info->definition_cache);
+    append_end_of_source_token(&info->definition_cache);
+    // The body names the parameters of the definition's header.
+    info->param_list = record->param_list;
+    info->cache_param_list = record->param_list;
+    info->class_key = uint8_t(record->class_key);
+    info->defined = TRUE;
+    for (a_symbol* s = info->instances; s != nullptr;
+         s = s->variant.class_struct_union.extra_info->next_instance) {
+        a_type* type = s->variant.class_struct_union.type;
+        if ((type->flags & tf_incomplete) && type->kind != tk_union &&
+            record->class_key != tk_union)
+            type->kind = record->class_key;
+    }
+    complete_required_instances(info->instances);
+}
+
 void declare_member_template_in_instance(member_template_record* record, a_symbol* member,
                                          a_type* instance_type) {
+    if (record->defines_member) {
+        define_member_template_in_instance(record, member);
+        return;
+    }
     a_source_position saved_position = curr_token_pos;
     // The class's arguments are bound; the partial specialization's
     // parameters stand for themselves.
@@ -1541,6 +1580,68 @@ void declare_member_template_in_instance(member_template_record* record, a_symbo
     curr_token_pos = saved_position;
 }
 
+// Records a member template record in the class template: the instances
+// made later get it when their member is declared; the complete ones get
+// it now.
+void add_member_template_record(a_symbol* templ, member_template_record* record) {
+    template_symbol_supplement* info = templ->variant.template_info;
+    member_template_record** link = &info->member_template_records;
+    while (*link != nullptr)
+        link = &(*link)->next;
+    *link = record;
+    for (a_symbol* s = info->instances; s != nullptr;
+         s = s->variant.class_struct_union.extra_info->next_instance) {
+        a_type* type = s->variant.class_struct_union.type;
+        if ((type->flags & tf_incomplete) ||
+            (type->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
+            continue;
+        a_symbol* member = lookup_name_in_class_type(type, record->name->text, record->position);
+        if (member != nullptr && member->kind == sk_class_template)
+            declare_member_template_in_instance(record, member, type);
+    }
+}
+
+// "template<class T> template<class U> struct Outer<T>::In {...}" with the
+// member's name current: the definition of a member class template declared
+// in its class template, recorded for the instances.
+a_boolean define_member_template_outside_class(a_symbol* templ, symbol_header* name,
+                                               a_source_position name_position,
+                                               a_type_kind key_kind, template_param_list* list) {
+    template_symbol_supplement* info = templ->variant.template_info;
+    a_symbol* prototype = info->prototype_class;
+    a_symbol* member = nullptr;
+    if (prototype != nullptr && !(prototype->variant.class_struct_union.type->flags & tf_incomplete))
+        member = lookup_name_in_class_type(prototype->variant.class_struct_union.type, name->text,
+                                           name_position);
+    get_token();
+    if (member == nullptr || member->kind != sk_class_template) {
+        error_at(msg_expected_declaration, &name_position);
+        skip_class_body();
+        return TRUE;
+    }
+    if (member->variant.template_info->defined) {
+        error_at_sym(msg_already_defined, &name_position, member);
+        skip_class_body();
+        return TRUE;
+    }
+    token_cache body;
+    if (!cache_class_definition(&body))
+        return TRUE;
+    if (curr_token == tok_rbrace)
+        get_token();
+    auto* record = alloc_cleared_record<member_template_record>();
+    record->name = name;
+    record->class_key = key_kind;
+    record->tokens = body;
+    record->param_list = list;
+    record->position = name_position;
+    record->defines_member = TRUE;
+    // The prototype's member is defined too: it is not instantiated.
+    define_member_template_in_instance(record, member);
+    add_member_template_record(templ, record);
+    return TRUE;
+}
+
 // "template<class T> template<class U> struct Outer<T>::In<U *> {...}" at
 // its class key: the partial specialization of a member class template,
 // recorded for the class template's instances and declared in the complete
@@ -1557,6 +1658,7 @@ a_boolean scan_member_partial_specialization_outside_class(template_param_list* 
     if (curr_token == tok_identifier && peek_next_token() == tok_lt)
         templ = class_template_named(curr_identifier_locator.header);
     symbol_header* name = nullptr;
+    a_boolean defines_member = FALSE;
     a_source_position name_position = curr_token_pos;
     if (templ != nullptr) {
         cache_curr_token(&cache);
@@ -1565,9 +1667,13 @@ a_boolean scan_member_partial_specialization_outside_class(template_param_list* 
         if (curr_token == tok_colon_colon) {
             cache_curr_token(&cache);
             get_token();
-            if (curr_token == tok_identifier && peek_next_token() == tok_lt) {
-                name = curr_identifier_locator.header;
-                name_position = curr_token_pos;
+            if (curr_token == tok_identifier) {
+                a_token_kind next = peek_next_token();
+                defines_member = next == tok_lbrace || next == tok_colon;
+                if (next == tok_lt || defines_member) {
+                    name = curr_identifier_locator.header;
+                    name_position = curr_token_pos;
+                }
             }
         }
     }
@@ -1578,6 +1684,8 @@ a_boolean scan_member_partial_specialization_outside_class(template_param_list* 
         return FALSE;
     }
     free_token_cache(&cache);
+    if (defines_member)
+        return define_member_template_outside_class(templ, name, name_position, key_kind, list);
     // The argument list and the body.
     get_token();
     token_cache tokens;
@@ -1611,22 +1719,7 @@ a_boolean scan_member_partial_specialization_outside_class(template_param_list* 
     record->tokens = tokens;
     record->param_list = list;
     record->position = name_position;
-    template_symbol_supplement* info = templ->variant.template_info;
-    member_template_record** link = &info->member_template_records;
-    while (*link != nullptr)
-        link = &(*link)->next;
-    *link = record;
-    // The instances completed before the declaration get it now.
-    for (a_symbol* s = info->instances; s != nullptr;
-         s = s->variant.class_struct_union.extra_info->next_instance) {
-        a_type* type = s->variant.class_struct_union.type;
-        if ((type->flags & tf_incomplete) ||
-            (type->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
-            continue;
-        a_symbol* member = lookup_name_in_class_type(type, name->text, name_position);
-        if (member != nullptr && member->kind == sk_class_template)
-            declare_member_template_in_instance(record, member, type);
-    }
+    add_member_template_record(templ, record);
     return TRUE;
 }
 
@@ -2009,9 +2102,10 @@ void scan_member_template(a_class_definition_state* state) {
     } else if (curr_token == tok_friend) {
         ending = declare_friend_template(list, class_type, template_position);
     } else if (curr_token == tok_class || curr_token == tok_struct || curr_token == tok_union) {
-        a_symbol* member =
-            scan_class_template_declaration(list, class_level_depth(class_type), FALSE);
-        // Partial specializations declared outside the class template.
+        a_symbol* member = nullptr;
+        scan_class_template_declaration(list, class_level_depth(class_type), FALSE, &member);
+        // Partial specializations and the definition declared outside the
+        // class template.
         declare_member_templates_of_instance(member, class_type);
     } else if (front_end_error_count != errors) {
         ending = skip_member_template_rest();
