@@ -104,6 +104,59 @@ struct TU {
     char u;
 };
 
+// Constructor templates: of a class and of a class template, beside the
+// copy constructor, converting from another instance; a specialization
+// that would copy the class by value is never made, so the copy
+// constructor copies.
+int copies = 0;
+struct Conv {
+    int v;
+    template <class T> Conv(T x) : v((int)x + 1) {}
+    Conv(const Conv &o) : v(o.v + 100) { ++copies; }
+};
+template <class T> struct Cell {
+    T v;
+    Cell(T x) : v(x) {}
+    template <class U> Cell(const Cell<U> &o) : v((T)o.v + 1) {}
+    template <class U> explicit Cell(U a, U b) : v((T)(a + b)) {}
+};
+template <class T> struct ByValue {
+    int how;
+    ByValue() : how(0) {}
+    template <class U> ByValue(ByValue<U>) : how(1) {}
+};
+ByValue<int> by_value_copy() {
+    ByValue<int> a;
+    ByValue<int> b(a);
+    return b;
+}
+
+// A member class template declared in its class template and defined
+// outside with both headers, used by an instance made before the
+// definition and by one made after it.
+template <class T> struct Shell {
+    template <class U> struct Part;
+    int k;
+};
+Shell<long> early_shell;
+Shell<long>::Part<int> *early_part;
+template <class T> template <class U> struct Shell<T>::Part : Shell<T> {
+    T t;
+    U u;
+    T sum() { return t + u + this->k; }
+};
+
+// Static data members of pointer-to-function type defined outside, the
+// qualified name in the declarator's parentheses.
+template <class T> struct Order {
+    typedef int (*Compare)(const T &, const T &);
+    static Compare by_typedef;
+    static int (*by_declarator)(const T &, const T &);
+};
+template <class T> int compare3(const T &a, const T &b) { return a < b ? -1 : a == b ? 0 : 1; }
+template <class T> typename Order<T>::Compare Order<T>::by_typedef = &compare3;
+template <class T> int (*Order<T>::by_declarator)(const T &, const T &) = &compare3;
+
 int main() {
     Plain p;
     p.v = 70000L;
@@ -176,5 +229,41 @@ int main() {
         return 21;
     if (bump(early_counter) != 42 || bump(early_long_counter) != 70001L)
         return 22;
+    Conv c1(3L), c2('a');
+    if (c1.v != 4 || c2.v != 'a' + 1 || copies != 0)
+        return 23;
+    Conv c3(c1);
+    if (c3.v != 104 || copies != 1)
+        return 24;
+    Cell<int> ci(300);
+    Cell<long> cl(ci);
+    Cell<char> cc(cl);
+    Cell<long> sum2(70000L, 5L);
+    if (cl.v != 301 || cc.v != (char)302 || sum2.v != 70005L)
+        return 25;
+    Cell<int> same(ci);
+    if (same.v != 300)
+        return 26;
+    if (by_value_copy().how != 0)
+        return 27;
+    Shell<long>::Part<char> part;
+    part.t = 70000L;
+    part.u = 2;
+    part.k = 1;
+    Shell<int>::Part<long> late_part;
+    late_part.t = 3;
+    late_part.u = 70000L;
+    late_part.k = 0;
+    Shell<long>::Part<int> kept;
+    early_part = &kept;
+    kept.t = 1;
+    kept.u = 2;
+    kept.k = 3;
+    if (part.sum() != 70003L || late_part.sum() != (int)70003L || early_part->sum() != 6 ||
+        early_shell.k != 0)
+        return 28;
+    if (Order<int>::by_declarator(1, 2) != -1 || Order<long>::by_declarator(70000L, 3) != 1 ||
+        Order<long>::by_typedef(5, 5) != 0)
+        return 29;
     return 0;
 }

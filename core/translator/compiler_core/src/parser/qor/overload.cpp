@@ -602,6 +602,9 @@ void determine_function_viability(an_operand_list_entry* arguments, a_symbol* sy
     // A constructor takes no object argument: the object is the one it
     // builds.
     a_routine* candidate_routine = routine_of(target);
+    if (candidate_routine == nullptr && target->kind == sk_function_template &&
+        target->variant.template_info != nullptr)
+        candidate_routine = target->variant.template_info->prototype_routine;
     a_boolean constructor =
         candidate_routine != nullptr && candidate_routine->special_kind == sfk_constructor;
     a_boolean member = target->kind == sk_member_function ||

@@ -1369,23 +1369,33 @@ a_boolean names_class_template_member() {
     a_boolean member = FALSE;
     a_boolean after_typename = FALSE;
     int depth = 0;
+    // A name in declarator parentheses: "int (*Set<T>::cmp)(const T &)".
+    a_token_kind before = tok_end_of_source;
+    a_token_kind before_that = tok_end_of_source;
     while (curr_token != tok_end_of_source && !member) {
         if (depth == 0 && (curr_token == tok_semicolon || curr_token == tok_lbrace))
             break;
+        const a_boolean parenthesized =
+            depth == 1 &&
+            (before == tok_lparen ||
+             ((before == tok_star || before == tok_and) && before_that == tok_lparen));
         if (curr_token == tok_lparen || curr_token == tok_lbracket) {
             ++depth;
         } else if ((curr_token == tok_rparen || curr_token == tok_rbracket) && depth > 0) {
             --depth;
-        } else if (depth == 0 && !after_typename && curr_token == tok_identifier &&
-                   peek_next_token() == tok_lt &&
+        } else if ((depth == 0 || parenthesized) && !after_typename &&
+                   curr_token == tok_identifier && peek_next_token() == tok_lt &&
                    class_template_named(curr_identifier_locator.header) != nullptr) {
             // The name and its argument list.
             cache_curr_token(&cache);
             get_token();
             cache_template_bracket_list(&cache);
-            member = curr_token == tok_colon_colon;
+            member = curr_token == tok_colon_colon &&
+                     (depth == 0 || peek_next_token() == tok_identifier);
             continue;
         }
+        before_that = before;
+        before = curr_token;
         after_typename = curr_token == tok_typename;
         cache_curr_token(&cache);
         get_token();
