@@ -157,6 +157,27 @@ template <class T> int compare3(const T &a, const T &b) { return a < b ? -1 : a 
 template <class T> typename Order<T>::Compare Order<T>::by_typedef = &compare3;
 template <class T> int (*Order<T>::by_declarator)(const T &, const T &) = &compare3;
 
+// Overloaded member templates of equal parameter count defined outside in
+// another order than declared: each definition goes to the declaration its
+// type matches, in an instance made before the definitions and in later
+// ones.
+template <class T> struct Pick {
+    T base;
+    template <class U> int take(U *);
+    template <class U> int take(U);
+    template <class U> int take(U, long);
+    template <class U> int take(U, int);
+};
+Pick<int> early_pick;
+int early_take() {
+    char c = 1;
+    return early_pick.take(&c) * 10 + early_pick.take(c);
+}
+template <class T> template <class U> int Pick<T>::take(U) { return 2; }
+template <class T> template <class U> int Pick<T>::take(U, int) { return 4; }
+template <class T> template <class U> int Pick<T>::take(U *) { return 1; }
+template <class T> template <class U> int Pick<T>::take(U, long) { return 3; }
+
 int main() {
     Plain p;
     p.v = 70000L;
@@ -265,5 +286,12 @@ int main() {
     if (Order<int>::by_declarator(1, 2) != -1 || Order<long>::by_declarator(70000L, 3) != 1 ||
         Order<long>::by_typedef(5, 5) != 0)
         return 29;
+    if (early_take() != 12)
+        return 30;
+    Pick<long> pick;
+    char pc = 0;
+    if (pick.take(&pc) != 1 || pick.take(pc) != 2 || pick.take(pc, 1L) != 3 ||
+        pick.take(pc, 1) != 4 || early_pick.take(pc, 1L) != 3 || early_pick.take(pc, 1) != 4)
+        return 31;
     return 0;
 }

@@ -102,6 +102,10 @@ struct template_symbol_supplement {
     // specializations, old and new, are their friends.
     struct a_befriending_class* befriending_classes;
     a_boolean defined_outside_class;
+    // Member function templates of a class: the sequence number of the
+    // declaration's first token, the same in the class template and in
+    // every instance, which replays its tokens.
+    uint32_t declaration_sequence_number;
     // Its definition's parameter list begins with the class template's
     // parameters (named by the definition's outer header).
     a_boolean definition_binds_class_args;
@@ -128,6 +132,10 @@ struct a_member_template_definition {
     a_symbol* class_template;
     symbol_header* name;
     int param_count;
+    // The declaration sequence number of the class template's member that
+    // the definition's type matches; 0 when none was found (then the
+    // name and number of parameters pair it).
+    uint32_t declaration_sequence_number;
     token_cache tokens;
     template_param_list* param_list; // the member template's own header
     a_source_position position;
@@ -487,7 +495,14 @@ a_template_param_list* make_il_template_params(template_param_list* list,
 // headers read): returns the token that ends it ("}" after a body, then
 // current).
 a_token_kind declare_member_template_function(template_param_list* list, a_type* class_type,
-                                              uint8_t access, a_source_position template_position);
+                                              uint8_t access, a_source_position template_position,
+                                              uint32_t sequence_number);
+// The member function template of a class template that the cached
+// declaration outside the class ("U Box<T>::f(U) const") declares: the
+// one of its parameter list and type; none when there is none. The
+// qualifier's tokens run from qualifier_tsn up to name_tsn.
+a_symbol* member_template_defined_by(token_cache* cache, uint32_t qualifier_tsn, uint32_t name_tsn,
+                                     a_symbol* class_template, template_param_list* list);
 a_token_kind declare_function_template(template_param_list* list, int depth,
                                        a_source_position template_position, a_boolean error,
                                        a_symbol** declared = nullptr,

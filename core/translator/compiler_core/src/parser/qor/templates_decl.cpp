@@ -1423,12 +1423,15 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
     a_boolean in_params = FALSE;
     a_boolean params_done = FALSE;
     a_boolean param_tokens = FALSE;
+    uint32_t qualifier_tsn = 0;
+    uint32_t name_tsn = 0;
     while (curr_token != tok_end_of_source) {
         if (depth == 0 && (curr_token == tok_semicolon || curr_token == tok_lbrace))
             break;
         if (templ == nullptr && depth == 0 && curr_token == tok_identifier &&
             peek_next_token() == tok_lt && class_template_named(curr_identifier_locator.header)) {
             a_symbol* named = class_template_named(curr_identifier_locator.header);
+            const uint32_t named_tsn = curr_token_tsn;
             cache_curr_token(&cache);
             get_token();
             cache_template_bracket_list(&cache);
@@ -1436,6 +1439,8 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
                 cache_curr_token(&cache);
                 get_token();
                 if (curr_token == tok_identifier) {
+                    qualifier_tsn = named_tsn;
+                    name_tsn = curr_token_tsn;
                     templ = named;
                     name = curr_identifier_locator.header;
                     name_position = curr_token_pos;
@@ -1487,6 +1492,10 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
     definition->class_template = templ;
     definition->name = name;
     definition->param_count = params;
+    if (a_symbol* member =
+            member_template_defined_by(&cache, qualifier_tsn, name_tsn, templ, list))
+        definition->declaration_sequence_number =
+            member->variant.template_info->declaration_sequence_number;
     definition->tokens = cache;
     // The definition names the class template's parameters by its outer
     // header and its own by the inner one: both are bound when it is
@@ -1875,8 +1884,10 @@ void pair_member_template_definitions(a_symbol* found, a_type* class_type) {
          d != nullptr; d = d->next) {
         if (d->name != set->header)
             continue;
-        // The first member template of the name and number of parameters
-        // that has no definition yet.
+        // The member template declared by the class template's declaration
+        // that the definition matches (its sequence number); failing that,
+        // the first of the name and number of parameters that has no
+        // definition yet.
         for (a_symbol* m = is_set ? set->variant.overloaded_function.first : set; m != nullptr;
              m = is_set ? m->next : nullptr) {
             a_symbol* f = fundamental_symbol(m);
@@ -1885,13 +1896,18 @@ void pair_member_template_definitions(a_symbol* found, a_type* class_type) {
             template_symbol_supplement* info = f->variant.template_info;
             if (info->defined || info->prototype_routine == nullptr)
                 continue;
-            int count = 0;
+            if (d->declaration_sequence_number != 0) {
+                if (info->declaration_sequence_number != d->declaration_sequence_number)
+                    continue;
+            } else {
+                int count = 0;
             for (a_param_type* p = skip_typerefs(info->prototype_routine->type)
                                        ->variant.routine.extra_info->param_type_list;
                  p != nullptr; p = p->next)
                 ++count;
-            if (count != d->param_count)
-                continue;
+                if (count != d->param_count)
+                    continue;
+            }
             info->definition_cache = d->tokens;
             info->cache_param_list = d->param_list;
             info->defined = TRUE;
@@ -2083,6 +2099,9 @@ a_token_kind declare_friend_template(template_param_list* list, a_type* class_ty
 // "export"): its header, then the function template it declares.
 void scan_member_template(a_class_definition_state* state) {
     a_type* class_type = class_of_current_level();
+    // An instance replays the class template's tokens: the number pairs
+    // its member templates with the class template's.
+    const uint32_t sequence_number = curr_token_tsn;
     if (curr_token == tok_export)
         get_token();
     a_source_position template_position = curr_token_pos;
@@ -2121,7 +2140,8 @@ void scan_member_template(a_class_definition_state* state) {
         ending = skip_member_template_rest();
     } else {
         ending =
-            declare_member_template_function(list, class_type, state->access, template_position);
+            declare_member_template_function(list, class_type, state->access, template_position,
+                                             sequence_number);
     }
     while (curr_scope_depth > outer_depth)
         pop_scope();

@@ -547,8 +547,55 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
     return ending;
 }
 
+a_symbol* member_template_defined_by(token_cache* cache, uint32_t qualifier_tsn, uint32_t name_tsn,
+                                     a_symbol* class_template, template_param_list* list) {
+    a_symbol* prototype = class_template->variant.template_info->prototype_class;
+    if (prototype == nullptr || cache->head == nullptr)
+        return nullptr;
+    a_type* class_type = prototype->variant.class_struct_union.type;
+    if (class_type->flags & tf_incomplete)
+        return nullptr;
+    // The declaration as the class's own member declaration reads it: the
+    // qualifier left out, in the prototype class's scope.
+    token_cache tokens;
+    init_token_cache(&tokens, TRUE);
+    token_record* first = cache->head;
+    while (first != nullptr && first->entry_kind == tre_pragmas)
+        first = first->next;
+    if (first == nullptr)
+        return nullptr;
+    if (first->tsn != qualifier_tsn)
+        copy_tokens_from_cache(first->tsn, qualifier_tsn, cache, &tokens);
+    copy_tokens_from_cache(name_tsn, UINT32_MAX, cache, &tokens);
+    append_end_of_source_token(&tokens);
+    a_source_position saved_position = curr_token_pos;
+    const int errors = front_end_error_count;
+    push_class_reactivation_scope(class_type, 0);
+    insert_cached_tokens_into_stream(&tokens);
+    identifier_locator locator;
+    decl_parse_state parse_state;
+    a_storage_class storage_class = sc_unspecified;
+    a_boolean is_inline = FALSE;
+    a_type* type = rescan_template_declaration(&locator, &parse_state, &storage_class, &is_inline,
+                                               class_type);
+    end_replay(saved_position);
+    pop_class_reactivation_scope();
+    free_decl_parse_state_list(parse_state.param_list);
+    free_token_cache(&tokens);
+    if (type == nullptr || front_end_error_count != errors || type->kind != tk_routine ||
+        locator.header == nullptr)
+        return nullptr;
+    a_routine_type_supplement* extra = type->variant.routine.extra_info;
+    if (storage_class != sc_static && extra->this_class == nullptr)
+        extra->this_class = class_type;
+    a_symbol* found = lookup_name_in_class_type(class_type, locator.header->text, locator.position);
+    return found != nullptr ? same_function_template(fundamental_symbol(found), list, type)
+                            : nullptr;
+}
+
 a_token_kind declare_member_template_function(template_param_list* list, a_type* class_type,
-                                              uint8_t access, a_source_position template_position) {
+                                              uint8_t access, a_source_position template_position,
+                                              uint32_t sequence_number) {
     a_template_declaration_read read;
     if (!read_template_declaration_once(&read, class_type))
         return tok_semicolon;
@@ -578,6 +625,7 @@ a_token_kind declare_member_template_function(template_param_list* list, a_type*
     info->flags |= tssf_own_param_list;
     info->param_list = list;
     info->cache_param_list = list;
+    info->declaration_sequence_number = sequence_number;
     // The declaration declares the specializations; a definition given
     // outside the class only defines them.
     if (has_body)
