@@ -13,6 +13,7 @@
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical_names.h"
+#include "parser/qor/lookup.h"
 #include "parser/qor/symbol_ref.h"
 #include "parser/qor/templates.h"
 #include "parser/qor/types.h"
@@ -310,6 +311,13 @@ a_type* scan_base_name(a_type* class_type, a_source_position* start) {
     if (error)
         return nullptr;
     a_symbol* target = symbol != nullptr ? fundamental_symbol(symbol) : nullptr;
+    // A member of a dependent class names a type here without "typename".
+    if (target != nullptr && target->kind == sk_constant && (target->flags & sf_parent_is_class) &&
+        target->variant.constant->kind == ck_template_param &&
+        (skip_typerefs(target->parent.class_type)->variant.class_struct_union.class_flags2 &
+         ctf2_template_dependent))
+        target = make_dependent_member_for_options(target->parent.class_type, &locator,
+                                                   lo_qualifier_names);
     a_type* type = nullptr;
     if (target != nullptr &&
         (target->kind == sk_class_or_struct || target->kind == sk_union || target->kind == sk_type))
