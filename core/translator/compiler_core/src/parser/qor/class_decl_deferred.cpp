@@ -144,7 +144,11 @@ void scan_deferred_default_arguments(a_type* class_type) {
     a_fixup_list* list = fixup_list_of(class_type, FALSE);
     if (list == nullptr)
         return;
-    with_class_reactivated(list->head, [](a_routine_fixup* fixup) {
+    // The defaults of an instance's members are scanned when a call uses
+    // them: an unused one may not even be valid for the arguments.
+    const a_boolean instance =
+        !is_prototype_class(class_type) && template_symbol_for_class_instance(class_type) != nullptr;
+    with_class_reactivated(list->head, [instance](a_routine_fixup* fixup) {
         a_routine* routine = routine_of_fixup(fixup);
         a_cached_default* defaults = cached_defaults(&fixup->parse_state);
         if (routine == nullptr || defaults == nullptr)
@@ -154,6 +158,10 @@ void scan_deferred_default_arguments(a_type* class_type) {
             if (param == nullptr)
                 internal_error("scan_deferred_default_arguments: default argument without "
                                "parameter entry");
+            if (instance) {
+                defer_instance_default_arg(param, fixup->class_type, &d->cache);
+                continue;
+            }
             push_back_tokens(&d->cache);
             param->flags &= uint8_t(~pf_deferred_default_arg);
             scan_cached_default_args(param, TRUE);

@@ -1,10 +1,13 @@
 #include "parser/qor/templates.h"
 
+#include "parser/qor/decl_spec.h"
 #include "parser/qor/error.h"
 #include "parser/qor/exprutil_ops.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
+#include "parser/qor/lexical.h"
 #include "parser/qor/overload.h"
+#include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
@@ -16,11 +19,48 @@ a_template_arg* template_args_of_class(a_type* class_type) {
     return extra->template_args_2 != nullptr ? extra->template_args_2 : extra->template_args_1;
 }
 
-void copy_default_arg_expr_in_scope(a_param_type*, a_param_type*) {
-    // Default arguments are deferred only in templates, which are not
-    // instantiated yet.
-    internal_error("copy_default_arg_expr_in_scope: deferred default arguments are not supported "
-                   "yet");
+namespace {
+
+// A default argument of an instance's member not scanned yet.
+struct a_deferred_instance_default {
+    a_deferred_instance_default* next;
+    a_param_type* param;
+    a_type* class_type;
+    token_cache cache;
+};
+a_deferred_instance_default* deferred_instance_defaults = nullptr;
+
+} // namespace
+
+void defer_instance_default_arg(a_param_type* param, a_type* class_type, token_cache* cache) {
+    // The parameter has a default for calls; it is scanned at the first.
+    param->flags2 |= pf2_has_default_arg;
+    auto* record = alloc_cleared_record<a_deferred_instance_default>();
+    record->param = param;
+    record->class_type = class_type;
+    record->cache = *cache;
+    init_token_cache(cache, TRUE);
+    record->next = deferred_instance_defaults;
+    deferred_instance_defaults = record;
+}
+
+void copy_default_arg_expr_in_scope(a_param_type*, a_param_type* param) {
+    a_deferred_instance_default** link = &deferred_instance_defaults;
+    while (*link != nullptr && (*link)->param != param)
+        link = &(*link)->next;
+    a_deferred_instance_default* record = *link;
+    param->flags &= uint8_t(~pf_deferred_default_arg);
+    if (record == nullptr)
+        return;
+    *link = record->next;
+    // Scanned as in the class, with the template's parameters bound to the
+    // instance's arguments.
+    push_class_and_template_reactivation_scope(record->class_type, TRUE, 0);
+    push_back_tokens(&record->cache);
+    param->flags2 &= uint8_t(~pf2_has_default_arg);
+    scan_cached_default_args(param, TRUE);
+    param->flags2 |= pf2_has_default_arg;
+    pop_class_reactivation_scope();
 }
 
 a_boolean class_templates_equivalent(a_symbol* a, a_symbol* b) {

@@ -231,6 +231,10 @@ a_template_arg* template_args_of_class(a_type* class_type);
 
 // Instantiates a deferred default argument in the routine's scope.
 void copy_default_arg_expr_in_scope(a_param_type* params, a_param_type* param);
+// Keeps the cached tokens of a default argument of a member of a class
+// template instance (the cache is taken over): the default is scanned in
+// the instance's scope when a call first uses it.
+void defer_instance_default_arg(a_param_type* param, a_type* class_type, token_cache* cache);
 // The type with template parameters replaced by the arguments.
 a_type* substitute_template_args_in_type(a_type* type, a_template_param* params,
                                          a_template_arg* args, a_source_position* position,
