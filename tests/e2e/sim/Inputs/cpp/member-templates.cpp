@@ -178,6 +178,24 @@ template <class T> template <class U> int Pick<T>::take(U, int) { return 4; }
 template <class T> template <class U> int Pick<T>::take(U *) { return 1; }
 template <class T> template <class U> int Pick<T>::take(U, long) { return 3; }
 
+// Default arguments of members of class template instances are read when
+// a call uses them: X has no default constructor, and Lazy<X> is used with
+// every argument given.
+struct NoDefault {
+    int v;
+    NoDefault(int a) : v(a) {}
+};
+template <class T> struct Lazy {
+    T held;
+    Lazy(T x = T(9), int y = 1) : held(x + y) {}
+    int f(T t = T()) { return 1; }
+    T g(T a, T b = T(7)) { return a + b; }
+    static long h(long x = sizeof(T) + 70000L) { return x; }
+    int k(int n = N) { return n; }
+    static const int N = 5;
+    int operator()(int a, int b = 4) { return a + b; }
+};
+
 int main() {
     Plain p;
     p.v = 70000L;
@@ -293,5 +311,16 @@ int main() {
     if (pick.take(&pc) != 1 || pick.take(pc) != 2 || pick.take(pc, 1L) != 3 ||
         pick.take(pc, 1) != 4 || early_pick.take(pc, 1L) != 3 || early_pick.take(pc, 1) != 4)
         return 31;
+    NoDefault nd(1);
+    Lazy<NoDefault> *lazy_nd = 0;
+    if (lazy_nd != 0 && lazy_nd->f(nd) != 1)
+        return 32;
+    Lazy<int> li(2);
+    if (li.held != 3 || li.g(1) != 8 || li.g(1, 2) != 3 || li.k() != 5 || li(1) != 5)
+        return 33;
+    Lazy<long> lzl;
+    if (lzl.held != 10 || Lazy<int>::h() != 70000L + (long)sizeof(int) ||
+        Lazy<long>::h() != 70000L + (long)sizeof(long) || Lazy<long>::h(3) != 3)
+        return 34;
     return 0;
 }
