@@ -106,6 +106,10 @@ struct template_symbol_supplement {
     // declaration's first token, the same in the class template and in
     // every instance, which replays its tokens.
     uint32_t declaration_sequence_number;
+    // Function templates defined in a friend declaration of a class
+    // template instance: the instance, whose arguments the body's names of
+    // the class template's parameters stand for.
+    a_type* friend_definition_class;
     // Its definition's parameter list begins with the class template's
     // parameters (named by the definition's outer header).
     a_boolean definition_binds_class_args;

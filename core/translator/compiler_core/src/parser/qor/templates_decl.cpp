@@ -2090,6 +2090,15 @@ a_token_kind declare_friend_template(template_param_list* list, a_type* class_ty
                                                     FALSE, &templ, &member);
     if (member != nullptr)
         templ = member;
+    if (templ != nullptr && member == nullptr && ending == tok_rbrace &&
+        templ->kind == sk_function_template &&
+        template_symbol_for_class_instance(class_type) != nullptr) {
+        // Defined here: the body may name the class template's parameters.
+        template_symbol_supplement* info = templ->variant.template_info;
+        if (info->defined && info->friend_definition_class == nullptr &&
+            info->definition_position.seq >= template_position.seq)
+            info->friend_definition_class = class_type;
+    }
     if (templ != nullptr)
         add_befriending_class(templ, class_type);
     return ending;

@@ -1016,9 +1016,13 @@ void instantiate_function_template_definition(template_instance_info* info) {
         *tail = copy_template_arg_list(routine->template_args);
         args = combined;
     }
-    push_template_instantiation_scope(record->cache_param_list, member_class, nullptr, symbol,
+    // A friend defined in a class template instance sees the instance's
+    // arguments.
+    a_type* context_class =
+        member_class != nullptr ? member_class : record->friend_definition_class;
+    push_template_instantiation_scope(record->cache_param_list, context_class, nullptr, symbol,
                                       templ, args, FALSE,
-                                      member_class != nullptr ? pso_member_template_class : 0);
+                                      context_class != nullptr ? pso_member_template_class : 0);
     insert_cached_tokens_into_stream(&record->definition_cache);
     identifier_locator locator;
     decl_parse_state parse_state;
