@@ -8,6 +8,7 @@
 #include "parser/qor/error.h"
 #include "parser/qor/lexical.h"
 #include "parser/qor/scope_stk.h"
+#include "parser/qor/class_decl.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
 
@@ -121,7 +122,25 @@ a_boolean list_holds_class(a_list_pair* list, a_type* klass) {
 // Whether the class declared the friend class its friend.
 a_boolean befriended_by(a_type* friend_class, a_type* klass) {
     a_class_type_supplement* extra = class_supplement_of(klass);
-    return extra != nullptr && list_holds_class(extra->types_1, friend_class);
+    if (extra == nullptr)
+        return FALSE;
+    if (list_holds_class(extra->types_1, friend_class))
+        return TRUE;
+    // A class template's definition, checked once, stands for its
+    // instances: a friend instance of the template grants it access, which
+    // each instance's own check then decides.
+    a_type* t = skip_typerefs(friend_class);
+    if (!is_class_kind_type(t) || !(t->byte_1 & ctb_template_prototype))
+        return FALSE;
+    a_symbol* templ = template_symbol_for_class_instance(t);
+    if (templ == nullptr)
+        return FALSE;
+    for (a_list_pair* p = extra->types_1; p != nullptr; p = p->next) {
+        a_type* listed = skip_typerefs(p->type);
+        if (is_class_kind_type(listed) && template_symbol_for_class_instance(listed) == templ)
+            return TRUE;
+    }
+    return FALSE;
 }
 
 // Whether a protected member of the base keeps some access in the class.
