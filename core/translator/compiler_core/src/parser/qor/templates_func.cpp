@@ -34,6 +34,7 @@ constexpr int msg_several_instances_match = 308;
 constexpr int msg_no_matching_instance = 493;
 constexpr int msg_expected_declaration = 169;
 constexpr int msg_already_defined = 247;
+constexpr int msg_param_not_used_in_params = 445;
 constexpr int msg_type_definition = 255;
 constexpr int msg_no_actual_member = 742;
 constexpr int msg_excessive_recursion = 456;
@@ -214,16 +215,26 @@ a_boolean type_uses_param(a_type* type, template_param_record* param) {
 // Pz705 for each parameter with a default; the not-deducible mark for a
 // parameter the parameter types do not use.
 void check_function_template_params(template_symbol_supplement* info, template_param_list* list,
-                                    a_type* routine_type) {
+                                    a_type* routine_type, a_symbol* templ) {
     a_routine_type_supplement* extra = skip_typerefs(routine_type)->variant.routine.extra_info;
+    // A constructor template is only ever called with deduced arguments;
+    // the declaration is checked where it is written, not again in each
+    // instance of its class.
+    const a_boolean constructor = info->prototype_routine != nullptr &&
+                                  info->prototype_routine->special_kind == sfk_constructor &&
+                                  instantiation_scope_depth < 0;
     for (template_param_record* p = list->parameters; p != nullptr; p = p->next) {
         if (p->flags & tprf_has_default)
             error_at(msg_default_template_arg, &p->source_position);
         a_boolean used = FALSE;
         for (a_param_type* q = extra->param_type_list; q != nullptr && !used; q = q->next)
             used = type_uses_param(q->type, p);
-        if (!used)
+        if (!used) {
             info->not_deducible = TRUE;
+            if (constructor && templ != nullptr)
+                warning_at_sym2(msg_param_not_used_in_params, &p->source_position, p->symbol,
+                                templ);
+        }
     }
 }
 
@@ -541,7 +552,7 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
     info->il_template_entry = make_function_template_entry(templ, routine, template_position);
     info->il_template_entry->params = make_il_template_params(list, template_position);
     routine->template_entry = info->il_template_entry;
-    check_function_template_params(info, list, type);
+    check_function_template_params(info, list, type, templ);
     if (declared != nullptr)
         *declared = templ;
     return ending;
@@ -644,7 +655,7 @@ a_token_kind declare_member_template_function(template_param_list* list, a_type*
     // and their own (diagnostics).
     info->il_template_entry->params = make_il_template_params(list, template_position);
     routine->template_entry = info->il_template_entry;
-    check_function_template_params(info, list, routine->type);
+    check_function_template_params(info, list, routine->type, templ);
     // A member template of a class instance may have been defined outside
     // the class template.
     if (!has_body)
