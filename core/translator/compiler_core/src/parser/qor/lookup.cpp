@@ -45,6 +45,10 @@ struct a_lookup_state {
     // The projection that stands for the result, when there is one.
     a_symbol* projection;
     identifier_locator* locator;
+    // A member of a base that depended on the template's parameters, found
+    // in a class template instance: the result only when no enclosing
+    // scope declares the name, as the template's definition saw it.
+    a_symbol* base_member_if_unbound;
 };
 
 a_lookup_state make_lookup_state(identifier_locator* locator, unsigned options) {
@@ -484,6 +488,18 @@ a_type* dependent_base_of(a_type* class_type) {
     return nullptr;
 }
 
+// The first base of a class template's prototype that depends on the
+// template's parameters, or null.
+a_type* dependent_base_of_prototype(a_type* prototype) {
+    a_class_type_supplement* extra = prototype->variant.class_struct_union.extra_info;
+    for (a_base_class* base = extra != nullptr ? extra->base_classes : nullptr; base != nullptr;
+         base = base->next) {
+        if (base->type != nullptr && type_tree_is_dependent(base->type))
+            return f_skip_typerefs(base->type);
+    }
+    return nullptr;
+}
+
 // A name that nothing declares, in a class of a template's definition with
 // a dependent base: the placeholder member of the innermost such class.
 a_symbol* dependent_base_member(identifier_locator* locator, unsigned options) {
@@ -505,6 +521,40 @@ a_symbol* dependent_base_member(identifier_locator* locator, unsigned options) {
     return nullptr;
 }
 
+// TRUE when the member, found in a base of a class template instance, was
+// not visible in the template's definition: neither the class template nor
+// its bases that did not depend on its parameters declare the name.
+a_boolean member_of_dependent_base(a_type* class_type, a_symbol* member,
+                                   identifier_locator* locator) {
+    a_type* klass = f_skip_typerefs(class_type);
+    if (!is_class_kind_type(klass) || (klass->byte_1 & ctb_template_prototype) ||
+        (klass->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
+        return FALSE;
+    a_symbol* class_symbol = klass->source_corresp.symbol;
+    if (class_symbol == nullptr ||
+        !(class_symbol->kind == sk_class_or_struct || class_symbol->kind == sk_union))
+        return FALSE;
+    a_class_symbol_supplement* supplement = class_symbol->variant.class_struct_union.extra_info;
+    if (supplement == nullptr || supplement->class_template == nullptr ||
+        supplement->explicitly_specialized ||
+        supplement->class_template->variant.template_info == nullptr)
+        return FALSE;
+    a_symbol* prototype = supplement->class_template->variant.template_info->prototype_class;
+    if (prototype == nullptr)
+        return FALSE;
+    a_type* proto_type = prototype->variant.class_struct_union.type;
+    if (dependent_base_of_prototype(proto_type) == nullptr)
+        return FALSE;
+    a_symbol* f = fundamental_symbol(member);
+    a_boolean own = is_injected_class_name(f) ? f->variant.type.ptr == klass
+                                              : (f->flags & sf_parent_is_class) &&
+                                                    f_skip_typerefs(f->parent.class_type) == klass;
+    if (own || locator->header == nullptr)
+        return FALSE;
+    return lookup_name_in_class_type(proto_type, locator->header->text, locator->position) ==
+           nullptr;
+}
+
 // The class members and base-class members of a class level.
 a_symbol* search_pending_class(a_lookup_state& state, identifier_locator* locator) {
     state.class_search_pending = FALSE;
@@ -519,11 +569,25 @@ a_symbol* search_pending_class(a_lookup_state& state, identifier_locator* locato
         state.stop = TRUE;
         return nullptr;
     }
+    if (state.base_member_if_unbound == nullptr &&
+        member_of_dependent_base(class_type, projection, locator)) {
+        state.base_member_if_unbound = projection;
+        return nullptr;
+    }
     return projection;
 }
 
+a_symbol* search_scope_chain(a_lookup_state& state, identifier_locator* locator, int start,
+                             int stop_depth);
+
 a_symbol* lookup_in_scope_chain(a_lookup_state& state, identifier_locator* locator, int start,
                                 int stop_depth) {
+    a_symbol* result = search_scope_chain(state, locator, start, stop_depth);
+    return result != nullptr ? result : state.base_member_if_unbound;
+}
+
+a_symbol* search_scope_chain(a_lookup_state& state, identifier_locator* locator, int start,
+                             int stop_depth) {
     symbol_header* header = locator->header;
     a_boolean first_level = TRUE;
     for (int depth = start; depth >= 0 && !state.stop; depth = scope_stack[depth].lookup_parent) {
@@ -547,6 +611,10 @@ a_symbol* lookup_in_scope_chain(a_lookup_state& state, identifier_locator* locat
             result = search_pending_class(state, locator);
         if (result != nullptr)
             return result;
+        if (state.stop && state.base_member_if_unbound != nullptr) {
+            state.stop = FALSE;
+            return state.base_member_if_unbound;
+        }
         if ((state.options & lo_accept_hidden) &&
             (level.kind == ssk_namespace || level.kind == ssk_namespace_extension))
             break;
@@ -570,11 +638,11 @@ a_symbol* lookup_in_instantiation_context(a_lookup_state& state, symbol_header* 
     if (result != nullptr)
         return result;
     int stop = level.instantiation_stop_depth;
-    result = lookup_in_scope_chain(state, state.locator, level.lookup_parent, stop);
+    result = search_scope_chain(state, state.locator, level.lookup_parent, stop);
     if (result != nullptr || state.stop || stop < 0)
         return result;
     if (!(state.options & lo_redeclaration) || stop >= namespace_scope_depth)
-        result = lookup_in_scope_chain(state, state.locator, stop, -1);
+        result = search_scope_chain(state, state.locator, stop, -1);
     return result;
 }
 
