@@ -6,7 +6,10 @@
 // the namespace before one instance and after another). Each kind has an
 // instance made before the late declaration and one made after it. Returns
 // 0 when every result holds, else the number of the first check that
-// failed.
+// failed. Also: constructor templates, a member class template and
+// static data members defined outside, overloaded member templates defined
+// outside in another order, defaults of instance members read at their
+// use, names of dependent bases, friends defined in an instance.
 
 struct Plain {
     long v;
@@ -196,6 +199,51 @@ template <class T> struct Lazy {
     int operator()(int a, int b = 4) { return a + b; }
 };
 
+// Names in instances of class templates with bases that depend on the
+// parameters: a typedef of the enclosing scope is not replaced by a base's,
+// a template parameter not by a base's injected class name; a base named
+// by a member of a dependent class.
+typedef double Wide;
+template <class T> class Hidden {
+    typedef char Wide;
+};
+template <class T> struct Sees : Hidden<T> {
+    Wide w;
+};
+template <class T> struct Sized {
+    int size() { return sizeof(T); }
+};
+template <template <class> class E, class Sized> struct Via : E<Sized> {
+    int size2();
+};
+template <template <class> class E, class Sized> int Via<E, Sized>::size2() {
+    return E<Sized>::size() * 2;
+}
+struct Plain1 {
+    int bar() const { return 1; }
+};
+template <class X> struct Trait {
+    typedef Plain1 base;
+};
+template <class T> struct Derived : public Trait<T>::base {
+    int z() const { return this->bar() + 1; }
+};
+
+// A function template defined in a friend declaration of a class template
+// reads the instance's arguments.
+template <class T> int reveal(T);
+template <class U> class Vault {
+    template <class T> friend int reveal(T t) {
+        Vault<U> v;
+        v.i = 3;
+        return v.i + (int)sizeof(U) + (int)t;
+    }
+    int i;
+
+public:
+    int open() { return reveal(1); }
+};
+
 int main() {
     Plain p;
     p.v = 70000L;
@@ -322,5 +370,14 @@ int main() {
     if (lzl.held != 10 || Lazy<int>::h() != 70000L + (long)sizeof(int) ||
         Lazy<long>::h() != 70000L + (long)sizeof(long) || Lazy<long>::h(3) != 3)
         return 34;
+    Sees<char *> sees;
+    Via<Sized, long> via;
+    Derived<int> derived;
+    if (sizeof(sees.w) != sizeof(double) || via.size2() != 2 * (int)sizeof(long) ||
+        derived.z() != 2)
+        return 35;
+    Vault<long> vault;
+    if (vault.open() != 3 + (int)sizeof(long) + 1 || reveal(7) != 3 + (int)sizeof(long) + 7)
+        return 36;
     return 0;
 }
