@@ -146,8 +146,8 @@ void scan_deferred_default_arguments(a_type* class_type) {
         return;
     // The defaults of an instance's members are scanned when a call uses
     // them: an unused one may not even be valid for the arguments.
-    const a_boolean instance =
-        !is_prototype_class(class_type) && template_symbol_for_class_instance(class_type) != nullptr;
+    const a_boolean instance = !is_prototype_class(class_type) &&
+                               template_symbol_for_class_instance(class_type) != nullptr;
     with_class_reactivated(list->head, [instance](a_routine_fixup* fixup) {
         a_routine* routine = routine_of_fixup(fixup);
         a_cached_default* defaults = cached_defaults(&fixup->parse_state);

@@ -541,10 +541,8 @@ void finish_call_argument_processing(a_call_argument_state* state) {
             }
             // The default's entities are used by this call: an instance's
             // static data member in it needs its definition.
-            an_expr_node* copy = copy_expr_tree(param->default_arg,
-                                                language_dialect == ld_cplusplus
-                                                    ? cef_mark_referenced
-                                                    : 0);
+            an_expr_node* copy = copy_expr_tree(
+                param->default_arg, language_dialect == ld_cplusplus ? cef_mark_referenced : 0);
             copy->flags |= enf_default_arg;
             copy->next = nullptr;
             if (state->last_arg_node != nullptr)

@@ -5,10 +5,10 @@
 // through an object, and the checks deferred while a declaration's context
 // is not known yet.
 
+#include "parser/qor/class_decl.h"
 #include "parser/qor/error.h"
 #include "parser/qor/lexical.h"
 #include "parser/qor/scope_stk.h"
-#include "parser/qor/class_decl.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
 

@@ -1376,9 +1376,8 @@ a_boolean names_class_template_member() {
         if (depth == 0 && (curr_token == tok_semicolon || curr_token == tok_lbrace))
             break;
         const a_boolean parenthesized =
-            depth == 1 &&
-            (before == tok_lparen ||
-             ((before == tok_star || before == tok_and) && before_that == tok_lparen));
+            depth == 1 && (before == tok_lparen || ((before == tok_star || before == tok_and) &&
+                                                    before_that == tok_lparen));
         if (curr_token == tok_lparen || curr_token == tok_lbracket) {
             ++depth;
         } else if ((curr_token == tok_rparen || curr_token == tok_rbracket) && depth > 0) {
@@ -1492,8 +1491,7 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
     definition->class_template = templ;
     definition->name = name;
     definition->param_count = params;
-    if (a_symbol* member =
-            member_template_defined_by(&cache, qualifier_tsn, name_tsn, templ, list))
+    if (a_symbol* member = member_template_defined_by(&cache, qualifier_tsn, name_tsn, templ, list))
         definition->declaration_sequence_number =
             member->variant.template_info->declaration_sequence_number;
     definition->tokens = cache;
@@ -1629,7 +1627,8 @@ a_boolean define_member_template_outside_class(a_symbol* templ, symbol_header* n
     template_symbol_supplement* info = templ->variant.template_info;
     a_symbol* prototype = info->prototype_class;
     a_symbol* member = nullptr;
-    if (prototype != nullptr && !(prototype->variant.class_struct_union.type->flags & tf_incomplete))
+    if (prototype != nullptr &&
+        !(prototype->variant.class_struct_union.type->flags & tf_incomplete))
         member = lookup_name_in_class_type(prototype->variant.class_struct_union.type, name->text,
                                            name_position);
     get_token();
@@ -1901,10 +1900,10 @@ void pair_member_template_definitions(a_symbol* found, a_type* class_type) {
                     continue;
             } else {
                 int count = 0;
-            for (a_param_type* p = skip_typerefs(info->prototype_routine->type)
-                                       ->variant.routine.extra_info->param_type_list;
-                 p != nullptr; p = p->next)
-                ++count;
+                for (a_param_type* p = skip_typerefs(info->prototype_routine->type)
+                                           ->variant.routine.extra_info->param_type_list;
+                     p != nullptr; p = p->next)
+                    ++count;
                 if (count != d->param_count)
                     continue;
             }
@@ -2148,9 +2147,8 @@ void scan_member_template(a_class_definition_state* state) {
     } else if (front_end_error_count != errors) {
         ending = skip_member_template_rest();
     } else {
-        ending =
-            declare_member_template_function(list, class_type, state->access, template_position,
-                                             sequence_number);
+        ending = declare_member_template_function(list, class_type, state->access,
+                                                  template_position, sequence_number);
     }
     while (curr_scope_depth > outer_depth)
         pop_scope();

@@ -587,8 +587,8 @@ a_symbol* member_template_defined_by(token_cache* cache, uint32_t qualifier_tsn,
     decl_parse_state parse_state;
     a_storage_class storage_class = sc_unspecified;
     a_boolean is_inline = FALSE;
-    a_type* type = rescan_template_declaration(&locator, &parse_state, &storage_class, &is_inline,
-                                               class_type);
+    a_type* type =
+        rescan_template_declaration(&locator, &parse_state, &storage_class, &is_inline, class_type);
     end_replay(saved_position);
     pop_class_reactivation_scope();
     free_decl_parse_state_list(parse_state.param_list);
