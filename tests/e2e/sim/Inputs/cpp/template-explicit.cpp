@@ -64,6 +64,41 @@ template<class T> int triple(T a) { return a * 3; }
 template<class T> int triple(T *) { return 0; }
 template<int (*F)(int)> struct Call { int at4() { return F(4); } };
 
+// Member templates specialized for one instance (two empty headers), by
+// explicit arguments or deduced, static ones too, and in a plain class;
+// the other instances keep the template's body.
+template<class T> struct Mt {
+    T base;
+    template<int I> int add(int j) { return I + j + 100; }
+    template<class U> int kind(U) { return 1; }
+    template<class U> int kind(U *) { return 2; }
+    template<class U> static int st(U) { return 5; }
+};
+template<> template<> int Mt<long>::add<7>(int j) { return j + 7; }
+template<> template<> int Mt<long>::add<8>(int j) { return j + 8 + int(base); }
+template<> template<> int Mt<long>::kind(int *) { return 20; }
+template<> template<> int Mt<long>::st<char>(char) { return 50; }
+struct Plain {
+    template<class U> int kind(U) { return 1; }
+    template<class U> int kind(U *) { return 2; }
+};
+template<> int Plain::kind(int *) { return 30; }
+template<> int Plain::kind<char>(char) { return 31; }
+
+// Static data members defined outside their class template: by a
+// parenthesized initializer, and without one after an initializer in the
+// class; instances defined by explicit instantiations.
+int flags_set = 0;
+int set_flag() { return ++flags_set; }
+template<class T> struct Flags {
+    static const int direct;
+    static const int in_class = 6;
+};
+template<class T> const int Flags<T>::direct(set_flag() * 10);
+template<class T> const int Flags<T>::in_class;
+template const int Flags<int>::direct;
+template const int Flags<long>::in_class;
+
 int main() {
     if (Fact<7>::v != 5040)
         return 1;
@@ -118,5 +153,19 @@ int main() {
     int (*by_pointer)(int *) = &triple<int>;
     if (by_value(2) != 6 || by_pointer(&x) != 0)
         return 15;
+    Mt<long> ml;
+    Mt<int> mi;
+    ml.base = 1;
+    if (ml.add<7>(3) != 10 || ml.add<8>(3) != 12 || mi.add<7>(3) != 110)
+        return 16;
+    if (ml.kind(&x) != 20 || ml.kind(x) != 1 || mi.kind(&x) != 2 || ml.kind(&ml) != 2)
+        return 17;
+    if (Mt<long>::st('c') != 50 || Mt<long>::st(1) != 5 || Mt<int>::st('c') != 5)
+        return 18;
+    Plain p;
+    if (p.kind(&x) != 30 || p.kind('c') != 31 || p.kind(2L) != 1 || p.kind(&p) != 2)
+        return 19;
+    if (Flags<int>::direct != 10 || flags_set != 1 || *&Flags<long>::in_class != 6)
+        return 20;
     return 0;
 }

@@ -1095,6 +1095,28 @@ a_boolean cache_member_function_body(token_cache* cache) {
     return FALSE;
 }
 
+// TRUE when the class template's prototype (or the nested class the path
+// names) declares a static data member of the name: "(" after it starts a
+// direct initializer, not parameters.
+a_boolean names_static_data_member(a_symbol* templ, const std::vector<symbol_header*>& nested,
+                                   symbol_header* name, a_source_position position) {
+    template_symbol_supplement* info = templ->variant.template_info;
+    a_symbol* prototype = info != nullptr ? info->prototype_class : nullptr;
+    a_type* class_type =
+        prototype != nullptr ? prototype->variant.class_struct_union.type : nullptr;
+    for (size_t i = 0; class_type != nullptr && i < nested.size(); ++i) {
+        a_symbol* inner = lookup_name_in_class_type(class_type, nested[i]->text, position);
+        class_type =
+            inner != nullptr && (inner->kind == sk_class_or_struct || inner->kind == sk_union)
+                ? inner->variant.class_struct_union.type
+                : nullptr;
+    }
+    if (class_type == nullptr || name == nullptr)
+        return FALSE;
+    a_symbol* member = lookup_name_in_class_type(class_type, name->text, position);
+    return member != nullptr && member->kind == sk_static_data_member;
+}
+
 // Caches an initializer through the ";" that ends it at bracket level 0.
 void cache_member_initializer(token_cache* cache) {
     int depth = 0;
@@ -1202,7 +1224,9 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
                             member.position = curr_token_pos;
                             cache_curr_token(&cache);
                             get_token();
-                            is_routine = curr_token == tok_lparen;
+                            is_routine = curr_token == tok_lparen &&
+                                         !names_static_data_member(named, nested, member.header,
+                                                                   member.position);
                         } else if (curr_token == tok_operator && !destructor) {
                             member.position = curr_token_pos;
                             member.header =
@@ -1675,6 +1699,15 @@ a_token_kind template_declaration(a_source_position template_position) {
                 stop_set[tok_semicolon] = 1;
                 skip_tokens_to_stop_set(stop_set, TRUE);
                 return tok_semicolon;
+            }
+            // "template<> template<>": a member template's specialization in
+            // a specialized instance.
+            a_token_kind second = tok_error;
+            while (curr_token == tok_template &&
+                   peek_next_token_and_value(tok_lt, &second) == tok_lt && second == tok_gt) {
+                get_token();
+                get_token();
+                get_token();
             }
             return explicit_specialization_declaration(template_position);
         }

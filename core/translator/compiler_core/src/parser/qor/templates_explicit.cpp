@@ -325,9 +325,12 @@ a_token_kind explicit_specialization_declaration(a_source_position) {
         for (template_instance_info* i = info; entity != nullptr && i != nullptr;
              i = i->next_of_member)
             i->flags |= tiif_explicit_spec;
-        if (entity != nullptr && is_routine && entity->kind == sk_routine &&
+        if (entity != nullptr && is_routine &&
+            (entity->kind == sk_routine ||
+             routine_is_function_template_instance(entity->variant.routine.ptr)) &&
             curr_token == tok_lbrace) {
-            // A specialization of a function template defined here.
+            // A specialization of a function template (or of a member
+            // template of a class instance) defined here.
             a_routine* routine = entity->variant.routine.ptr;
             if (routine->source_corresp.flags3 & scf3_defined) {
                 error_at_sym(247, &locator.position, entity);
