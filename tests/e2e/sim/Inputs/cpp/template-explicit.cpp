@@ -84,6 +84,14 @@ struct Plain {
 };
 template<> int Plain::kind(int *) { return 30; }
 template<> int Plain::kind<char>(char) { return 31; }
+// A member template of a plain class defined outside it.
+struct Outside { template<class U> int twice(U u); };
+template<class U> int Outside::twice(U u) { return int(u) * 2; }
+// One instance's member template given its own template: declared before
+// a use and defined after it, or defined at once.
+template<class T> struct Own { template<class U> int f(U) { return 42; } };
+template<> template<class U> int Own<char>::f(U);
+template<> template<class U> int Own<double>::f(U u) { return 24 + int(u); }
 
 // Static data members defined outside their class template: by a
 // parenthesized initializer, and without one after an initializer in the
@@ -165,7 +173,17 @@ int main() {
     Plain p;
     if (p.kind(&x) != 30 || p.kind('c') != 31 || p.kind(2L) != 1 || p.kind(&p) != 2)
         return 19;
+    Outside o;
+    if (o.twice(21) != 42 || o.twice(3L) != 6)
+        return 21;
+    Own<int> oi;
+    Own<double> od;
+    Own<char> oc;
+    if (oi.f(0) != 42 || od.f(1) != 25 || oc.f(0) != 36 || oc.f('a') != 36)
+        return 22;
     if (Flags<int>::direct != 10 || flags_set != 1 || *&Flags<long>::in_class != 6)
         return 20;
     return 0;
 }
+
+template<> template<class U> int Own<char>::f(U) { return 36; }

@@ -485,10 +485,19 @@ a_template_param_list* make_il_template_params(template_param_list* list,
 // current).
 a_token_kind declare_member_template_function(template_param_list* list, a_type* class_type,
                                               uint8_t access, a_source_position template_position);
+// The first declaration of a template under an explicit specialization
+// header ("template<> template<class U> int A<char>::f(U)"): its instances
+// made before are Pz789. Once per template.
+void check_specialization_after_use(template_symbol_supplement* info, a_source_position* position,
+                                    a_symbol* templ);
+// The warning Pz1204 for a first specialization declared outside the
+// template's namespace, in the migration mode.
+void check_specialization_namespace(a_symbol* symbol, a_source_position* position);
 a_token_kind declare_function_template(template_param_list* list, int depth,
                                        a_source_position template_position, a_boolean error,
                                        a_symbol** declared = nullptr,
-                                       a_symbol** befriended = nullptr);
+                                       a_symbol** befriended = nullptr,
+                                       a_boolean explicit_header = FALSE);
 // The routine type of the template's specialization for the arguments, or
 // none when the substitution fails (memoised per template). Parameters
 // without an argument stay, for deduction. With a slot, the arguments are

@@ -1685,6 +1685,9 @@ a_token_kind template_declaration(a_source_position template_position) {
     const int errors_before = front_end_error_count;
     template_param_list* list = nullptr;
     int headers = 0;
+    // "template<> template<class U>": a member template of one instance
+    // given its own declaration.
+    a_boolean explicit_header = FALSE;
     while (curr_token == tok_template) {
         get_token();
         if (curr_token != tok_lt) {
@@ -1692,7 +1695,7 @@ a_token_kind template_declaration(a_source_position template_position) {
             continue;
         }
         get_token();
-        if (curr_token == tok_gt && headers == 0) {
+        if (curr_token == tok_gt && headers == 0 && !explicit_header) {
             get_token();
             if (error) {
                 static uint8_t stop_set[number_of_token_kinds];
@@ -1708,6 +1711,10 @@ a_token_kind template_declaration(a_source_position template_position) {
                 get_token();
                 get_token();
                 get_token();
+            }
+            if (curr_token == tok_template && peek_next_token() == tok_lt) {
+                explicit_header = TRUE;
+                continue;
             }
             return explicit_specialization_declaration(template_position);
         }
@@ -1736,6 +1743,15 @@ a_token_kind template_declaration(a_source_position template_position) {
         while (curr_scope_depth > outer_depth)
             pop_scope();
         return tok_semicolon;
+    }
+    if (explicit_header && headers == 1 && !error && front_end_error_count == errors_before &&
+        curr_token != tok_class && curr_token != tok_struct && curr_token != tok_union &&
+        curr_token != tok_end_of_source) {
+        a_token_kind ending = declare_function_template(list, depth, template_position, FALSE,
+                                                        nullptr, nullptr, TRUE);
+        while (curr_scope_depth > outer_depth)
+            pop_scope();
+        return ending;
     }
     if (headers > 1) {
         error_at(msg_multiple_headers, &template_position);

@@ -42,6 +42,8 @@ constexpr int msg_not_specializable = 792;
 constexpr int msg_specialization_after_use = 793;
 constexpr int msg_not_a_template_name = 801;
 constexpr int msg_no_templates_in_ec = 875;
+constexpr int msg_specialization_precedes_instance = 789;
+constexpr int msg_specialization_namespace = 1204;
 
 // The unit's classes named by "#pragma can_instantiate", newest first.
 struct a_can_instantiate_entry {
@@ -210,6 +212,37 @@ a_symbol* named_entity(identifier_locator* locator, a_type* type, int severity) 
 
 // ---------------------------------------------------------------------------
 // Explicit specializations
+
+void check_specialization_namespace(a_symbol* symbol, a_source_position* position) {
+    if (!migration_mode)
+        return;
+    // The innermost namespace being declared in; the levels a qualified
+    // name opens do not count.
+    a_namespace* here = nullptr;
+    for (int depth = curr_scope_depth; depth >= 0; --depth) {
+        const a_scope_stack_entry& level = scope_stack[depth];
+        if (level.kind == ssk_file)
+            break;
+        if (level.kind == ssk_namespace || level.kind == ssk_namespace_extension) {
+            here = level.assoc_namespace;
+            break;
+        }
+    }
+    if (enclosing_namespace_of_symbol(symbol) != here)
+        warning_at_sym(msg_specialization_namespace, position, symbol);
+}
+
+void check_specialization_after_use(template_symbol_supplement* info, a_source_position* position,
+                                    a_symbol* templ) {
+    if (info->flags & tssf_specialized)
+        return;
+    info->flags |= tssf_specialized;
+    check_specialization_namespace(templ, position);
+    if (templ->kind == sk_function_template) {
+        for (template_instance_info* i = info->instance_list; i != nullptr; i = i->next)
+            error_at_sym2(msg_specialization_precedes_instance, position, templ, i->instance);
+    }
+}
 
 a_boolean names_function_template_specialization(identifier_locator* locator) {
     if (!(locator->state_flags & ilsf_template_args) || locator->symbol == nullptr)

@@ -233,7 +233,9 @@ a_symbol* same_function_template(a_symbol* s, template_param_list* list, a_type*
         if (info->prototype_routine == nullptr ||
             !template_param_lists_equivalent(info->param_list, list, FALSE, nullptr))
             continue;
-        if (f_identical_types(info->prototype_routine->type, type, 0))
+        // A member's type has its class; the declarator outside has none.
+        if (f_identical_types(info->prototype_routine->type, type,
+                              (f->flags & sf_parent_is_class) ? ito_member_matches_nonmember : 0))
             return f;
     }
     return nullptr;
@@ -402,7 +404,8 @@ a_boolean read_template_declaration_once(a_template_declaration_read* read, a_ty
 
 a_token_kind declare_function_template(template_param_list* list, int depth,
                                        a_source_position template_position, a_boolean error,
-                                       a_symbol** declared, a_symbol** befriended) {
+                                       a_symbol** declared, a_symbol** befriended,
+                                       a_boolean explicit_header) {
     a_template_declaration_read read;
     if (!read_template_declaration_once(&read, nullptr))
         return tok_semicolon;
@@ -439,6 +442,11 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
         // A namespace member declared before: its template of this type.
         a_symbol* found = locator.symbol != nullptr ? fundamental_symbol(locator.symbol) : nullptr;
         templ = found != nullptr ? same_function_template(found, list, type) : nullptr;
+        if (templ == nullptr && explicit_header && found != nullptr &&
+            (locator.state_flags & ilsf_qualifier_is_class))
+            // The instance's member template is one level deeper than the
+            // declaration's header: found by its parameter count.
+            templ = member_template_of_param_count(found, type);
         if (befriended != nullptr && (locator.state_flags & ilsf_qualifier_is_class) &&
             found != nullptr && !has_body) {
             // A member template of another class named a friend: the one of
@@ -470,6 +478,46 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
         templ = redeclared_function_template(locator.header, depth, list, type, &others);
     }
     template_symbol_supplement* info = nullptr;
+    if (templ != nullptr && explicit_header) {
+        // A member template of one class instance: this declaration
+        // replaces the one its class template gave.
+        info = templ->variant.template_info;
+        const a_boolean first = !(info->flags & tssf_specialized);
+        check_specialization_after_use(info, &locator.position, templ);
+        if (has_body && info->defined && !first) {
+            error_at_sym(msg_already_defined, &locator.position, templ);
+            free_token_cache(&cache);
+            return ending;
+        }
+        merge_redeclared_template_params(list, &template_position, templ, FALSE);
+        if (first) {
+            // The class template's tokens are left to its other instances.
+            info->prototype_routine->flags1 = uint8_t(
+                (info->prototype_routine->flags1 & ~rf1_inline) | (is_inline ? rf1_inline : 0));
+            info->definition_binds_class_args = FALSE;
+            info->defined_outside_class = TRUE;
+            info->defined = FALSE;
+            init_token_cache(&info->declaration_cache, TRUE);
+            init_token_cache(&info->definition_cache, TRUE);
+        }
+        info->cache_param_list = list;
+        if (has_body) {
+            if (!first && info->declaration_cache.head == nullptr)
+                info->declaration_cache = info->definition_cache;
+            info->definition_cache = cache;
+            info->defined = TRUE;
+            info->definition_position = locator.position;
+        } else if (first) {
+            // Declares the specializations until the definition comes.
+            info->definition_cache = cache;
+            info->definition_position = locator.position;
+        } else {
+            free_token_cache(&cache);
+        }
+        if (declared != nullptr)
+            *declared = templ;
+        return ending;
+    }
     if (templ != nullptr) {
         info = templ->variant.template_info;
         if (has_body && info->defined) {
