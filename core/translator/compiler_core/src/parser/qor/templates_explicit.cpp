@@ -28,6 +28,7 @@ namespace {
 
 constexpr int msg_incomplete_type = 70;
 constexpr int msg_expected_declaration = 169;
+constexpr int msg_inherited_member = 298;
 constexpr int msg_cannot_determine_instance = 299;
 constexpr int msg_inline_not_function = 325;
 constexpr int msg_invalid_explicit_instantiation = 484;
@@ -39,6 +40,8 @@ constexpr int msg_specialized_not_instantiated = 490;
 constexpr int msg_instantiation_scope = 758;
 constexpr int msg_instantiated_twice = 760;
 constexpr int msg_not_specializable = 792;
+constexpr int msg_not_specializable_here = 503;
+constexpr int msg_not_instantiable_here = 759;
 constexpr int msg_specialization_after_use = 793;
 constexpr int msg_not_a_template_name = 801;
 constexpr int msg_no_templates_in_ec = 875;
@@ -63,6 +66,26 @@ a_boolean is_class_instance(a_symbol* symbol) {
            symbol->variant.class_struct_union.extra_info->class_template != nullptr &&
            !(symbol->variant.class_struct_union.type->variant.class_struct_union.class_flags2 &
              ctf2_template_dependent);
+}
+
+// The innermost namespace being declared in (none: the global one); the
+// levels a qualified name opens do not count.
+a_namespace* declaring_namespace() {
+    for (int depth = curr_scope_depth; depth >= 0; --depth) {
+        const a_scope_stack_entry& level = scope_stack[depth];
+        if (level.kind == ssk_file)
+            break;
+        if (level.kind == ssk_namespace || level.kind == ssk_namespace_extension)
+            return level.assoc_namespace;
+    }
+    return nullptr;
+}
+
+// TRUE when the entity belongs to the namespace being declared in or to
+// one that it encloses.
+a_boolean declared_in_current_scope(a_symbol* symbol) {
+    a_namespace* here = declaring_namespace();
+    return here == nullptr || namespace_encloses(here, enclosing_namespace_of_symbol(symbol));
 }
 
 a_boolean routine_symbol(a_symbol* symbol) {
@@ -170,7 +193,8 @@ a_symbol* member_matching_type(a_symbol* symbol, a_type* type) {
 }
 
 // The entity a declarator names, functions of a template found for the
-// declared type.
+// declared type. A member that a derived class's name reaches in its base
+// is Pz298 (the base's member is taken).
 a_symbol* named_entity(identifier_locator* locator, a_type* type, int severity) {
     a_symbol* symbol = locator->symbol;
     if (symbol == nullptr && locator->header != nullptr &&
@@ -180,6 +204,8 @@ a_symbol* named_entity(identifier_locator* locator, a_type* type, int severity) 
     }
     if (symbol == nullptr)
         return nullptr;
+    if (symbol->kind == sk_projection && (locator->state_flags & ilsf_qualifier_is_class))
+        error_at(msg_inherited_member, &locator->position);
     symbol = fundamental_symbol(symbol);
     if (type != nullptr && is_routine_type(type) &&
         (locator->state_flags & ilsf_qualifier_is_class)) {
@@ -214,21 +240,7 @@ a_symbol* named_entity(identifier_locator* locator, a_type* type, int severity) 
 // Explicit specializations
 
 void check_specialization_namespace(a_symbol* symbol, a_source_position* position) {
-    if (!migration_mode)
-        return;
-    // The innermost namespace being declared in; the levels a qualified
-    // name opens do not count.
-    a_namespace* here = nullptr;
-    for (int depth = curr_scope_depth; depth >= 0; --depth) {
-        const a_scope_stack_entry& level = scope_stack[depth];
-        if (level.kind == ssk_file)
-            break;
-        if (level.kind == ssk_namespace || level.kind == ssk_namespace_extension) {
-            here = level.assoc_namespace;
-            break;
-        }
-    }
-    if (enclosing_namespace_of_symbol(symbol) != here)
+    if (migration_mode && enclosing_namespace_of_symbol(symbol) != declaring_namespace())
         warning_at_sym(msg_specialization_namespace, position, symbol);
 }
 
@@ -322,6 +334,10 @@ a_token_kind explicit_specialization_declaration(a_source_position) {
                          locator.header != nullptr ? locator.header->text : "");
     }
     a_boolean replay = FALSE;
+    if (entity != nullptr && !declared_in_current_scope(entity)) {
+        error_at_sym(msg_not_specializable_here, &locator.position, entity);
+        entity = nullptr;
+    }
     if (entity != nullptr) {
         template_instance_info* info = template_instance_info_of_symbol(entity);
         const a_boolean is_routine = routine_symbol(entity);
@@ -355,6 +371,8 @@ a_token_kind explicit_specialization_declaration(a_source_position) {
             error_at_sym(msg_specialization_after_use, &locator.position, entity);
             entity = nullptr;
         }
+        if (entity != nullptr && !(info != nullptr && (info->flags & tiif_explicit_spec)))
+            check_specialization_namespace(entity, &locator.position);
         for (template_instance_info* i = info; entity != nullptr && i != nullptr;
              i = i->next_of_member)
             i->flags |= tiif_explicit_spec;
@@ -405,6 +423,11 @@ a_token_kind explicit_specialization_declaration(a_source_position) {
 // Explicit instantiations
 
 namespace {
+
+void check_explicit_instantiation_scope(a_symbol* symbol, a_source_position* position) {
+    if (!declared_in_current_scope(symbol))
+        diag_at_sym(es_discretionary_error, msg_not_instantiable_here, position, symbol);
+}
 
 a_boolean routine_can_be_explicitly_instantiated(a_symbol* symbol, a_boolean report,
                                                  a_boolean from_pragma, int kind,
@@ -469,6 +492,8 @@ void apply_explicit_instantiation(a_source_position* position, a_symbol* symbol,
         diag_at_sym(es_discretionary_error, msg_instantiated_twice, position, symbol);
         return;
     }
+    if (!from_pragma && !member_of_class)
+        check_explicit_instantiation_scope(symbol, position);
     for (template_instance_info* i = info; i != nullptr; i = i->next_of_member) {
         switch (kind) {
         case eik_instantiate:
@@ -517,6 +542,8 @@ void explicitly_instantiate_class(a_symbol* instance, int kind, a_source_positio
         supplement->explicit_instantiation_kind = uint8_t(kind);
         return;
     }
+    if (!from_pragma && !gnu_cplusplus_mode && report)
+        check_explicit_instantiation_scope(instance, position);
     supplement->explicit_instantiation_kind = uint8_t(kind);
     if (type->flags & tf_incomplete)
         f_instantiate_template_class(type);
