@@ -355,12 +355,13 @@ a_token_kind explicit_specialization_declaration(a_source_position) {
                 entity = nullptr;
             }
         } else if (is_routine && entity->kind == sk_member_function) {
-            // A call or the address; a virtual member is not used by its
-            // class's function table alone.
+            // A call (a virtual one too) or the address; a virtual member
+            // is not used by its class's function table alone.
             a_routine* routine = entity->variant.routine.ptr;
             used = routine != nullptr &&
                    ((routine->source_corresp.flags3 & scf3_referenced) ||
-                    (routine->flags2 & rf2_used) || (routine->flags1 & rf1_address_taken));
+                    (routine->flags2 & rf2_used) || (routine->flags1 & rf1_address_taken) ||
+                    (routine->flags4 & rf4_called));
         } else if (is_routine) {
             used = info != nullptr && (info->flags & tiif_needed);
         } else {
