@@ -27,6 +27,7 @@
 namespace {
 
 constexpr int msg_incomplete_type = 70;
+constexpr int msg_function_type_from_typedef = 93;
 constexpr int msg_expected_declaration = 169;
 constexpr int msg_inherited_member = 298;
 constexpr int msg_cannot_determine_instance = 299;
@@ -377,10 +378,14 @@ a_token_kind explicit_specialization_declaration(a_source_position) {
         for (template_instance_info* i = info; entity != nullptr && i != nullptr;
              i = i->next_of_member)
             i->flags |= tiif_explicit_spec;
-        if (entity != nullptr && is_routine &&
-            (entity->kind == sk_routine ||
-             routine_is_function_template_instance(entity->variant.routine.ptr)) &&
-            curr_token == tok_lbrace) {
+        if (entity != nullptr && is_routine && curr_token == tok_lbrace &&
+            type->kind == tk_typeref) {
+            // "F f<int> { ... }" with a typedef F of a function type.
+            error_at(msg_function_type_from_typedef, &locator.position);
+        } else if (entity != nullptr && is_routine &&
+                   (entity->kind == sk_routine ||
+                    routine_is_function_template_instance(entity->variant.routine.ptr)) &&
+                   curr_token == tok_lbrace) {
             // A specialization of a function template (or of a member
             // template of a class instance) defined here.
             a_routine* routine = entity->variant.routine.ptr;
@@ -550,7 +555,7 @@ void explicitly_instantiate_class(a_symbol* instance, int kind, a_source_positio
         f_instantiate_template_class(type);
     if (type->flags & tf_incomplete) {
         if (report)
-            error_at_type(msg_incomplete_type, position, type);
+            error_at(msg_incomplete_type, position);
         return;
     }
     a_class_symbol_supplement* members = class_symbol_supplement(type);
@@ -651,7 +656,12 @@ void explicit_instantiation_declaration(int kind, a_boolean from_pragma,
             error_at(msg_invalid_explicit_instantiation, &locator.position);
         return;
     }
-    if (routine_symbol(entity) || entity->kind == sk_static_data_member)
+    a_variable* member =
+        entity->kind == sk_static_data_member ? entity->variant.static_data_member.ptr : nullptr;
+    if (member != nullptr && !f_types_are_compatible(member->type, type, 5))
+        // A static data member named with another type.
+        error_at(msg_invalid_explicit_instantiation, &locator.position);
+    else if (routine_symbol(entity) || entity->kind == sk_static_data_member)
         apply_explicit_instantiation(&locator.position, entity, kind, FALSE, from_pragma);
     else
         error_at(msg_invalid_explicit_instantiation, &locator.position);
