@@ -409,6 +409,22 @@ void instantiate_template_instance(template_instance_info* info);
 // Defines the needed instances on the unit's required list; TRUE when one
 // was defined.
 a_boolean instantiate_required_templates();
+// The instantiation mode: instances are defined when they are needed; while
+// an explicit instantiation or an instantiation pragma is processed, none
+// are (but those this unit must define).
+enum an_instantiation_mode : uint8_t { im_none, im_used };
+extern an_instantiation_mode instantiation_mode;
+// TRUE when the instance is inline: declared so, or made from an inline
+// template and neither explicitly specialized nor defined.
+a_boolean template_instance_is_inline(template_instance_info* info);
+// TRUE (and marked on its entry) when the instance has to be defined in this
+// unit: inline, internal linkage, a local or unnamed type in its type, or
+// declared in an unnamed namespace (static data members: only the last).
+a_boolean instance_must_be_instantiated_here(template_instance_info* info);
+// TRUE when the definition of the instance may be made now: not done nor
+// forbidden, needed (or explicitly instantiated), allowed by the mode, and
+// neither invalid nor explicitly specialized nor defined.
+a_boolean instance_can_be_instantiated(template_instance_info* info);
 // The instance record of a member function or static data member, or none.
 template_instance_info* template_instance_info_of_symbol(a_symbol* symbol);
 

@@ -681,8 +681,11 @@ a_token_kind scan_explicit_instantiation(a_boolean is_extern, a_source_position*
         skip_rest_of_declaration();
         return tok_semicolon;
     }
+    const an_instantiation_mode saved_mode = instantiation_mode;
+    instantiation_mode = im_none;
     explicit_instantiation_declaration(is_extern ? eik_do_not_instantiate : eik_instantiate, FALSE,
                                        position);
+    instantiation_mode = saved_mode;
     if (curr_token != tok_semicolon && curr_token != tok_end_of_source)
         skip_rest_of_declaration();
     return tok_semicolon;
@@ -743,6 +746,8 @@ void instantiation_pragma_callback(a_pending_pragma* pragma) {
         diag_at(es_discretionary_error, msg_no_templates_in_ec, &position);
         return;
     }
+    const an_instantiation_mode saved_mode = instantiation_mode;
+    instantiation_mode = im_none;
     begin_pragma_token_scan(pragma);
     position = curr_token_pos;
     a_boolean single_name = FALSE;
@@ -786,4 +791,5 @@ void instantiation_pragma_callback(a_pending_pragma* pragma) {
         error_at(msg_invalid_explicit_instantiation, &position);
     }
     end_pragma_token_scan(TRUE);
+    instantiation_mode = saved_mode;
 }
