@@ -93,6 +93,16 @@ template<class T> struct Own { template<class U> int f(U) { return 42; } };
 template<> template<class U> int Own<char>::f(U);
 template<> template<class U> int Own<double>::f(U u) { return 24 + int(u); }
 
+// Definitions that a namespace member's qualified name guides to the
+// specialization of the most specialized template making their type.
+namespace Gd {
+template<class T> int f(T) { return 1; }
+template<class T> int g(T) { return 1; }
+template<class T> int g(T *) { return 5; }
+}
+int Gd::f(int) { return 2; }
+int Gd::g(char *) { return 3; }
+
 // Static data members defined outside their class template: by a
 // parenthesized initializer, and without one after an initializer in the
 // class; instances defined by explicit instantiations.
@@ -181,6 +191,9 @@ int main() {
     Own<char> oc;
     if (oi.f(0) != 42 || od.f(1) != 25 || oc.f(0) != 36 || oc.f('a') != 36)
         return 22;
+    char ch = 0;
+    if (Gd::f(0) != 2 || Gd::f(1L) != 1 || Gd::g(&ch) != 3 || Gd::g(&x) != 5 || Gd::g(1) != 1)
+        return 23;
     if (Flags<int>::direct != 10 || flags_set != 1 || *&Flags<long>::in_class != 6)
         return 20;
     return 0;

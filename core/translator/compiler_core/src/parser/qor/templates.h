@@ -485,6 +485,12 @@ a_boolean names_function_template_specialization(identifier_locator* locator);
 a_boolean holds_several_function_templates(a_symbol* symbol);
 // TRUE when a function template of the symbol or overload set can make the
 // routine type.
+// The specialization a qualified non-template declaration of the routine
+// type names among the function templates of the symbol (or set): that of
+// the most specialized template that makes the type; Pz872 when several
+// do, none when none does.
+a_symbol* find_guided_specialization(a_symbol* symbol, a_type* routine_type,
+                                     a_source_position* position);
 a_boolean overload_set_has_matching_template(a_symbol* symbol, a_type* routine_type,
                                              a_template_arg* explicit_args);
 

@@ -49,6 +49,7 @@ constexpr int msg_default_arg_unreferenced = 802;
 constexpr int msg_default_arg_referenced = 803;
 constexpr int msg_invalid_function_declaration = 818;
 constexpr int msg_unexpected_function_type = 871;
+constexpr int msg_ambiguous_guiding_declaration = 872;
 
 template_symbol_supplement* function_template_info(a_symbol* templ) {
     if (templ->kind == sk_projection)
@@ -1048,6 +1049,55 @@ a_boolean overload_set_has_matching_template(a_symbol* symbol, a_type* routine_t
     return FALSE;
 }
 
+namespace {
+
+// The function templates of the symbol (or set) that can make the routine
+// type, the less specialized left out.
+std::vector<a_symbol*> most_specialized_matches(a_symbol* set, a_type* routine_type,
+                                                a_template_arg* explicit_args,
+                                                a_boolean* any_template) {
+    const a_boolean overloads = set->kind == sk_overloaded_function;
+    std::vector<a_symbol*> matches;
+    for (a_symbol* m = overloads ? set->variant.overloaded_function.first : set; m != nullptr;
+         m = overloads ? m->next : nullptr) {
+        a_symbol* templ = fundamental_symbol(m);
+        if (templ->kind != sk_function_template)
+            continue;
+        *any_template = TRUE;
+        if (has_matching_template_function(templ, routine_type, explicit_args, TRUE))
+            matches.push_back(templ);
+    }
+    for (size_t i = 0; i < matches.size();) {
+        a_boolean beaten = FALSE;
+        for (size_t j = 0; j < matches.size() && !beaten; ++j)
+            beaten = j != i && function_template_is_more_specialized(matches[j], matches[i]) > 0;
+        if (beaten)
+            matches.erase(matches.begin() + std::ptrdiff_t(i));
+        else
+            ++i;
+    }
+    return matches;
+}
+
+} // namespace
+
+a_symbol* find_guided_specialization(a_symbol* symbol, a_type* routine_type,
+                                     a_source_position* position) {
+    a_symbol* set = fundamental_symbol(symbol);
+    a_boolean any_template = FALSE;
+    std::vector<a_symbol*> matches =
+        most_specialized_matches(set, routine_type, nullptr, &any_template);
+    if (matches.size() > 1) {
+        error_at_sym_type(msg_ambiguous_guiding_declaration, position, matches.front(),
+                          routine_type);
+        return nullptr;
+    }
+    if (matches.empty())
+        return nullptr;
+    return matching_template_function(matches.front(), routine_type, nullptr, FALSE, TRUE, FALSE,
+                                      nullptr);
+}
+
 a_symbol* find_specialized_function_template(a_symbol* symbol, a_type* routine_type,
                                              a_template_arg* explicit_args, a_boolean template_id,
                                              a_boolean, int severity, a_source_position* position) {
@@ -1061,27 +1111,9 @@ a_symbol* find_specialized_function_template(a_symbol* symbol, a_type* routine_t
             return set;
         set = fundamental_symbol(function_template_of_instance(set->variant.routine.ptr));
     }
-    // The templates that can make the type, the less specialized left out.
-    std::vector<a_symbol*> matches;
     a_boolean any_template = FALSE;
-    for (a_symbol* m = overloads ? set->variant.overloaded_function.first : set; m != nullptr;
-         m = overloads ? m->next : nullptr) {
-        a_symbol* templ = fundamental_symbol(m);
-        if (templ->kind != sk_function_template)
-            continue;
-        any_template = TRUE;
-        if (has_matching_template_function(templ, routine_type, explicit_args, TRUE))
-            matches.push_back(templ);
-    }
-    for (size_t i = 0; i < matches.size();) {
-        a_boolean beaten = FALSE;
-        for (size_t j = 0; j < matches.size() && !beaten; ++j)
-            beaten = j != i && function_template_is_more_specialized(matches[j], matches[i]) > 0;
-        if (beaten)
-            matches.erase(matches.begin() + std::ptrdiff_t(i));
-        else
-            ++i;
-    }
+    std::vector<a_symbol*> matches =
+        most_specialized_matches(set, routine_type, explicit_args, &any_template);
     if (matches.size() > 1) {
         diag_at_sym(severity, msg_several_instances_match, position, set);
         return nullptr;
