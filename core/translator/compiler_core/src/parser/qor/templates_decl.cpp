@@ -36,6 +36,7 @@ constexpr int msg_expected_param_list = 707;
 constexpr int msg_multiple_headers = 777;
 constexpr int msg_specialization_scope = 790;
 constexpr int msg_incompatible_declaration = 147;
+constexpr int msg_template_keyword_not_allowed = 463;
 constexpr int msg_already_defined = 247;
 constexpr int msg_template_not_allowed_here = 437;
 constexpr int msg_param_missing = 440;
@@ -1706,11 +1707,24 @@ a_token_kind template_declaration(a_source_position template_position) {
             // "template<> template<>": a member template's specialization in
             // a specialized instance.
             a_token_kind second = tok_error;
+            a_source_position extra_header = null_source_position;
             while (curr_token == tok_template &&
                    peek_next_token_and_value(tok_lt, &second) == tok_lt && second == tok_gt) {
+                if (extra_header.seq == 0)
+                    extra_header = curr_token_pos;
                 get_token();
                 get_token();
                 get_token();
+            }
+            if (extra_header.seq != 0 &&
+                (curr_token == tok_class || curr_token == tok_struct || curr_token == tok_union)) {
+                // Member class templates of instances are not specialized
+                // this way.
+                error_at(msg_template_keyword_not_allowed, &extra_header);
+                static uint8_t stop_set[number_of_token_kinds];
+                stop_set[tok_semicolon] = 1;
+                skip_tokens_to_stop_set(stop_set, TRUE);
+                return tok_semicolon;
             }
             if (curr_token == tok_template && peek_next_token() == tok_lt) {
                 explicit_header = TRUE;

@@ -50,6 +50,7 @@ constexpr int msg_default_arg_referenced = 803;
 constexpr int msg_invalid_function_declaration = 818;
 constexpr int msg_unexpected_function_type = 871;
 constexpr int msg_ambiguous_guiding_declaration = 872;
+constexpr int msg_multiple_headers = 777;
 
 template_symbol_supplement* function_template_info(a_symbol* templ) {
     if (templ->kind == sk_projection)
@@ -434,6 +435,13 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
     if (locator.header->length == 4 && std::memcmp(locator.header->text, "main", 4) == 0 &&
         !(locator.name_flags & ilnf_qualified)) {
         error_at(msg_main_template, &locator.position);
+        free_token_cache(&cache);
+        return ending;
+    }
+    if (explicit_header && (!(locator.name_flags & ilnf_qualified) ||
+                            !(locator.state_flags & ilsf_qualifier_is_class))) {
+        // Only a member template of a class instance has such a header.
+        error_at(msg_multiple_headers, &template_position);
         free_token_cache(&cache);
         return ending;
     }
