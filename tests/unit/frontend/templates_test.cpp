@@ -615,4 +615,72 @@ TEST_F(TemplatesTest, FunctionTemplateSpecializationsAreSubstitutedOncePerArgume
     EXPECT_EQ(count(), 2);
 }
 
+// Whether an instance's definition may be made now, by its marks, in the
+// used mode and in the none mode that explicit instantiations and the
+// instantiation pragmas set: then only what this unit must define.
+TEST_F(TemplatesTest, InstanceDefinitionsFollowTheirMarksAndTheMode) {
+    a_type* type = make_prototyped_routine_type(Int(), nullptr, FALSE);
+    auto make_template = [&](a_boolean is_inline) {
+        a_symbol* templ = alloc_symbol(sk_function_template, nullptr, null_source_position);
+        templ->variant.template_info->prototype_routine = alloc_routine();
+        templ->variant.template_info->prototype_routine->type = type;
+        if (is_inline)
+            templ->variant.template_info->prototype_routine->flags1 |= rf1_inline;
+        return templ;
+    };
+    a_symbol* plain = make_template(FALSE);
+    a_symbol* inline_template = make_template(TRUE);
+    struct a_case {
+        const char* name;
+        a_symbol* templ;
+        uint16_t flags;
+        a_boolean inline_routine, internal, done, defined;
+        a_boolean used_mode, none_mode;
+    };
+    const uint16_t needed = tiif_needed;
+    const a_case cases[] = {
+        {"needed", plain, needed, FALSE, FALSE, FALSE, FALSE, TRUE, FALSE},
+        {"needed, declared inline", plain, needed, TRUE, FALSE, FALSE, FALSE, TRUE, TRUE},
+        {"needed, of an inline template", inline_template, needed, FALSE, FALSE, FALSE, FALSE, TRUE,
+         TRUE},
+        {"needed, internal linkage", plain, needed, FALSE, TRUE, FALSE, FALSE, TRUE, TRUE},
+        {"not needed", plain, 0, TRUE, FALSE, FALSE, FALSE, FALSE, FALSE},
+        {"explicitly instantiated", plain, tiif_explicitly_instantiated, FALSE, FALSE, FALSE, FALSE,
+         TRUE, TRUE},
+        {"do not instantiate", plain, needed | tiif_do_not_instantiate, TRUE, FALSE, FALSE, FALSE,
+         FALSE, FALSE},
+        {"explicitly specialized", inline_template, needed | tiif_explicit_spec, FALSE, FALSE,
+         FALSE, FALSE, FALSE, FALSE},
+        {"invalid", plain, needed | tiif_invalid, TRUE, FALSE, FALSE, FALSE, FALSE, FALSE},
+        {"entry done", plain, needed, TRUE, FALSE, TRUE, FALSE, FALSE, FALSE},
+        {"defined", inline_template, needed, FALSE, FALSE, FALSE, TRUE, FALSE, FALSE},
+    };
+    for (const a_case& c : cases) {
+        for (an_instantiation_mode mode : {im_used, im_none}) {
+            a_routine* routine = alloc_routine();
+            routine->type = type;
+            if (c.inline_routine)
+                routine->flags1 |= rf1_inline;
+            if (c.internal)
+                routine->source_corresp.flags1 |= nlk_internal;
+            if (c.defined)
+                routine->source_corresp.flags3 |= scf3_defined;
+            a_symbol* symbol = alloc_symbol(sk_routine, nullptr, null_source_position);
+            symbol->variant.routine.ptr = routine;
+            template_instance_info info{};
+            info.instance = symbol;
+            info.templ = c.templ;
+            info.flags = c.flags;
+            info.instance_entry = alloc_template_instance_entry();
+            if (c.done)
+                info.instance_entry->flags |= tief_done;
+            instantiation_mode = mode;
+            EXPECT_EQ(instance_can_be_instantiated(&info) != 0,
+                      (mode == im_used ? c.used_mode : c.none_mode) != 0)
+                << c.name << (mode == im_used ? " (used mode)" : " (none mode)");
+        }
+    }
+    instantiation_mode = im_used;
+}
+
 } // namespace

@@ -64,6 +64,59 @@ template<class T> int triple(T a) { return a * 3; }
 template<class T> int triple(T *) { return 0; }
 template<int (*F)(int)> struct Call { int at4() { return F(4); } };
 
+// Member templates specialized for one instance (two empty headers), by
+// explicit arguments or deduced, static ones too, and in a plain class;
+// the other instances keep the template's body.
+template<class T> struct Mt {
+    T base;
+    template<int I> int add(int j) { return I + j + 100; }
+    template<class U> int kind(U) { return 1; }
+    template<class U> int kind(U *) { return 2; }
+    template<class U> static int st(U) { return 5; }
+};
+template<> template<> int Mt<long>::add<7>(int j) { return j + 7; }
+template<> template<> int Mt<long>::add<8>(int j) { return j + 8 + int(base); }
+template<> template<> int Mt<long>::kind(int *) { return 20; }
+template<> template<> int Mt<long>::st<char>(char) { return 50; }
+struct Plain {
+    template<class U> int kind(U) { return 1; }
+    template<class U> int kind(U *) { return 2; }
+};
+template<> int Plain::kind(int *) { return 30; }
+template<> int Plain::kind<char>(char) { return 31; }
+// A member template of a plain class defined outside it.
+struct Outside { template<class U> int twice(U u); };
+template<class U> int Outside::twice(U u) { return int(u) * 2; }
+// One instance's member template given its own template: declared before
+// a use and defined after it, or defined at once.
+template<class T> struct Own { template<class U> int f(U) { return 42; } };
+template<> template<class U> int Own<char>::f(U);
+template<> template<class U> int Own<double>::f(U u) { return 24 + int(u); }
+
+// Definitions that a namespace member's qualified name guides to the
+// specialization of the most specialized template making their type.
+namespace Gd {
+template<class T> int f(T) { return 1; }
+template<class T> int g(T) { return 1; }
+template<class T> int g(T *) { return 5; }
+}
+int Gd::f(int) { return 2; }
+int Gd::g(char *) { return 3; }
+
+// Static data members defined outside their class template: by a
+// parenthesized initializer, and without one after an initializer in the
+// class; instances defined by explicit instantiations.
+int flags_set = 0;
+int set_flag() { return ++flags_set; }
+template<class T> struct Flags {
+    static const int direct;
+    static const int in_class = 6;
+};
+template<class T> const int Flags<T>::direct(set_flag() * 10);
+template<class T> const int Flags<T>::in_class;
+template const int Flags<int>::direct;
+template const int Flags<long>::in_class;
+
 int main() {
     if (Fact<7>::v != 5040)
         return 1;
@@ -118,5 +171,32 @@ int main() {
     int (*by_pointer)(int *) = &triple<int>;
     if (by_value(2) != 6 || by_pointer(&x) != 0)
         return 15;
+    Mt<long> ml;
+    Mt<int> mi;
+    ml.base = 1;
+    if (ml.add<7>(3) != 10 || ml.add<8>(3) != 12 || mi.add<7>(3) != 110)
+        return 16;
+    if (ml.kind(&x) != 20 || ml.kind(x) != 1 || mi.kind(&x) != 2 || ml.kind(&ml) != 2)
+        return 17;
+    if (Mt<long>::st('c') != 50 || Mt<long>::st(1) != 5 || Mt<int>::st('c') != 5)
+        return 18;
+    Plain p;
+    if (p.kind(&x) != 30 || p.kind('c') != 31 || p.kind(2L) != 1 || p.kind(&p) != 2)
+        return 19;
+    Outside o;
+    if (o.twice(21) != 42 || o.twice(3L) != 6)
+        return 21;
+    Own<int> oi;
+    Own<double> od;
+    Own<char> oc;
+    if (oi.f(0) != 42 || od.f(1) != 25 || oc.f(0) != 36 || oc.f('a') != 36)
+        return 22;
+    char ch = 0;
+    if (Gd::f(0) != 2 || Gd::f(1L) != 1 || Gd::g(&ch) != 3 || Gd::g(&x) != 5 || Gd::g(1) != 1)
+        return 23;
+    if (Flags<int>::direct != 10 || flags_set != 1 || *&Flags<long>::in_class != 6)
+        return 20;
     return 0;
 }
+
+template<> template<class U> int Own<char>::f(U) { return 36; }

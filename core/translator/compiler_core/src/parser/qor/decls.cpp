@@ -1247,8 +1247,13 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control, a
         a_boolean tentative = FALSE;
         if (variable_flags(decl, storage_class, type, FALSE, location != nullptr, &tentative) &
             vdf_definition) {
-            if (!check_default_initialization(symbol, &locator.position))
-                check_new_initializer(symbol, defined_variable(symbol)->type);
+            // A static data member initialized in its class is defined
+            // outside it without an initializer.
+            a_variable* defined = defined_variable(symbol);
+            const a_boolean initialized_in_class =
+                symbol->kind == sk_static_data_member && defined->init_kind != 0;
+            if (!initialized_in_class && !check_default_initialization(symbol, &locator.position))
+                check_new_initializer(symbol, defined->type);
         }
     } else if (initializer && old_style_param != nullptr) {
         // A parameter may not be initialized; the initializer is still read.

@@ -13,6 +13,7 @@
 #include "parser/qor/mem_manage.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_ref.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
 #include <cstring>
@@ -363,6 +364,25 @@ void declare_qualified_name(a_decl_linkage_info* info) {
             info->prior = candidate;
     } else if (info->routine_info == nullptr || !is_variable_symbol(candidate)) {
         info->prior = candidate;
+    }
+    if (info->routine_info != nullptr && info->type != nullptr &&
+        (info->prior == nullptr || info->prior->kind == sk_function_template) &&
+        (candidate->kind == sk_function_template ||
+         (candidate->kind == sk_overloaded_function &&
+          overload_set_has_function_template(candidate)))) {
+        // A guiding declaration: the specialization of the one template
+        // that makes the declared type.
+        info->prior = nullptr;
+        if (overload_set_has_matching_template(candidate, info->type, nullptr)) {
+            info->prior = find_guided_specialization(candidate, info->type, &locator->position);
+            if (info->prior == nullptr) {
+                // Ambiguous (Pz872).
+                info->locator.state_flags |= ilsf_erroneous;
+                info->locator.symbol = nullptr;
+                info->linkage = 0;
+                return;
+            }
+        }
     }
     if (!(locator->state_flags & ilsf_undefined_or_instance)) {
         locator->symbol = nullptr;

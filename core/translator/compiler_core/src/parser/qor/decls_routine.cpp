@@ -419,8 +419,13 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
     }
     process_bound_pragmas(symbol, nullptr);
     vyr_check_declaration_for_target(routine);
+    // A specialization's type was substituted without the memory the target
+    // gives the routine.
     if (found_as_prior && !in_error && *prior_type_out != nullptr &&
-        !f_types_are_compatible(*prior_type_out, routine->type, 0x1))
+        !f_types_are_compatible(*prior_type_out, routine->type,
+                                routine_is_function_template_instance(routine)
+                                    ? tco_error_matches_all | tco_ignore_memory
+                                    : tco_error_matches_all))
         error_at_sym(147, &locator->position, symbol);
     if (extern_symbol != nullptr)
         extern_symbol->variant.extern_info->declared_type = routine->type;

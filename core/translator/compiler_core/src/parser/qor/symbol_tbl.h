@@ -682,6 +682,7 @@ struct a_template_instance_entry {
     uint8_t flags; // tief_ below
 };
 inline constexpr uint8_t tief_done = 0x01;
+inline constexpr uint8_t tief_instantiate_here = 0x02; // must be defined in this unit
 struct a_template_decl_info {
     uintptr_t words[2];
     uint8_t cache_kind; // 1 when made

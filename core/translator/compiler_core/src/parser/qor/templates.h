@@ -428,6 +428,22 @@ void instantiate_template_instance(template_instance_info* info);
 // Defines the needed instances on the unit's required list; TRUE when one
 // was defined.
 a_boolean instantiate_required_templates();
+// The instantiation mode: instances are defined when they are needed; while
+// an explicit instantiation or an instantiation pragma is processed, none
+// are (but those this unit must define).
+enum an_instantiation_mode : uint8_t { im_none, im_used };
+extern an_instantiation_mode instantiation_mode;
+// TRUE when the instance is inline: declared so, or made from an inline
+// template and neither explicitly specialized nor defined.
+a_boolean template_instance_is_inline(template_instance_info* info);
+// TRUE (and marked on its entry) when the instance has to be defined in this
+// unit: inline, internal linkage, a local or unnamed type in its type, or
+// declared in an unnamed namespace (static data members: only the last).
+a_boolean instance_must_be_instantiated_here(template_instance_info* info);
+// TRUE when the definition of the instance may be made now: not done nor
+// forbidden, needed (or explicitly instantiated), allowed by the mode, and
+// neither invalid nor explicitly specialized nor defined.
+a_boolean instance_can_be_instantiated(template_instance_info* info);
 // The instance record of a member function or static data member, or none.
 template_instance_info* template_instance_info_of_symbol(a_symbol* symbol);
 
@@ -486,6 +502,12 @@ a_boolean names_function_template_specialization(identifier_locator* locator);
 // TRUE for an overload set that holds more than one function template
 // (explicit arguments then leave the choice to the call or the target).
 a_boolean holds_several_function_templates(a_symbol* symbol);
+// The specialization a qualified non-template declaration of the routine
+// type names among the function templates of the symbol (or set): that of
+// the most specialized template that makes the type; Pz872 when several
+// do, none when none does.
+a_symbol* find_guided_specialization(a_symbol* symbol, a_type* routine_type,
+                                     a_source_position* position);
 // TRUE when a function template of the symbol or overload set can make the
 // routine type.
 a_boolean overload_set_has_matching_template(a_symbol* symbol, a_type* routine_type,
@@ -511,10 +533,19 @@ a_token_kind declare_member_template_function(template_param_list* list, a_type*
 // qualifier's tokens run from qualifier_tsn up to name_tsn.
 a_symbol* member_template_defined_by(token_cache* cache, uint32_t qualifier_tsn, uint32_t name_tsn,
                                      a_symbol* class_template, template_param_list* list);
+// The first declaration of a template under an explicit specialization
+// header ("template<> template<class U> int A<char>::f(U)"): its instances
+// made before are Pz789. Once per template.
+void check_specialization_after_use(template_symbol_supplement* info, a_source_position* position,
+                                    a_symbol* templ);
+// The warning Pz1204 for a first specialization declared outside the
+// template's namespace, in the migration mode.
+void check_specialization_namespace(a_symbol* symbol, a_source_position* position);
 a_token_kind declare_function_template(template_param_list* list, int depth,
                                        a_source_position template_position, a_boolean error,
                                        a_symbol** declared = nullptr,
-                                       a_symbol** befriended = nullptr);
+                                       a_symbol** befriended = nullptr,
+                                       a_boolean explicit_header = FALSE);
 // The routine type of the template's specialization for the arguments, or
 // none when the substitution fails (memoised per template). Parameters
 // without an argument stay, for deduction. With a slot, the arguments are

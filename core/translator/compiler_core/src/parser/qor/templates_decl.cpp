@@ -36,6 +36,7 @@ constexpr int msg_expected_param_list = 707;
 constexpr int msg_multiple_headers = 777;
 constexpr int msg_specialization_scope = 790;
 constexpr int msg_incompatible_declaration = 147;
+constexpr int msg_template_keyword_not_allowed = 463;
 constexpr int msg_already_defined = 247;
 constexpr int msg_template_not_allowed_here = 437;
 constexpr int msg_param_missing = 440;
@@ -1098,6 +1099,28 @@ a_boolean cache_member_function_body(token_cache* cache) {
     return FALSE;
 }
 
+// TRUE when the class template's prototype (or the nested class the path
+// names) declares a static data member of the name: "(" after it starts a
+// direct initializer, not parameters.
+a_boolean names_static_data_member(a_symbol* templ, const std::vector<symbol_header*>& nested,
+                                   symbol_header* name, a_source_position position) {
+    template_symbol_supplement* info = templ->variant.template_info;
+    a_symbol* prototype = info != nullptr ? info->prototype_class : nullptr;
+    a_type* class_type =
+        prototype != nullptr ? prototype->variant.class_struct_union.type : nullptr;
+    for (size_t i = 0; class_type != nullptr && i < nested.size(); ++i) {
+        a_symbol* inner = lookup_name_in_class_type(class_type, nested[i]->text, position);
+        class_type =
+            inner != nullptr && (inner->kind == sk_class_or_struct || inner->kind == sk_union)
+                ? inner->variant.class_struct_union.type
+                : nullptr;
+    }
+    if (class_type == nullptr || name == nullptr)
+        return FALSE;
+    a_symbol* member = lookup_name_in_class_type(class_type, name->text, position);
+    return member != nullptr && member->kind == sk_static_data_member;
+}
+
 // Caches an initializer through the ";" that ends it at bracket level 0.
 void cache_member_initializer(token_cache* cache) {
     int depth = 0;
@@ -1205,7 +1228,9 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
                             member.position = curr_token_pos;
                             cache_curr_token(&cache);
                             get_token();
-                            is_routine = curr_token == tok_lparen;
+                            is_routine = curr_token == tok_lparen &&
+                                         !names_static_data_member(named, nested, member.header,
+                                                                   member.position);
                         } else if (curr_token == tok_operator && !destructor) {
                             member.position = curr_token_pos;
                             member.header =
@@ -1772,6 +1797,9 @@ a_token_kind template_declaration(a_source_position template_position) {
     const int errors_before = front_end_error_count;
     template_param_list* list = nullptr;
     int headers = 0;
+    // "template<> template<class U>": a member template of one instance
+    // given its own declaration.
+    a_boolean explicit_header = FALSE;
     while (curr_token == tok_template) {
         get_token();
         if (curr_token != tok_lt) {
@@ -1779,13 +1807,39 @@ a_token_kind template_declaration(a_source_position template_position) {
             continue;
         }
         get_token();
-        if (curr_token == tok_gt && headers == 0) {
+        if (curr_token == tok_gt && headers == 0 && !explicit_header) {
             get_token();
             if (error) {
                 static uint8_t stop_set[number_of_token_kinds];
                 stop_set[tok_semicolon] = 1;
                 skip_tokens_to_stop_set(stop_set, TRUE);
                 return tok_semicolon;
+            }
+            // "template<> template<>": a member template's specialization in
+            // a specialized instance.
+            a_token_kind second = tok_error;
+            a_source_position extra_header = null_source_position;
+            while (curr_token == tok_template &&
+                   peek_next_token_and_value(tok_lt, &second) == tok_lt && second == tok_gt) {
+                if (extra_header.seq == 0)
+                    extra_header = curr_token_pos;
+                get_token();
+                get_token();
+                get_token();
+            }
+            if (extra_header.seq != 0 &&
+                (curr_token == tok_class || curr_token == tok_struct || curr_token == tok_union)) {
+                // Member class templates of instances are not specialized
+                // this way.
+                error_at(msg_template_keyword_not_allowed, &extra_header);
+                static uint8_t stop_set[number_of_token_kinds];
+                stop_set[tok_semicolon] = 1;
+                skip_tokens_to_stop_set(stop_set, TRUE);
+                return tok_semicolon;
+            }
+            if (curr_token == tok_template && peek_next_token() == tok_lt) {
+                explicit_header = TRUE;
+                continue;
             }
             return explicit_specialization_declaration(template_position);
         }
@@ -1814,6 +1868,15 @@ a_token_kind template_declaration(a_source_position template_position) {
         while (curr_scope_depth > outer_depth)
             pop_scope();
         return tok_semicolon;
+    }
+    if (explicit_header && headers == 1 && !error && front_end_error_count == errors_before &&
+        curr_token != tok_class && curr_token != tok_struct && curr_token != tok_union &&
+        curr_token != tok_end_of_source) {
+        a_token_kind ending = declare_function_template(list, depth, template_position, FALSE,
+                                                        nullptr, nullptr, TRUE);
+        while (curr_scope_depth > outer_depth)
+            pop_scope();
+        return ending;
     }
     if (headers > 1) {
         error_at(msg_multiple_headers, &template_position);

@@ -27,7 +27,9 @@
 namespace {
 
 constexpr int msg_incomplete_type = 70;
+constexpr int msg_function_type_from_typedef = 93;
 constexpr int msg_expected_declaration = 169;
+constexpr int msg_inherited_member = 298;
 constexpr int msg_cannot_determine_instance = 299;
 constexpr int msg_inline_not_function = 325;
 constexpr int msg_invalid_explicit_instantiation = 484;
@@ -39,9 +41,13 @@ constexpr int msg_specialized_not_instantiated = 490;
 constexpr int msg_instantiation_scope = 758;
 constexpr int msg_instantiated_twice = 760;
 constexpr int msg_not_specializable = 792;
+constexpr int msg_not_specializable_here = 503;
+constexpr int msg_not_instantiable_here = 759;
 constexpr int msg_specialization_after_use = 793;
 constexpr int msg_not_a_template_name = 801;
 constexpr int msg_no_templates_in_ec = 875;
+constexpr int msg_specialization_precedes_instance = 789;
+constexpr int msg_specialization_namespace = 1204;
 
 // The unit's classes named by "#pragma can_instantiate", newest first.
 struct a_can_instantiate_entry {
@@ -61,6 +67,26 @@ a_boolean is_class_instance(a_symbol* symbol) {
            symbol->variant.class_struct_union.extra_info->class_template != nullptr &&
            !(symbol->variant.class_struct_union.type->variant.class_struct_union.class_flags2 &
              ctf2_template_dependent);
+}
+
+// The innermost namespace being declared in (none: the global one); the
+// levels a qualified name opens do not count.
+a_namespace* declaring_namespace() {
+    for (int depth = curr_scope_depth; depth >= 0; --depth) {
+        const a_scope_stack_entry& level = scope_stack[depth];
+        if (level.kind == ssk_file)
+            break;
+        if (level.kind == ssk_namespace || level.kind == ssk_namespace_extension)
+            return level.assoc_namespace;
+    }
+    return nullptr;
+}
+
+// TRUE when the entity belongs to the namespace being declared in or to
+// one that it encloses.
+a_boolean declared_in_current_scope(a_symbol* symbol) {
+    a_namespace* here = declaring_namespace();
+    return here == nullptr || namespace_encloses(here, enclosing_namespace_of_symbol(symbol));
 }
 
 a_boolean routine_symbol(a_symbol* symbol) {
@@ -168,7 +194,8 @@ a_symbol* member_matching_type(a_symbol* symbol, a_type* type) {
 }
 
 // The entity a declarator names, functions of a template found for the
-// declared type.
+// declared type. A member that a derived class's name reaches in its base
+// is Pz298 (the base's member is taken).
 a_symbol* named_entity(identifier_locator* locator, a_type* type, int severity) {
     a_symbol* symbol = locator->symbol;
     if (symbol == nullptr && locator->header != nullptr &&
@@ -178,6 +205,8 @@ a_symbol* named_entity(identifier_locator* locator, a_type* type, int severity) 
     }
     if (symbol == nullptr)
         return nullptr;
+    if (symbol->kind == sk_projection && (locator->state_flags & ilsf_qualifier_is_class))
+        error_at(msg_inherited_member, &locator->position);
     symbol = fundamental_symbol(symbol);
     if (type != nullptr && is_routine_type(type) &&
         (locator->state_flags & ilsf_qualifier_is_class)) {
@@ -210,6 +239,23 @@ a_symbol* named_entity(identifier_locator* locator, a_type* type, int severity) 
 
 // ---------------------------------------------------------------------------
 // Explicit specializations
+
+void check_specialization_namespace(a_symbol* symbol, a_source_position* position) {
+    if (migration_mode && enclosing_namespace_of_symbol(symbol) != declaring_namespace())
+        warning_at_sym(msg_specialization_namespace, position, symbol);
+}
+
+void check_specialization_after_use(template_symbol_supplement* info, a_source_position* position,
+                                    a_symbol* templ) {
+    if (info->flags & tssf_specialized)
+        return;
+    info->flags |= tssf_specialized;
+    check_specialization_namespace(templ, position);
+    if (templ->kind == sk_function_template) {
+        for (template_instance_info* i = info->instance_list; i != nullptr; i = i->next)
+            error_at_sym2(msg_specialization_precedes_instance, position, templ, i->instance);
+    }
+}
 
 a_boolean names_function_template_specialization(identifier_locator* locator) {
     if (!(locator->state_flags & ilsf_template_args) || locator->symbol == nullptr)
@@ -289,6 +335,10 @@ a_token_kind explicit_specialization_declaration(a_source_position) {
                          locator.header != nullptr ? locator.header->text : "");
     }
     a_boolean replay = FALSE;
+    if (entity != nullptr && !declared_in_current_scope(entity)) {
+        error_at_sym(msg_not_specializable_here, &locator.position, entity);
+        entity = nullptr;
+    }
     if (entity != nullptr) {
         template_instance_info* info = template_instance_info_of_symbol(entity);
         const a_boolean is_routine = routine_symbol(entity);
@@ -306,12 +356,13 @@ a_token_kind explicit_specialization_declaration(a_source_position) {
                 entity = nullptr;
             }
         } else if (is_routine && entity->kind == sk_member_function) {
-            // A call or the address; a virtual member is not used by its
-            // class's function table alone.
+            // A call (a virtual one too) or the address; a virtual member
+            // is not used by its class's function table alone.
             a_routine* routine = entity->variant.routine.ptr;
             used = routine != nullptr &&
                    ((routine->source_corresp.flags3 & scf3_referenced) ||
-                    (routine->flags2 & rf2_used) || (routine->flags1 & rf1_address_taken));
+                    (routine->flags2 & rf2_used) || (routine->flags1 & rf1_address_taken) ||
+                    (routine->flags4 & rf4_called));
         } else if (is_routine) {
             used = info != nullptr && (info->flags & tiif_needed);
         } else {
@@ -322,12 +373,21 @@ a_token_kind explicit_specialization_declaration(a_source_position) {
             error_at_sym(msg_specialization_after_use, &locator.position, entity);
             entity = nullptr;
         }
+        if (entity != nullptr && !(info != nullptr && (info->flags & tiif_explicit_spec)))
+            check_specialization_namespace(entity, &locator.position);
         for (template_instance_info* i = info; entity != nullptr && i != nullptr;
              i = i->next_of_member)
             i->flags |= tiif_explicit_spec;
-        if (entity != nullptr && is_routine && entity->kind == sk_routine &&
-            curr_token == tok_lbrace) {
-            // A specialization of a function template defined here.
+        if (entity != nullptr && is_routine && curr_token == tok_lbrace &&
+            type->kind == tk_typeref) {
+            // "F f<int> { ... }" with a typedef F of a function type.
+            error_at(msg_function_type_from_typedef, &locator.position);
+        } else if (entity != nullptr && is_routine &&
+                   (entity->kind == sk_routine ||
+                    routine_is_function_template_instance(entity->variant.routine.ptr)) &&
+                   curr_token == tok_lbrace) {
+            // A specialization of a function template (or of a member
+            // template of a class instance) defined here.
             a_routine* routine = entity->variant.routine.ptr;
             if (routine->source_corresp.flags3 & scf3_defined) {
                 error_at_sym(247, &locator.position, entity);
@@ -369,6 +429,11 @@ a_token_kind explicit_specialization_declaration(a_source_position) {
 // Explicit instantiations
 
 namespace {
+
+void check_explicit_instantiation_scope(a_symbol* symbol, a_source_position* position) {
+    if (!declared_in_current_scope(symbol))
+        diag_at_sym(es_discretionary_error, msg_not_instantiable_here, position, symbol);
+}
 
 a_boolean routine_can_be_explicitly_instantiated(a_symbol* symbol, a_boolean report,
                                                  a_boolean from_pragma, int kind,
@@ -433,6 +498,8 @@ void apply_explicit_instantiation(a_source_position* position, a_symbol* symbol,
         diag_at_sym(es_discretionary_error, msg_instantiated_twice, position, symbol);
         return;
     }
+    if (!from_pragma && !member_of_class)
+        check_explicit_instantiation_scope(symbol, position);
     for (template_instance_info* i = info; i != nullptr; i = i->next_of_member) {
         switch (kind) {
         case eik_instantiate:
@@ -481,12 +548,14 @@ void explicitly_instantiate_class(a_symbol* instance, int kind, a_source_positio
         supplement->explicit_instantiation_kind = uint8_t(kind);
         return;
     }
+    if (!from_pragma && !gnu_cplusplus_mode && report)
+        check_explicit_instantiation_scope(instance, position);
     supplement->explicit_instantiation_kind = uint8_t(kind);
     if (type->flags & tf_incomplete)
         f_instantiate_template_class(type);
     if (type->flags & tf_incomplete) {
         if (report)
-            error_at_type(msg_incomplete_type, position, type);
+            error_at(msg_incomplete_type, position);
         return;
     }
     a_class_symbol_supplement* members = class_symbol_supplement(type);
@@ -587,7 +656,12 @@ void explicit_instantiation_declaration(int kind, a_boolean from_pragma,
             error_at(msg_invalid_explicit_instantiation, &locator.position);
         return;
     }
-    if (routine_symbol(entity) || entity->kind == sk_static_data_member)
+    a_variable* member =
+        entity->kind == sk_static_data_member ? entity->variant.static_data_member.ptr : nullptr;
+    if (member != nullptr && !f_types_are_compatible(member->type, type, 5))
+        // A static data member named with another type.
+        error_at(msg_invalid_explicit_instantiation, &locator.position);
+    else if (routine_symbol(entity) || entity->kind == sk_static_data_member)
         apply_explicit_instantiation(&locator.position, entity, kind, FALSE, from_pragma);
     else
         error_at(msg_invalid_explicit_instantiation, &locator.position);
@@ -607,8 +681,11 @@ a_token_kind scan_explicit_instantiation(a_boolean is_extern, a_source_position*
         skip_rest_of_declaration();
         return tok_semicolon;
     }
+    const an_instantiation_mode saved_mode = instantiation_mode;
+    instantiation_mode = im_none;
     explicit_instantiation_declaration(is_extern ? eik_do_not_instantiate : eik_instantiate, FALSE,
                                        position);
+    instantiation_mode = saved_mode;
     if (curr_token != tok_semicolon && curr_token != tok_end_of_source)
         skip_rest_of_declaration();
     return tok_semicolon;
@@ -669,6 +746,8 @@ void instantiation_pragma_callback(a_pending_pragma* pragma) {
         diag_at(es_discretionary_error, msg_no_templates_in_ec, &position);
         return;
     }
+    const an_instantiation_mode saved_mode = instantiation_mode;
+    instantiation_mode = im_none;
     begin_pragma_token_scan(pragma);
     position = curr_token_pos;
     a_boolean single_name = FALSE;
@@ -712,4 +791,5 @@ void instantiation_pragma_callback(a_pending_pragma* pragma) {
         error_at(msg_invalid_explicit_instantiation, &position);
     }
     end_pragma_token_scan(TRUE);
+    instantiation_mode = saved_mode;
 }

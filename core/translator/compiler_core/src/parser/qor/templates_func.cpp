@@ -50,6 +50,8 @@ constexpr int msg_default_arg_unreferenced = 802;
 constexpr int msg_default_arg_referenced = 803;
 constexpr int msg_invalid_function_declaration = 818;
 constexpr int msg_unexpected_function_type = 871;
+constexpr int msg_ambiguous_guiding_declaration = 872;
+constexpr int msg_multiple_headers = 777;
 
 template_symbol_supplement* function_template_info(a_symbol* templ) {
     if (templ->kind == sk_projection)
@@ -251,7 +253,9 @@ a_symbol* same_function_template(a_symbol* s, template_param_list* list, a_type*
         if (info->prototype_routine == nullptr ||
             !template_param_lists_equivalent(info->param_list, list, FALSE, nullptr))
             continue;
-        if (f_identical_types(info->prototype_routine->type, type, 0))
+        // A member's type has its class; the declarator outside has none.
+        if (f_identical_types(info->prototype_routine->type, type,
+                              (f->flags & sf_parent_is_class) ? ito_member_matches_nonmember : 0))
             return f;
     }
     return nullptr;
@@ -420,7 +424,8 @@ a_boolean read_template_declaration_once(a_template_declaration_read* read, a_ty
 
 a_token_kind declare_function_template(template_param_list* list, int depth,
                                        a_source_position template_position, a_boolean error,
-                                       a_symbol** declared, a_symbol** befriended) {
+                                       a_symbol** declared, a_symbol** befriended,
+                                       a_boolean explicit_header) {
     a_template_declaration_read read;
     if (!read_template_declaration_once(&read, nullptr))
         return tok_semicolon;
@@ -451,12 +456,24 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
         free_token_cache(&cache);
         return ending;
     }
+    if (explicit_header && (!(locator.name_flags & ilnf_qualified) ||
+                            !(locator.state_flags & ilsf_qualifier_is_class))) {
+        // Only a member template of a class instance has such a header.
+        error_at(msg_multiple_headers, &template_position);
+        free_token_cache(&cache);
+        return ending;
+    }
     a_symbol* others = nullptr;
     a_symbol* templ = nullptr;
     if (locator.name_flags & ilnf_qualified) {
         // A namespace member declared before: its template of this type.
         a_symbol* found = locator.symbol != nullptr ? fundamental_symbol(locator.symbol) : nullptr;
         templ = found != nullptr ? same_function_template(found, list, type) : nullptr;
+        if (templ == nullptr && explicit_header && found != nullptr &&
+            (locator.state_flags & ilsf_qualifier_is_class))
+            // The instance's member template is one level deeper than the
+            // declaration's header: found by its parameter count.
+            templ = member_template_of_param_count(found, type);
         if (befriended != nullptr && (locator.state_flags & ilsf_qualifier_is_class) &&
             found != nullptr && !has_body) {
             // A member template of another class named a friend: the one of
@@ -488,6 +505,46 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
         templ = redeclared_function_template(locator.header, depth, list, type, &others);
     }
     template_symbol_supplement* info = nullptr;
+    if (templ != nullptr && explicit_header) {
+        // A member template of one class instance: this declaration
+        // replaces the one its class template gave.
+        info = templ->variant.template_info;
+        const a_boolean first = !(info->flags & tssf_specialized);
+        check_specialization_after_use(info, &locator.position, templ);
+        if (has_body && info->defined && !first) {
+            error_at_sym(msg_already_defined, &locator.position, templ);
+            free_token_cache(&cache);
+            return ending;
+        }
+        merge_redeclared_template_params(list, &template_position, templ, FALSE);
+        if (first) {
+            // The class template's tokens are left to its other instances.
+            info->prototype_routine->flags1 = uint8_t(
+                (info->prototype_routine->flags1 & ~rf1_inline) | (is_inline ? rf1_inline : 0));
+            info->definition_binds_class_args = FALSE;
+            info->defined_outside_class = TRUE;
+            info->defined = FALSE;
+            init_token_cache(&info->declaration_cache, TRUE);
+            init_token_cache(&info->definition_cache, TRUE);
+        }
+        info->cache_param_list = list;
+        if (has_body) {
+            if (!first && info->declaration_cache.head == nullptr)
+                info->declaration_cache = info->definition_cache;
+            info->definition_cache = cache;
+            info->defined = TRUE;
+            info->definition_position = locator.position;
+        } else if (first) {
+            // Declares the specializations until the definition comes.
+            info->definition_cache = cache;
+            info->definition_position = locator.position;
+        } else {
+            free_token_cache(&cache);
+        }
+        if (declared != nullptr)
+            *declared = templ;
+        return ending;
+    }
     if (templ != nullptr) {
         info = templ->variant.template_info;
         if (has_body && info->defined) {
@@ -1094,6 +1151,55 @@ a_boolean overload_set_has_matching_template(a_symbol* symbol, a_type* routine_t
     return FALSE;
 }
 
+namespace {
+
+// The function templates of the symbol (or set) that can make the routine
+// type, the less specialized left out.
+std::vector<a_symbol*> most_specialized_matches(a_symbol* set, a_type* routine_type,
+                                                a_template_arg* explicit_args,
+                                                a_boolean* any_template) {
+    const a_boolean overloads = set->kind == sk_overloaded_function;
+    std::vector<a_symbol*> matches;
+    for (a_symbol* m = overloads ? set->variant.overloaded_function.first : set; m != nullptr;
+         m = overloads ? m->next : nullptr) {
+        a_symbol* templ = fundamental_symbol(m);
+        if (templ->kind != sk_function_template)
+            continue;
+        *any_template = TRUE;
+        if (has_matching_template_function(templ, routine_type, explicit_args, TRUE))
+            matches.push_back(templ);
+    }
+    for (size_t i = 0; i < matches.size();) {
+        a_boolean beaten = FALSE;
+        for (size_t j = 0; j < matches.size() && !beaten; ++j)
+            beaten = j != i && function_template_is_more_specialized(matches[j], matches[i]) > 0;
+        if (beaten)
+            matches.erase(matches.begin() + std::ptrdiff_t(i));
+        else
+            ++i;
+    }
+    return matches;
+}
+
+} // namespace
+
+a_symbol* find_guided_specialization(a_symbol* symbol, a_type* routine_type,
+                                     a_source_position* position) {
+    a_symbol* set = fundamental_symbol(symbol);
+    a_boolean any_template = FALSE;
+    std::vector<a_symbol*> matches =
+        most_specialized_matches(set, routine_type, nullptr, &any_template);
+    if (matches.size() > 1) {
+        error_at_sym_type(msg_ambiguous_guiding_declaration, position, matches.front(),
+                          routine_type);
+        return nullptr;
+    }
+    if (matches.empty())
+        return nullptr;
+    return matching_template_function(matches.front(), routine_type, nullptr, FALSE, TRUE, FALSE,
+                                      nullptr);
+}
+
 a_symbol* find_specialized_function_template(a_symbol* symbol, a_type* routine_type,
                                              a_template_arg* explicit_args, a_boolean template_id,
                                              a_boolean, int severity, a_source_position* position) {
@@ -1107,27 +1213,9 @@ a_symbol* find_specialized_function_template(a_symbol* symbol, a_type* routine_t
             return set;
         set = fundamental_symbol(function_template_of_instance(set->variant.routine.ptr));
     }
-    // The templates that can make the type, the less specialized left out.
-    std::vector<a_symbol*> matches;
     a_boolean any_template = FALSE;
-    for (a_symbol* m = overloads ? set->variant.overloaded_function.first : set; m != nullptr;
-         m = overloads ? m->next : nullptr) {
-        a_symbol* templ = fundamental_symbol(m);
-        if (templ->kind != sk_function_template)
-            continue;
-        any_template = TRUE;
-        if (has_matching_template_function(templ, routine_type, explicit_args, TRUE))
-            matches.push_back(templ);
-    }
-    for (size_t i = 0; i < matches.size();) {
-        a_boolean beaten = FALSE;
-        for (size_t j = 0; j < matches.size() && !beaten; ++j)
-            beaten = j != i && function_template_is_more_specialized(matches[j], matches[i]) > 0;
-        if (beaten)
-            matches.erase(matches.begin() + std::ptrdiff_t(i));
-        else
-            ++i;
-    }
+    std::vector<a_symbol*> matches =
+        most_specialized_matches(set, routine_type, explicit_args, &any_template);
     if (matches.size() > 1) {
         diag_at_sym(severity, msg_several_instances_match, position, set);
         return nullptr;

@@ -120,17 +120,6 @@ a_boolean instance_is_defined(template_instance_info* info) {
     return routine == nullptr || (routine->source_corresp.flags3 & scf3_defined);
 }
 
-// TRUE when the instance is needed, not defined and its definition may be
-// made.
-a_boolean instance_can_be_instantiated(template_instance_info* info) {
-    if (info->instance_entry != nullptr && (info->instance_entry->flags & tief_done))
-        return FALSE;
-    if (!(info->flags & tiif_needed) ||
-        (info->flags & (tiif_invalid | tiif_explicit_spec | tiif_do_not_instantiate)))
-        return FALSE;
-    return !instance_is_defined(info);
-}
-
 // The arguments of the class instance that encloses a member's class.
 a_template_arg* enclosing_instance_args(a_type* class_type) {
     while (class_type != nullptr) {
@@ -295,6 +284,65 @@ a_boolean definition_is_members(template_instance_info* info, a_type* class_type
 }
 
 } // namespace
+
+an_instantiation_mode instantiation_mode = im_used;
+
+a_boolean template_instance_is_inline(template_instance_info* info) {
+    a_symbol* instance = info->instance;
+    if (instance->kind != sk_routine && instance->kind != sk_member_function)
+        return FALSE;
+    a_routine* routine = instance->variant.routine.ptr;
+    if (routine == nullptr)
+        return FALSE;
+    if (routine->flags1 & rf1_inline)
+        return TRUE;
+    if ((info->flags & tiif_explicit_spec) || (routine->source_corresp.flags3 & scf3_defined))
+        return FALSE;
+    a_symbol* templ = info->templ;
+    template_symbol_supplement* record = templ != nullptr && templ->kind == sk_function_template
+                                             ? templ->variant.template_info
+                                             : template_supplement_of_member(templ);
+    return record != nullptr && record->prototype_routine != nullptr &&
+           (record->prototype_routine->flags1 & rf1_inline);
+}
+
+a_boolean instance_must_be_instantiated_here(template_instance_info* info) {
+    a_symbol* instance = info->instance;
+    a_boolean here = FALSE;
+    if (template_instance_is_inline(info)) {
+        here = TRUE;
+    } else if (instance->kind == sk_static_data_member) {
+        a_variable* variable = instance->variant.static_data_member.ptr;
+        here = variable != nullptr && is_in_unnamed_namespace(&variable->source_corresp);
+    } else if (a_routine* routine = instance->variant.routine.ptr) {
+        a_boolean unnamed = FALSE;
+        a_boolean local = FALSE;
+        type_has_unnamed_or_local_type(routine->type, &unnamed, &local);
+        here = (routine->source_corresp.flags1 & 0x03) == nlk_internal || unnamed || local ||
+               is_in_unnamed_namespace(&routine->source_corresp);
+    }
+    if (here && info->instance_entry != nullptr)
+        info->instance_entry->flags |= tief_instantiate_here;
+    return here;
+}
+
+a_boolean instance_can_be_instantiated(template_instance_info* info) {
+    a_template_instance_entry* entry = info->instance_entry;
+    if ((entry != nullptr && (entry->flags & tief_done)) || (info->flags & tiif_do_not_instantiate))
+        return FALSE;
+    if (!(info->flags & tiif_explicitly_instantiated)) {
+        if (!(info->flags & tiif_needed))
+            return FALSE;
+        // While a directive is processed only what this unit must define.
+        if (instantiation_mode == im_none &&
+            !(entry != nullptr && (entry->flags & tief_instantiate_here)) &&
+            !instance_must_be_instantiated_here(info))
+            return FALSE;
+    }
+    if (info->flags & (tiif_invalid | tiif_explicit_spec))
+        return FALSE;
+    return !instance_is_defined(info);
+}
 
 template_symbol_supplement* template_supplement_of_member(a_symbol* symbol) {
     if (symbol == nullptr)
