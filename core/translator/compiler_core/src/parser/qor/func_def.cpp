@@ -229,6 +229,8 @@ a_boolean check_function_definition_types(a_type* routine_type, a_source_positio
     }
     if (is_error_type(return_type))
         return TRUE;
+    if (is_cplusplus())
+        instantiate_template_class_if_needed(return_type);
     a_type* skipped = skip_typerefs(return_type);
     if (deferred) {
         if (skipped->kind == tk_array || skipped->kind == tk_routine)
