@@ -1285,8 +1285,10 @@ void add_candidates_from_symbol(an_operand_list_entry* arguments, a_symbol* symb
         add(symbol, TRUE, TRUE);
         return;
     }
-    if (symbol->kind == sk_overloaded_function) {
-        for (a_symbol* member = symbol->variant.overloaded_function.first; member != nullptr;
+    // An inherited set is found as a projection of the base's set.
+    a_symbol* set = symbol->kind == sk_projection ? fundamental_symbol(symbol) : symbol;
+    if (set != nullptr && set->kind == sk_overloaded_function) {
+        for (a_symbol* member = set->variant.overloaded_function.first; member != nullptr;
              member = member->next)
             add(member, FALSE, skip_instantiation_point_check);
         return;

@@ -911,6 +911,14 @@ a_boolean check_for_operator_overloading(int operator_code, a_boolean unary, a_b
         make_operator_name_locator(operator_code, vyr_default_pointer_memory_attribute(), &locator,
                                    *position);
         a_symbol* found = lookup_identifier_with_options(&locator, 0);
+        if (found != nullptr && (found->flags & sf_parent_is_class)) {
+            // Members of enclosing classes are no non-member candidates and
+            // hide none: the functions of the enclosing namespaces count.
+            locator = null_locator;
+            make_operator_name_locator(operator_code, vyr_default_pointer_memory_attribute(),
+                                       &locator, *position);
+            found = lookup_identifier_with_options(&locator, lo_no_class_levels);
+        }
         a_symbol* as_found = locator.symbol != nullptr ? locator.symbol : found;
         if (found != nullptr && found->kind != sk_routine && found->kind != sk_member_function &&
             found->kind != sk_overloaded_function && found->kind != sk_function_template)
