@@ -139,7 +139,7 @@ a_symbol* declare_implicit_member(a_type* class_type, uint8_t kind, a_type* para
                                   a_type_qualifier_set object_memory) {
     a_class_symbol_supplement* supplement = supplement_of(class_type);
     a_symbol* class_symbol = class_type->source_corresp.symbol;
-    if (supplement == nullptr || class_symbol == nullptr || symbol_has_no_name(class_symbol))
+    if (supplement == nullptr || class_symbol == nullptr)
         return nullptr;
     if (estimated_class_size(class_type) > vyr_max_object_size(class_type))
         return nullptr;
