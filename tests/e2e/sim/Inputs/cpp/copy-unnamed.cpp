@@ -31,6 +31,15 @@ struct Outer {
     } in;
     int z;
 };
+// An anonymous union's members stay the enclosing class's.
+struct WithUnion {
+    int k;
+    union {
+        int a;
+        long b;
+    };
+};
+
 int scope() {
     WithCounted w, x;
     if (ctors != 2 || w.c.v != 1)
@@ -56,6 +65,19 @@ int scope() {
     o1.in = o2.in;
     if (o1.in.x != 4 || o1.in.y != 5 || o1.z != 6)
         return 4;
+    WithUnion u1, u2;
+    u2.k = 1;
+    u2.b = 70000L;
+    u1 = u2;
+    if (u1.k != 1 || u1.b != 70000L)
+        return 6;
+    static union {
+        int sa;
+        char sc;
+    };
+    sa = 3;
+    if (sa != 3)
+        return 7;
     return 0;
 }
 

@@ -141,6 +141,10 @@ a_symbol* declare_implicit_member(a_type* class_type, uint8_t kind, a_type* para
     a_symbol* class_symbol = class_type->source_corresp.symbol;
     if (supplement == nullptr || class_symbol == nullptr)
         return nullptr;
+    // An unnamed class whose body ";" ends can only be an anonymous member,
+    // whose members go to the enclosing class: it gets none of its own.
+    if (symbol_has_no_name(class_symbol) && curr_token == tok_semicolon)
+        return nullptr;
     if (estimated_class_size(class_type) > vyr_max_object_size(class_type))
         return nullptr;
     a_source_position position = class_type->source_corresp.position;
