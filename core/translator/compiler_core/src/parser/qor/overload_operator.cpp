@@ -644,6 +644,9 @@ void adjust_operand_for_builtin_operator(an_arg_match* match, an_overload_candid
         }
         a_type* result =
             skip_typerefs(match->user_conversion.routine->type)->variant.routine.return_type;
+        // A function returning a reference gives the lvalue it refers to.
+        if (is_reference_type(result))
+            result = nullptr;
         user_convert_operand(operand, result, &match->user_conversion);
         return;
     }
