@@ -1,6 +1,7 @@
-// Overload sets found through a base class and operator functions of the
+// Overload sets found through a base class, operator functions of the
 // enclosing namespaces called from a class that has its own operator of the
-// same name. Returns 0 when every check holds, else the number of the first
+// same name, and a pointer parameter against a reference to a more qualified
+// pointer. Returns 0 when every check holds, else the number of the first
 // check that failed.
 
 struct Plain {
@@ -67,6 +68,24 @@ struct Holder {
     int found_by_argument() const { return ~point; }
 };
 
+int which(char*) {
+    return 1;
+}
+int which(const char* const&) {
+    return 2;
+}
+int bound(char*&) {
+    return 1;
+}
+int bound(const char* const&) {
+    return 2;
+}
+struct Stream {
+    int last;
+    void operator<<(char*) { last = 1; }
+    void operator<<(const char* const&) { last = 2; }
+};
+
 int main() {
     FromFromPlain p;
     if (p.begin() != p.elems)
@@ -96,5 +115,19 @@ int main() {
         return 10;
     if ((-h).held != -7)
         return 11;
+    char text[20] = "abc";
+    char* mutable_text = text;
+    const char* fixed = text;
+    if (which(text) != 1 || which(mutable_text) != 1 || which(fixed) != 2)
+        return 12;
+    if (bound(mutable_text) != 1 || bound(fixed) != 2)
+        return 13;
+    Stream out;
+    out << text;
+    if (out.last != 1)
+        return 14;
+    out << fixed;
+    if (out.last != 2)
+        return 15;
     return 0;
 }
