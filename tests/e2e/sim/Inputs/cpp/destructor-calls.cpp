@@ -2,13 +2,16 @@
 // object (its members' and bases' after it), ~B() of a base runs the base's
 // alone, a typedef names the class, a class without a destructor and a
 // type that is no class destroy nothing (also as a template's parameter),
+// an instance of a class template is named by the template's name alone,
 // and a class with a virtual base destroys the complete object. Each
 // destructor logs 100 + a number. main returns 0 when every check holds,
 // else the number of the first check that failed.
 int events[16];
 int count;
 
-void note(int v) { events[count++] = v; }
+void note(int v) {
+    events[count++] = v;
+}
 
 int logged(const int* expected, int n) {
     int same = count == n;
@@ -39,6 +42,11 @@ typedef A AliasA;
 template <class T> struct Slot {
     T value;
     void end() { value.~T(); }
+};
+
+template <class T> struct Tagged {
+    T n;
+    ~Tagged() { note(500 + n); }
 };
 
 #ifdef VIRTUAL_BASES
@@ -103,6 +111,19 @@ int main() {
     static const int end[] = {105, 206, 207, 103, 202};
     if (!logged(end, 5))
         return 8;
+    {
+        Tagged<int> t;
+        t.n = 7;
+        t.~Tagged();
+        Tagged<int>* p = &t;
+        p->~Tagged();
+        static const int tagged[] = {507, 507};
+        if (!logged(tagged, 2))
+            return 13;
+    }
+    static const int tagged_end[] = {507};
+    if (!logged(tagged_end, 1))
+        return 14;
 #ifdef VIRTUAL_BASES
     {
         D x;

@@ -4,7 +4,9 @@
 // for enumerations, subscripts, calls of class objects, the "->" chain,
 // postfix increments and "?:" on class objects. main returns 0 when every
 // result is right, else the number of the first check that failed.
-#define CHECK(n, cond) if (!(cond)) return n
+#define CHECK(n, cond)                                                                             \
+    if (!(cond))                                                                                   \
+    return n
 
 struct P {
     int x;
@@ -25,7 +27,7 @@ P operator-(P a) {
     return r;
 }
 
-bool operator<(const P &a, const P &b) {
+bool operator<(const P& a, const P& b) {
     return a.x < b.x || (a.x == b.x && a.y < b.y);
 }
 
@@ -44,12 +46,14 @@ E operator|(E a, E b) {
 
 struct V {
     int v[4];
-    int &operator[](int i) { return v[i]; }
+    int& operator[](int i) { return v[i]; }
 };
 
 struct O {
     int base;
     int operator()(int a, int b) { return base + a * 10 + b; }
+    // Without parameters of its own.
+    int operator()() const { return base + 1; }
 };
 
 struct Target {
@@ -57,14 +61,14 @@ struct Target {
 };
 
 struct Handle {
-    Target *target;
-    Target *operator->() { return target; }
+    Target* target;
+    Target* operator->() { return target; }
 };
 
 struct Counter {
     int n;
     int posts;
-    Counter &operator++() {
+    Counter& operator++() {
         ++n;
         return *this;
     }
@@ -167,5 +171,7 @@ int main() {
     CHECK(22, picked == 100000L);
     picked = !pick ? small : wide;
     CHECK(23, picked == -3L);
+    const O& co = o;
+    CHECK(24, co() == 1001);
     return 0;
 }

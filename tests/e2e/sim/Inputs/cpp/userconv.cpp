@@ -14,7 +14,10 @@ struct T {
 
 struct C {
     int v;
-    operator int() { ++called; return v; }
+    operator int() {
+        ++called;
+        return v;
+    }
 };
 
 // Exact int beats double, which needs a conversion to int.
@@ -25,12 +28,18 @@ struct W {
 
 struct K {
     int v;
-    operator int() const { ++called; return v + 100; }
+    operator int() const {
+        ++called;
+        return v + 100;
+    }
 };
 
 struct R {
     int a;
-    operator int &() { ++called; return a; }
+    operator int&() {
+        ++called;
+        return a;
+    }
 };
 
 struct U {
@@ -47,12 +56,12 @@ struct E {
 struct V {
     int v;
     V(int x) : v(x) {}
-    V(const V &o) : v(o.v + 100) {}
+    V(const V& o) : v(o.v + 100) {}
 };
 struct G {
     V held;
     G() : held(1) {}
-    operator V &() { return held; }
+    operator V&() { return held; }
 };
 struct H {
     operator V() { return V(7); }
@@ -65,17 +74,49 @@ struct A {
     int n;
     A(int x) : n(x) { ++lived; }
     ~A() { ++died; }
-    operator int() const { ++tested; return n; }
+    operator int() const {
+        ++tested;
+        return n;
+    }
 };
 int left = 3;
-A next() { return A(left--); }
+A next() {
+    return A(left--);
+}
 
-int take(T t) { return t.v; }
-T give() { return 5; }
-int pick(T t) { return t.v; }
-int pick(char *) { return -1; }
-int rank(long) { return 1; }
-int rank(T) { return 2; }
+// Built-in operators on an object whose conversion function returns a
+// reference: the operator works on the object referred to.
+struct Cell {
+    int* at;
+    operator int&() { return *at; }
+};
+int stored = 20;
+int* cells[2] = {&stored, &stored};
+struct Cursor {
+    operator int**&() {
+        static int** p = cells;
+        return p;
+    }
+};
+
+int take(T t) {
+    return t.v;
+}
+T give() {
+    return 5;
+}
+int pick(T t) {
+    return t.v;
+}
+int pick(char*) {
+    return -1;
+}
+int rank(long) {
+    return 1;
+}
+int rank(T) {
+    return 2;
+}
 
 int main() {
     T t = 5;
@@ -155,12 +196,12 @@ int main() {
 
     R r;
     r.a = 1;
-    int &ri = r;
+    int& ri = r;
     ri = 5;
     if (r.a != 5 || called != 7)
         return 18;
 
-    const T &rt = 7;
+    const T& rt = 7;
     if (rt.v != 7 || made != 7)
         return 19;
 
@@ -194,5 +235,16 @@ int main() {
     }
     if (passes != 3 || lived != 4 || died != 4 || tested != 4)
         return 24;
+
+    Cell cell = {&stored};
+    if (cell + 1 != 21 || -cell != -20 || cell * 2 != 40)
+        return 27;
+    cell += 5;
+    ++cell;
+    if (stored != 26)
+        return 28;
+    Cursor cursor;
+    if (**(cursor + 1) != 26)
+        return 29;
     return 0;
 }

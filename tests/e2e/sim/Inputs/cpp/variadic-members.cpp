@@ -1,5 +1,7 @@
 // Member functions with an ellipsis called with variable arguments: a plain,
-// a const, a virtual and a static one, and one that returns a class object.
+// a const, a virtual and a static one, and one that returns a class object;
+// POD class objects (also of a class template instance) passed through the
+// ellipsis and fetched by va_arg.
 // Returns 0 when every check holds, else the number of the first that fails.
 #include <stdarg.h>
 
@@ -56,6 +58,21 @@ struct Summer {
     }
 };
 
+template <class T> struct Boxed {
+    T value;
+    Pair pairs[2];
+};
+
+// The sum of the Pair and the Boxed<long> arguments.
+long fetch(int n, ...) {
+    va_list ap;
+    va_start(ap, n);
+    Pair p = va_arg(ap, Pair);
+    Boxed<long> b = va_arg(ap, Boxed<long>);
+    va_end(ap);
+    return p.a + p.b + b.value + b.pairs[1].b + n;
+}
+
 struct Doubler : Summer {
     Doubler() : Summer(0) {}
     int pick(int n, ...) {
@@ -72,10 +89,10 @@ struct Doubler : Summer {
 int main() {
     Summer s(100);
     Doubler d;
-    Summer *p = &d;
+    Summer* p = &d;
     if (s.sum(0) != 100 || s.sum(1, 5) != 105 || s.sum(3, 1, 2, 3) != 106)
         return 1;
-    const Summer &c = s;
+    const Summer& c = s;
     if (c.wide(2, 70000L, -1L) != 70099L)
         return 2;
     if (s.pick(2, 7, 8, 9) != 9 || p->pick(1, 4, 5) != 10)
@@ -85,5 +102,10 @@ int main() {
     Pair q = s.pair(2, 1, 2);
     if (q.a != 101 || q.b != 2)
         return 5;
+    Boxed<long> box;
+    box.value = 70000L;
+    box.pairs[1] = q;
+    if (fetch(3, q, box) != 70000L + 101 + 2 + 2 + 3)
+        return 6;
     return 0;
 }

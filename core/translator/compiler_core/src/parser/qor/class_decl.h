@@ -129,6 +129,9 @@ inline constexpr uint8_t csb1_trivial_copy_construction = 0x20;
 inline constexpr uint8_t csb1_conversion_target = 0x40;
 inline constexpr uint8_t csb1_reference_member = 0x80;
 // aggregate_flags (byte 2).
+// Class information flag (a_class_type_supplement::flags): a POD class.
+inline constexpr uint8_t ctf_pod = 0x02;
+
 inline constexpr uint8_t csb2_aggregate = 0x01;
 inline constexpr uint8_t csb2_trivial_default_construction = 0x02;
 inline constexpr uint8_t csb2_member_new = 0x04;
@@ -240,6 +243,8 @@ a_symbol* anonymous_union_container(a_symbol* symbol);
 void complete_class_definition(a_type* class_type, a_class_definition_state* state,
                                int type_list_depth);
 void declare_implicit_special_members(a_type* class_type, a_class_definition_state* state);
+// Whether the type is no class or a POD class (always in C).
+a_boolean class_is_pod(a_type* type);
 a_boolean special_copy_or_assign_kind(a_symbol* routine, a_boolean* is_reference,
                                       a_type_qualifier_set* qualifiers, a_boolean* base_mark);
 a_boolean user_copy_assignment_takes_const(a_symbol* symbol, a_boolean* takes_const);

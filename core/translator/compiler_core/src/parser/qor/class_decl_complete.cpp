@@ -84,6 +84,30 @@ template <typename F> a_boolean all_bases_and_members(a_type* class_type, F test
     return TRUE;
 }
 
+// A POD: an aggregate without reference members, user-declared copy
+// assignment or destructor, whose members of class type are PODs.
+void mark_pod_class(a_type* class_type, a_class_symbol_supplement* supplement) {
+    a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
+    if (extra == nullptr || !(supplement->aggregate_flags & csb2_aggregate) ||
+        !(supplement->special_flags & csb1_trivial_copy_assignment) ||
+        (supplement->special_flags & csb1_reference_member))
+        return;
+    a_symbol* destructor = supplement->destructor;
+    if (destructor != nullptr) {
+        a_symbol* d = fundamental_symbol(destructor);
+        if (d->kind != sk_member_function || d->variant.routine.ptr == nullptr ||
+            !(d->variant.routine.ptr->flags1 & rf1_implicitly_declared))
+            return;
+    }
+    for (a_field* f = class_type->variant.class_struct_union.field_list; f != nullptr;
+         f = f->next) {
+        a_type* member = class_under_arrays(f->type);
+        if (member != nullptr && !class_is_pod(member))
+            return;
+    }
+    extra->flags |= ctf_pod;
+}
+
 // The class size estimated from its nonstatic data members.
 uint64_t estimated_class_size(a_type* class_type) {
     uint64_t chars = 0;
@@ -134,12 +158,24 @@ a_type* class_reference(a_type* class_type, a_boolean is_const, a_type_qualifier
 // Implicit members
 // ===========================================================================
 
+a_boolean class_is_pod(a_type* type) {
+    a_type* sk = skip_typerefs(type);
+    if (!is_class_kind_type(sk) || !is_cplusplus())
+        return TRUE;
+    a_class_type_supplement* extra = sk->variant.class_struct_union.extra_info;
+    return extra == nullptr || (extra->flags & ctf_pod) != 0;
+}
+
 a_symbol* declare_implicit_member(a_type* class_type, uint8_t kind, a_type* parameter_type,
                                   a_class_definition_state* state,
                                   a_type_qualifier_set object_memory) {
     a_class_symbol_supplement* supplement = supplement_of(class_type);
     a_symbol* class_symbol = class_type->source_corresp.symbol;
-    if (supplement == nullptr || class_symbol == nullptr || symbol_has_no_name(class_symbol))
+    if (supplement == nullptr || class_symbol == nullptr)
+        return nullptr;
+    // An unnamed class whose body ";" ends can only be an anonymous member,
+    // whose members go to the enclosing class: it gets none of its own.
+    if (symbol_has_no_name(class_symbol) && curr_token == tok_semicolon)
         return nullptr;
     if (estimated_class_size(class_type) > vyr_max_object_size(class_type))
         return nullptr;
@@ -499,6 +535,7 @@ void complete_class_definition(a_type* class_type, a_class_definition_state* sta
         if ((supplement->aggregate_flags & csb2_aggregate) &&
             !(state->flags_a & cdsa_nontrivial_construction))
             supplement->aggregate_flags |= csb2_trivial_default_construction;
+        mark_pod_class(class_type, supplement);
         number_virtual_functions(class_type);
         mark_primary_path_entries(class_type);
     } else if (supplement != nullptr) {

@@ -640,7 +640,9 @@ a_boolean check_operator_function_params(a_type* routine_type, a_type* class_typ
                 t->kind == tk_error)
                 class_param = TRUE;
         }
-        if (is_allocation_kind(kind) || kind == op_call) {
+        if (kind == op_call && count > 0) {
+            // "this" is the parameter a member "()" needs.
+        } else if (is_allocation_kind(kind) || kind == op_call) {
             ok = check_allocation_params(extra, class_type, kind, locator);
             if (ok && is_allocation_kind(kind))
                 ok = check_allocation_return_type(routine, kind, locator);

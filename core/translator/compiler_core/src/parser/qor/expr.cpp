@@ -1140,10 +1140,11 @@ namespace {
 void check_gnu_integral_constant(a_constant* constant) {
     if (constant->kind == ck_error)
         return;
-    a_boolean integral =
-        (constant->kind == ck_integer || constant->kind == ck_template_param) &&
-        constant->type != nullptr &&
-        (is_integral_type(constant->type) || is_template_param_type(constant->type));
+    // An enumerator is an integral constant in C++ too.
+    a_boolean integral = (constant->kind == ck_integer || constant->kind == ck_template_param) &&
+                         constant->type != nullptr &&
+                         (is_integral_type(constant->type) || is_enum_type(constant->type) ||
+                          is_template_param_type(constant->type));
     if (!integral) {
         error_at(msg_integral_constant_required, &constant->source_corresp.position);
         make_error_constant(constant);

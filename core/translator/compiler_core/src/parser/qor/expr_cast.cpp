@@ -159,7 +159,9 @@ void scan_integral_cast_operand(an_operand* operand, a_boolean allow_floating, a
     if (operand->kind == ok_constant) {
         a_constant* constant = &operand->variant.constant;
         a_type* type = operand->type;
-        a_boolean integral = is_integral_type(type) || is_template_param_type(type);
+        // An enumerator is an integral constant in C++ too.
+        a_boolean integral =
+            is_integral_type(type) || is_enum_type(type) || is_template_param_type(type);
         if (constant->kind == ck_integer || constant->kind == ck_template_param)
             accepted = integral;
         else if (allow_floating && constant->kind == ck_float)
@@ -190,7 +192,8 @@ a_boolean check_cast_in_constant_expression(an_operand* operand, a_type* type,
         return FALSE;
     a_type* source = operand->type;
     a_type* target = skip(type);
-    a_boolean target_integral = is_integral_type(type);
+    // In C++ an enumeration counts as integral here.
+    a_boolean target_integral = is_integral_type(type) || (in_cplusplus() && is_enum_type(type));
     a_boolean representation_changed =
         operand->kind == ok_constant && (operand->variant.constant.flags & cf_not_plain_address);
     a_boolean integer_valued_pointer = operand->kind == ok_constant && is_integral_type(source) &&
@@ -203,7 +206,8 @@ a_boolean check_cast_in_constant_expression(an_operand* operand, a_type* type,
         if (is_template_param_type(type) || is_template_param_type(source))
             return TRUE;
         if (target_integral) {
-            if (is_arithmetic_type(source) && !integer_valued_pointer)
+            if ((is_arithmetic_type(source) || (in_cplusplus() && is_enum_type(source))) &&
+                !integer_valued_pointer)
                 return TRUE;
             error_at(arithmetic_code(), &operand->position);
             return FALSE;

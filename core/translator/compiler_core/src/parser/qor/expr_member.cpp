@@ -132,6 +132,20 @@ void scan_pseudo_destructor(an_operand* object, a_boolean arrow, a_boolean faile
         if (target != nullptr && (target->kind == sk_type || target->kind == sk_class_or_struct ||
                                   target->kind == sk_union || target->kind == sk_enum))
             named = type_named_by_symbol(target);
+        // The name is looked up in the object's class too: there a class
+        // template's own name (the injected class name) is the instance.
+        a_type* object_class =
+            failed ? nullptr
+                   : selection_class(arrow ? type_pointed_to(object->type) : object->type);
+        if (!error && (target == nullptr || target->kind == sk_class_template) &&
+            object_class != nullptr && !(curr_identifier_locator.name_flags & ilnf_qualified)) {
+            identifier_locator lookup = curr_identifier_locator;
+            lookup.symbol = nullptr;
+            a_symbol* member = lookup_member_in_class(&lookup, object_class, 0, nullptr, nullptr);
+            if (member != nullptr && member->kind == sk_type &&
+                member->variant.type.is_injected_class_name)
+                named = type_named_by_symbol(member);
+        }
         get_token();
     }
     if (named == nullptr) {

@@ -2,6 +2,7 @@
 // __builtin_varargs_start), GNU statement expressions and compound literals.
 
 #include "parser/PaFrontEndHooks.h"
+#include "parser/qor/class_decl.h"
 #include "parser/qor/decl_inits.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
@@ -118,13 +119,6 @@ a_boolean is_parameter_of_current_function(a_variable* variable) {
     return FALSE;
 }
 
-a_boolean class_type_is_pod(a_type* type) {
-    a_type* sk = skip_typerefs(type);
-    a_class_type_supplement* extra =
-        is_class_kind_type(sk) ? sk->variant.class_struct_union.extra_info : nullptr;
-    return extra == nullptr || (extra->flags & 0x02) != 0;
-}
-
 // TRUE when leaving the block destroys objects.
 a_boolean block_owns_destructible_entities(a_statement* block) {
     a_block_supplement* extra = block->variant.block.extra_info;
@@ -142,9 +136,8 @@ void predeclare_va_start_routine() {
     a_type* params[2] = {make_pointer_type(list), nullptr};
     a_symbol* symbol =
         declare_builtin_routine("__va_start", get_void_type(), 1, params, FALSE, TRUE);
-    va_start_routine = symbol != nullptr && symbol->kind == sk_routine
-                           ? symbol->variant.routine.ptr
-                           : nullptr;
+    va_start_routine =
+        symbol != nullptr && symbol->kind == sk_routine ? symbol->variant.routine.ptr : nullptr;
     if (va_start_routine != nullptr)
         vyr_mark_intrinsic(va_start_routine);
 }
@@ -228,8 +221,7 @@ void scan_va_arg_operator(an_operand* result) {
     if (is_routine_type(type) || is_array_type(type) || is_reference_type(type)) {
         error_at(msg_va_arg_misused, &type_position);
         frame.failed = TRUE;
-    } else if (language_dialect == ld_cplusplus && is_class_type(type) &&
-               !class_type_is_pod(type)) {
+    } else if (language_dialect == ld_cplusplus && is_class_type(type) && !class_is_pod(type)) {
         error_at(msg_va_arg_non_pod, &type_position);
         frame.failed = TRUE;
     }

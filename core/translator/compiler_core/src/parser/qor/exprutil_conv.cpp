@@ -7,6 +7,7 @@
 #include "parser/qor/templates.h"
 
 #include "parser/PaFrontEndHooks.h"
+#include "parser/qor/class_decl.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/expr_conv.h"
@@ -81,14 +82,6 @@ a_boolean known_condition(an_expr_node* condition, a_boolean* is_true) {
         return FALSE;
     *is_true = !is_false_constant(constant);
     return TRUE;
-}
-
-// A class whose class information says it is a POD.
-a_boolean class_is_pod(a_type* type) {
-    a_type* sk = skip_typerefs(type);
-    a_class_type_supplement* extra =
-        is_class_kind_type(sk) ? sk->variant.class_struct_union.extra_info : nullptr;
-    return extra == nullptr || (extra->flags & 0x02) != 0;
 }
 
 a_type* pointer_to_unqualified_pointed_type(an_expr_node* node) {

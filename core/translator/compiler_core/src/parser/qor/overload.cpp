@@ -696,6 +696,18 @@ a_type* without_cv(a_type* type) {
         remove_type_qualifiers(accumulated_type_qualifiers(type, FALSE), cv | tq_restrict));
 }
 
+// The parameter's pointer type, or the pointer type its reference refers
+// to; null for other parameters.
+a_type* pointer_param_type(an_arg_match* match) {
+    a_type* type = match->param_type;
+    if (is_pointer_type(type))
+        return type;
+    if (!is_reference_type(type))
+        return nullptr;
+    a_type* referred = type_pointed_to(skip_typerefs(type));
+    return is_pointer_type(referred) ? referred : nullptr;
+}
+
 int compare_binding_details(an_arg_match* lhs, an_arg_match* rhs) {
     a_conversion_info* l = &lhs->user_conversion.std_conversion;
     a_conversion_info* r = &rhs->user_conversion.std_conversion;
@@ -740,6 +752,24 @@ int compare_binding_details(an_arg_match* lhs, an_arg_match* rhs) {
                                                   &added) &&
                 added)
                 return 1;
+        }
+        // A reference to a pointer takes part with the pointer it refers to
+        // (for a char array, char * beats char const *const &): the one
+        // whose pointed-to type gets fewer qualifiers is better.
+        a_type* lp = pointer_param_type(lhs);
+        a_type* rp = pointer_param_type(rhs);
+        if (lp != nullptr && rp != nullptr &&
+            (is_reference_type(lhs->param_type) || is_reference_type(rhs->param_type))) {
+            a_type* lt = type_pointed_to(lp);
+            a_type* rt = type_pointed_to(rp);
+            a_type_qualifier_set lq = cv_of(lt);
+            a_type_qualifier_set rq = cv_of(rt);
+            if (lq != rq && f_types_are_compatible(lt, rt, tco_ignore_qualifiers)) {
+                if (r->adds_qualifiers && (lq & ~rq) == 0)
+                    return 1;
+                if (l->adds_qualifiers && (rq & ~lq) == 0)
+                    return -1;
+            }
         }
     }
     if (l->memory_attribute_changed != r->memory_attribute_changed)
@@ -1288,8 +1318,10 @@ void add_candidates_from_symbol(an_operand_list_entry* arguments, a_symbol* symb
         add(symbol, TRUE, TRUE);
         return;
     }
-    if (symbol->kind == sk_overloaded_function) {
-        for (a_symbol* member = symbol->variant.overloaded_function.first; member != nullptr;
+    // An inherited set is found as a projection of the base's set.
+    a_symbol* set = symbol->kind == sk_projection ? fundamental_symbol(symbol) : symbol;
+    if (set != nullptr && set->kind == sk_overloaded_function) {
+        for (a_symbol* member = set->variant.overloaded_function.first; member != nullptr;
              member = member->next)
             add(member, FALSE, skip_instantiation_point_check);
         return;

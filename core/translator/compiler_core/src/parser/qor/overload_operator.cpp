@@ -644,6 +644,9 @@ void adjust_operand_for_builtin_operator(an_arg_match* match, an_overload_candid
         }
         a_type* result =
             skip_typerefs(match->user_conversion.routine->type)->variant.routine.return_type;
+        // A function returning a reference gives the lvalue it refers to.
+        if (is_reference_type(result))
+            result = nullptr;
         user_convert_operand(operand, result, &match->user_conversion);
         return;
     }
@@ -911,6 +914,14 @@ a_boolean check_for_operator_overloading(int operator_code, a_boolean unary, a_b
         make_operator_name_locator(operator_code, vyr_default_pointer_memory_attribute(), &locator,
                                    *position);
         a_symbol* found = lookup_identifier_with_options(&locator, 0);
+        if (found != nullptr && (found->flags & sf_parent_is_class)) {
+            // Members of enclosing classes are no non-member candidates and
+            // hide none: the functions of the enclosing namespaces count.
+            locator = null_locator;
+            make_operator_name_locator(operator_code, vyr_default_pointer_memory_attribute(),
+                                       &locator, *position);
+            found = lookup_identifier_with_options(&locator, lo_no_class_levels);
+        }
         a_symbol* as_found = locator.symbol != nullptr ? locator.symbol : found;
         if (found != nullptr && found->kind != sk_routine && found->kind != sk_member_function &&
             found->kind != sk_overloaded_function && found->kind != sk_function_template)
