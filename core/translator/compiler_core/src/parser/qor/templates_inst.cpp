@@ -66,6 +66,14 @@ int param_constant_position(a_constant* constant, template_param_list* list) {
         if (p->symbol == symbol)
             return p->position;
     }
+    // A parameter of another template at the same position and level (a
+    // dependent type made for an earlier template is shared).
+    for (template_param_record* p = list != nullptr ? list->parameters : nullptr; p != nullptr;
+         p = p->next) {
+        if (p->symbol->kind == sk_constant && p->variant.constant != nullptr &&
+            constants_for_same_template_param(p->variant.constant, constant))
+            return p->position;
+    }
     return 0;
 }
 

@@ -1,0 +1,68 @@
+// Deduction of function template arguments and the ordering of templates:
+// value parameters deduced from instances of a class template, templates
+// whose parameters sit at the same place in other templates, and the more
+// specialized of two matching templates.
+template <int N> struct I {
+    int get() const { return N; }
+};
+
+// An earlier template with a value parameter at the same position must not
+// take over the parameter of a later one.
+template <int M> int first(I<M>) {
+    return M + 100;
+}
+template <int N1> int one(I<N1>) {
+    return N1 + 1;
+}
+
+template <class T1, class T2> int two(T1, T2) {
+    return 0;
+}
+template <int N1, int N2> int two(I<N1>, I<N2>) {
+    return N1 * 10 + N2;
+}
+
+template <class T> int same(T, T) {
+    return -1;
+}
+template <int N> int same(I<N>, I<N>) {
+    return N;
+}
+
+template <class T> int any(T) {
+    return -1;
+}
+template <int N> int any(I<N> i) {
+    return i.get() * 2;
+}
+
+template <class T> struct A {
+    int r;
+    template <class T1, class T2> void operator()(T1, T2) { r = 0; }
+    template <int N1, int N2> void operator()(I<N1>, I<N2>) { r = N1 + N2 + 1; }
+};
+
+int main() {
+    I<0> a;
+    I<1> b;
+    I<3> c;
+    if (first(c) != 103 || one(c) != 4 || one(a) != 1)
+        return 1;
+    if (two(a, b) != 1 || two(c, b) != 31 || two(1, b) != 0 || two(1.5, 2L) != 0)
+        return 2;
+    if (same(c, c) != 3 || same(b, b) != 1 || same(4, 5) != -1)
+        return 3;
+    if (any(c) != 6 || any(7) != -1)
+        return 4;
+    A<float> x;
+    x(a, b);
+    if (x.r != 2)
+        return 5;
+    x(c, c);
+    if (x.r != 7)
+        return 6;
+    x(float(), double());
+    if (x.r != 0)
+        return 7;
+    return 0;
+}
