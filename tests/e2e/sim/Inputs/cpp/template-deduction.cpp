@@ -36,6 +36,14 @@ template <int N> int any(I<N> i) {
     return i.get() * 2;
 }
 
+// A result type that depends on the deduced value.
+template <int N> I<N + 1> grow(const I<N>&) {
+    return I<N + 1>();
+}
+template <int N> I<N * 2 - 1> odd(I<N>) {
+    return I<N * 2 - 1>();
+}
+
 template <class T> struct A {
     int r;
     template <class T1, class T2> void operator()(T1, T2) { r = 0; }
@@ -54,6 +62,8 @@ int main() {
         return 3;
     if (any(c) != 6 || any(7) != -1)
         return 4;
+    if (grow(c).get() != 4 || grow(grow(a)).get() != 2 || odd(c).get() != 5)
+        return 8;
     A<float> x;
     x(a, b);
     if (x.r != 2)
