@@ -44,6 +44,27 @@ template <int N> I<N * 2 - 1> odd(I<N>) {
     return I<N * 2 - 1>();
 }
 
+// A value parameter typed by another parameter.
+template <class T, T t> T typed(I<t>&, T u) {
+    return t + u;
+}
+
+// Default arguments of templates, given where declared or defined; the
+// ordering compares the parameters both lists have.
+template <class T> long withdef(T t, int i = 10);
+template <class T> long withdef(T t, int i) {
+    return t + i;
+}
+template <class T> int deflast(T t, T u = T(2)) {
+    return t * u;
+}
+template <class T> int byptr(T) {
+    return 1;
+}
+template <class T> int byptr(T*, int = 0) {
+    return 0;
+}
+
 template <class T> struct A {
     int r;
     template <class T1, class T2> void operator()(T1, T2) { r = 0; }
@@ -64,6 +85,14 @@ int main() {
         return 4;
     if (grow(c).get() != 4 || grow(grow(a)).get() != 2 || odd(c).get() != 5)
         return 8;
+    I<42> i42;
+    if (typed(i42, 24) != 66 || typed(c, -1) != 2)
+        return 9;
+    if (withdef(3) != 13 || withdef(70000L, 1) != 70001L || deflast(5) != 10 || deflast(5, 3) != 15)
+        return 10;
+    int* null = 0;
+    if (byptr(null) != 0 || byptr(3) != 1)
+        return 11;
     A<float> x;
     x(a, b);
     if (x.r != 2)

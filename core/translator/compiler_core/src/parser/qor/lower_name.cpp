@@ -948,6 +948,27 @@ void encode_constant_literal(a_mangling_context& ctx, a_constant* constant) {
             encode_expression(ctx, constant->variant.template_param.operand_1.expr);
             return;
         }
+        if (constant->variant.template_param.kind == 4) {
+            // A cast of a parameter value: "Ocs", the target type, '1', the
+            // value, 'O'; only the value when the target is a parameter type.
+            a_constant* value = constant->variant.template_param.operand_1.constant;
+            a_type* target = constant->type != nullptr ? skip_typerefs(constant->type) : nullptr;
+            if (target != nullptr && target->kind == tk_template_param &&
+                target->variant.template_param.kind == 0) {
+                encode_constant_literal(ctx, value);
+                return;
+            }
+            add_text(ctx, "Ocs");
+            encode_type(ctx, constant->type);
+            add_char(ctx, '1');
+            if (value->kind != ck_address && value->kind != ck_template_param) {
+                add_char(ctx, 'C');
+                encode_type(ctx, value->type);
+            }
+            encode_constant_literal(ctx, value);
+            add_char(ctx, 'O');
+            return;
+        }
         mangling_error("literal_representation: bad template param kind");
     default:
         mangling_error("literal_representation: bad constant kind");

@@ -518,8 +518,9 @@ a_boolean call_arguments_fit(an_operand_list_entry* arguments, a_routine_type_su
             return ellipsis;
         param = param->next;
     }
+    // A template's default arguments may still be cached tokens.
     for (; param != nullptr; param = param->next)
-        if (!(param->flags2 & pf2_has_default_arg))
+        if (!has_default_arg(param))
             return FALSE;
     return TRUE;
 }

@@ -323,7 +323,7 @@ a_type* function_template_call_argument_deduction(a_type* prototype_type,
     if (arg != nullptr && !(extra->flags3 & rtf3_has_ellipsis))
         internal_error("function_template_call_argument_deduction: missing ellipsis");
     for (; param != nullptr; param = param->next)
-        if (!(param->flags2 & pf2_has_default_arg))
+        if (!has_default_arg(param))
             internal_error("function_template_call_argument_deduction: missing default arg expr");
     return deduce_and_specialize_function_template(
         *deduced, function_template, function_template->variant.template_info->param_list);
