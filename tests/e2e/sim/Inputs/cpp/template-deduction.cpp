@@ -65,6 +65,22 @@ template <class T> int byptr(T*, int = 0) {
     return 0;
 }
 
+// A class derived from an instance deduces through its base.
+template <class T> struct P { T v; };
+struct D : P<long> {
+    int extra;
+};
+struct E : D {};
+template <class T> T byref(P<T>& p) {
+    return p.v + 1;
+}
+template <class T> T bycptr(const P<T>* p) {
+    return p->v + 2;
+}
+template <class T> T byval(P<T> p) {
+    return p.v + 3;
+}
+
 template <class T> struct A {
     int r;
     template <class T1, class T2> void operator()(T1, T2) { r = 0; }
@@ -93,6 +109,16 @@ int main() {
     int* null = 0;
     if (byptr(null) != 0 || byptr(3) != 1)
         return 11;
+    D d;
+    d.v = 70000L;
+    E e;
+    e.v = -5;
+    P<int> pi;
+    pi.v = 7;
+    if (byref(d) != 70001L || bycptr(&d) != 70002L || byval(d) != 70003L)
+        return 12;
+    if (byref(e) != -4 || bycptr(&e) != -3 || byref(pi) != 8 || bycptr(&pi) != 9)
+        return 13;
     A<float> x;
     x(a, b);
     if (x.r != 2)

@@ -257,6 +257,37 @@ a_boolean deduce_class(a_type* concrete, a_type* pattern, a_template_arg** args,
     return deduce_arg_lists(ce->template_args_1, pe->template_args_1, args, params, options);
 }
 
+// A class instance pattern matched by a base class of the concrete class:
+// each base is tried with a scratch copy of the arguments, and exactly one
+// matching base deduces for real.
+a_boolean deduce_from_base_class(a_type* concrete, a_type* pattern, a_template_arg** args,
+                                 template_param_list* params) {
+    if (template_symbol_for_class_instance(pattern) == nullptr)
+        return FALSE;
+    if (concrete->flags & tf_incomplete) {
+        if (language_dialect == ld_cplusplus)
+            instantiate_template_class_if_needed(concrete);
+        if (concrete->flags & tf_incomplete)
+            return FALSE;
+    }
+    a_type* found = nullptr;
+    for (a_base_class* base = concrete->variant.class_struct_union.extra_info->base_classes;
+         base != nullptr; base = base->next) {
+        a_type* type = skip_typerefs(base->type);
+        if (type == found)
+            continue;
+        a_template_arg* scratch = copy_template_arg_list(*args);
+        a_boolean match = deduce_class(type, pattern, &scratch, params, 0);
+        free_template_arg_list(scratch);
+        if (!match)
+            continue;
+        if (found != nullptr)
+            return FALSE; // two bases match
+        found = type;
+    }
+    return found != nullptr && deduce_class(found, pattern, args, params, 0);
+}
+
 a_boolean deduce_arg_lists(a_template_arg* concrete, a_template_arg* pattern, a_template_arg** args,
                            template_param_list* params, unsigned options) {
     for (; concrete != nullptr && pattern != nullptr;
@@ -415,7 +446,9 @@ a_boolean deduce_template_args_from_types(a_type* concrete, a_type* pattern, a_t
     case tk_class:
     case tk_struct:
     case tk_union:
-        return deduce_class(c, p, args, params, options);
+        if (deduce_class(c, p, args, params, options & ~dtao_derived_to_base))
+            return TRUE;
+        return (options & dtao_derived_to_base) && deduce_from_base_class(c, p, args, params);
     default:
         return same_types(c, p);
     }
