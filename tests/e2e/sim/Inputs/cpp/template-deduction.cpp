@@ -81,6 +81,25 @@ template <class T> T byval(P<T> p) {
     return p.v + 3;
 }
 
+// Pointers to members whose member type is a parameter.
+struct S {
+    int i;
+    long l;
+};
+template <class T> T member_of(const T S::*pm, const S& s) {
+    return s.*pm;
+}
+template <class T> int member_size(T S::*) {
+    return sizeof(T);
+}
+template <class T> struct Holder {
+    T v;
+    int w;
+};
+template <class T> T held(T Holder<T>::*pm, Holder<T>& h) {
+    return h.*pm;
+}
+
 template <class T> struct A {
     int r;
     template <class T1, class T2> void operator()(T1, T2) { r = 0; }
@@ -119,6 +138,15 @@ int main() {
         return 12;
     if (byref(e) != -4 || bycptr(&e) != -3 || byref(pi) != 8 || bycptr(&pi) != 9)
         return 13;
+    S s;
+    s.i = 11;
+    s.l = 70000L;
+    Holder<long> hl;
+    hl.v = 123456L;
+    if (member_of(&S::i, s) != 11 || member_of(&S::l, s) != 70000L || member_size(&S::l) != 4)
+        return 14;
+    if (held(&Holder<long>::v, hl) != 123456L)
+        return 15;
     A<float> x;
     x(a, b);
     if (x.r != 2)

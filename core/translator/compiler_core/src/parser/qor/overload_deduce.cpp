@@ -273,6 +273,20 @@ a_boolean deduce_from_call_argument(a_type* param_type, an_operand* argument, a_
                                             dtao_qualification | dtao_derived_to_base))
             return TRUE;
     }
+    // A pointer to a member: the memory the member lives in (that of its
+    // object) is no part of the deduced member type.
+    a_type* as = skip_typerefs(a);
+    a_type* ps = skip_typerefs(param_unq);
+    if (as->kind == tk_ptr_to_member && ps->kind == tk_ptr_to_member) {
+        a_type* member_param = ps->variant.ptr_to_member.type;
+        a_type* member_arg = minimize_target_attributes(as->variant.ptr_to_member.type);
+        adjust_deduction_memory_attributes(&member_param, &member_arg, FALSE);
+        if (deduce_template_args_from_types(member_arg, member_param, args, params,
+                                            dtao_qualification) &&
+            deduce_template_args_from_types(as->variant.ptr_to_member.class_type,
+                                            ps->variant.ptr_to_member.class_type, args, params, 0))
+            return TRUE;
+    }
     // A class instance parameter takes an object of a derived class too.
     if (deduce_template_args_from_types(a, param_unq, args, params, dtao_derived_to_base))
         return TRUE;
