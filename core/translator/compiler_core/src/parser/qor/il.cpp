@@ -1779,6 +1779,8 @@ a_boolean compare_template_param_constants(a_constant* a, a_constant* b, a_boole
         return FALSE;
     switch (pa.kind) {
     case 0:
+        if (pa.byte_2 != 0 && pb.byte_2 != 0 && (pa.byte_1 != pb.byte_1 || pa.byte_2 != pb.byte_2))
+            return FALSE;
         return pa.operand_1.expr == pb.operand_1.expr &&
                (pa.operand_2.expr == nullptr || pb.operand_2.expr == nullptr ||
                 pa.operand_2.expr == pb.operand_2.expr);

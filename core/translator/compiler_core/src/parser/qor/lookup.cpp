@@ -1447,9 +1447,14 @@ void lookup_one_time_init() {
 // Template parameters
 
 a_boolean constants_for_same_template_param(a_constant* a, a_constant* b) {
-    // Both stand for one parameter when their symbols agree; the template
-    // code refines this with the parameters' positions.
-    return a->source_corresp.symbol == b->source_corresp.symbol;
+    // Both stand for one parameter when their symbols agree, or when both
+    // are plain parameter constants at the same position and level.
+    if (a->source_corresp.symbol == b->source_corresp.symbol)
+        return TRUE;
+    const auto& pa = a->variant.template_param;
+    const auto& pb = b->variant.template_param;
+    return a->kind == ck_template_param && b->kind == ck_template_param && pa.kind == 0 &&
+           pb.kind == 0 && pa.byte_2 != 0 && pa.byte_1 == pb.byte_1 && pa.byte_2 == pb.byte_2;
 }
 
 a_type* proxy_class_for_template_param(a_type* param_type) {

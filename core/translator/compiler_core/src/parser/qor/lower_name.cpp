@@ -729,6 +729,126 @@ void encode_literal(a_mangling_context& ctx, const std::string& text) {
 void encode_function_name(a_mangling_context& ctx, a_routine* routine, a_boolean name_only);
 void encode_member_variable_name(a_mangling_context& ctx, a_variable* variable);
 
+// The code of an operator of a value-dependent expression.
+const char* mangled_expr_operator_name(unsigned op) {
+    switch (op) {
+    case 1:
+    case 2:
+    case 137:
+        return "mi";
+    case 3:
+        return "pl";
+    case 4:
+        return "nt";
+    case 13:
+        return "co";
+    case 5:
+    case 12:
+        return "cs";
+    case 28:
+    case 41:
+    case 142:
+        return "pl";
+    case 29:
+    case 42:
+    case 143:
+        return "mi";
+    case 30:
+    case 43:
+    case 144:
+        return "ml";
+    case 31:
+    case 44:
+    case 145:
+        return "dv";
+    case 74:
+        return "md";
+    case 32:
+    case 45:
+    case 146:
+        return "eq";
+    case 33:
+    case 46:
+    case 147:
+        return "ne";
+    case 34:
+    case 47:
+    case 148:
+        return "gt";
+    case 35:
+    case 48:
+    case 149:
+        return "lt";
+    case 36:
+    case 49:
+    case 150:
+        return "ge";
+    case 37:
+    case 50:
+    case 151:
+        return "le";
+    case 38:
+    case 51:
+    case 152:
+        return "mn";
+    case 39:
+    case 52:
+    case 153:
+        return "mx";
+    case 116:
+        return "ls";
+    case 117:
+        return "rs";
+    case 118:
+        return "ad";
+    case 119:
+        return "or";
+    case 120:
+        return "er";
+    case 121:
+        return "cm";
+    case 125:
+        return "aa";
+    case 126:
+        return "oo";
+    case 127:
+        return "qs";
+    default:
+        mangling_error("mangled_expr_operator_name: bad operator");
+    }
+}
+
+// A value-dependent expression: 'O', the operator's code, a cast's target
+// type, the operand count, the operands, 'O'.
+void encode_expression(a_mangling_context& ctx, an_expr_node* expr) {
+    if (expr != nullptr && expr->kind == enk_constant) {
+        a_constant* value = expr->variant.constant;
+        if (value->kind != ck_address && value->kind != ck_template_param) {
+            add_char(ctx, 'C');
+            encode_type(ctx, value->type);
+        }
+        encode_constant_literal(ctx, value);
+        return;
+    }
+    if (expr == nullptr || expr->kind != enk_operation)
+        mangling_error("mangled_encoding_for_expression: bad kind");
+    int count = 0;
+    for (an_expr_node* e = expr->variant.operation.operands; e != nullptr; e = e->next)
+        ++count;
+    unsigned op = expr->variant.operation.op;
+    const char* code = mangled_expr_operator_name(op);
+    add_char(ctx, 'O');
+    add_text(ctx, code);
+    if (op == 5 || op == 12)
+        encode_type(ctx, expr->type);
+    add_unsigned(ctx, (unsigned long)(count > 9 ? 9 : count));
+    int written = 0;
+    for (an_expr_node* e = expr->variant.operation.operands; e != nullptr && written < 9;
+         e = e->next, ++written)
+        encode_expression(ctx, e);
+    add_char(ctx, 'O');
+}
+
 void encode_constant_literal(a_mangling_context& ctx, a_constant* constant) {
     switch (constant->kind) {
     case ck_address: {
@@ -823,6 +943,31 @@ void encode_constant_literal(a_mangling_context& ctx, a_constant* constant) {
                     return;
                 }
             }
+        }
+        if (constant->variant.template_param.kind == 1) {
+            encode_expression(ctx, constant->variant.template_param.operand_1.expr);
+            return;
+        }
+        if (constant->variant.template_param.kind == 4) {
+            // A cast of a parameter value: "Ocs", the target type, '1', the
+            // value, 'O'; only the value when the target is a parameter type.
+            a_constant* value = constant->variant.template_param.operand_1.constant;
+            a_type* target = constant->type != nullptr ? skip_typerefs(constant->type) : nullptr;
+            if (target != nullptr && target->kind == tk_template_param &&
+                target->variant.template_param.kind == 0) {
+                encode_constant_literal(ctx, value);
+                return;
+            }
+            add_text(ctx, "Ocs");
+            encode_type(ctx, constant->type);
+            add_char(ctx, '1');
+            if (value->kind != ck_address && value->kind != ck_template_param) {
+                add_char(ctx, 'C');
+                encode_type(ctx, value->type);
+            }
+            encode_constant_literal(ctx, value);
+            add_char(ctx, 'O');
+            return;
         }
         mangling_error("literal_representation: bad template param kind");
     default:

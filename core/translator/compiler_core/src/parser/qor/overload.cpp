@@ -132,9 +132,22 @@ a_boolean both_pointers(a_type* a, a_type* b) {
     return is_pointer_type(a) && is_pointer_type(b);
 }
 
+// The memory a pointer made to an object of the type points into: the
+// target moves a byte memory's objects into its word variant then.
+unsigned pointer_memory_of(a_type* pointee) {
+    a_type* pointed = vyr_pointer_type_processing(pointee, 0);
+    if (pointed == nullptr || is_error_type(pointed))
+        return 0;
+    return memory_attribute_index(accumulated_type_qualifiers(pointed, TRUE));
+}
+
 // The pointed-to memories differ although the conversion is possible: the
 // target does not take them as compatible, or the pointed-to types differ in
-// their memory alone (a byte memory and its word variant differ too).
+// their memory alone (a byte memory and its word variant differ too). A
+// pointer into a byte memory is no change where the target points to that
+// memory's objects through the wanted memory (its word variant): the
+// address of a local is either pointer, depending on whether a field of an
+// object in the local's memory was selected before.
 void note_memory_change(a_type* source, a_type* target, a_conversion_info* info) {
     if (!both_pointers(source, target))
         return;
@@ -144,6 +157,8 @@ void note_memory_change(a_type* source, a_type* target, a_conversion_info* info)
     a_type* tp = type_pointed_to(t);
     unsigned from = memory_attribute_index(accumulated_type_qualifiers(sp, TRUE));
     unsigned to = memory_attribute_index(accumulated_type_qualifiers(tp, TRUE));
+    if (from != 0 && to != 0 && from != to && pointer_memory_of(sp) == to)
+        return;
     if (!vyr_pointed_to_memory_compatible(s, t) ||
         (from != 0 && to != 0 && from != to &&
          f_types_are_compatible(sp, tp,
@@ -503,8 +518,9 @@ a_boolean call_arguments_fit(an_operand_list_entry* arguments, a_routine_type_su
             return ellipsis;
         param = param->next;
     }
+    // A template's default arguments may still be cached tokens.
     for (; param != nullptr; param = param->next)
-        if (!(param->flags2 & pf2_has_default_arg))
+        if (!has_default_arg(param))
             return FALSE;
     return TRUE;
 }

@@ -235,8 +235,10 @@ a_boolean deduce_from_call_argument(a_type* param_type, an_operand* argument, a_
         // when a reference to it in the default memory binds it.
         a = minimize_target_attributes(a);
         adjust_deduction_memory_attributes(&referred, &a, FALSE);
-        // A reference to a more qualified type binds the argument.
-        if (deduce_template_args_from_types(a, referred, args, params, dtao_qualification))
+        // A reference to a more qualified type binds the argument, and a
+        // reference to a base class instance binds a derived object.
+        if (deduce_template_args_from_types(a, referred, args, params,
+                                            dtao_qualification | dtao_derived_to_base))
             return TRUE;
         return deduce_from_pointer_types(a, referred, args, params, 0);
     }
@@ -263,8 +265,30 @@ a_boolean deduce_from_call_argument(a_type* param_type, an_operand* argument, a_
         adjust_deduction_memory_attributes(&adjusted_param, &adjusted_arg, FALSE);
         if (deduce_template_args_from_types(adjusted_arg, adjusted_param, args, params, 0))
             return TRUE;
+        // A pointer to a (more qualified) base class instance takes a
+        // pointer to a derived object.
+        a_type* pointed_class = skip_typerefs(adjusted_arg);
+        if (is_class_kind_type(pointed_class) &&
+            deduce_template_args_from_types(adjusted_arg, adjusted_param, args, params,
+                                            dtao_qualification | dtao_derived_to_base))
+            return TRUE;
     }
-    if (deduce_template_args_from_types(a, param_unq, args, params, 0))
+    // A pointer to a member: the memory the member lives in (that of its
+    // object) is no part of the deduced member type.
+    a_type* as = skip_typerefs(a);
+    a_type* ps = skip_typerefs(param_unq);
+    if (as->kind == tk_ptr_to_member && ps->kind == tk_ptr_to_member) {
+        a_type* member_param = ps->variant.ptr_to_member.type;
+        a_type* member_arg = minimize_target_attributes(as->variant.ptr_to_member.type);
+        adjust_deduction_memory_attributes(&member_param, &member_arg, FALSE);
+        if (deduce_template_args_from_types(member_arg, member_param, args, params,
+                                            dtao_qualification) &&
+            deduce_template_args_from_types(as->variant.ptr_to_member.class_type,
+                                            ps->variant.ptr_to_member.class_type, args, params, 0))
+            return TRUE;
+    }
+    // A class instance parameter takes an object of a derived class too.
+    if (deduce_template_args_from_types(a, param_unq, args, params, dtao_derived_to_base))
         return TRUE;
     a_type* s = skip_typerefs(a);
     if (is_plain_pointer(s) || s->kind == tk_ptr_to_member)
@@ -323,7 +347,7 @@ a_type* function_template_call_argument_deduction(a_type* prototype_type,
     if (arg != nullptr && !(extra->flags3 & rtf3_has_ellipsis))
         internal_error("function_template_call_argument_deduction: missing ellipsis");
     for (; param != nullptr; param = param->next)
-        if (!(param->flags2 & pf2_has_default_arg))
+        if (!has_default_arg(param))
             internal_error("function_template_call_argument_deduction: missing default arg expr");
     return deduce_and_specialize_function_template(
         *deduced, function_template, function_template->variant.template_info->param_list);

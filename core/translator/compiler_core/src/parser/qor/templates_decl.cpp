@@ -144,7 +144,7 @@ template_param_record* scan_type_param(int position, int level) {
 }
 
 // A declaration of a value parameter: int N, long N = 3.
-template_param_record* scan_nontype_param(int position) {
+template_param_record* scan_nontype_param(int position, int level) {
     a_source_position start = curr_token_pos;
     a_decl_spec_result result = 0;
     a_storage_class storage_class = sc_unspecified;
@@ -181,6 +181,10 @@ template_param_record* scan_nontype_param(int position) {
     a_constant* constant = alloc_constant(ck_template_param);
     constant->type = type;
     constant->variant.template_param.kind = 0;
+    // The parameter is known by its position and level: two templates'
+    // parameters at the same place stand for one another.
+    constant->variant.template_param.byte_1 = uint8_t(position);
+    constant->variant.template_param.byte_2 = uint8_t(level);
     locator.symbol = nullptr;
     a_symbol* symbol =
         declare_param_symbol(sk_constant, locator.header != nullptr ? &locator : nullptr, start);
@@ -314,7 +318,7 @@ void scan_template_param_list(template_param_list* list, int level) {
             record = scan_template_template_param(position, level);
         }
         if (record == nullptr)
-            record = scan_nontype_param(position);
+            record = scan_nontype_param(position, level);
         append_param(list, record);
         if (curr_token == tok_comma) {
             get_token();

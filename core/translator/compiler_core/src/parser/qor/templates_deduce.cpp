@@ -5,6 +5,7 @@
 #include "parser/qor/templates.h"
 
 #include "parser/qor/error.h"
+#include "parser/qor/folding.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/symbol_tbl.h"
@@ -73,7 +74,45 @@ a_boolean same_types(a_type* a, a_type* b) {
 }
 
 a_boolean deduce_constant(a_constant* concrete, a_constant* pattern, a_template_arg** args,
+                          template_param_list* params);
+
+// A parameter converted to the type of the value it gives (a parameter
+// typed by another parameter, passed to a template whose parameter has a
+// type of its own): the parameter's type deduces from the concrete
+// value's, and the parameter takes the value converted to its type.
+a_boolean deduce_converted_constant(a_constant* concrete, a_constant* pattern,
+                                    a_template_arg** args, template_param_list* params) {
+    a_constant* inner = pattern->variant.template_param.operand_1.constant;
+    if (param_of_constant(inner, params) == nullptr)
+        return TRUE; // another parameter's value: nothing to deduce
+    if (concrete == nullptr || concrete->kind != ck_integer || concrete->type == nullptr ||
+        inner->type == nullptr)
+        return FALSE;
+    if (!deduce_template_args_from_types(concrete->type, inner->type, args, params, 0))
+        return FALSE;
+    if (type_contains_template_param(inner->type) || same_types(inner->type, concrete->type))
+        return deduce_constant(concrete, inner, args, params);
+    if (!is_integer_type(inner->type))
+        return FALSE;
+    a_constant value;
+    copy_constant(concrete, &value);
+    a_boolean not_folded = FALSE;
+    a_source_position position = curr_token_pos;
+    type_change_constant(&value, inner->type, TRUE, TRUE, TRUE, FALSE, FALSE, &not_folded,
+                         &position);
+    if (not_folded)
+        return FALSE;
+    return deduce_constant(alloc_shareable_constant(&value), inner, args, params);
+}
+
+a_boolean deduce_constant(a_constant* concrete, a_constant* pattern, a_template_arg** args,
                           template_param_list* params) {
+    if (pattern != nullptr && pattern->kind == ck_template_param &&
+        pattern->variant.template_param.kind == 4 &&
+        pattern->variant.template_param.operand_1.constant != nullptr &&
+        pattern->variant.template_param.operand_1.constant->kind == ck_template_param &&
+        pattern->variant.template_param.operand_1.constant->variant.template_param.kind == 0)
+        return deduce_converted_constant(concrete, pattern, args, params);
     template_param_record* param = param_of_constant(pattern, params);
     if (param == nullptr)
         return concrete == pattern || (concrete != nullptr && pattern != nullptr &&
@@ -216,6 +255,37 @@ a_boolean deduce_class(a_type* concrete, a_type* pattern, a_template_arg** args,
     if (!template_arg_list_is_dependent(pe->template_args_1))
         return same_types(concrete, pattern);
     return deduce_arg_lists(ce->template_args_1, pe->template_args_1, args, params, options);
+}
+
+// A class instance pattern matched by a base class of the concrete class:
+// each base is tried with a scratch copy of the arguments, and exactly one
+// matching base deduces for real.
+a_boolean deduce_from_base_class(a_type* concrete, a_type* pattern, a_template_arg** args,
+                                 template_param_list* params) {
+    if (template_symbol_for_class_instance(pattern) == nullptr)
+        return FALSE;
+    if (concrete->flags & tf_incomplete) {
+        if (language_dialect == ld_cplusplus)
+            instantiate_template_class_if_needed(concrete);
+        if (concrete->flags & tf_incomplete)
+            return FALSE;
+    }
+    a_type* found = nullptr;
+    for (a_base_class* base = concrete->variant.class_struct_union.extra_info->base_classes;
+         base != nullptr; base = base->next) {
+        a_type* type = skip_typerefs(base->type);
+        if (type == found)
+            continue;
+        a_template_arg* scratch = copy_template_arg_list(*args);
+        a_boolean match = deduce_class(type, pattern, &scratch, params, 0);
+        free_template_arg_list(scratch);
+        if (!match)
+            continue;
+        if (found != nullptr)
+            return FALSE; // two bases match
+        found = type;
+    }
+    return found != nullptr && deduce_class(found, pattern, args, params, 0);
 }
 
 a_boolean deduce_arg_lists(a_template_arg* concrete, a_template_arg* pattern, a_template_arg** args,
@@ -376,7 +446,9 @@ a_boolean deduce_template_args_from_types(a_type* concrete, a_type* pattern, a_t
     case tk_class:
     case tk_struct:
     case tk_union:
-        return deduce_class(c, p, args, params, options);
+        if (deduce_class(c, p, args, params, options & ~dtao_derived_to_base))
+            return TRUE;
+        return (options & dtao_derived_to_base) && deduce_from_base_class(c, p, args, params);
     default:
         return same_types(c, p);
     }

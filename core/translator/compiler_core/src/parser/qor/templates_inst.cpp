@@ -66,6 +66,14 @@ int param_constant_position(a_constant* constant, template_param_list* list) {
         if (p->symbol == symbol)
             return p->position;
     }
+    // A parameter of another template at the same position and level (a
+    // dependent type made for an earlier template is shared).
+    for (template_param_record* p = list != nullptr ? list->parameters : nullptr; p != nullptr;
+         p = p->next) {
+        if (p->symbol->kind == sk_constant && p->variant.constant != nullptr &&
+            constants_for_same_template_param(p->variant.constant, constant))
+            return p->position;
+    }
     return 0;
 }
 
@@ -355,6 +363,26 @@ a_type* substitute_type(a_type* type, a_template_arg* args, template_param_list*
         if (qualifiers_are_empty(qualifiers) || skip_typerefs(result)->kind == tk_routine)
             return result;
         return make_qualified_type(result, qualifiers);
+    }
+    case tk_ptr_to_member: {
+        a_type* member = type->variant.ptr_to_member.type;
+        a_type* owner = type->variant.ptr_to_member.class_type;
+        a_type* new_member = substitute_type(member, args, list, level, position, options, error);
+        a_type* new_owner = substitute_type(owner, args, list, level, position, options, error);
+        if (*error)
+            return get_error_type();
+        if (new_member == member && new_owner == owner)
+            return type;
+        if (!is_class_kind_type(skip_typerefs(new_owner)) || is_reference_type(new_member)) {
+            *error = TRUE;
+            return get_error_type();
+        }
+        a_type* result = make_ptr_to_member_type(new_member, skip_typerefs(new_owner));
+        if (result == nullptr) {
+            *error = TRUE;
+            return get_error_type();
+        }
+        return result;
     }
     default:
         return type;
