@@ -661,7 +661,9 @@ a_variable* construction_vtbl(a_type* m, a_type* x, uint64_t x_offset, a_base_cl
     set_variable_referenced_flags(table);
     a_memory_region saved = no_region;
     switch_to_file_scope_region(&saved);
-    std::vector<a_constant*> entries = table_entries_start(m);
+    // While X's part is built or destroyed it is the complete object that
+    // dynamic casts and typeid see: the table names X's record, not M's.
+    std::vector<a_constant*> entries = table_entries_start(class_type_of(x));
     fill_virtual_function_table(x, base, &entries, [m, x_offset](a_base_class* b) {
         return offset_in_object(m, x_offset, b);
     });
