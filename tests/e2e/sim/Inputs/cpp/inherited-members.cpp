@@ -2,7 +2,8 @@
 // objects (the object's qualifiers choosing among them), pointers to members
 // chosen from an inherited set by their type, static member functions found
 // through two subobjects of one base class, and comparisons of pointers to a
-// class and to its base that differ in their qualifiers. Returns 0 when
+// class and to its base that differ in their qualifiers, and a class
+// template whose member overrides its base's virtual function. Returns 0 when
 // every check holds, else the number of the first that failed.
 
 struct Counter {
@@ -42,6 +43,14 @@ struct Base {
 };
 struct Derived : Base {
     int j;
+};
+
+struct Shape {
+    virtual int area() const { return 0; }
+};
+template <class T> struct Square : Shape {
+    T side;
+    int area() const { return side * side; }
 };
 
 int failed;
@@ -92,5 +101,10 @@ int main() {
     Derived* const* p = 0;
     const Derived** q = 0;
     check(14, p == q);
+
+    Square<int> square;
+    square.side = 3;
+    const Shape& shape = square;
+    check(15, shape.area() == 9);
     return failed;
 }
