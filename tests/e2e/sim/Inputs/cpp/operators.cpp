@@ -1,10 +1,13 @@
 // Operators on class and enumeration operands: non-member and member
 // operator functions, the built-in operator on a class converted by its
 // conversion function, an operator function that replaces the built-in one
-// for enumerations, subscripts, calls of class objects, the "->" chain,
+// for enumerations, subscripts, calls of class objects (with no arguments
+// too, of a union member), the "->" chain,
 // postfix increments and "?:" on class objects. main returns 0 when every
 // result is right, else the number of the first check that failed.
-#define CHECK(n, cond) if (!(cond)) return n
+#define CHECK(n, cond)                                                                             \
+    if (!(cond))                                                                                   \
+    return n
 
 struct P {
     int x;
@@ -25,7 +28,7 @@ P operator-(P a) {
     return r;
 }
 
-bool operator<(const P &a, const P &b) {
+bool operator<(const P& a, const P& b) {
     return a.x < b.x || (a.x == b.x && a.y < b.y);
 }
 
@@ -44,7 +47,7 @@ E operator|(E a, E b) {
 
 struct V {
     int v[4];
-    int &operator[](int i) { return v[i]; }
+    int& operator[](int i) { return v[i]; }
 };
 
 struct O {
@@ -52,19 +55,29 @@ struct O {
     int operator()(int a, int b) { return base + a * 10 + b; }
 };
 
+// A call operator without parameters, also of a union member.
+struct Ticker {
+    int count;
+    int operator()() { return ++count; }
+};
+union TickerCell {
+    Ticker ticker;
+    int raw;
+};
+
 struct Target {
     int x;
 };
 
 struct Handle {
-    Target *target;
-    Target *operator->() { return target; }
+    Target* target;
+    Target* operator->() { return target; }
 };
 
 struct Counter {
     int n;
     int posts;
-    Counter &operator++() {
+    Counter& operator++() {
         ++n;
         return *this;
     }
@@ -167,5 +180,10 @@ int main() {
     CHECK(22, picked == 100000L);
     picked = !pick ? small : wide;
     CHECK(23, picked == -3L);
+
+    TickerCell cell;
+    cell.raw = 5;
+    cell.ticker();
+    CHECK(24, cell.ticker() == 7 && cell.raw == 7);
     return 0;
 }
