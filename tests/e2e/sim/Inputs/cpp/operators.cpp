@@ -1,7 +1,8 @@
 // Operators on class and enumeration operands: non-member and member
 // operator functions, the built-in operator on a class converted by its
 // conversion function, an operator function that replaces the built-in one
-// for enumerations, subscripts, calls of class objects, the "->" chain,
+// for enumerations, subscripts, calls of class objects (with no arguments
+// too, of a union member), the "->" chain,
 // postfix increments and "?:" on class objects. main returns 0 when every
 // result is right, else the number of the first check that failed.
 #define CHECK(n, cond)                                                                             \
@@ -54,6 +55,16 @@ struct O {
     int operator()(int a, int b) { return base + a * 10 + b; }
     // Without parameters of its own.
     int operator()() const { return base + 1; }
+};
+
+// A call operator without parameters, also of a union member.
+struct Ticker {
+    int count;
+    int operator()() { return ++count; }
+};
+union TickerCell {
+    Ticker ticker;
+    int raw;
 };
 
 struct Target {
@@ -173,5 +184,10 @@ int main() {
     CHECK(23, picked == -3L);
     const O& co = o;
     CHECK(24, co() == 1001);
+
+    TickerCell cell;
+    cell.raw = 5;
+    cell.ticker();
+    CHECK(25, cell.ticker() == 7 && cell.raw == 7);
     return 0;
 }

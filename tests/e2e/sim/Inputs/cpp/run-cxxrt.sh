@@ -13,7 +13,7 @@
 # give -DOWN_OPERATOR_NEW (the program defines its own). The
 # runtime's objects come first: the simulator places code from address 0, and
 # a routine of the program there would have the address of a null routine
-# pointer.
+# pointer. The runtime is compiled at -z9 unless RTLEVEL gives another level.
 yemmaxq=$1 maxqsim=$2 runtime=$3 work=$4 program=$5 core=$6
 shift 6
 here=$(dirname "$0")
@@ -53,7 +53,8 @@ own_new=
 case " $* " in *" -DOWN_OPERATOR_NEW "*) own_new=yes ;; esac
 # The runtime's objects depend only on the core and the data model: they are
 # compiled once per work directory and kept for the programs run after.
-rtdir="$work/cxxrt$(echo "$core_option $model_option" | tr -d ' =-')"
+rtlevel=${RTLEVEL:--z9}
+rtdir="$work/cxxrt$(echo "$core_option $model_option $rtlevel" | tr -d ' =-')"
 mkdir -p "$rtdir"
 for source in "$libc"/*.c; do
     if [ -n "$own_new" ] && [ "$(basename "$source")" = operator-new.c ]; then
@@ -61,7 +62,7 @@ for source in "$libc"/*.c; do
     fi
     object="$rtdir/rt-$(basename "$source" .c).r66"
     if [ ! -f "$object" ] &&
-        ! "$yemmaxq" -e $core_option $model_option -z9 "$source" -o "$object" > "$rtdir/compile.log" 2>&1; then
+        ! "$yemmaxq" -e $core_option $model_option $rtlevel "$source" -o "$object" > "$rtdir/compile.log" 2>&1; then
         echo "$(basename "$source") $core: compile failed"
         exit 1
     fi

@@ -521,6 +521,20 @@ void redeclare_member_class(a_symbol* tag_symbol, identifier_locator* locator, a
         warning_at(1028, &locator->position);
 }
 
+// A member class of a local class may be defined in the block that holds
+// the local class.
+static a_boolean member_of_local_class_of_scope(a_symbol* tag_symbol, int depth) {
+    a_symbol* outer = tag_symbol;
+    while (outer->flags & sf_parent_is_class) {
+        a_type* parent = outer->parent.class_type;
+        if (parent == nullptr || parent->source_corresp.symbol == nullptr)
+            return FALSE;
+        outer = parent->source_corresp.symbol;
+    }
+    return outer != tag_symbol && depth > 0 && function_scope_depth != -1 &&
+           depth >= function_scope_depth && outer->scope_number == scope_stack[depth].number;
+}
+
 } // namespace
 
 a_boolean class_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend,
@@ -637,7 +651,8 @@ a_boolean class_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend
             locator.state_flags |= ilsf_erroneous;
         } else if (is_definition && cplusplus && (locator.name_flags & ilnf_qualified) &&
                    !symbol_declared_in_scope(tag_symbol, decl_scope_depth) &&
-                   scope_stack[decl_scope_depth].kind != ssk_class) {
+                   scope_stack[decl_scope_depth].kind != ssk_class &&
+                   !member_of_local_class_of_scope(tag_symbol, decl_scope_depth)) {
             error_at_sym(551, &locator.position, tag_symbol);
         }
         if (tag_symbol != nullptr && cplusplus)

@@ -305,6 +305,10 @@ a_boolean scan_class_definition(a_type* class_type, int type_list_depth, int dec
         // A class of a template's definition is never laid out; its members
         // are found through it from now on.
         class_type->flags &= uint8_t(~tf_incomplete);
+    if (state.hidden_virtual_candidates != nullptr) {
+        discard_hidden_virtuals(state.hidden_virtual_candidates);
+        state.hidden_virtual_candidates = nullptr;
+    }
     if (supplement != nullptr)
         supplement->member_list = list_tails_of_level(class_level())->symbols;
     pop_scope();

@@ -135,6 +135,9 @@ void mark_primary_path_entries(a_type* class_type);
 void check_ambiguous_overrides(a_type* class_type);
 void determine_abstract_class(a_type* class_type);
 void report_hidden_virtuals(void* records, a_symbol* class_symbol);
+// Returns the candidate records of a class that is not completed (a class of a
+// template's definition) to their free list.
+void discard_hidden_virtuals(void* records);
 void virtual_functions_reset();
 // A member declaration in an instantiation or a template parser call.
 void scan_member_template_declaration(a_class_definition_state* state);

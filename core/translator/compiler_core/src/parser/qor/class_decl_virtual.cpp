@@ -648,6 +648,11 @@ void report_hidden_virtuals(void* records, a_symbol* class_symbol) {
             internal_error("report_hidden_virtuals: more overrides than virtual functions");
         }
     }
+    discard_hidden_virtuals(head);
+}
+
+void discard_hidden_virtuals(void* records) {
+    auto* head = static_cast<a_hidden_virtual_record*>(records);
     while (head != nullptr) {
         a_hidden_virtual_record* next = head->next;
         head->hiding.clear();

@@ -160,6 +160,10 @@ void find_prior_declaration(a_decl_linkage_info* info) {
             return FALSE;
         if (!is_variable_symbol(f) && !is_routine_symbol(f) && f->kind != sk_overloaded_function &&
             f->kind != sk_function_template) {
+            // A class or enumeration name is hidden by an object or function
+            // of its scope, which does not redeclare it.
+            if (f->kind == sk_class_or_struct || f->kind == sk_union || f->kind == sk_enum)
+                return FALSE;
             // Another kind of symbol in the target scope is still the
             // earlier declaration of the name.
             if (symbol->scope_number == target_number && info->prior == nullptr &&

@@ -640,8 +640,11 @@ a_boolean check_operator_function_params(a_type* routine_type, a_type* class_typ
                 t->kind == tk_error)
                 class_param = TRUE;
         }
-        if (kind == op_call && count > 0) {
-            // "this" is the parameter a member "()" needs.
+        // "this" is the first parameter of a member operator(), which may
+        // take nothing else.
+        if (kind == op_call && has_this && extra->param_type_list == nullptr &&
+            !(extra->flags3 & rtf3_has_ellipsis)) {
+            ok = TRUE;
         } else if (is_allocation_kind(kind) || kind == op_call) {
             ok = check_allocation_params(extra, class_type, kind, locator);
             if (ok && is_allocation_kind(kind))

@@ -245,6 +245,17 @@ a_type* scan_typeof_operator() {
         type = expression.type;
         if (gnu_c_mode && operand_designated_variable(&expression) == nullptr)
             type = unqualified_type(type);
+        // The memory a C++ variable was placed in belongs to the object, not
+        // to the type typeof names (a class member of that type takes the
+        // class's memory).
+        if (language_dialect == ld_cplusplus &&
+            operand_designated_variable(&expression) != nullptr) {
+            a_type_qualifier_set q = accumulated_type_qualifiers(type, FALSE);
+            a_type_qualifier_set kept =
+                remove_type_qualifiers(q, tq_memory_attribute | tq_extended_attributes);
+            if (!qualifier_sets_equal(q, kept))
+                type = f_make_qualified_type(skip_typerefs(type), kept);
+        }
         discard_operand(&expression);
     }
     pop_expr_stack();

@@ -673,6 +673,35 @@ a_boolean composite_pointer_type(an_operand* operand1, an_operand* operand2,
         if (result != nullptr)
             info.diagnostic = 42;
     }
+    if (result == nullptr && cplusplus && pointer1 && pointer2 &&
+        is_class_kind_type(skip_typerefs(type_pointed_to(type1))) &&
+        is_class_kind_type(skip_typerefs(type_pointed_to(type2)))) {
+        // A pointer to a class against a pointer to its base, each with
+        // qualifiers the other lacks (A * against const B *): the pointer to
+        // the base with the qualifiers of both.
+        const unsigned cv = tq_const | tq_volatile;
+        a_type_qualifier_set both = keep_type_qualifiers(
+            merge_type_qualifiers(accumulated_type_qualifiers(type_pointed_to(type1), FALSE),
+                                  accumulated_type_qualifiers(type_pointed_to(type2), FALSE)),
+            cv);
+        auto qualified = [&](a_type* pointer) {
+            a_type* pointed = type_pointed_to(pointer);
+            a_type_qualifier_set present =
+                keep_type_qualifiers(accumulated_type_qualifiers(pointed, FALSE), cv);
+            if (qualifier_sets_equal(present, both))
+                return pointer;
+            return make_pointer_type(
+                make_qualified_type(pointed, qualifier_set_difference(present, both)));
+        };
+        a_type* to1 = qualified(type1);
+        a_type* to2 = qualified(type2);
+        if (try_pointer_conversion(operand2, to1, FALSE, &info) && info.diagnostic == 0)
+            result = info.result_type != nullptr ? info.result_type : to1;
+        else if (try_pointer_conversion(operand1, to2, FALSE, &info) && info.diagnostic == 0)
+            result = info.result_type != nullptr ? info.result_type : to2;
+        else
+            clear_conversion_info(&info);
+    }
     if (result == nullptr) {
         error_at_type2(42, position, type1, type2);
         *type_out = get_error_type();

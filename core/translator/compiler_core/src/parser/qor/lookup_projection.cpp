@@ -97,8 +97,15 @@ a_boolean belongs_to_subobject(a_symbol* symbol) {
     a_symbol* f = fundamental_symbol(symbol);
     if (f->kind == sk_field)
         return TRUE;
-    if (f->kind == sk_member_function)
-        return f->variant.routine.ptr != nullptr && f->variant.routine.ptr->storage_kind != 1;
+    // A static member function has no this class: it is no subobject's.
+    if (f->kind == sk_member_function) {
+        a_routine* routine = f->variant.routine.ptr;
+        if (routine == nullptr || routine->storage_kind == 1)
+            return FALSE;
+        a_type* type = skip_typerefs(routine->type);
+        return type->kind != tk_routine || type->variant.routine.extra_info == nullptr ||
+               type->variant.routine.extra_info->this_class != nullptr;
+    }
     if (f->kind == sk_overloaded_function) {
         for (a_symbol* m = f->variant.overloaded_function.first; m != nullptr; m = m->next)
             if (belongs_to_subobject(m))

@@ -3,6 +3,7 @@
 // of bases, and the identity object that tells types apart across units.
 
 #include "parser/qor/lower_eh.h"
+#include "parser/qor/trans_unit.h"
 
 #include "parser/PaTargetHooks.h"
 #include "parser/qor/decl_inits.h"
@@ -1048,6 +1049,14 @@ void lower_function_eh_setup(a_scope* routine_scope) {
 
 void lower_eh_one_time_init() {
     register_runtime_routine_cell(&get_typeid_routine);
+    // Each unit keeps its own record types: the bodies of all units are
+    // lowered in the primary unit once the units are merged.
+    for (a_type** cell :
+         {&type_info_record, &xxx_type_info_record, &base_class_spec_record, &eh_stack_entry_record,
+          &try_block_record, &function_record, &eh_variant_union, &catch_entry_record,
+          &region_entry_record, &array_entry_record})
+        f_register_trans_unit_variable(cell, sizeof *cell, 0);
+    f_register_trans_unit_variable(&type_info_vtbl, sizeof type_info_vtbl, 0);
     for (a_routine** cell :
          {&setjmp_routine, &throw_setup_routine, &throw_setup_ptr_routine,
           &throw_setup_dtor_routine, &throw_routine, &rethrow_routine, &exception_caught_routine,
@@ -1061,8 +1070,10 @@ void lower_eh_init_for_trans_unit() {
     xxx_type_info_record = nullptr;
     base_class_spec_record = nullptr;
     type_info_vtbl = nullptr;
-    type_info_variables.clear();
-    emitted_records.clear();
+    if (curr_trans_unit == nullptr || curr_trans_unit == primary_trans_unit) {
+        type_info_variables.clear();
+        emitted_records.clear();
+    }
     eh_stack_entry_record = nullptr;
     try_block_record = nullptr;
     function_record = nullptr;

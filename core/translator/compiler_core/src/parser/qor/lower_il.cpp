@@ -476,6 +476,7 @@ void lower_il_one_time_init() {
     lower_eh_one_time_init();
     lower_il_expr_one_time_init();
     lower_ptrmem_one_time_init();
+    lower_vtbl_one_time_init();
 }
 
 void lower_il_reset() {

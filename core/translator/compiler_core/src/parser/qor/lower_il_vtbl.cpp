@@ -5,6 +5,7 @@
 // with the construction tables of classes with virtual bases.
 
 #include "parser/qor/lower_il_vtbl.h"
+#include "parser/qor/trans_unit.h"
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/PaTargetHooks.h"
@@ -661,7 +662,9 @@ a_variable* construction_vtbl(a_type* m, a_type* x, uint64_t x_offset, a_base_cl
     set_variable_referenced_flags(table);
     a_memory_region saved = no_region;
     switch_to_file_scope_region(&saved);
-    std::vector<a_constant*> entries = table_entries_start(m);
+    // While X's part is built or destroyed it is the complete object that
+    // dynamic casts and typeid see: the table names X's record, not M's.
+    std::vector<a_constant*> entries = table_entries_start(class_type_of(x));
     fill_virtual_function_table(x, base, &entries, [m, x_offset](a_base_class* b) {
         return offset_in_object(m, x_offset, b);
     });
@@ -1266,11 +1269,22 @@ void insert_vtbl_pointer_settings(a_variable* this_param, a_type* class_type,
     }
 }
 
+// Each unit keeps its own entry types: the bodies of all units are lowered
+// in the primary unit once the units are merged. The tables are keyed by
+// the classes and routines of every unit and live until the next run.
+void lower_vtbl_one_time_init() {
+    for (a_type** cell : {&entry_type, &entry_pointer_type, &entry_pointer_pointer_type})
+        f_register_trans_unit_variable(cell, sizeof *cell, 0);
+    f_register_trans_unit_variable(&pure_virtual_called, sizeof pure_virtual_called, 0);
+}
+
 void lower_vtbl_init_for_trans_unit() {
     entry_type = nullptr;
     entry_pointer_type = nullptr;
     entry_pointer_pointer_type = nullptr;
     pure_virtual_called = nullptr;
+    if (curr_trans_unit != nullptr && curr_trans_unit != primary_trans_unit)
+        return;
     class_tables.clear();
     thunks.clear();
     construction_shapes.clear();

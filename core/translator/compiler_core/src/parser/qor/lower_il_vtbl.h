@@ -106,4 +106,5 @@ void insert_construction_table_choice(a_variable* table_pointer, a_type* class_t
 an_expr_node* construction_table_entry(a_variable* table_pointer, int first);
 an_expr_node* construction_table_start(a_variable* table);
 
+void lower_vtbl_one_time_init();
 void lower_vtbl_init_for_trans_unit();

@@ -1334,9 +1334,13 @@ void add_candidates_from_symbol(an_operand_list_entry* arguments, a_symbol* symb
         add(symbol, TRUE, TRUE);
         return;
     }
-    // An inherited set is found as a projection of the base's set.
-    a_symbol* set = symbol->kind == sk_projection ? fundamental_symbol(symbol) : symbol;
-    if (set != nullptr && set->kind == sk_overloaded_function) {
+    // A base's overload set seen from a derived class: its members are the
+    // candidates (an ambiguous one stays whole, for its diagnostic).
+    a_symbol* set = symbol;
+    if (set->kind == sk_projection && !symbol_is_ambiguous(set) &&
+        fundamental_symbol(set)->kind == sk_overloaded_function)
+        set = fundamental_symbol(set);
+    if (set->kind == sk_overloaded_function) {
         for (a_symbol* member = set->variant.overloaded_function.first; member != nullptr;
              member = member->next)
             add(member, FALSE, skip_instantiation_point_check);
@@ -1815,8 +1819,9 @@ a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean expli
             is_member = FALSE;
         if (member_class == nullptr)
             return !is_member;
-        return is_member &&
-               identical_types(f_skip_typerefs(symbol_parent_class(function)), member_class);
+        // A member of a base converts to a pointer to member of the class.
+        return is_member && same_or_base_class_type(member_class,
+                                                    f_skip_typerefs(symbol_parent_class(function)));
     };
     auto usable = [&](a_symbol* member) -> a_symbol* {
         if (!is_member_symbol(member) && is_set &&
