@@ -641,9 +641,8 @@ a_boolean check_operator_function_params(a_type* routine_type, a_type* class_typ
                 class_param = TRUE;
         }
         // "this" is the first parameter of a member operator(), which may
-        // take nothing else.
-        if (kind == op_call && has_this && extra->param_type_list == nullptr &&
-            !(extra->flags3 & rtf3_has_ellipsis)) {
+        // take nothing else, or only "...".
+        if (kind == op_call && count > 0) {
             ok = TRUE;
         } else if (is_allocation_kind(kind) || kind == op_call) {
             ok = check_allocation_params(extra, class_type, kind, locator);
