@@ -1129,9 +1129,17 @@ private:
     }
     static a_routine* routine_of_scope() { return curr_lowered_routine_scope->assoc.assoc_routine; }
 
+    // The routine's body block; with a function try block, the try block's
+    // body, which holds the work of a constructor's initializer list and a
+    // destructor's epilogue.
     static a_boolean is_routine_body(a_statement* block) {
-        return curr_lowered_routine_scope != nullptr &&
-               curr_lowered_routine_scope->assoc_statement == block;
+        if (curr_lowered_routine_scope == nullptr)
+            return FALSE;
+        a_statement* body = curr_lowered_routine_scope->assoc_statement;
+        if (body != nullptr && body->kind == stmk_try &&
+            body->variant.try_block->is_function_try_block)
+            body = body->variant.try_block->statement;
+        return body == block;
     }
     static a_special_function_kind routine_kind() {
         a_routine* routine = curr_lowered_routine_scope->assoc.assoc_routine;

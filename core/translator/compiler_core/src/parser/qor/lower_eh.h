@@ -67,6 +67,11 @@ void insert_code_to_indicate_cleanup_state(a_dynamic_init* init, an_insert_locat
 // The object's region starts: its address goes to the routine's object
 // table, a region entry is added, and it becomes the current region.
 void make_cleanup_region(a_dynamic_init* init, an_insert_location* location);
+// While a local static is built its guard has a region, so that a throw
+// clears the guard; the begin returns the region current before, which the
+// end makes current again.
+unsigned long begin_local_static_guard_region(a_variable* guard, an_insert_location* location);
+void end_local_static_guard_region(unsigned long enclosing, an_insert_location* location);
 // The object is left: the region current before it is current again.
 void leave_cleanup_region(a_dynamic_init* init, an_insert_location* location);
 // A try statement becomes a block: the push of a try entry, the test of
