@@ -86,16 +86,30 @@ int returns_from_try(int k) {
 }
 
 // A class object is caught by its copy constructor from the caught
-// object, and destroyed when the handler ends.
+// object; leaving the handler, at its end or by a return, destroys the copy
+// and frees the thrown object.
 // CHECK-LABEL: routine caught_copy
-// CHECK-NEXT: {{.*}} else if ((==:int __catch_clause_number 1)) { (call:void! @__ct__1EFRC1E (cast:ptr &e) (cast:ptr __caught_object_address)); (call:void! @__exception_caught); (call:int! @g__Fi (*:int (sel:ptr &e .w))); (call:void! @__dt__1EFv (cast:ptr &e)); (call:void! @__free_thrown_object); }
-void caught_copy() {
+// CHECK-NEXT: {{.*}} else if ((==:int __catch_clause_number 1)) { (call:void! @__ct__1EFRC1E (cast:ptr &e) (cast:ptr __caught_object_address)); (call:void! @__exception_caught); if ((!=:bool (*:int (sel:ptr &e .w)) 0)) { { (call:void! @__dt__1EFv (cast:ptr &e)); (call:void! @__free_thrown_object); return 1; } } (call:int! @g__Fi (*:int (sel:ptr &e .w))); (call:void! @__dt__1EFv (cast:ptr &e)); (call:void! @__free_thrown_object); }
+int caught_copy() {
     try {
         g(1);
     } catch (E e) {
+        if (e.w)
+            return 1;
         g(e.w);
     }
+    return 0;
 }
+
+// The allocating constructor of a class that records a deallocation
+// routine frees the memory when the constructor throws: a deallocation
+// region (0x04) whose slot holds the allocated address is current while
+// the constructor runs.
+void deleted(D *p) { delete p; }
+D *allocated() { return new D; }
+// CHECK-LABEL: routine new __ct__1DFv
+// CHECK-NEXT: static [[REGIONS:t[0-9]+]] = {{[{][{]}}&c,0,65535,4}}
+// CHECK-NEXT: { (op56:ptr! (sel:ptr &[[F:t[0-9]+]] .next) (cast:ptr __curr_eh_stack_entry)); {{.*}} (=:int4! &__eh_curr_region 65535); { (op56:ptr! &[[R:t[0-9]+]] (?::ptr (op78:int (op56:ptr &[[P:t[0-9]+]] (cast:ptr (call:ptr @__nw__FUi 2))) 0) (,:ptr (op56:ptr! (op75:ptr (cast:ptr &[[OBJECTS:t[0-9]+]]) 0) (cast:ptr [[P]])) (,:ptr (=:int4! &__eh_curr_region 0) (,:ptr (call:void! @__ct__1DFv [[P]]) (,:ptr (=:int4! &__eh_curr_region 65535) [[P]])))) 0)); {{.*}} return [[R]]; } }
 
 struct F { D d; F(); ~F(); };
 // A constructor's function try block builds the members inside it.

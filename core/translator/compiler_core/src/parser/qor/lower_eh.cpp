@@ -724,72 +724,16 @@ an_expr_node* first_element(an_expr_node* array_address) {
     return make_cast_node(array_address, make_pointer_type(element));
 }
 
-// A handler's start: its variable from the caught object (a class object
-// by its copy constructor), then __exception_caught; its end destroys that
-// copy and frees the thrown object.
-void lower_handler(a_handler* handler) {
-    std::vector<an_expr_node*> start;
-    std::vector<an_expr_node*> end;
-    a_variable* parameter = handler->parameter;
-    a_dynamic_init* init = handler->dynamic_init;
-    a_boolean copied = parameter != nullptr && init != nullptr && init->kind == dik_constructor;
-    if (parameter != nullptr) {
-        a_variable* caught = eh_global("__caught_object_address", void_pointer_type(),
-                                       &caught_object_address_variable);
-        a_type* type = parameter->type;
-        an_expr_node* address = make_variable_node(caught);
-        if (copied) {
-            a_routine* copy = init->operand.routine;
-            a_type* source =
-                skip_typerefs(copy->type)->variant.routine.extra_info->param_type_list->type;
-            an_insert_location location;
-            a_statement* holder = alloc_statement(stmk_block);
-            set_block_start_insert_location(holder, &location);
-            add_constructor_call(init, make_address_of_variable_node(parameter),
-                                 make_implicit_cast_node(address, source), &location);
-            for (a_statement* s = holder->variant.block.statements; s != nullptr; s = s->next)
-                start.push_back(s->expr);
-            init->kind = dik_none;
-            a_type* class_type = skip_typerefs(type);
-            if (a_routine* destructor = class_destructor(class_type)) {
-                an_init_object_descr descr;
-                make_variable_object_descr(parameter, &descr);
-                a_statement* destroyed = alloc_statement(stmk_block);
-                set_block_start_insert_location(destroyed, &location);
-                make_destructor_call(&descr, destructor, TRUE, &location);
-                for (a_statement* s = destroyed->variant.block.statements; s != nullptr;
-                     s = s->next)
-                    end.push_back(s->expr);
-            }
-        } else {
-            an_expr_node* value = nullptr;
-            if (is_reference_type(skip_typerefs(type)))
-                value = make_implicit_cast_node(address, type);
-            else
-                value = dereference_address_node(
-                    make_implicit_cast_node(address, make_pointer_type(type)));
-            start.push_back(make_assignment_to_variable(parameter, value));
-        }
+// Whether a block's last statement, through nested blocks, is a return.
+a_boolean ends_in_return(a_statement* block) {
+    a_statement* s = block;
+    while (s != nullptr && s->kind == stmk_block) {
+        a_statement* last = nullptr;
+        for (a_statement* c = s->variant.block.statements; c != nullptr; c = c->next)
+            last = c;
+        s = last;
     }
-    start.push_back(
-        call("__exception_caught", &exception_caught_routine, get_void_type(), nullptr));
-    end.push_back(
-        call("__free_thrown_object", &free_thrown_object_routine, get_void_type(), nullptr));
-    a_statement* body = handler->statement;
-    if (body == nullptr || body->kind != stmk_block) {
-        body = alloc_statement(stmk_block);
-        body->variant.block.statements = handler->statement;
-        handler->statement = body;
-    }
-    a_statement** link = &body->variant.block.statements;
-    a_statement* last = nullptr;
-    while (*link != nullptr) {
-        last = *link;
-        link = &(*link)->next;
-    }
-    if (last == nullptr || (last->kind != stmk_return && last->kind != stmk_goto))
-        *link = statement_list(end, nullptr);
-    body->variant.block.statements = statement_list(start, body->variant.block.statements);
+    return s != nullptr && s->kind == stmk_return;
 }
 
 // The state of the routine being lowered; a generated routine lowered
@@ -897,6 +841,82 @@ void set_curr_region(unsigned long region, an_insert_location* location) {
     insert_expr_statement(make_assignment_to_variable(eh_curr_region(), value), location);
 }
 
+// A handler's start: its variable from the caught object (a class object
+// by its copy constructor), then __exception_caught; leaving it (at its
+// end or by a return) destroys that copy and frees the thrown object.
+void lower_handler(a_handler* handler) {
+    std::vector<an_expr_node*> start;
+    a_variable* parameter = handler->parameter;
+    a_dynamic_init* init = handler->dynamic_init;
+    a_routine* copy_destructor = nullptr;
+    if (parameter != nullptr) {
+        a_variable* caught = eh_global("__caught_object_address", void_pointer_type(),
+                                       &caught_object_address_variable);
+        a_type* type = parameter->type;
+        an_expr_node* address = make_variable_node(caught);
+        if (init != nullptr && init->kind == dik_constructor) {
+            a_routine* copy = init->operand.routine;
+            a_type* source =
+                skip_typerefs(copy->type)->variant.routine.extra_info->param_type_list->type;
+            an_insert_location location;
+            a_statement* holder = alloc_statement(stmk_block);
+            set_block_start_insert_location(holder, &location);
+            add_constructor_call(init, make_address_of_variable_node(parameter),
+                                 make_implicit_cast_node(address, source), &location);
+            for (a_statement* s = holder->variant.block.statements; s != nullptr; s = s->next)
+                start.push_back(s->expr);
+            init->kind = dik_none;
+            copy_destructor = class_destructor(skip_typerefs(type));
+        } else {
+            an_expr_node* value = nullptr;
+            if (is_reference_type(skip_typerefs(type)))
+                value = make_implicit_cast_node(address, type);
+            else
+                value = dereference_address_node(
+                    make_implicit_cast_node(address, make_pointer_type(type)));
+            start.push_back(make_assignment_to_variable(parameter, value));
+        }
+    }
+    start.push_back(
+        call("__exception_caught", &exception_caught_routine, get_void_type(), nullptr));
+    auto leaving = [&]() {
+        std::vector<an_expr_node*> end;
+        if (copy_destructor != nullptr) {
+            an_init_object_descr descr;
+            make_variable_object_descr(parameter, &descr);
+            an_insert_location location;
+            a_statement* holder = alloc_statement(stmk_block);
+            set_block_start_insert_location(holder, &location);
+            make_destructor_call(&descr, copy_destructor, TRUE, &location);
+            for (a_statement* s = holder->variant.block.statements; s != nullptr; s = s->next)
+                end.push_back(s->expr);
+        }
+        end.push_back(
+            call("__free_thrown_object", &free_thrown_object_routine, get_void_type(), nullptr));
+        return end;
+    };
+    a_statement* body = handler->statement;
+    if (body == nullptr || body->kind != stmk_block) {
+        body = alloc_statement(stmk_block);
+        body->variant.block.statements = handler->statement;
+        handler->statement = body;
+    }
+    insert_before_returns(body, curr_lowered_routine_scope, leaving);
+    a_statement** link = &body->variant.block.statements;
+    a_statement* last = nullptr;
+    while (*link != nullptr) {
+        last = *link;
+        link = &(*link)->next;
+    }
+    // A body ending in a return or a jump leaves through it.
+    a_boolean falls_through =
+        last == nullptr || (last->kind != stmk_goto && last->kind != stmk_return &&
+                            !(last->kind == stmk_block && ends_in_return(last)));
+    if (falls_through)
+        *link = statement_list(leaving(), nullptr);
+    body->variant.block.statements = statement_list(start, body->variant.block.statements);
+}
+
 } // namespace
 
 void insert_code_to_indicate_cleanup_state(a_dynamic_init* init, an_insert_location* location) {
@@ -964,6 +984,30 @@ unsigned long begin_local_static_guard_region(a_variable* guard, an_insert_locat
 void end_local_static_guard_region(unsigned long enclosing, an_insert_location* location) {
     if (routine_state() != nullptr)
         set_curr_region(enclosing, location);
+}
+
+void begin_deallocation_region(a_scope* routine_scope, a_routine* deallocation, a_variable* pointer,
+                               uint64_t size, an_insert_location* location) {
+    begin_routine_eh_regions(routine_scope);
+    a_routine_eh_state* state = &routine_eh_states.back();
+    unsigned long slot = object_table_slot(state, make_variable_node(pointer), location);
+    uint8_t flags = ref_deallocation;
+    unsigned long handle = slot;
+    // A deallocation routine that takes the size finds it in an array
+    // entry.
+    a_type* type = skip_typerefs(deallocation->type);
+    a_param_type* first = type->variant.routine.extra_info->param_type_list;
+    if (first != nullptr && first->next != nullptr) {
+        flags |= ref_array;
+        handle = state->arrays.size();
+        state->arrays.push_back({slot, size, 1});
+    }
+    unsigned long number = add_region(state, {deallocation, handle, no_region_value(), flags});
+    set_curr_region(number, location);
+}
+
+void end_deallocation_region(an_insert_location* location) {
+    set_curr_region(no_region_value(), location);
 }
 
 void leave_cleanup_region(a_dynamic_init* init, an_insert_location* location) {

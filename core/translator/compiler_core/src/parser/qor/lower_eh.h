@@ -72,6 +72,14 @@ void make_cleanup_region(a_dynamic_init* init, an_insert_location* location);
 // end makes current again.
 unsigned long begin_local_static_guard_region(a_variable* guard, an_insert_location* location);
 void end_local_static_guard_region(unsigned long enclosing, an_insert_location* location);
+// In a generated routine (an allocating constructor) the memory that the
+// pointer holds is freed by the deallocation routine when the object's
+// construction throws: the begin opens the routine's region state and
+// makes the region current, the end leaves it; lower_function_eh_setup
+// completes the routine once it is lowered.
+void begin_deallocation_region(a_scope* routine_scope, a_routine* deallocation, a_variable* pointer,
+                               uint64_t size, an_insert_location* location);
+void end_deallocation_region(an_insert_location* location);
 // The object is left: the region current before it is current again.
 void leave_cleanup_region(a_dynamic_init* init, an_insert_location* location);
 // A try statement becomes a block: the push of a try entry, the test of
