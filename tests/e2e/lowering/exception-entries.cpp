@@ -111,10 +111,28 @@ D *allocated() { return new D; }
 // CHECK-NEXT: static [[REGIONS:t[0-9]+]] = {{[{][{]}}&c,0,65535,4}}
 // CHECK-NEXT: { (op56:ptr! (sel:ptr &[[F:t[0-9]+]] .next) (cast:ptr __curr_eh_stack_entry)); {{.*}} (=:int4! &__eh_curr_region 65535); { (op56:ptr! &[[R:t[0-9]+]] (?::ptr (op78:int (op56:ptr &[[P:t[0-9]+]] (cast:ptr (call:ptr @__nw__FUi 2))) 0) (,:ptr (op56:ptr! (op75:ptr (cast:ptr &[[OBJECTS:t[0-9]+]]) 0) (cast:ptr [[P]])) (,:ptr (=:int4! &__eh_curr_region 0) (,:ptr (call:void! @__ct__1DFv [[P]]) (,:ptr (=:int4! &__eh_curr_region 65535) [[P]])))) 0)); {{.*}} return [[R]]; } }
 
+// The bases and members a constructor built are destroyed by a throw from
+// the rest of it: each gets a region when built (0x40 for a base, an array
+// entry for an array member), enclosing the next one and the objects of
+// the body; members without destructors get none.
+struct B { B(); ~B(); };
+struct G : B { D d; D e[2]; int k; G(); };
+// CHECK-LABEL: routine G
+// CHECK-NEXT: static {{t[0-9]+}} = {{[{][{]}}&c,0,65535,64},{&c,1,0,0},{&c,0,1,8},{&c,3,2,0}}
+// CHECK-NEXT: static {{t[0-9]+}} = {{[{][{]}}2,2,2}}
+// CHECK-NEXT: {{.*}} (=:int4! &__eh_curr_region 65535); (call:void! @__ct__1BFv (cast:ptr [[THIS:t[0-9]+]])); (op56:ptr! (op75:ptr (cast:ptr &[[OBJECTS:t[0-9]+]]) 0) (cast:ptr (cast:ptr [[THIS]]))); (=:int4! &__eh_curr_region 0); (call:void! @__ct__1DFv (sel:ptr [[THIS]] .d)); (op56:ptr! (op75:ptr (cast:ptr &[[OBJECTS]]) 1) (cast:ptr (sel:ptr [[THIS]] .d))); (=:int4! &__eh_curr_region 1);
+// CHECK-SAME: (op56:ptr! (op75:ptr (cast:ptr &[[OBJECTS]]) 2) (cast:ptr (sel:ptr [[THIS]] .e))); (=:int4! &__eh_curr_region 2); (=:int! (sel:ptr [[THIS]] .k) 1); { } (call:void! @__ct__1DFv &local); (op56:ptr! (op75:ptr (cast:ptr &[[OBJECTS]]) 3) (cast:ptr &local)); (=:int4! &__eh_curr_region 3); (call:int! @g__Fi (*:int (sel:ptr [[THIS]] .k))); { (=:int4! &__eh_curr_region 2); (call:void! @__dt__1DFv &local);
+G::G() : k(1) {
+    D local;
+    g(k);
+}
+
 struct F { D d; F(); ~F(); };
-// A constructor's function try block builds the members inside it.
+// A constructor's function try block builds the members inside it, each
+// with its region.
 // CHECK-LABEL: routine F
-// CHECK-NEXT: {{.*}} if ((==:int (call:int @setjmp {{.*}} 0)) { (call:void! @__ct__1DFv (sel:ptr [[THIS:t[0-9]+]] .d)); (call:int! @g__Fi 6); { (op56:ptr! &[[R:t[0-9]+]] (cast:ptr [[THIS]])); (op56:ptr! &__curr_eh_stack_entry (*:ptr (sel:ptr &{{t[0-9]+}} .next))); return [[R]]; } } else {
+// CHECK-NEXT: static {{t[0-9]+}} = {{[{][{]}}&c,0,65535,0}}
+// CHECK-NEXT: {{.*}} if ((==:int (call:int @setjmp {{.*}} 0)) { (call:void! @__ct__1DFv (sel:ptr [[THIS:t[0-9]+]] .d)); (op56:ptr! (op75:ptr (cast:ptr &{{t[0-9]+}}) 0) (cast:ptr (sel:ptr [[THIS]] .d))); (=:int4! &__eh_curr_region 0); (call:int! @g__Fi 6); { (op56:ptr! &[[R:t[0-9]+]] (cast:ptr [[THIS]])); (op56:ptr! &__curr_eh_stack_entry (*:ptr (sel:ptr &[[TRY:t[0-9]+]] .next))); { (=:int4! &__eh_curr_region {{.*}}; return [[R]]; } } } else {
 F::F() try : d() {
     g(6);
 } catch (...) {

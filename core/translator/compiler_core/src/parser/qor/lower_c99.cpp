@@ -1323,6 +1323,19 @@ private:
         hand_over_construction_tables(item, class_type, table_pointer, location);
         lower_dynamic_init(item->dynamic_init, &descr, location, nullptr);
         item->dynamic_init->destructor = destructor;
+        // With exception handling a throw from the rest of the constructor
+        // destroys it; a virtual base is built only for a complete object.
+        if (exception_handling_enabled && item->kind != cik_virtual_base) {
+            a_routine* subobject_destructor = destructor;
+            if (subobject_destructor == nullptr) {
+                a_type* type = skip_typerefs(descr.type);
+                if (type->kind == tk_array)
+                    type = skip_typerefs(innermost_array_element_type(type));
+                if (is_class_kind_type(type))
+                    subobject_destructor = class_destructor(type);
+            }
+            make_subobject_region(subobject_destructor, &descr, location);
+        }
         base_construction_class = saved_class;
         base_construction_first_param = saved_param;
         if (temporaries != nullptr) {

@@ -512,6 +512,10 @@ struct a_routine_eh_state {
     std::vector<an_array_entry> arrays;
     // Slots of the object table in use.
     unsigned long slots = 0;
+    // The region of the newest base or member a constructor built: the
+    // one that encloses the objects of its body.
+    unsigned long subobjects = 0;
+    a_boolean has_subobjects = FALSE;
     a_variable* object_table = nullptr;
     a_variable* region_table = nullptr;
 };
@@ -805,8 +809,11 @@ unsigned long region_before(a_dynamic_init* d, an_object_lifetime* lifetime, a_d
                 d->destructible_entity->region_number >= 0)
                 return (unsigned long)(d->destructible_entity->region_number);
         }
-        if (lifetime == nullptr)
-            return no_region_value();
+        if (lifetime == nullptr) {
+            a_routine_eh_state* state = routine_state();
+            return state != nullptr && state->has_subobjects ? state->subobjects
+                                                             : no_region_value();
+        }
         d = lifetime->parent_position;
         lifetime = lifetime->parent_lifetime;
     }
@@ -984,6 +991,31 @@ unsigned long begin_local_static_guard_region(a_variable* guard, an_insert_locat
 void end_local_static_guard_region(unsigned long enclosing, an_insert_location* location) {
     if (routine_state() != nullptr)
         set_curr_region(enclosing, location);
+}
+
+void make_subobject_region(a_routine* destructor, const an_init_object_descr* descr,
+                           an_insert_location* location) {
+    a_routine_eh_state* state = routine_state();
+    if (state == nullptr || destructor == nullptr)
+        return;
+    unsigned long enclosing = state->has_subobjects ? state->subobjects : no_region_value();
+    a_type* type = skip_typerefs(descr->type);
+    uint8_t flags = 0;
+    if (!descr->path.empty() && descr->path.back().base != nullptr)
+        flags |= ref_base_subobject;
+    unsigned long slot = object_table_slot(state, object_address(descr), location);
+    unsigned long handle = slot;
+    if (type->kind == tk_array) {
+        flags |= ref_array;
+        handle = state->arrays.size();
+        state->arrays.push_back({slot,
+                                 uint64_t(skip_typerefs(innermost_array_element_type(type))->size),
+                                 num_array_elements(type)});
+    }
+    unsigned long number = add_region(state, {destructor, handle, enclosing, flags});
+    state->subobjects = number;
+    state->has_subobjects = TRUE;
+    set_curr_region(number, location);
 }
 
 void begin_deallocation_region(a_scope* routine_scope, a_routine* deallocation, a_variable* pointer,
