@@ -1046,11 +1046,21 @@ int default_argument_placement() {
     return 1;
 }
 
-void scan_exception_specification(decl_parse_state* state, a_boolean refused) {
+void scan_exception_specification(decl_parse_state* state, a_boolean refused,
+                                  a_routine_type_supplement* info) {
     if (state != nullptr)
         exception_spec_position(state) = curr_token_pos;
     if (refused)
         warning_at(552, &curr_token_pos);
+    // With exception handling the listed types are kept on the routine
+    // type, for the lowering's entry of the routine.
+    an_exception_specification* spec = nullptr;
+    an_exception_spec_type** link = nullptr;
+    if (exception_handling_enabled && !refused && info != nullptr) {
+        spec = alloc_position_list_head();
+        spec->range.start = curr_token_pos;
+        link = &spec->first;
+    }
     get_token();
     if (!expect_token(tok_lparen, 125))
         return;
@@ -1062,13 +1072,25 @@ void scan_exception_specification(decl_parse_state* state, a_boolean refused) {
             syntax_error(79);
             break;
         }
+        a_source_position position = curr_token_pos;
         a_type* type = nullptr;
         scan_type_id(&type, nullptr);
+        if (spec != nullptr && type != nullptr) {
+            an_exception_spec_type* entry = alloc_positioned_entry();
+            entry->type = type;
+            entry->position = position;
+            *link = entry;
+            link = &entry->next;
+        }
         if (curr_token != tok_comma)
             break;
         get_token();
     }
     remove_stop_token(tok_rparen);
+    if (spec != nullptr) {
+        spec->range.end = curr_token_end_pos;
+        info->exception_specification = spec;
+    }
     expect_token(tok_rparen, 18);
 }
 
@@ -1105,7 +1127,7 @@ void scan_member_function_qualifiers(a_type* routine, a_type* class_type, a_bool
         }
     }
     if (curr_token == tok_throw)
-        scan_exception_specification(state, no_exception_spec);
+        scan_exception_specification(state, no_exception_spec, info);
 }
 
 } // namespace

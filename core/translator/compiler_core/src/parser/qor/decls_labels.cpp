@@ -19,6 +19,7 @@
 #include "parser/qor/pragma.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_ref.h"
+#include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
 
 namespace {
@@ -270,6 +271,21 @@ a_handler* begin_catch_handler(a_statement* try_statement, a_source_position pos
         handler->parameter = variable;
         handler->dynamic_init = alloc_dynamic_init(dik_none);
         handler->dynamic_init->variable = variable;
+        // A class object is caught by copying the thrown one with its copy
+        // constructor (none when a bitwise copy does).
+        a_type* caught_class = skip_typerefs(caught_type);
+        if (exception_handling_enabled && is_class_kind_type(caught_class)) {
+            a_boolean reported = FALSE;
+            a_boolean bitwise = FALSE;
+            a_source_position where = locator.position;
+            a_routine* copy =
+                select_constructor_for_init(caught_class, empty_type_qualifier_set, &where,
+                                            caught_type, &reported, TRUE, &bitwise);
+            if (copy != nullptr) {
+                handler->dynamic_init->kind = dik_constructor;
+                handler->dynamic_init->operand.routine = copy;
+            }
+        }
     }
     a_try_supplement* supplement = try_statement->variant.try_block;
     a_handler** tail = &supplement->handlers;

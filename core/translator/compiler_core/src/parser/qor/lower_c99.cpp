@@ -1129,9 +1129,17 @@ private:
     }
     static a_routine* routine_of_scope() { return curr_lowered_routine_scope->assoc.assoc_routine; }
 
+    // The routine's body block; with a function try block, the try block's
+    // body, which holds the work of a constructor's initializer list and a
+    // destructor's epilogue.
     static a_boolean is_routine_body(a_statement* block) {
-        return curr_lowered_routine_scope != nullptr &&
-               curr_lowered_routine_scope->assoc_statement == block;
+        if (curr_lowered_routine_scope == nullptr)
+            return FALSE;
+        a_statement* body = curr_lowered_routine_scope->assoc_statement;
+        if (body != nullptr && body->kind == stmk_try &&
+            body->variant.try_block->is_function_try_block)
+            body = body->variant.try_block->statement;
+        return body == block;
     }
     static a_special_function_kind routine_kind() {
         a_routine* routine = curr_lowered_routine_scope->assoc.assoc_routine;
@@ -1315,6 +1323,19 @@ private:
         hand_over_construction_tables(item, class_type, table_pointer, location);
         lower_dynamic_init(item->dynamic_init, &descr, location, nullptr);
         item->dynamic_init->destructor = destructor;
+        // With exception handling a throw from the rest of the constructor
+        // destroys it; a virtual base is built only for a complete object.
+        if (exception_handling_enabled && item->kind != cik_virtual_base) {
+            a_routine* subobject_destructor = destructor;
+            if (subobject_destructor == nullptr) {
+                a_type* type = skip_typerefs(descr.type);
+                if (type->kind == tk_array)
+                    type = skip_typerefs(innermost_array_element_type(type));
+                if (is_class_kind_type(type))
+                    subobject_destructor = class_destructor(type);
+            }
+            make_subobject_region(subobject_destructor, &descr, location);
+        }
         base_construction_class = saved_class;
         base_construction_first_param = saved_param;
         if (temporaries != nullptr) {

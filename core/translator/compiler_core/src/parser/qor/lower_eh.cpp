@@ -490,11 +490,33 @@ struct a_region_entry {
     uint8_t flags;
 };
 
+// One array entry: the object-table index of the array, its element size
+// and count.
+struct an_array_entry {
+    unsigned long handle;
+    uint64_t elem_size;
+    uint64_t elem_count;
+};
+
+// Flags of a region entry.
+constexpr uint8_t ref_array = 0x08;
+constexpr uint8_t ref_deallocation = 0x04;
+constexpr uint8_t ref_conditional = 0x02;
+constexpr uint8_t ref_base_subobject = 0x40;
+constexpr uint8_t ref_local_static_guard = 0x80;
+
 // The regions and tables of a routine being lowered; routines nest (those
 // of local classes), so each has its own.
 struct a_routine_eh_state {
     a_scope* scope = nullptr;
     std::vector<a_region_entry> regions;
+    std::vector<an_array_entry> arrays;
+    // Slots of the object table in use.
+    unsigned long slots = 0;
+    // The region of the newest base or member a constructor built: the
+    // one that encloses the objects of its body.
+    unsigned long subobjects = 0;
+    a_boolean has_subobjects = FALSE;
     a_variable* object_table = nullptr;
     a_variable* region_table = nullptr;
 };
@@ -671,24 +693,25 @@ an_expr_node* call(const char* name, a_routine** cell, a_type* result, an_expr_n
     return call_runtime_routine(name, cell, result, arguments);
 }
 
-// The static array of catch entries of the handlers, in order.
-a_variable* catch_entry_array(a_handler* handlers) {
+// The static array of catch entries of the types, in order; a null type
+// stands for an ellipsis.
+a_variable* catch_entry_array(const std::vector<a_type*>& types) {
     make_eh_records();
     a_field* tinfo_field = field_named(catch_entry_record, "tinfo");
     a_field* ptr_flags_field = field_named(catch_entry_record, "ptr_flags");
     std::vector<a_constant*> entries;
-    for (a_handler* h = handlers; h != nullptr; h = h->next) {
+    for (size_t i = 0; i < types.size(); ++i) {
         uint8_t flags = 0x10;
         a_constant* tinfo = zero_constant_for_type(tinfo_field->type);
         a_constant* ptr_flags = zero_constant_for_type(ptr_flags_field->type);
-        if (h->parameter != nullptr) {
+        if (types[i] != nullptr) {
             a_variable* qualifiers = nullptr;
-            a_type* described = throw_type_and_flags(h->parameter->type, &flags, &qualifiers);
+            a_type* described = throw_type_and_flags(types[i], &flags, &qualifiers);
             tinfo = address_of(type_info_variable_for_type(described), tinfo_field->type);
             if (qualifiers != nullptr)
                 ptr_flags = address_of(qualifiers, ptr_flags_field->type);
         }
-        if (h->next == nullptr)
+        if (i + 1 == types.size())
             flags |= 0x20;
         entries.push_back(linked_aggregate(
             catch_entry_record, {tinfo, integer_of(flags, ik_unsigned_char), ptr_flags}));
@@ -706,45 +729,16 @@ an_expr_node* first_element(an_expr_node* array_address) {
     return make_cast_node(array_address, make_pointer_type(element));
 }
 
-// A handler's start: its variable from the caught object, then
-// __exception_caught; its end frees the thrown object.
-void lower_handler(a_handler* handler) {
-    a_statement* body = handler->statement;
-    std::vector<an_expr_node*> start;
-    if (a_variable* parameter = handler->parameter) {
-        a_variable* caught = eh_global("__caught_object_address", void_pointer_type(),
-                                       &caught_object_address_variable);
-        a_type* type = parameter->type;
-        an_expr_node* address = make_variable_node(caught);
-        an_expr_node* value = nullptr;
-        if (is_reference_type(skip_typerefs(type)))
-            value = make_implicit_cast_node(address, type);
-        else
-            value =
-                dereference_address_node(make_implicit_cast_node(address, make_pointer_type(type)));
-        start.push_back(make_assignment_to_variable(parameter, value));
-    }
-    start.push_back(
-        call("__exception_caught", &exception_caught_routine, get_void_type(), nullptr));
-    a_statement* free = make_expr_statement(
-        call("__free_thrown_object", &free_thrown_object_routine, get_void_type(), nullptr));
-    free->flags |= stf_generated;
-    a_statement* inner = body;
-    if (body != nullptr && body->kind == stmk_block) {
-        a_statement** link = &body->variant.block.statements;
-        while (*link != nullptr)
-            link = &(*link)->next;
+// Whether a block's last statement, through nested blocks, is a return.
+a_boolean ends_in_return(a_statement* block) {
+    a_statement* s = block;
+    while (s != nullptr && s->kind == stmk_block) {
         a_statement* last = nullptr;
-        for (a_statement* s = body->variant.block.statements; s != nullptr; s = s->next)
-            last = s;
-        if (last == nullptr || (last->kind != stmk_return && last->kind != stmk_goto))
-            *link = free;
-        body->variant.block.statements = statement_list(start, body->variant.block.statements);
-        return;
+        for (a_statement* c = s->variant.block.statements; c != nullptr; c = c->next)
+            last = c;
+        s = last;
     }
-    inner = statement_list(start, body);
-    handler->statement = alloc_statement(stmk_block);
-    handler->statement->variant.block.statements = inner;
+    return s != nullptr && s->kind == stmk_return;
 }
 
 // The state of the routine being lowered; a generated routine lowered
@@ -756,6 +750,180 @@ a_routine_eh_state* routine_state() {
 }
 
 constexpr int msg_too_complicated = 143;
+
+// Puts the expressions made by make_before in front of every return in the
+// statement, after the returned value is computed (into a temporary).
+template <typename a_maker>
+void insert_before_returns(a_statement* statement, a_scope* routine_scope, a_maker make_before) {
+    std::vector<a_statement*> pending{statement};
+    while (!pending.empty()) {
+        a_statement* s = pending.back();
+        pending.pop_back();
+        if (s == nullptr)
+            continue;
+        switch (s->kind) {
+        case stmk_block:
+            for (a_statement* c = s->variant.block.statements; c != nullptr; c = c->next)
+                pending.push_back(c);
+            break;
+        case stmk_if:
+            pending.push_back(s->variant.if_stmt.then_statement);
+            pending.push_back(s->variant.if_stmt.else_statement);
+            break;
+        case stmk_while:
+        case stmk_do_while:
+            pending.push_back(s->variant.loop.body);
+            break;
+        case stmk_for:
+            pending.push_back(s->variant.for_loop.body);
+            break;
+        case stmk_switch:
+            pending.push_back(s->variant.switch_stmt.body);
+            break;
+        case stmk_return: {
+            a_statement* ret = alloc_statement(stmk_return);
+            copy_statement_contents(s, ret);
+            ret->next = nullptr;
+            std::vector<an_expr_node*> before;
+            if (ret->expr != nullptr && !is_trivially_duplicable(ret->expr)) {
+                a_variable* value = make_temp_in_scope(ret->expr->type, routine_scope, FALSE);
+                before.push_back(make_assignment_to_variable(value, ret->expr));
+                ret->expr = make_variable_node(value);
+            }
+            for (an_expr_node* e : make_before())
+                before.push_back(e);
+            become_block(s, statement_list(before, ret));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+// The region current before the object of init starts: that of the newest
+// object still alive from d on, in the lifetime or an enclosing one.
+unsigned long region_before(a_dynamic_init* d, an_object_lifetime* lifetime, a_dynamic_init* init) {
+    for (;;) {
+        for (; d != nullptr; d = d->next_destruction) {
+            if (d != init && d->destructible_entity != nullptr &&
+                d->destructible_entity->region_number >= 0)
+                return (unsigned long)(d->destructible_entity->region_number);
+        }
+        if (lifetime == nullptr) {
+            a_routine_eh_state* state = routine_state();
+            return state != nullptr && state->has_subobjects ? state->subobjects
+                                                             : no_region_value();
+        }
+        d = lifetime->parent_position;
+        lifetime = lifetime->parent_lifetime;
+    }
+}
+
+// Stores the address in the next slot of the routine's object table.
+unsigned long object_table_slot(a_routine_eh_state* state, an_expr_node* address,
+                                an_insert_location* location) {
+    if (state->object_table == nullptr) {
+        state->object_table =
+            make_temp_in_scope(array_of(void_pointer_type(), 1), state->scope, FALSE);
+    }
+    unsigned long number = state->slots++;
+    an_expr_node* slot = first_element(make_address_of_variable_node(state->object_table));
+    slot->next = make_integer_constant_node(int64_t(number), ik_int);
+    slot = make_operator_node(eok_address_select, slot->type, slot);
+    insert_expr_statement(store(slot, address), location);
+    return number;
+}
+
+// Appends the entry; its number is its index.
+unsigned long add_region(a_routine_eh_state* state, const a_region_entry& entry) {
+    unsigned long number = state->regions.size();
+    if (number >= no_region_value())
+        catastrophe(msg_too_complicated);
+    state->regions.push_back(entry);
+    return number;
+}
+
+void set_curr_region(unsigned long region, an_insert_location* location) {
+    an_expr_node* value = make_integer_constant_node(int64_t(region), ik_unsigned_short);
+    insert_expr_statement(make_assignment_to_variable(eh_curr_region(), value), location);
+}
+
+// A handler's start: its variable from the caught object (a class object
+// by its copy constructor), then __exception_caught; leaving it (at its
+// end or by a return) destroys that copy and frees the thrown object.
+void lower_handler(a_handler* handler) {
+    std::vector<an_expr_node*> start;
+    a_variable* parameter = handler->parameter;
+    a_dynamic_init* init = handler->dynamic_init;
+    a_routine* copy_destructor = nullptr;
+    if (parameter != nullptr) {
+        a_variable* caught = eh_global("__caught_object_address", void_pointer_type(),
+                                       &caught_object_address_variable);
+        a_type* type = parameter->type;
+        an_expr_node* address = make_variable_node(caught);
+        if (init != nullptr && init->kind == dik_constructor) {
+            a_routine* copy = init->operand.routine;
+            a_type* source =
+                skip_typerefs(copy->type)->variant.routine.extra_info->param_type_list->type;
+            an_insert_location location;
+            a_statement* holder = alloc_statement(stmk_block);
+            set_block_start_insert_location(holder, &location);
+            add_constructor_call(init, make_address_of_variable_node(parameter),
+                                 make_implicit_cast_node(address, source), &location);
+            for (a_statement* s = holder->variant.block.statements; s != nullptr; s = s->next)
+                start.push_back(s->expr);
+            init->kind = dik_none;
+            copy_destructor = class_destructor(skip_typerefs(type));
+        } else {
+            an_expr_node* value = nullptr;
+            if (is_reference_type(skip_typerefs(type)))
+                value = make_implicit_cast_node(address, type);
+            else
+                value = dereference_address_node(
+                    make_implicit_cast_node(address, make_pointer_type(type)));
+            start.push_back(make_assignment_to_variable(parameter, value));
+        }
+    }
+    start.push_back(
+        call("__exception_caught", &exception_caught_routine, get_void_type(), nullptr));
+    auto leaving = [&]() {
+        std::vector<an_expr_node*> end;
+        if (copy_destructor != nullptr) {
+            an_init_object_descr descr;
+            make_variable_object_descr(parameter, &descr);
+            an_insert_location location;
+            a_statement* holder = alloc_statement(stmk_block);
+            set_block_start_insert_location(holder, &location);
+            make_destructor_call(&descr, copy_destructor, TRUE, &location);
+            for (a_statement* s = holder->variant.block.statements; s != nullptr; s = s->next)
+                end.push_back(s->expr);
+        }
+        end.push_back(
+            call("__free_thrown_object", &free_thrown_object_routine, get_void_type(), nullptr));
+        return end;
+    };
+    a_statement* body = handler->statement;
+    if (body == nullptr || body->kind != stmk_block) {
+        body = alloc_statement(stmk_block);
+        body->variant.block.statements = handler->statement;
+        handler->statement = body;
+    }
+    insert_before_returns(body, curr_lowered_routine_scope, leaving);
+    a_statement** link = &body->variant.block.statements;
+    a_statement* last = nullptr;
+    while (*link != nullptr) {
+        last = *link;
+        link = &(*link)->next;
+    }
+    // A body ending in a return or a jump leaves through it.
+    a_boolean falls_through =
+        last == nullptr || (last->kind != stmk_goto && last->kind != stmk_return &&
+                            !(last->kind == stmk_block && ends_in_return(last)));
+    if (falls_through)
+        *link = statement_list(leaving(), nullptr);
+    body->variant.block.statements = statement_list(start, body->variant.block.statements);
+}
 
 } // namespace
 
@@ -775,41 +943,104 @@ void make_cleanup_region(a_dynamic_init* init, an_insert_location* location) {
     a_destructible_entity_descr* entity = init->destructible_entity;
     if (state == nullptr || entity == nullptr)
         return;
-    // The region current before this one: that of the newest object still
-    // alive, in this lifetime or an enclosing one.
-    unsigned long enclosing = no_region_value();
-    a_dynamic_init* d = entity->previous_cleanup;
-    an_object_lifetime* lifetime = init->lifetime;
-    for (;;) {
-        for (; d != nullptr; d = d->next_destruction) {
-            if (d != init && d->destructible_entity != nullptr &&
-                d->destructible_entity->region_number >= 0) {
-                enclosing = (unsigned long)(d->destructible_entity->region_number);
-                break;
-            }
-        }
-        if (enclosing != no_region_value() || lifetime == nullptr)
-            break;
-        d = lifetime->parent_position;
-        lifetime = lifetime->parent_lifetime;
+    unsigned long enclosing = region_before(entity->previous_cleanup, init->lifetime, init);
+    const an_init_object_descr& object = entity->object;
+    a_type* type = skip_typerefs(object.type);
+    uint8_t flags = 0;
+    if (!object.path.empty() && object.path.back().base != nullptr)
+        flags |= ref_base_subobject;
+    unsigned long slot = object_table_slot(state, object_address(&object), location);
+    unsigned long handle = slot;
+    if (type->kind == tk_array) {
+        // The handle names the array entry, which gives the elements.
+        flags |= ref_array;
+        handle = state->arrays.size();
+        state->arrays.push_back({slot,
+                                 uint64_t(skip_typerefs(innermost_array_element_type(type))->size),
+                                 num_array_elements(type)});
     }
-    unsigned long number = state->regions.size();
-    if (number >= no_region_value())
-        catastrophe(msg_too_complicated);
-    if (state->object_table == nullptr) {
-        state->object_table =
-            make_temp_in_scope(array_of(void_pointer_type(), 1), curr_lowered_routine_scope, FALSE);
+    a_variable* constructed = entity->constructed_flag;
+    if (constructed != nullptr)
+        flags |= ref_conditional;
+    unsigned long number = add_region(state, {init->destructor, handle, enclosing, flags});
+    // A conditional object's entry is followed by one for its constructed
+    // flag.
+    if (constructed != nullptr) {
+        unsigned long flag_slot =
+            object_table_slot(state, make_address_of_variable_node(constructed), location);
+        add_region(state, {nullptr, flag_slot, enclosing, 0});
     }
-    // The object's address in its slot of the object table.
-    an_expr_node* table = make_address_of_variable_node(state->object_table);
-    an_expr_node* slot = first_element(table);
-    slot->next = make_integer_constant_node(int64_t(number), ik_int);
-    slot = make_operator_node(eok_address_select, slot->type, slot);
-    insert_expr_statement(store(slot, object_address(&entity->object)), location);
-    state->regions.push_back({init->destructor, number, enclosing, 0});
     entity->region_number = long(number);
     entity->enclosing_region = enclosing;
     insert_code_to_indicate_cleanup_state(init, location);
+}
+
+unsigned long begin_local_static_guard_region(a_variable* guard, an_insert_location* location) {
+    a_routine_eh_state* state = routine_state();
+    if (state == nullptr)
+        return no_region_value();
+    an_object_lifetime* lifetime = curr_object_lifetime;
+    a_lowering_context* owner = lifetime != nullptr ? context_owning_lifetime(lifetime) : nullptr;
+    unsigned long enclosing =
+        region_before(owner != nullptr ? owner->pending_inits : nullptr, lifetime, nullptr);
+    unsigned long slot = object_table_slot(state, make_address_of_variable_node(guard), location);
+    unsigned long number = add_region(state, {nullptr, slot, enclosing, ref_local_static_guard});
+    set_curr_region(number, location);
+    return enclosing;
+}
+
+void end_local_static_guard_region(unsigned long enclosing, an_insert_location* location) {
+    if (routine_state() != nullptr)
+        set_curr_region(enclosing, location);
+}
+
+void make_subobject_region(a_routine* destructor, const an_init_object_descr* descr,
+                           an_insert_location* location) {
+    a_routine_eh_state* state = routine_state();
+    if (state == nullptr || destructor == nullptr)
+        return;
+    unsigned long enclosing = state->has_subobjects ? state->subobjects : no_region_value();
+    a_type* type = skip_typerefs(descr->type);
+    uint8_t flags = 0;
+    if (!descr->path.empty() && descr->path.back().base != nullptr)
+        flags |= ref_base_subobject;
+    unsigned long slot = object_table_slot(state, object_address(descr), location);
+    unsigned long handle = slot;
+    if (type->kind == tk_array) {
+        flags |= ref_array;
+        handle = state->arrays.size();
+        state->arrays.push_back({slot,
+                                 uint64_t(skip_typerefs(innermost_array_element_type(type))->size),
+                                 num_array_elements(type)});
+    }
+    unsigned long number = add_region(state, {destructor, handle, enclosing, flags});
+    state->subobjects = number;
+    state->has_subobjects = TRUE;
+    set_curr_region(number, location);
+}
+
+void begin_deallocation_region(a_scope* routine_scope, a_routine* deallocation, a_variable* pointer,
+                               uint64_t size, an_insert_location* location) {
+    begin_routine_eh_regions(routine_scope);
+    a_routine_eh_state* state = &routine_eh_states.back();
+    unsigned long slot = object_table_slot(state, make_variable_node(pointer), location);
+    uint8_t flags = ref_deallocation;
+    unsigned long handle = slot;
+    // A deallocation routine that takes the size finds it in an array
+    // entry.
+    a_type* type = skip_typerefs(deallocation->type);
+    a_param_type* first = type->variant.routine.extra_info->param_type_list;
+    if (first != nullptr && first->next != nullptr) {
+        flags |= ref_array;
+        handle = state->arrays.size();
+        state->arrays.push_back({slot, size, 1});
+    }
+    unsigned long number = add_region(state, {deallocation, handle, no_region_value(), flags});
+    set_curr_region(number, location);
+}
+
+void end_deallocation_region(an_insert_location* location) {
+    set_curr_region(no_region_value(), location);
 }
 
 void leave_cleanup_region(a_dynamic_init* init, an_insert_location* location) {
@@ -831,7 +1062,10 @@ void lower_try_block(a_statement* statement, a_boolean function_try_block, a_rou
     a_variable* entry = make_context_temp(eh_stack_entry_record);
     std::vector<an_expr_node*> push;
     push_entry(entry, 0, &push);
-    a_variable* catches = catch_entry_array(extra->handlers);
+    std::vector<a_type*> caught;
+    for (a_handler* h = extra->handlers; h != nullptr; h = h->next)
+        caught.push_back(h->parameter != nullptr ? h->parameter->type : nullptr);
+    a_variable* catches = catch_entry_array(caught);
     push.push_back(store(entry_field(entry, {"variant", "try_block", "catch_entries"}),
                          first_element(make_address_of_variable_node(catches))));
     push.push_back(store(entry_field(entry, {"variant", "try_block", "rtinfo"}),
@@ -872,6 +1106,9 @@ void lower_try_block(a_statement* statement, a_boolean function_try_block, a_rou
     body->next = nullptr;
     test->variant.if_stmt.then_statement = body;
     test->variant.if_stmt.else_statement = chain;
+    // A return from inside the body leaves the try block too.
+    insert_before_returns(body, curr_lowered_routine_scope,
+                          [&]() { return std::vector<an_expr_node*>{pop_entry(entry)}; });
     a_statement* pop = make_expr_statement(pop_entry(entry));
     pop->flags |= stf_generated;
     test->next = pop;
@@ -943,107 +1180,127 @@ void begin_routine_eh_regions(a_scope* routine_scope) {
     routine_eh_states.back().scope = routine_scope;
 }
 
+namespace {
+
+// The routine's exception specification, or null.
+an_exception_specification* exception_specification_of(a_scope* routine_scope) {
+    a_routine* routine = routine_scope->assoc.assoc_routine;
+    a_type* type = routine != nullptr ? skip_typerefs(routine->type) : nullptr;
+    if (type == nullptr || type->kind != tk_routine || type->variant.routine.extra_info == nullptr)
+        return nullptr;
+    return type->variant.routine.extra_info->exception_specification;
+}
+
+a_constant* routine_address_constant(a_routine* routine, a_type* type) {
+    if (routine == nullptr)
+        return zero_constant_for_type(type);
+    a_constant* address = alloc_constant(ck_address);
+    set_routine_address_constant(routine, address, TRUE);
+    address->type = type;
+    return address;
+}
+
+// A local static array of the routine holding the entries.
+a_variable* routine_table(a_type* element, const std::vector<a_constant*>& entries,
+                          a_scope* routine_scope) {
+    a_type* array = array_of(element, entries.size());
+    a_variable* table = make_temp_in_scope(array, routine_scope, TRUE);
+    table->init_kind = 1;
+    table->initializer.constant = linked_aggregate(array, entries);
+    return table;
+}
+
+} // namespace
+
 void lower_function_eh_setup(a_scope* routine_scope) {
     if (routine_eh_states.empty())
         return;
     a_routine_eh_state state = std::move(routine_eh_states.back());
     routine_eh_states.pop_back();
-    if (state.regions.empty())
+    an_exception_specification* spec = exception_specification_of(routine_scope);
+    if (state.regions.empty() && spec == nullptr)
         return;
     a_statement* body = routine_scope->assoc_statement;
     if (body == nullptr || body->kind != stmk_block)
         return;
     make_eh_records();
-    // The tables: the object table gets its size, the region table its
-    // entries.
-    a_type* objects = state.object_table->type;
-    objects->variant.array.number_of_elements = state.regions.size();
-    set_type_size(objects);
-    a_field* dtor_field = field_named(region_entry_record, "dtor");
-    a_type* handle = get_integer_type(an_integer_kind(targ_var_handle_int_kind));
-    std::vector<a_constant*> entries;
-    for (const a_region_entry& r : state.regions) {
-        a_constant* dtor = zero_constant_for_type(dtor_field->type);
-        if (r.dtor != nullptr) {
-            dtor = alloc_constant(ck_address);
-            set_routine_address_constant(r.dtor, dtor, TRUE);
-            dtor->type = dtor_field->type;
-        }
-        entries.push_back(
-            linked_aggregate(region_entry_record,
-                             {dtor, integer_of(int64_t(r.handle), handle->variant.integer.int_kind),
-                              integer_of(int64_t(r.next), ik_unsigned_short),
-                              integer_of(r.flags, ik_unsigned_char)}));
-    }
-    a_type* regions = array_of(region_entry_record, entries.size());
-    a_variable* region_table = make_temp_in_scope(regions, routine_scope, TRUE);
-    region_table->init_kind = 1;
-    region_table->initializer.constant = linked_aggregate(regions, entries);
-    // On entry: the routine's entry pushed, the region state saved and
-    // cleared.
-    a_variable* entry = make_temp_in_scope(eh_stack_entry_record, routine_scope, FALSE);
     std::vector<an_expr_node*> start;
-    push_entry(entry, 1, &start);
-    start.push_back(store(entry_field(entry, {"variant", "function", "regions"}),
-                          first_element(make_address_of_variable_node(region_table))));
-    start.push_back(store(entry_field(entry, {"variant", "function", "obj_table"}),
-                          first_element(make_address_of_variable_node(state.object_table))));
-    start.push_back(
-        store(entry_field(entry, {"variant", "function", "array_table"}),
-              make_constant_node(zero_constant_for_type(make_pointer_type(array_entry_record)))));
-    start.push_back(store(entry_field(entry, {"variant", "function", "saved_region_number"}),
-                          make_variable_node(eh_curr_region())));
-    start.push_back(make_assignment_to_variable(
-        eh_curr_region(),
-        make_integer_constant_node(int64_t(no_region_value()), ik_unsigned_short)));
-    // Before every return: the state restored and the entry popped, after
-    // the returned value is computed.
-    std::vector<a_statement*> pending{body};
-    while (!pending.empty()) {
-        a_statement* s = pending.back();
-        pending.pop_back();
-        if (s == nullptr)
-            continue;
-        switch (s->kind) {
-        case stmk_block:
-            for (a_statement* c = s->variant.block.statements; c != nullptr; c = c->next)
-                pending.push_back(c);
-            break;
-        case stmk_if:
-            pending.push_back(s->variant.if_stmt.then_statement);
-            pending.push_back(s->variant.if_stmt.else_statement);
-            break;
-        case stmk_while:
-        case stmk_do_while:
-            pending.push_back(s->variant.loop.body);
-            break;
-        case stmk_for:
-            pending.push_back(s->variant.for_loop.body);
-            break;
-        case stmk_switch:
-            pending.push_back(s->variant.switch_stmt.body);
-            break;
-        case stmk_return: {
-            a_statement* ret = alloc_statement(stmk_return);
-            copy_statement_contents(s, ret);
-            ret->next = nullptr;
-            std::vector<an_expr_node*> before;
-            if (ret->expr != nullptr && !is_trivially_duplicable(ret->expr)) {
-                a_variable* value = make_temp_in_scope(ret->expr->type, routine_scope, FALSE);
-                before.push_back(make_assignment_to_variable(value, ret->expr));
-                ret->expr = make_variable_node(value);
+    // The entry pushed first, whose next is the stack as the caller left it.
+    a_variable* outermost = nullptr;
+    // With an exception specification: its types as catch entries.
+    if (spec != nullptr) {
+        a_variable* entry = make_temp_in_scope(eh_stack_entry_record, routine_scope, FALSE);
+        push_entry(entry, 2, &start);
+        std::vector<a_type*> types;
+        for (an_exception_spec_type* t = spec->first; t != nullptr; t = t->next)
+            types.push_back(t->type);
+        a_type* pointer = make_pointer_type(catch_entry_record);
+        an_expr_node* list =
+            types.empty() ? make_constant_node(zero_constant_for_type(pointer))
+                          : first_element(make_address_of_variable_node(catch_entry_array(types)));
+        start.push_back(store(entry_field(entry, {"variant", "throw_spec"}), list));
+        outermost = entry;
+    }
+    a_variable* entry = nullptr;
+    if (!state.regions.empty()) {
+        // The tables: the object table gets its size, the region and array
+        // tables their entries.
+        a_type* objects = state.object_table->type;
+        objects->variant.array.number_of_elements = state.slots;
+        set_type_size(objects);
+        a_field* dtor_field = field_named(region_entry_record, "dtor");
+        an_integer_kind handle =
+            get_integer_type(an_integer_kind(targ_var_handle_int_kind))->variant.integer.int_kind;
+        std::vector<a_constant*> entries;
+        for (const a_region_entry& r : state.regions) {
+            entries.push_back(linked_aggregate(region_entry_record,
+                                               {routine_address_constant(r.dtor, dtor_field->type),
+                                                integer_of(int64_t(r.handle), handle),
+                                                integer_of(int64_t(r.next), ik_unsigned_short),
+                                                integer_of(r.flags, ik_unsigned_char)}));
+        }
+        a_variable* region_table = routine_table(region_entry_record, entries, routine_scope);
+        an_expr_node* arrays =
+            make_constant_node(zero_constant_for_type(make_pointer_type(array_entry_record)));
+        if (!state.arrays.empty()) {
+            std::vector<a_constant*> rows;
+            for (const an_array_entry& a : state.arrays) {
+                rows.push_back(linked_aggregate(
+                    array_entry_record,
+                    {integer_of(int64_t(a.handle), handle),
+                     integer_of(int64_t(a.elem_size), an_integer_kind(targ_size_t_int_kind)),
+                     integer_of(int64_t(a.elem_count), ik_long)}));
             }
+            arrays = first_element(make_address_of_variable_node(
+                routine_table(array_entry_record, rows, routine_scope)));
+        }
+        // On entry: the routine's entry pushed, the region state saved and
+        // cleared.
+        entry = make_temp_in_scope(eh_stack_entry_record, routine_scope, FALSE);
+        push_entry(entry, 1, &start);
+        start.push_back(store(entry_field(entry, {"variant", "function", "regions"}),
+                              first_element(make_address_of_variable_node(region_table))));
+        start.push_back(store(entry_field(entry, {"variant", "function", "obj_table"}),
+                              first_element(make_address_of_variable_node(state.object_table))));
+        start.push_back(store(entry_field(entry, {"variant", "function", "array_table"}), arrays));
+        start.push_back(store(entry_field(entry, {"variant", "function", "saved_region_number"}),
+                              make_variable_node(eh_curr_region())));
+        start.push_back(make_assignment_to_variable(
+            eh_curr_region(),
+            make_integer_constant_node(int64_t(no_region_value()), ik_unsigned_short)));
+        if (outermost == nullptr)
+            outermost = entry;
+    }
+    // Before every return: the state restored and the entries popped.
+    insert_before_returns(body, routine_scope, [&]() {
+        std::vector<an_expr_node*> before;
+        if (entry != nullptr)
             before.push_back(make_assignment_to_variable(
                 eh_curr_region(), dereference_address_node(entry_field(
                                       entry, {"variant", "function", "saved_region_number"}))));
-            before.push_back(pop_entry(entry));
-            become_block(s, statement_list(before, ret));
-            break;
-        }
-        default:
-            break;
-        }
-    }
+        before.push_back(pop_entry(outermost));
+        return before;
+    });
     body->variant.block.statements = statement_list(start, body->variant.block.statements);
 }
 

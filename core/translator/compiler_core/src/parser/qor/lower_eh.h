@@ -8,6 +8,8 @@
 
 #include <string>
 
+struct an_init_object_descr;
+
 // Lowers a typeid expression into the address of a record's base part:
 // for a type, of the type's record; for a polymorphic object, the one
 // __get_typeid finds through the object's table pointer (null for a null
@@ -67,6 +69,24 @@ void insert_code_to_indicate_cleanup_state(a_dynamic_init* init, an_insert_locat
 // The object's region starts: its address goes to the routine's object
 // table, a region entry is added, and it becomes the current region.
 void make_cleanup_region(a_dynamic_init* init, an_insert_location* location);
+// While a local static is built its guard has a region, so that a throw
+// clears the guard; the begin returns the region current before, which the
+// end makes current again.
+unsigned long begin_local_static_guard_region(a_variable* guard, an_insert_location* location);
+void end_local_static_guard_region(unsigned long enclosing, an_insert_location* location);
+// A base or member that a constructor built is destroyed by a throw from
+// the rest of the constructor: its region (0x40 for a base) becomes
+// current and encloses the next one and the objects of the body.
+void make_subobject_region(a_routine* destructor, const an_init_object_descr* descr,
+                           an_insert_location* location);
+// In a generated routine (an allocating constructor) the memory that the
+// pointer holds is freed by the deallocation routine when the object's
+// construction throws: the begin opens the routine's region state and
+// makes the region current, the end leaves it; lower_function_eh_setup
+// completes the routine once it is lowered.
+void begin_deallocation_region(a_scope* routine_scope, a_routine* deallocation, a_variable* pointer,
+                               uint64_t size, an_insert_location* location);
+void end_deallocation_region(an_insert_location* location);
 // The object is left: the region current before it is current again.
 void leave_cleanup_region(a_dynamic_init* init, an_insert_location* location);
 // A try statement becomes a block: the push of a try entry, the test of

@@ -18,6 +18,7 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lower_c99.h"
+#include "parser/qor/lower_eh.h"
 #include "parser/qor/lower_il_class.h"
 #include "parser/qor/lower_il_ptrmem.h"
 #include "parser/qor/lower_il_vtbl.h"
@@ -66,8 +67,9 @@ a_local_static_init* local_static_record(a_variable* variable, a_dynamic_init* i
 }
 
 // "if ((int)__LSG__<name> == 0) { __LSG__<name> = 1; ... }": the location
-// is moved into the then-block, after the guard's assignment.
-void make_local_static_guard(a_variable* variable, an_insert_location* location) {
+// is moved into the then-block, after the guard's assignment. Returns the
+// guard.
+a_variable* make_local_static_guard(a_variable* variable, an_insert_location* location) {
     a_scope* routine_scope = curr_lowered_routine_scope;
     a_type* bool_type = get_bool_type();
     a_variable* guard = make_temp_in_scope(bool_type, routine_scope, TRUE);
@@ -86,6 +88,7 @@ void make_local_static_guard(a_variable* variable, an_insert_location* location)
     insert_positioned_expr_statement(make_assignment_to_variable(guard, make_constant_node(&one)),
                                      &then_location);
     *location = then_location;
+    return guard;
 }
 
 } // namespace
@@ -253,12 +256,16 @@ void lower_dynamic_init_in_place(a_dynamic_init* init, an_init_object_descr* des
     a_local_static_init* local_static = local_static_record(variable, init, &static_scope);
     an_insert_location guarded;
     an_insert_location* at = location;
+    // While the guard's region is current: the region to go back to.
+    long guard_enclosing_region = -1;
     if (local_static != nullptr &&
         ((kind != dik_none && kind != dik_constant) || init->destructor != nullptr)) {
         // Initialized once, on the first pass.
         guarded = *location;
-        make_local_static_guard(variable, &guarded);
+        a_variable* guard = make_local_static_guard(variable, &guarded);
         at = &guarded;
+        if (exception_handling_enabled)
+            guard_enclosing_region = begin_local_static_guard_region(guard, at);
     }
     switch (kind) {
     case dik_none:
@@ -342,6 +349,8 @@ void lower_dynamic_init_in_place(a_dynamic_init* init, an_init_object_descr* des
             register_static_destruction(init, descr, at);
         }
     }
+    if (guard_enclosing_region >= 0)
+        end_local_static_guard_region((unsigned long)guard_enclosing_region, at);
     if (kept != nullptr && is_static) {
         a_constant* constant = kept;
         if (!in_file_scope_region(constant)) {

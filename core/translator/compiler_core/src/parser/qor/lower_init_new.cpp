@@ -202,8 +202,18 @@ a_routine* allocating_variant(a_routine* constructor, an_expr_node* arguments) {
     set_before_expr_insert_location(result, &location);
     a_dynamic_init* init = alloc_dynamic_init(dik_constructor);
     init->operand.routine = constructor;
+    // With exception handling a throwing constructor frees the memory.
+    a_routine* deallocation = exception_handling_enabled && info != nullptr
+                                  ? routine_of_symbol_entry(info->deallocation_function)
+                                  : nullptr;
+    if (deallocation != nullptr)
+        begin_deallocation_region(scope, deallocation, object, class_type->size, &location);
     add_constructor_call(init, make_variable_node(object), parameters, &location);
+    if (deallocation != nullptr)
+        end_deallocation_region(&location);
     end_generated_routine_lowering(scope, &saved, region);
+    if (deallocation != nullptr)
+        lower_function_eh_setup(scope);
     variant->flags2 |= rf2_needed | rf2_used;
     lowering_position = saved_position;
     allocating_variants.emplace(constructor, variant);
