@@ -18,6 +18,9 @@
 #include <unordered_set>
 #include <vector>
 
+// Interference, where the caller knows that q and p are not joined by an arc yet.
+static void InterferenceWith(reg_node_C01* q, reg_node_C01* p, bool soft, int32_t b, bool unjoined);
+
 namespace {
 
 // Path codes hold at most 16 digits.
@@ -191,14 +194,19 @@ void IntoActiveList(reg_node_C01* p) {
     if (IsActive(p))
         return;
     CgRegalState& state = RegalState();
+    // A value without arcs meets each active value here for the first time:
+    // in a long run of live values (a sum of calls) the pair table is not
+    // asked about every pair.
+    bool unjoined = !p->hardArcs && !p->softArcs;
     ForEachActive([&](reg_node_C01* q) {
         bool bothVariables = IsRegisterVariable(q) && IsRegisterVariable(p);
-        bool soft = Related(q->value, p->value) && (!bothVariables || state.sharedRegisterVariables);
+        bool soft =
+            Related(q->value, p->value) && (!bothVariables || state.sharedRegisterVariables);
         int32_t b = 0;
         if (soft && q->value != p->value)
             b = p->value->Contains(q->value) ? p->value->PathTo(q->value)
                                              : -q->value->PathTo(p->value);
-        Interference(q, p, soft, b);
+        InterferenceWith(q, p, soft, b, unjoined);
     });
     ActiveAppend(p);
     p->flags &= ~kRegKillAtZero;
@@ -372,7 +380,8 @@ inf_node* FindSoftInterference(reg_node_C01* a, reg_node_C01* b) {
     return nullptr;
 }
 
-void Interference(reg_node_C01* q, reg_node_C01* p, bool soft, int32_t b) {
+static void InterferenceWith(reg_node_C01* q, reg_node_C01* p, bool soft, int32_t b,
+                             bool unjoined) {
     if (!q || !p) {
         RegalError("interference", "Node is NULL");
         return;
@@ -389,14 +398,18 @@ void Interference(reg_node_C01* q, reg_node_C01* p, bool soft, int32_t b) {
         if (h > 0)
             --h;
     }
-    if (p == q || l <= 0 || FindHardInterference(q, p))
+    if (p == q || l <= 0 || (!unjoined && FindHardInterference(q, p)))
         return;
-    if (!FindSoftInterference(p, q)) {
+    if (unjoined || !FindSoftInterference(p, q)) {
         AddArcPair(p, q, soft, soft ? b : 0, l, h);
         return;
     }
     if (!soft)
         MakeHard(p, q);
+}
+
+void Interference(reg_node_C01* q, reg_node_C01* p, bool soft, int32_t b) {
+    InterferenceWith(q, p, soft, b, false);
 }
 
 void MakeHard(reg_node_C01* a, reg_node_C01* b) {
