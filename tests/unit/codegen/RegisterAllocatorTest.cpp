@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -84,6 +86,63 @@ TEST_F(RegisterAllocatorTest, RegisterVariablesHoldingOneValueInterfereHard) {
     Colour(3);
 }
 
+// Many values live at once: each pair is joined once, whether its values
+// keep their partners in the pair table or, having many, in a row of bits.
+TEST_F(RegisterAllocatorTest, ManyLiveValuesAreJoinedOncePerPair) {
+    std::vector<reg_node_C01*> longLived, shortLived;
+    for (int i = 0; i < 80; ++i)
+        longLived.push_back(new_costed_value_C01(kWords, 1, 1));
+    for (int i = 0; i < 80; i += 2)
+        release_C01(longLived[i]);
+    for (int i = 0; i < 40; ++i) {
+        shortLived.push_back(new_temp_C01(kWords, 1));
+        release_C01(shortLived.back());
+    }
+    // A value with arcs comes back while its partners still live.
+    defines_C01(longLived[0], nullptr, 0);
+    auto joined = [&](size_t a, size_t b) {
+        bool aLong = a < longLived.size(), bLong = b < longLived.size();
+        if (aLong && bLong)
+            return a != b;
+        if (!aLong && !bLong)
+            return false;
+        return (aLong ? a : b) % 2 == 1;
+    };
+    std::vector<reg_node_C01*> all = longLived;
+    all.insert(all.end(), shortLived.begin(), shortLived.end());
+    for (size_t a = 0; a < all.size(); ++a) {
+        size_t degree = 0;
+        std::vector<bool> seen(all.size());
+        for (inf_node* arc = all[a]->hardArcs; arc; arc = arc->next) {
+            size_t b = std::find(all.begin(), all.end(), arc->partner) - all.begin();
+            ASSERT_LT(b, all.size());
+            EXPECT_FALSE(seen[b]) << a << " and " << b << " are joined twice";
+            seen[b] = true;
+            ++degree;
+        }
+        size_t expected = 0;
+        for (size_t b = 0; b < all.size(); ++b) {
+            EXPECT_EQ(has_hard_interference_C01(all[a], all[b]) != 0, joined(a, b))
+                << a << ", " << b;
+            expected += joined(a, b);
+        }
+        EXPECT_EQ(degree, expected) << a;
+    }
+
+    // A copy beside many live values: its soft pair with the source becomes
+    // hard when the source changes.
+    reg_node_C01* source = new_temp_C01(kPair, 1);
+    reg_node_C01* copy = new_temp_C01(kWords, 0);
+    defines_C01(copy, source, 0);
+    EXPECT_NE(soft_interference_C01(copy, source), nullptr);
+    EXPECT_FALSE(has_hard_interference_C01(copy, source));
+    EXPECT_TRUE(has_hard_interference_C01(copy, longLived[79]));
+    defines_C01(source, nullptr, 0);
+    EXPECT_TRUE(has_hard_interference_C01(copy, source));
+    EXPECT_TRUE(has_hard_interference_C01(source, copy));
+    EXPECT_FALSE(has_hard_interference_C01(copy, longLived[2]));
+}
+
 TEST_F(RegisterAllocatorTest, UnspillPrefersTheSavedRegisterByHalfTheCost) {
     for (int32_t cost : {1, 4}) {
         SCOPED_TRACE(cost);
@@ -96,7 +155,8 @@ TEST_F(RegisterAllocatorTest, UnspillPrefersTheSavedRegisterByHalfTheCost) {
         unspill_C01(spill, cost);
         reg_node_C01* fresh = spill->newTemporary;
         ASSERT_NE(fresh, nullptr);
-        EXPECT_EQ(operand, reinterpret_cast<uintptr_t>(fresh)) << "the operand is the new temporary";
+        EXPECT_EQ(operand, reinterpret_cast<uintptr_t>(fresh))
+            << "the operand is the new temporary";
         int32_t weight = cost == 1 ? 1 : 2;
         pref_node* saved = preference_C01(spilled, spill->copy, 0);
         pref_node* restored = preference_C01(spill->copy, fresh, 0);
@@ -120,8 +180,7 @@ TEST_F(RegisterAllocatorTest, TheQueueGivesOneRegisterPerValue) {
     new_temp_C01(kWords, 1);
     assign_colors_C01();
     get_next_reg_C01();
-    EXPECT_NE(Errors([] { exit_regal_C01(); }).find("Registers left in queue"),
-              std::string::npos);
+    EXPECT_NE(Errors([] { exit_regal_C01(); }).find("Registers left in queue"), std::string::npos);
     init_regal_C01(8, &target_, nullptr);
 }
 

@@ -27,6 +27,29 @@ using CgPrefPool = CgPooledObject<pref_node, 100>;
 using CgInfPool = CgPooledObject<inf_node, 1000>;
 using CgSpillPool = CgPooledObject<spill_node_C01, 100>;
 
+// The pairs of values joined by a hard arc, by their identities: whether two
+// values interfere is looked up, not searched. Pairs are kept in a hash set;
+// a value with many partners of lower identity takes them into a row of bits
+// instead (where many values are live at once nearly every pair is joined,
+// and a row costs a bit a pair where the set costs 16 bytes or more).
+class CgHardPairs {
+public:
+    bool Contains(const reg_node_C01* a, const reg_node_C01* b) const;
+    void Insert(const reg_node_C01* a, const reg_node_C01* b);
+    void Clear();
+    void Release();
+
+private:
+    static uint64_t Key(uint32_t high, uint32_t low) { return (uint64_t{low} << 32) | high; }
+    void IntoRow(const reg_node_C01* node);
+
+    GeKeySet pairs_;
+    // By the higher identity of a pair: how many pairs with a lower partner
+    // the set holds, and the row of bits, when the value has one.
+    std::vector<uint32_t> lowerCount_;
+    std::vector<std::vector<uint64_t>> rows_;
+};
+
 struct CgRegalState {
     CgInterface* target = nullptr;
     const CgMatcherTables* table = nullptr;
@@ -41,9 +64,7 @@ struct CgRegalState {
     reg_node_C01 active;
     int32_t nextIdentity = 0;
     int32_t loopWeight = 1;
-    // The pairs of values joined by a hard arc, by their identities (lower
-    // first): whether two values interfere is looked up, not searched.
-    GeKeySet hardPairs;
+    CgHardPairs hardPairs;
 
     CgRegalState();
 };

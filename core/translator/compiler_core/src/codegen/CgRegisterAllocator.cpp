@@ -18,6 +18,9 @@
 #include <unordered_set>
 #include <vector>
 
+// Interference, where the caller knows that q and p are not joined by an arc yet.
+static void InterferenceWith(reg_node_C01* q, reg_node_C01* p, bool soft, int32_t b, bool unjoined);
+
 namespace {
 
 // Path codes hold at most 16 digits.
@@ -191,14 +194,19 @@ void IntoActiveList(reg_node_C01* p) {
     if (IsActive(p))
         return;
     CgRegalState& state = RegalState();
+    // A value without arcs meets each active value here for the first time:
+    // in a long run of live values (a sum of calls) the pair table is not
+    // asked about every pair.
+    bool unjoined = !p->hardArcs && !p->softArcs;
     ForEachActive([&](reg_node_C01* q) {
         bool bothVariables = IsRegisterVariable(q) && IsRegisterVariable(p);
-        bool soft = Related(q->value, p->value) && (!bothVariables || state.sharedRegisterVariables);
+        bool soft =
+            Related(q->value, p->value) && (!bothVariables || state.sharedRegisterVariables);
         int32_t b = 0;
         if (soft && q->value != p->value)
             b = p->value->Contains(q->value) ? p->value->PathTo(q->value)
                                              : -q->value->PathTo(p->value);
-        Interference(q, p, soft, b);
+        InterferenceWith(q, p, soft, b, unjoined);
     });
     ActiveAppend(p);
     p->flags &= ~kRegKillAtZero;
@@ -271,12 +279,6 @@ bool CheckRegisterVariable(reg_node_C01* v, const char* where) {
 
 // --- Arcs ----------------------------------------------------------------------------
 
-uint64_t PairKey(const reg_node_C01* a, const reg_node_C01* b) {
-    uint32_t x = static_cast<uint32_t>(a->identity);
-    uint32_t y = static_cast<uint32_t>(b->identity);
-    return x < y ? (uint64_t{x} << 32) | y : (uint64_t{y} << 32) | x;
-}
-
 void AddArcPair(reg_node_C01* p, reg_node_C01* q, bool soft, int32_t path, int32_t pToQ,
                 int32_t qToP) {
     inf_node* onP = CgInfPool::New();
@@ -290,7 +292,7 @@ void AddArcPair(reg_node_C01* p, reg_node_C01* q, bool soft, int32_t path, int32
     onQ->next = qList;
     qList = onQ;
     if (!soft)
-        RegalState().hardPairs.Insert(PairKey(p, q));
+        RegalState().hardPairs.Insert(p, q);
     q->squeeze += pToQ;
     p->inflicted += pToQ;
     p->squeeze += qToP;
@@ -311,6 +313,68 @@ inf_node* UnlinkSoftArc(reg_node_C01* owner, reg_node_C01* partner) {
 } // namespace
 
 // --- Shared with the colour assignment ----------------------------------------------
+
+bool CgHardPairs::Contains(const reg_node_C01* a, const reg_node_C01* b) const {
+    uint32_t x = static_cast<uint32_t>(a->identity);
+    uint32_t y = static_cast<uint32_t>(b->identity);
+    uint32_t high = x < y ? y : x;
+    uint32_t low = x < y ? x : y;
+    if (high < rows_.size() && !rows_[high].empty())
+        return (rows_[high][low / 64] >> (low % 64)) & 1;
+    return pairs_.Contains(Key(high, low));
+}
+
+void CgHardPairs::Insert(const reg_node_C01* a, const reg_node_C01* b) {
+    uint32_t x = static_cast<uint32_t>(a->identity);
+    uint32_t y = static_cast<uint32_t>(b->identity);
+    uint32_t high = x < y ? y : x;
+    uint32_t low = x < y ? x : y;
+    if (high >= rows_.size()) {
+        rows_.resize(size_t{high} + 1);
+        lowerCount_.resize(size_t{high} + 1, 0);
+    }
+    std::vector<uint64_t>& row = rows_[high];
+    if (!row.empty()) {
+        row[low / 64] |= uint64_t{1} << (low % 64);
+        return;
+    }
+    if (pairs_.Contains(Key(high, low)))
+        return;
+    pairs_.Insert(Key(high, low));
+    // A row of `high` bits costs no more than the set's slots for high / 128
+    // pairs.
+    uint32_t count = ++lowerCount_[high];
+    if (count >= 32 && uint64_t{count} * 128 >= high)
+        IntoRow(x < y ? b : a);
+}
+
+// The node's pairs with lower partners move from the set into its row: they
+// are the partners of its hard arcs, which are never taken away.
+void CgHardPairs::IntoRow(const reg_node_C01* node) {
+    uint32_t high = static_cast<uint32_t>(node->identity);
+    std::vector<uint64_t>& row = rows_[high];
+    row.assign(size_t{high} / 64 + 1, 0);
+    for (const inf_node* arc = node->hardArcs; arc; arc = arc->next) {
+        uint32_t low = static_cast<uint32_t>(arc->partner->identity);
+        if (low >= high || !pairs_.Contains(Key(high, low)))
+            continue;
+        row[low / 64] |= uint64_t{1} << (low % 64);
+        pairs_.Erase(Key(high, low));
+    }
+    lowerCount_[high] = 0;
+}
+
+void CgHardPairs::Clear() {
+    pairs_.Clear();
+    rows_.clear();
+    lowerCount_.clear();
+}
+
+void CgHardPairs::Release() {
+    pairs_.Release();
+    std::vector<std::vector<uint64_t>>().swap(rows_);
+    std::vector<uint32_t>().swap(lowerCount_);
+}
 
 CgRegalState::CgRegalState() {
     active.kind = kRegListHead;
@@ -356,7 +420,7 @@ bool FindHardInterference(reg_node_C01* a, reg_node_C01* b) {
     if (a == b)
         return false;
     // Hard arcs are never taken away: the pair stays recorded.
-    return RegalState().hardPairs.Contains(PairKey(a, b));
+    return RegalState().hardPairs.Contains(a, b);
 }
 
 inf_node* FindSoftInterference(reg_node_C01* a, reg_node_C01* b) {
@@ -372,7 +436,8 @@ inf_node* FindSoftInterference(reg_node_C01* a, reg_node_C01* b) {
     return nullptr;
 }
 
-void Interference(reg_node_C01* q, reg_node_C01* p, bool soft, int32_t b) {
+static void InterferenceWith(reg_node_C01* q, reg_node_C01* p, bool soft, int32_t b,
+                             bool unjoined) {
     if (!q || !p) {
         RegalError("interference", "Node is NULL");
         return;
@@ -389,14 +454,18 @@ void Interference(reg_node_C01* q, reg_node_C01* p, bool soft, int32_t b) {
         if (h > 0)
             --h;
     }
-    if (p == q || l <= 0 || FindHardInterference(q, p))
+    if (p == q || l <= 0 || (!unjoined && FindHardInterference(q, p)))
         return;
-    if (!FindSoftInterference(p, q)) {
+    if (unjoined || !FindSoftInterference(p, q)) {
         AddArcPair(p, q, soft, soft ? b : 0, l, h);
         return;
     }
     if (!soft)
         MakeHard(p, q);
+}
+
+void Interference(reg_node_C01* q, reg_node_C01* p, bool soft, int32_t b) {
+    InterferenceWith(q, p, soft, b, false);
 }
 
 void MakeHard(reg_node_C01* a, reg_node_C01* b) {
@@ -419,6 +488,11 @@ void MakeHard(reg_node_C01* a, reg_node_C01* b) {
 
 bool CgValueNumber::Contains(const CgValueNumber* other) const {
     if (!other)
+        return false;
+    // Most values are whole: no search for them.
+    if (this == other)
+        return true;
+    if (!left && !right)
         return false;
     // Depth first to at most kMaxPathDigits levels: besides the node taken,
     // the stack holds at most one waiting right part per level.
