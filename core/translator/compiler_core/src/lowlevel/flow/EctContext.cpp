@@ -474,7 +474,8 @@ bool UsesOrDefines(const EctFlowNode* node, uint32_t resource) {
 } // namespace
 
 EctContext::Impl* EctContext::Chains() const {
-    return dynamic_cast<Impl*>(impl_.Get());
+    EctUpdateContext::BaseImpl* impl = impl_.Get();
+    return impl && impl->IsAfterNode() ? static_cast<Impl*>(impl) : nullptr;
 }
 
 bool EctContext::IsUnchanged(uint32_t resource) const {

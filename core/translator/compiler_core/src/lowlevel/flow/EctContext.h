@@ -59,6 +59,10 @@ public:
         virtual void DefAliasedMemory(const EctMemorySpace& space) = 0;
         virtual void FlushMemory(const EctMemorySpace& space) = 0;
 
+        // True for the values after a node (EctContext::Impl), which a
+        // context's queries test for often: cheaper than a cast.
+        virtual bool IsAfterNode() const { return false; }
+
         EctEvaluator* Evaluator() const { return evaluator_; }
         EctMemoryTracker* MemoryTracker() const { return memory_; }
         EctRules* Rules() const { return rules_; }

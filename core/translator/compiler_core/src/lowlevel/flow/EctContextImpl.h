@@ -91,6 +91,7 @@ public:
     using EctPooledObject<Impl>::operator new;
     using EctPooledObject<Impl>::operator delete;
 
+    bool IsAfterNode() const override { return true; }
     EctValueNumberRef GetValue(uint32_t resource) override;
     EctValueNumberRef LoadInd(const EctValueNumberRef& address, uint32_t size,
                               const EctMemorySpace& space) override;

@@ -583,14 +583,25 @@ EctValueNumberRef Impl::ExpressionBase::Substitute(const EctValueNumberRef& from
 }
 
 std::string Impl::SCast::ToString(bool hexConstants) const {
-    return "(" + first_->ToString(hexConstants) + " SE " + second_->ToString(false) + ") [[" +
-           std::to_string(width_) + "]]";
+    std::string text = "(";
+    text += first_->ToString(hexConstants);
+    text += " SE ";
+    text += second_->ToString(false);
+    text += ") [[";
+    text += std::to_string(width_);
+    text += "]]";
+    return text;
 }
 
 std::string Impl::UCast::ToString(bool hexConstants) const {
     char middle[64];
     std::snprintf(middle, sizeof middle, " (%d -> (%d, ", first_->GetWidth(), width_);
-    return "[" + first_->ToString(hexConstants) + middle + second_->ToString(false) + "))]";
+    std::string text = "[";
+    text += first_->ToString(hexConstants);
+    text += middle;
+    text += second_->ToString(false);
+    text += "))]";
+    return text;
 }
 
 // Bit bounds. Counts are clamped so that they never wrap around.

@@ -240,18 +240,15 @@ const char* PaSymbolQor::Name() {
         name_ = h->name;
         return name_.c_str();
     }
-    PaFunctionSymbolQor* function = dynamic_cast<PaFunctionSymbolQor*>(this);
+    PaFunctionSymbolQor* function = FunctionQor();
     // A lowered C++ unit names its entities for the linker: by their mangled
     // names, and routines that keep their names (main, C linkage) plainly.
     if (h->name && ((h->flags4 & scf4_mangled) || (function && language_dialect == ld_cplusplus))) {
         name_ = h->name;
         return name_.c_str();
     }
-    int kind = function ? 11 : dynamic_cast<PaTypedefSymbolQor*>(this) ? 6
-                             : dynamic_cast<PaLabelSymbolQor*>(this)    ? 12
-                                                                         : 7;
     TextBlock block;
-    form_name(Entity(), kind, &block);
+    form_name(Entity(), NameEntityKind(), &block);
     name_ = block.Text();
     if (function && !function->LinkageRule())
         AppendParameters(name_, function->Routine()->type);

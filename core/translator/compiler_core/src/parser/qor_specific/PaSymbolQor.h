@@ -201,6 +201,8 @@ public:
 // ---------------------------------------------------------------------------
 // The implementations over the front end's entities
 
+class PaFunctionSymbolQor;
+
 class PaSymbolQor : public virtual PaSymbolExpanded {
 public:
     // The symbol table entry of the entity; an internal error when it has
@@ -208,6 +210,10 @@ public:
     virtual a_symbol* SymbolEntry();
     virtual void* Entity() = 0;
     virtual const char* RawName();
+    // What Name() asks of the symbol's kind, answered without a cast: the
+    // function symbol, and the entity kind that names are formed for.
+    virtual PaFunctionSymbolQor* FunctionQor() { return nullptr; }
+    virtual int NameEntityKind() { return 7; }
     a_symbol* IlSymbol() const override;
 
     bool IsGlobal() override;
@@ -325,6 +331,8 @@ public:
     explicit PaFunctionSymbolQor(a_routine* routine);
 
     void* Entity() override { return routine_; }
+    PaFunctionSymbolQor* FunctionQor() override { return this; }
+    int NameEntityKind() override { return 11; }
     a_source_corresp* Header() override;
     PaType* Type() override;
     bool IsGlobal() override;
@@ -387,6 +395,7 @@ class PaTypedefSymbolQor : public virtual PaSymbolQor, public virtual PaTypedefS
 public:
     explicit PaTypedefSymbolQor(a_type* type);
     void* Entity() override { return type_; }
+    int NameEntityKind() override { return 6; }
     a_source_corresp* Header() override;
     PaType* Type() override;
     bool IsGlobal() override;
@@ -403,6 +412,7 @@ class PaLabelSymbolQor : public virtual PaSymbolQor, public virtual PaLabelSymbo
 public:
     explicit PaLabelSymbolQor(a_label* label);
     void* Entity() override { return label_; }
+    int NameEntityKind() override { return 12; }
     a_source_corresp* Header() override;
     PaType* Type() override;
     bool IsGlobal() override { return false; }
