@@ -442,20 +442,13 @@ namespace {
 // The object of the selection in progress (null when none).
 an_object_context* curr_object_context = nullptr;
 
-// The memory attribute a qualifier set carries, the default data memory's
-// when it carries none.
-int object_memory_of(a_type_qualifier_set q) {
-    return qualifiers_include_any(q, tq_memory_attribute) ? int(memory_attribute_index(q))
-                                                          : vyr_default_pointer_memory_attribute();
-}
-
 // The memory an object of the type lies in: its own memory attribute, else
 // its class's, else the default.
 int memory_of_object_type(a_type* type) {
     a_type_qualifier_set q = accumulated_type_qualifiers(type, FALSE);
     if (!qualifiers_include_any(q, tq_memory_attribute))
         q = class_memory_qualifiers(type);
-    return object_memory_of(q);
+    return memory_of_qualifiers(q);
 }
 
 // Whether a pointer to the class in the object's memory converts to the
@@ -465,7 +458,7 @@ a_boolean object_reaches_this_memory(int object_memory, a_routine_type_supplemen
                                      a_boolean* changed) {
     if (object_memory < 0)
         return TRUE;
-    int own = object_memory_of(extra->this_qualifiers);
+    int own = memory_of_qualifiers(extra->this_qualifiers);
     if (own == object_memory || is_template_param_type(extra->this_class))
         return TRUE;
     a_type* from =
