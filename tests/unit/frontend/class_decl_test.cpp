@@ -5,17 +5,17 @@
 // anonymous members, GNU attributes and namespaces.
 
 #include "frontend/il_test_support.h"
+#include "frontend/unit_fixture.h"
 #include "parser/PaFrontEndHooks.h"
 #include "parser/PaTypeToOther.h"
-#include "frontend/unit_fixture.h"
 #include "parser/qor/attribute.h"
 #include "parser/qor/class_decl.h"
 #include "parser/qor/decl_spec.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/fe_wrapup.h"
+#include "parser/qor/folding.h"
 #include "parser/qor/layout.h"
 #include "parser/qor/lookup.h"
-#include "parser/qor/folding.h"
 #include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
 
@@ -53,9 +53,7 @@ protected:
             return "?";
         return std::to_string(field_byte_offset(f)) + "." + std::to_string(field_bit_offset(f));
     }
-
 };
-
 
 TEST_F(ClassDeclTest, DiagnosticsOfClassAndEnumDeclarations) {
     ExpectTags({
@@ -278,8 +276,9 @@ TEST_F(ClassDeclTest, PragmaPackIsUnknownOnMaxqButWorksWhenAllowed) {
         {C, "#pragma pack(push, r1, 1)\n#pragma pack(pop, r1)\nstruct X { char c; int i; };", "",
          4},
         {C, "#pragma pack(push, 1)\nstruct X { char c; int i; };\n#pragma pack(pop)", "", 3},
-        {C, "#pragma pack(1)\n#pragma pack(push, r1)\n#pragma pack(2)\n#pragma pack(pop, r1)\n"
-            "struct X { char c; int i; };",
+        {C,
+         "#pragma pack(1)\n#pragma pack(push, r1)\n#pragma pack(2)\n#pragma pack(pop, r1)\n"
+         "struct X { char c; int i; };",
          "", 3},
         {C, "#pragma pack(push, r1, 1)\n#pragma pack(pop, r2)\nstruct X { char c; int i; };",
          "EPz688", 3},
@@ -420,8 +419,9 @@ TEST_F(ClassDeclTest, TypesFollowTheTypesDefinedInThem) {
     // In C the tags defined inside a struct belong to the enclosing scope.
     for (Mode mode : {C, GnuC}) {
         SCOPED_TRACE(int(mode));
-        EXPECT_EQ(Parse(mode, "struct F; struct A { struct B { int b; } b; union U { char u; } u; };"
-                              " struct F { struct A a; struct G { int g; } g; };"),
+        EXPECT_EQ(Parse(mode,
+                        "struct F; struct A { struct B { int b; } b; union U { char u; } u; };"
+                        " struct F { struct A a; struct G { int g; } g; };"),
                   "");
         std::string order;
         for (a_type* t = primary_trans_unit->file_scope->types; t != nullptr; t = t->next)
@@ -456,14 +456,16 @@ TEST_F(ClassDeclTest, ImplicitSpecialMembersOfCplusplusClasses) {
 // operator name is shared by every class, but no set reaches into another
 // class's members (the third class once looped forever).
 TEST_F(ClassDeclTest, EachClassHasItsOwnCopyAssignmentSet) {
-    // A default memory other than index 0 gives every class a second,
-    // memory-specific copy assignment beside the plain one.
+    // Each class declares an operator= that is no copy assignment, so the
+    // implicit copy assignment joins it in a set. A default memory other
+    // than index 0 adds no second copy assignment for that memory.
     target_default_pointer_memory_attribute = 1;
     std::string text;
     for (int i = 0; i < 5; ++i) {
         std::string n = std::to_string(i);
-        text += "struct P" + n + " { int a; }; struct O" + n + " { struct I" + n +
-                " { int a; } i; }; struct Q" + n + " { int q; };";
+        text += "struct P" + n + " { int a; P" + n + "& operator=(int); }; struct O" + n +
+                " { struct I" + n + " { int a; I" + n + "& operator=(int); } i; O" + n +
+                "& operator=(int); }; struct Q" + n + " { int q; Q" + n + "& operator=(int); };";
     }
     EXPECT_EQ(Parse(CPlusPlus, text), "");
     target_default_pointer_memory_attribute = 0;

@@ -334,9 +334,17 @@ void declare_implicit_special_members(a_type* class_type, a_class_definition_sta
             return !user_copy_assignment_takes_const(s->copy_assignment, &member_const) ||
                    member_const;
         });
+        // The parameter is built as a declared "const C&" or "C&" is, so that
+        // "&C::operator=" matches a pointer to member written with either.
         a_type_qualifier_set memory = class_memory_qualifiers(class_type);
+        a_type_qualifier_set parameter_qualifiers = memory;
+        if (assign_const)
+            parameter_qualifiers = add_type_qualifiers(parameter_qualifiers, tq_const);
+        a_type* parameter_class = qualifiers_are_empty(parameter_qualifiers)
+                                      ? class_type
+                                      : make_qualified_type(class_type, parameter_qualifiers);
         declare_implicit_member(class_type, imk_copy_assignment,
-                                class_reference(class_type, assign_const, memory), state);
+                                make_reference_type(parameter_class), state);
         // Copy assignments between the data memories pointers can address,
         // every ordered pair but the one of the memory the parameter above
         // carries.
@@ -349,8 +357,11 @@ void declare_implicit_special_members(a_type* class_type, a_class_definition_sta
         }
         if (memories.empty())
             memories.push_back(vyr_default_pointer_memory_attribute());
-        int own =
-            qualifiers_include_any(memory, tq_memory_attribute) ? int((memory >> 8) & 0xFF) : 0;
+        // A class that names no memory lies in the default one: its pair is
+        // the copy assignment above.
+        int own = qualifiers_include_any(memory, tq_memory_attribute)
+                      ? int((memory >> 8) & 0xFF)
+                      : vyr_default_pointer_memory_attribute();
         auto in_memory = [](int m) {
             return add_type_qualifiers(empty_type_qualifier_set, tq_memory_attribute) |
                    (a_type_qualifier_set(m) << 8);

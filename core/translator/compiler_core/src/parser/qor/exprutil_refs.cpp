@@ -8,6 +8,7 @@
 #include "parser/qor/expr.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
+#include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_ref.h"
 #include "parser/qor/symbol_tbl.h"
 
@@ -246,6 +247,9 @@ void flush_all_pending_references() {
 void mark_routine_referenced_in_context(a_routine* routine) {
     if (!potentially_evaluated_context())
         return;
+    // An implicitly declared member gets its body once used (before the
+    // defined mark below, which would make it look generated already).
+    define_implicit_member_function(routine);
     // A use makes the routine needed, but the defined mark keeps saying
     // whether its body was seen: redeclarations and the end-of-unit checks
     // read it.

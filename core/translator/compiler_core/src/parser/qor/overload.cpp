@@ -4,6 +4,7 @@
 #include "parser/qor/overload.h"
 
 #include "parser/PaTargetHooks.h"
+#include "parser/qor/class_decl.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
@@ -456,6 +457,36 @@ namespace {
 // The object of the selection in progress (null when none).
 an_object_context* curr_object_context = nullptr;
 
+// The memory an object of the type lies in: its own memory attribute, else
+// its class's, else the default.
+int memory_of_object_type(a_type* type) {
+    a_type_qualifier_set q = accumulated_type_qualifiers(type, FALSE);
+    if (!qualifiers_include_any(q, tq_memory_attribute))
+        q = class_memory_qualifiers(type);
+    return memory_of_qualifiers(q);
+}
+
+// Whether a pointer to the class in the object's memory converts to the
+// member function's this pointer (a member for objects in another memory is
+// no candidate); changed tells that the pointer changes its memory.
+a_boolean object_reaches_this_memory(int object_memory, a_routine_type_supplement* extra,
+                                     a_boolean* changed) {
+    if (object_memory < 0)
+        return TRUE;
+    int own = memory_of_qualifiers(extra->this_qualifiers);
+    if (own == object_memory || is_template_param_type(extra->this_class))
+        return TRUE;
+    a_type* from =
+        f_make_pointer_type(vyr_type_in_memory(extra->this_class, object_memory), TRUE, 0);
+    a_type* to = f_make_pointer_type(vyr_type_in_memory(extra->this_class, own), TRUE, 0);
+    if (from == nullptr || to == nullptr)
+        return FALSE;
+    an_arg_match scratch{};
+    determine_arg_match_level(nullptr, from, to, FALSE, &scratch);
+    *changed = TRUE;
+    return scratch.match_level != ml_no_match;
+}
+
 // The match of the implicit object argument of a member candidate, or null
 // when the object cannot be bound to it.
 an_arg_match* object_argument_match(a_type* routine_type) {
@@ -475,7 +506,14 @@ an_arg_match* object_argument_match(a_type* routine_type) {
         context->rejected_for_qualifiers = TRUE;
         return nullptr;
     }
-    return exact_object_argument_match(extra->this_class, wanted, context->cv);
+    a_boolean memory_changed = FALSE;
+    if (!object_reaches_this_memory(context->memory, extra, &memory_changed)) {
+        context->rejected_for_qualifiers = TRUE;
+        return nullptr;
+    }
+    an_arg_match* match = exact_object_argument_match(extra->this_class, wanted, context->cv);
+    match->user_conversion.std_conversion.memory_attribute_changed = memory_changed;
+    return match;
 }
 
 } // namespace
@@ -499,6 +537,7 @@ a_candidate_object_scope::a_candidate_object_scope(an_object_context* context, a
         context->present = TRUE;
         context->class_type = skip_typerefs(object_type);
         context->cv = accumulated_type_qualifiers(object_type, FALSE) & (tq_const | tq_volatile);
+        context->memory = memory_of_object_type(object_type);
     }
     curr_object_context = context;
 }
@@ -1379,6 +1418,7 @@ a_symbol* select_overloaded_function(an_overload_request* request) {
         object_context.present = TRUE;
         object_context.class_type = skip_typerefs(pointed);
         object_context.cv = accumulated_type_qualifiers(pointed, FALSE) & (tq_const | tq_volatile);
+        object_context.memory = memory_of_object_type(pointed);
     }
     an_object_context* saved_context = curr_object_context;
     curr_object_context = &object_context;

@@ -146,6 +146,8 @@ struct an_object_context {
     a_boolean present = FALSE;
     a_type* class_type = nullptr;
     a_type_qualifier_set cv = 0;
+    // The object's memory attribute; -1 when there is no object to check.
+    int memory = -1;
     a_boolean rejected_for_qualifiers = FALSE;
     a_boolean rejected_for_no_object = FALSE;
 };

@@ -793,6 +793,9 @@ a_routine* select_constructor_for_init(a_type* class_type, a_type_qualifier_set 
                                        a_boolean* reported, a_boolean use, a_boolean* bitwise_copy);
 // Whether an object in the memory can be the object of the member function.
 a_boolean this_memory_attribute_compatible(a_symbol* member_function, int memory_attribute);
+// The memory attribute a qualifier set carries, the default data memory's
+// when it carries none.
+int memory_of_qualifiers(a_type_qualifier_set q);
 // The copy assignment operator for a source with the qualifiers and an
 // object in the memory (null when none or ambiguous); by_value tells that
 // it takes its parameter by value.

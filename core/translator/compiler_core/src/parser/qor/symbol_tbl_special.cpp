@@ -31,14 +31,12 @@ constexpr int msg_no_const_assignment = 371;
 constexpr int msg_no_assignment = 372;
 constexpr int msg_ambiguous_assignment = 373;
 
-// The memory attribute a qualifier set carries, the default data memory's
-// when it carries none.
+} // namespace
+
 int memory_of_qualifiers(a_type_qualifier_set q) {
     return qualifiers_include_any(q, tq_memory_attribute) ? int(memory_attribute_index(q))
                                                           : vyr_default_pointer_memory_attribute();
 }
-
-} // namespace
 
 a_symbol* find_default_constructor(a_type* class_type, a_boolean* ambiguous) {
     *ambiguous = FALSE;
