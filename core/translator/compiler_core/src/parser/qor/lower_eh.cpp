@@ -925,6 +925,25 @@ void lower_handler(a_handler* handler) {
     body->variant.block.statements = statement_list(start, body->variant.block.statements);
 }
 
+// The handle of an object's region: its object-table slot, or for an array
+// the entry of the array table that gives the elements. Adds the base and
+// array flags.
+unsigned long object_region_handle(a_routine_eh_state* state, const an_init_object_descr* object,
+                                   an_insert_location* location, uint8_t* flags) {
+    if (!object->path.empty() && object->path.back().base != nullptr)
+        *flags |= ref_base_subobject;
+    unsigned long slot = object_table_slot(state, object_address(object), location);
+    a_type* type = skip_typerefs(object->type);
+    if (type->kind != tk_array)
+        return slot;
+    *flags |= ref_array;
+    unsigned long handle = state->arrays.size();
+    state->arrays.push_back({slot,
+                             uint64_t(skip_typerefs(innermost_array_element_type(type))->size),
+                             num_array_elements(type)});
+    return handle;
+}
+
 } // namespace
 
 void insert_code_to_indicate_cleanup_state(a_dynamic_init* init, an_insert_location* location) {
@@ -944,21 +963,8 @@ void make_cleanup_region(a_dynamic_init* init, an_insert_location* location) {
     if (state == nullptr || entity == nullptr)
         return;
     unsigned long enclosing = region_before(entity->previous_cleanup, init->lifetime, init);
-    const an_init_object_descr& object = entity->object;
-    a_type* type = skip_typerefs(object.type);
     uint8_t flags = 0;
-    if (!object.path.empty() && object.path.back().base != nullptr)
-        flags |= ref_base_subobject;
-    unsigned long slot = object_table_slot(state, object_address(&object), location);
-    unsigned long handle = slot;
-    if (type->kind == tk_array) {
-        // The handle names the array entry, which gives the elements.
-        flags |= ref_array;
-        handle = state->arrays.size();
-        state->arrays.push_back({slot,
-                                 uint64_t(skip_typerefs(innermost_array_element_type(type))->size),
-                                 num_array_elements(type)});
-    }
+    unsigned long handle = object_region_handle(state, &entity->object, location, &flags);
     a_variable* constructed = entity->constructed_flag;
     if (constructed != nullptr)
         flags |= ref_conditional;
@@ -1000,19 +1006,8 @@ void make_subobject_region(a_routine* destructor, const an_init_object_descr* de
     if (state == nullptr || destructor == nullptr)
         return;
     unsigned long enclosing = state->has_subobjects ? state->subobjects : no_region_value();
-    a_type* type = skip_typerefs(descr->type);
     uint8_t flags = 0;
-    if (!descr->path.empty() && descr->path.back().base != nullptr)
-        flags |= ref_base_subobject;
-    unsigned long slot = object_table_slot(state, object_address(descr), location);
-    unsigned long handle = slot;
-    if (type->kind == tk_array) {
-        flags |= ref_array;
-        handle = state->arrays.size();
-        state->arrays.push_back({slot,
-                                 uint64_t(skip_typerefs(innermost_array_element_type(type))->size),
-                                 num_array_elements(type)});
-    }
+    unsigned long handle = object_region_handle(state, descr, location, &flags);
     unsigned long number = add_region(state, {destructor, handle, enclosing, flags});
     state->subobjects = number;
     state->has_subobjects = TRUE;

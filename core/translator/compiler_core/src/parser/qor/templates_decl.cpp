@@ -1647,6 +1647,21 @@ void add_member_template_record(a_symbol* templ, member_template_record* record)
     }
 }
 
+// A member class template's record, read outside the class: its
+// definition or a partial specialization.
+member_template_record* new_member_template_record(symbol_header* name, a_type_kind key_kind,
+                                                   const token_cache& tokens,
+                                                   template_param_list* list,
+                                                   a_source_position position) {
+    auto* record = alloc_cleared_record<member_template_record>();
+    record->name = name;
+    record->class_key = key_kind;
+    record->tokens = tokens;
+    record->param_list = list;
+    record->position = position;
+    return record;
+}
+
 // "template<class T> template<class U> struct Outer<T>::In {...}" with the
 // member's name current: the definition of a member class template declared
 // in its class template, recorded for the instances.
@@ -1676,12 +1691,8 @@ a_boolean define_member_template_outside_class(a_symbol* templ, symbol_header* n
         return TRUE;
     if (curr_token == tok_rbrace)
         get_token();
-    auto* record = alloc_cleared_record<member_template_record>();
-    record->name = name;
-    record->class_key = key_kind;
-    record->tokens = body;
-    record->param_list = list;
-    record->position = name_position;
+    member_template_record* record =
+        new_member_template_record(name, key_kind, body, list, name_position);
     record->defines_member = TRUE;
     // The prototype's member is defined too: it is not instantiated.
     define_member_template_in_instance(record, member);
@@ -1760,12 +1771,8 @@ a_boolean scan_member_partial_specialization_outside_class(template_param_list* 
         copy_tokens_from_cache(first->tsn, UINT32_MAX, &body, &tokens);
     free_token_cache(&body);
     append_end_of_source_token(&tokens);
-    auto* record = alloc_cleared_record<member_template_record>();
-    record->name = name;
-    record->class_key = key_kind;
-    record->tokens = tokens;
-    record->param_list = list;
-    record->position = name_position;
+    member_template_record* record =
+        new_member_template_record(name, key_kind, tokens, list, name_position);
     add_member_template_record(templ, record);
     return TRUE;
 }
