@@ -1,8 +1,10 @@
 // Functions whose definition returns a class template instance that nothing
 // used before: the instance is completed for the definition, through a
 // typedef, in a member function defined in its class while the class is
-// incomplete, and as a member of a namespace. main returns 0 when every check
-// holds, else the number of the first that failed.
+// incomplete, and as a member of a namespace; arrays of instances that
+// nothing completed before, whose elements the instance's default
+// constructor builds. main returns 0 when every check holds, else the number
+// of the first that failed.
 template <class T1, class T2> struct Pair {
     T1 first;
     T2 second;
@@ -37,6 +39,17 @@ Wrap<long> wrapped(long v) {
 }
 } // namespace space
 
+template <class T> struct Cell {
+    T v;
+    int k;
+    Cell(T a = 'x', int b = 7) : v(a), k(b) {}
+};
+template <class T> struct Counter {
+    T n;
+    Counter() : n(5) {}
+};
+Cell<char> cells[2];
+
 int main() {
     Three t;
     t.m[0] = 1;
@@ -51,5 +64,10 @@ int main() {
         return 2;
     if (space::wrapped(40000L).value != 80000L)
         return 3;
+    if (cells[0].v != 'x' || cells[1].v != 'x' || cells[0].k != 7 || cells[1].k != 7)
+        return 4;
+    Counter<long> counters[3];
+    if (counters[0].n != 5 || counters[2].n != 5)
+        return 5;
     return 0;
 }

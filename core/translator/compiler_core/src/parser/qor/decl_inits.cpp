@@ -554,6 +554,9 @@ a_boolean check_default_initialization(a_symbol* symbol, a_source_position* posi
     if (variable == nullptr || variable->storage_kind == sc_extern)
         return FALSE;
     a_type* type = variable->type;
+    // An array's elements of a class template instance are completed first:
+    // their construction depends on the instance's constructors.
+    instantiate_template_class_if_needed(type);
     a_type* skipped = skip_typerefs(type);
     a_type* object =
         skipped->kind == tk_array ? skip_typerefs(innermost_array_element_type(skipped)) : skipped;
