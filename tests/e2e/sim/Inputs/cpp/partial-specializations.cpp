@@ -1,10 +1,10 @@
 // Partial specializations of class templates: the instance is made from
 // the most specialized one whose pattern matches its arguments, with the
 // parameters deduced from them (a pointed-to type, two equal arguments,
-// an array's element type and bound, a const pointed-to type), and gets
-// that specialization's members, size and member functions. main returns
-// 0 when every result is right, else the number of the first check that
-// failed.
+// an array's element type and bound, a const pointed-to type, a value
+// taken from a default argument), and gets that specialization's members,
+// size and member functions. main returns 0 when every result is right,
+// else the number of the first check that failed.
 #define CHECK(n, cond)                                                                             \
     if (!(cond))                                                                                   \
     return n
@@ -56,6 +56,21 @@ template <class T> struct Pair<T, char> {
     char c;
 };
 
+// A default argument from a member constant of an instance of the earlier
+// parameters: the specialization its value selects, also when the instance
+// is named in another template.
+template <class T> struct Wide { static const bool value = sizeof(T) > 2; };
+template <class T> struct Size { enum { v = sizeof(T) }; };
+template <class T, bool W = Wide<T>::value> struct Pick;
+template <class T> struct Pick<T, true> { typedef long type; enum { v = 4 }; };
+template <class T> struct Pick<T, false> { typedef char type; enum { v = 1 }; };
+template <class T, int N = Size<T>::v> struct Bytes { char b[N]; };
+template <class T> struct Holder {
+    typedef typename Pick<T>::type held_type;
+    held_type h;
+    Holder(const T& t) : h(held_type(t)) {}
+};
+
 int use(IsPtr<int*>* p) { return p == 0 ? 1 : 0; }
 int len(Len<int[7]>* p) { return p == 0 ? 2 : 0; }
 
@@ -87,5 +102,10 @@ int main() {
     Len<int[7]> l;
     CHECK(10, l.last(seven) == 77);
     CHECK(11, use(0) == 1 && len(0) == 2);
+    CHECK(12, Pick<long>::v == 4 && Pick<char>::v == 1 && sizeof(Pick<long>::type) == 4);
+    CHECK(13, sizeof(Bytes<long>) == 4 && sizeof(Bytes<Pair<long, char> >) == 6);
+    Holder<long> hl(-70000L);
+    Holder<char> hc('z');
+    CHECK(14, hl.h == -70000L && sizeof(hl) == 4 && hc.h == 'z' && sizeof(hc) == 1);
     return 0;
 }

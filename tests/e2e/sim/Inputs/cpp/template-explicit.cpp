@@ -117,6 +117,31 @@ template<class T> const int Flags<T>::in_class;
 template const int Flags<int>::direct;
 template const int Flags<long>::in_class;
 
+// An operator function template named with its arguments, also after
+// "template" in a template; a member template whose return type is a
+// member of a member class template; a member class template of a class
+// template with a value parameter as the return type of a member defined
+// outside the class.
+struct Caller {
+    template<class T> int operator()(T x) const { return int(sizeof(T)) * 100 + int(x); }
+};
+template<class F> struct Adaptor {
+    template<class A = void> struct result { typedef long type; };
+    F f;
+    template<class A> typename result<A>::type call(A a) const {
+        return this->f.template operator()<A>(a);
+    }
+};
+template<int N> struct Slots {
+    template<class T> struct Slot { T v; };
+    Slot<long> make(long);
+};
+template<int N> typename Slots<N>::template Slot<long> Slots<N>::make(long v) {
+    Slot<long> s;
+    s.v = v * N;
+    return s;
+}
+
 int main() {
     if (Fact<7>::v != 5040)
         return 1;
@@ -196,6 +221,14 @@ int main() {
         return 23;
     if (Flags<int>::direct != 10 || flags_set != 1 || *&Flags<long>::in_class != 6)
         return 20;
+    Caller c;
+    Adaptor<Caller> ad;
+    if (c.operator()<long>(3) != 403 || c.operator()<char>(5) != 105 || ad.call(7) != 207 ||
+        ad.call(9L) != 409)
+        return 24;
+    Slots<3> slots;
+    if (slots.make(-5L).v != -15L)
+        return 25;
     return 0;
 }
 

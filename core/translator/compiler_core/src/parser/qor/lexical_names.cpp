@@ -618,6 +618,41 @@ a_boolean figis(unsigned options, a_type* object_type) {
     }
     if (curr_token == tok_operator) {
         scan_operator_function_name(&locator, curr_token_pos);
+        // An operator function template named with its arguments
+        // ("x.operator()<int>(...)"): the member of the object's class
+        // comes before one of the scope.
+        if (curr_token == tok_lt && !(locator.state_flags & ilsf_erroneous) &&
+            locator.header != nullptr) {
+            a_symbol* symbol = nullptr;
+            if (!global && object_type != nullptr &&
+                is_class_kind_type(skip_typerefs(object_type)) &&
+                !(skip_typerefs(object_type)->flags & tf_incomplete)) {
+                identifier_locator lookup = locator;
+                lookup.symbol = nullptr;
+                a_symbol* member = lookup_member_in_class(&lookup, skip_typerefs(object_type), 0,
+                                                          nullptr, nullptr);
+                if (member != nullptr && names_function_template(member))
+                    symbol = lookup.symbol != nullptr ? lookup.symbol : member;
+            }
+            if (symbol == nullptr) {
+                identifier_locator lookup = locator;
+                a_symbol* found = lookup_identifier_with_options(&lookup, 0x8000);
+                if (found != nullptr && names_function_template(found))
+                    symbol = found;
+            }
+            if (symbol != nullptr) {
+                a_boolean error = FALSE;
+                a_template_arg* args = explicit_function_template_args(symbol, &error);
+                if (error) {
+                    locator.symbol = nullptr;
+                    locator.state_flags |= ilsf_erroneous;
+                } else {
+                    locator.symbol = symbol;
+                    locator.state_flags |= ilsf_template_args;
+                    locator.lookup_word = args;
+                }
+            }
+        }
     } else if (curr_token == tok_tilde && (options & fgo_destructor_may_follow)) {
         // A destructor name outside a class qualifier is read by the
         // declarator.

@@ -1519,6 +1519,12 @@ a_symbol* make_dependent_member_for_options(a_type* class_type, identifier_locat
         a_constant* constant = alloc_file_scope_constant(ck_template_param);
         set_template_param_constant_kind(constant, 2);
         constant->type = placeholder_template_param_type;
+        // The value names the member by its name and class, so that an
+        // instantiation can find the member of the class it becomes.
+        constant->source_corresp.symbol = member;
+        constant->source_corresp.name = locator->header->text;
+        constant->source_corresp.parent.class_type = klass;
+        constant->source_corresp.flags2 |= scf2_class_member;
         member->variant.constant = constant;
     }
     member->scope_number = number;

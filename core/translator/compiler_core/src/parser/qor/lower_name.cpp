@@ -944,6 +944,18 @@ void encode_constant_literal(a_mangling_context& ctx, a_constant* constant) {
                 }
             }
         }
+        if (constant->variant.template_param.kind == 0) {
+            // Any other value parameter (as in a member of a class template
+            // named outside an instance): the position and level it keeps.
+            add_char(ctx, 'Z');
+            add_unsigned(ctx, (unsigned long)constant->variant.template_param.byte_1);
+            if (constant->variant.template_param.byte_2 != 1) {
+                add_char(ctx, '_');
+                add_unsigned(ctx, (unsigned long)constant->variant.template_param.byte_2);
+            }
+            add_char(ctx, 'Z');
+            return;
+        }
         if (constant->variant.template_param.kind == 1) {
             encode_expression(ctx, constant->variant.template_param.operand_1.expr);
             return;

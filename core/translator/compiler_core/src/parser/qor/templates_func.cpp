@@ -857,11 +857,13 @@ a_symbol* declare_function_template_specialization(a_symbol* templ, a_template_a
             type = nullptr;
         }
     }
+    // A type the arguments leave dependent (a member of a dependent class,
+    // as in "typename A<T>::type") cannot be checked.
     a_type* expected =
         error_args ? nullptr : specialize_function_template(templ, args, nullptr, nullptr);
     if (type != nullptr && expected != nullptr && !same_type_entry(type, expected) &&
         !f_types_are_compatible(type, expected, 1) && !type_contains_error_type(type) &&
-        !type_contains_error_type(expected)) {
+        !type_contains_error_type(expected) && !type_tree_is_dependent(expected)) {
         error_at_type2(msg_unexpected_function_type, position, type, info->prototype_routine->type);
         instance->flags |= tiif_invalid;
         type = nullptr;

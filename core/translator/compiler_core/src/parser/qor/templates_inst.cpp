@@ -172,6 +172,48 @@ a_constant* fold_dependent_expression(an_expr_node* expr, a_template_arg* args,
     return alloc_shareable_constant(&result);
 }
 
+// The value of a member constant of a class that depends on the
+// parameters (as in "A<T>::value"): the member of the class the arguments
+// make. None when the class stays dependent or the member has no constant
+// value.
+a_constant* dependent_member_value(a_constant* constant, a_template_arg* args,
+                                   template_param_list* list, a_boolean* error) {
+    const a_source_corresp& named = constant->source_corresp;
+    if (named.symbol == nullptr || !(named.flags2 & scf2_class_member) ||
+        named.parent.class_type == nullptr)
+        return nullptr;
+    a_type* owner =
+        substitute_type(named.parent.class_type, args, list, list_level(list), nullptr, 0, error);
+    if (*error || owner == nullptr || type_tree_is_dependent(owner))
+        return nullptr;
+    a_type* klass = skip_typerefs(owner);
+    if (is_error_type(klass)) {
+        *error = TRUE;
+        return nullptr;
+    }
+    if (!is_class_kind_type(klass))
+        return nullptr;
+    if (klass->flags & tf_incomplete)
+        f_instantiate_template_class(klass);
+    identifier_locator locator = {};
+    locator.header = named.symbol->header;
+    locator.position = curr_token_pos;
+    a_symbol* member = lookup_member_in_class(&locator, klass, 0, nullptr, nullptr);
+    if (member == nullptr)
+        return nullptr;
+    member = fundamental_symbol(member);
+    a_constant* value = nullptr;
+    if (member->kind == sk_constant)
+        value = member->variant.constant;
+    else if (member->kind == sk_static_data_member)
+        value = const_variable_constant(member->variant.static_data_member.ptr);
+    else if (member->kind == sk_variable)
+        value = const_variable_constant(member->variant.variable.ptr);
+    if (value == nullptr || value->kind != ck_integer)
+        return nullptr;
+    return value;
+}
+
 a_constant* substitute_constant(a_constant* constant, a_template_arg* args,
                                 template_param_list* list, a_boolean* error) {
     if (constant == nullptr || constant->kind != ck_template_param)
@@ -208,6 +250,10 @@ a_constant* substitute_constant(a_constant* constant, a_template_arg* args,
         set_integer_constant(&result, uint32_t(value), uint32_t(value >> 32),
                              vyr_size_int_kind_of(skipped));
         return alloc_shareable_constant(&result);
+    }
+    if (constant->variant.template_param.kind == 2) {
+        a_constant* value = dependent_member_value(constant, args, list, error);
+        return value != nullptr ? value : constant;
     }
     if (constant->variant.template_param.kind == 4 && constant->type != nullptr &&
         is_integer_type(constant->type) && !type_tree_is_dependent(constant->type)) {
