@@ -19,9 +19,8 @@ int g(int);
 // the last marked 0x20.
 // CHECK-DAG: var [[SPEC:t[0-9]+]] = {{[{][{]}}&c,0,0},{&c,33,0}}
 
-// An exception specification pushes a kind-2 entry whose list is the
-// specification's catch entries (null for an empty one); each return pops
-// it.
+// A throw() list pushes a kind-2 entry whose list holds a catch entry for
+// each listed type (null for an empty list); each return pops it.
 // CHECK-LABEL: routine specified
 // CHECK-NEXT: { (op56:ptr! (sel:ptr &[[S:t[0-9]+]] .next) (cast:ptr __curr_eh_stack_entry)); (op56:ptr! &__curr_eh_stack_entry &[[S]]); (=:int2! (sel:ptr &[[S]] .kind) (cast:int2 2)); (op56:ptr! (sel:ptr (sel:ptr &[[S]] .variant) .throw_spec) (cast:ptr (cast:ptr &[[SPEC]]))); if ((!=:bool k 0)) { { (=:int! &[[V:t[0-9]+]] (call:int @g__Fi k)); (op56:ptr! &__curr_eh_stack_entry (*:ptr (sel:ptr &[[S]] .next))); return [[V]]; } } { (op56:ptr! &__curr_eh_stack_entry (*:ptr (sel:ptr &[[S]] .next))); return 0; } }
 int specified(int k) throw(int, D *) {
@@ -33,7 +32,7 @@ int specified(int k) throw(int, D *) {
 // CHECK-NEXT: { (op56:ptr! (sel:ptr &[[S:t[0-9]+]] .next) (cast:ptr __curr_eh_stack_entry)); (op56:ptr! &__curr_eh_stack_entry &[[S]]); (=:int2! (sel:ptr &[[S]] .kind) (cast:int2 2)); (op56:ptr! (sel:ptr (sel:ptr &[[S]] .variant) .throw_spec) (cast:ptr 0)); (call:int! @g__Fi 2); { (op56:ptr! &__curr_eh_stack_entry (*:ptr (sel:ptr &[[S]] .next))); return; } }
 void nothing() throw() { g(2); }
 
-// With cleanups too, the specification's entry is pushed first; a return
+// With cleanups too, the throw() list's entry is pushed first; a return
 // restores the region and pops both at once (the first entry's next).
 // CHECK-LABEL: routine specified_with_cleanups
 // CHECK-NEXT: static
