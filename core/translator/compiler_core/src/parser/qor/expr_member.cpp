@@ -117,6 +117,23 @@ void select_destructor(an_operand* object, a_boolean arrow, a_symbol* destructor
     result->end_position = prev_token_end_pos;
 }
 
+// The pseudo-destructor selection: the object is evaluated and cast to
+// void.
+void make_pseudo_destructor(an_operand* object, a_boolean arrow, a_source_position start,
+                            an_operand* result) {
+    an_operand value = *object;
+    if (!arrow && value.value_kind == vk_lvalue)
+        take_address_of_lvalue(&value, FALSE);
+    a_ref_entry* references = value.references;
+    an_expr_node* node = make_cast_node(make_node_from_operand(&value), get_void_type());
+    make_expression_operand(node, get_void_type(), result);
+    result->references = references;
+    result->is_pseudo_destructor = 1;
+    result->position = start;
+    result->end_position = prev_token_end_pos;
+    set_node_positions_from_operand(result, nullptr);
+}
+
 // p->~T or x.~T for a T that is no class (or a class without a destructor):
 // the object is evaluated, nothing is destroyed; the call that must follow
 // takes no arguments.
@@ -174,20 +191,11 @@ void scan_pseudo_destructor(an_operand* object, a_boolean arrow, a_boolean faile
     if (failed) {
         cancel_operand_references(object);
         make_error_operand(result);
+        result->position = start;
+        result->end_position = prev_token_end_pos;
     } else {
-        an_operand value = *object;
-        if (!arrow && value.value_kind == vk_lvalue)
-            take_address_of_lvalue(&value, FALSE);
-        a_ref_entry* references = value.references;
-        an_expr_node* node = make_cast_node(make_node_from_operand(&value), get_void_type());
-        make_expression_operand(node, get_void_type(), result);
-        result->references = references;
-        result->is_pseudo_destructor = 1;
+        make_pseudo_destructor(object, arrow, start, result);
     }
-    result->position = start;
-    result->end_position = prev_token_end_pos;
-    if (result->kind == ok_expression)
-        set_node_positions_from_operand(result, nullptr);
 }
 
 } // namespace
@@ -407,6 +415,12 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
         get_token(); // "<" is current
         if (!skip_dependent_template_args())
             failed = TRUE;
+    } else if (!failed && class_type != nullptr && (locator.name_flags & ilnf_destructor) &&
+               (locator.name_flags & ilnf_qualified) && locator.symbol == nullptr) {
+        // "x.C::~C()" for a class C that declares no destructor.
+        get_token();
+        make_pseudo_destructor(&left, arrow, start, result);
+        return;
     } else if (!failed && examined != nullptr) {
         if (class_type != nullptr) {
             member = lookup_member_in_class(&locator, lookup_class, 0, nullptr, nullptr);

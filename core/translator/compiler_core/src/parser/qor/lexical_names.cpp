@@ -770,6 +770,10 @@ a_boolean coalesce_generalized_identifier(unsigned options, int name_kind, a_boo
     *error = FALSE;
     if (language_dialect != ld_cplusplus)
         return FALSE;
+    // After "." or "->" a qualified destructor name may name the implicit
+    // destructor of a class that declares none.
+    const a_boolean member_access =
+        curr_scope_depth >= 0 && scope_stack[curr_scope_depth].member_access_object_type != nullptr;
     if (!(curr_token == tok_identifier && (curr_identifier_locator.state_flags & ilsf_coalesced)))
         figis(options, nullptr);
     identifier_locator* locator = &curr_identifier_locator;
@@ -798,6 +802,9 @@ a_boolean coalesce_generalized_identifier(unsigned options, int name_kind, a_boo
         if (locator->symbol != nullptr)
             return TRUE;
     }
+    if (member_access && (locator->name_flags & ilnf_destructor) &&
+        (locator->state_flags & ilsf_qualifier_is_class))
+        return TRUE;
     if (!(options & fgo_quiet) && name_kind != 2)
         report_name_missing_from_qualifier(locator, name_kind, &curr_token_pos);
     *error = TRUE;
