@@ -3,6 +3,8 @@
 // alone, a typedef names the class, a class without a destructor and a
 // type that is no class destroy nothing (also as a template's parameter),
 // an instance of a class template is named by the template's name alone,
+// a qualified name (x.T::~T(), also through a typedef, a class template's
+// instance and for a class that declares no destructor) calls the same,
 // and a class with a virtual base destroys the complete object. Each
 // destructor logs 100 + a number. main returns 0 when every check holds,
 // else the number of the first check that failed.
@@ -48,6 +50,13 @@ template <class T> struct Tagged {
     T n;
     ~Tagged() { note(500 + n); }
 };
+
+template <class T> struct Box {
+    T v;
+};
+template <class T> void drop(Box<T>& b) {
+    b.Box<T>::~Box();
+}
 
 #ifdef VIRTUAL_BASES
 struct V {
@@ -106,6 +115,22 @@ int main() {
         n.end();
         if (count != 0)
             return 7;
+        a.A::~A();
+        p->AliasA::~AliasA();
+        static const int qualified[] = {103, 202, 103, 202};
+        if (!logged(qualified, 4))
+            return 15;
+        p->B::~B();
+        q.Plain::~Plain();
+        m.Member::~Member();
+        static const int qualified_base[] = {202, 207};
+        if (!logged(qualified_base, 2))
+            return 16;
+        Box<int> box;
+        box.v = 0;
+        drop(box);
+        if (count != 0)
+            return 17;
     }
     // The block's end destroys s, m and a once more.
     static const int end[] = {105, 206, 207, 103, 202};
