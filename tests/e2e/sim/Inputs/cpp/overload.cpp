@@ -1,8 +1,8 @@
 // Overloaded calls: the best candidate by promotion, conversion, ellipsis,
 // default arguments (also those of earlier declarations), qualification,
-// reference binding and argument-dependent lookup. main returns 0 when every
-// call chose the expected function, else the number of the first check that
-// failed.
+// reference binding and argument-dependent lookup (also for an overload set
+// argument). main returns 0 when every call chose the expected function,
+// else the number of the first check that failed.
 #define CHECK(n, cond) if (!(cond)) return n
 
 int f(int) { return 1; }
@@ -61,7 +61,18 @@ namespace N {
 struct S { int x; };
 int h(S *p) { return p->x; }
 int h(S *p, int y) { return p->x + y; }
+int u(S) { return 1; }
+int take(int (*fp)(float)) { return 50 + fp(1.0f); }
+int t(float) { return 2; }
 }
+// An overload set argument brings the namespaces of its functions' types;
+// a function and a function template overload a using-declaration's
+// function.
+using N::u;
+int u(float) { return 7; }
+int take(int (*)(int)) { return 60; }
+using N::t;
+template <class T> int t(N::S, T) { return 9; }
 #endif
 
 int main()
@@ -98,6 +109,8 @@ int main()
     N::S *op = objs;
     CHECK(21, h(op, 2) == 42);
     CHECK(22, h(op) == 40);
+    CHECK(26, take(&u) == 57);
+    CHECK(27, t(objs[0], 1) == 9 && t(1.0f) == 2);
 #endif
 #ifdef MEMORIES
     CHECK(23, m(&in8) == 8 && m(&in16) == 16);

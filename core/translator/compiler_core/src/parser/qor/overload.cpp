@@ -52,20 +52,38 @@ a_boolean is_plain_function(a_symbol* symbol) {
     return target->kind == sk_routine || target->kind == sk_member_function;
 }
 
-// The types whose classes and namespaces are associated with the arguments.
+// The types whose classes and namespaces are associated with the arguments;
+// for an unresolved overload set, the types of its functions (function
+// templates excepted).
 a_type_list_node* argument_types(an_operand_list_entry* arguments) {
     a_type_list_node* list = nullptr;
     a_type_list_node** tail = &list;
-    for (an_operand_list_entry* a = arguments; a != nullptr; a = a->next) {
-        an_operand* operand = &a->operand;
-        if (operand->kind == ok_error || operand->type == nullptr ||
-            operand->kind == ok_overloaded_function)
-            continue;
+    auto append = [&](a_type* type) {
         auto* node = static_cast<a_type_list_node*>(alloc_in_region(0, sizeof(a_type_list_node)));
         node->next = nullptr;
-        node->type = operand->type;
+        node->type = type;
         *tail = node;
         tail = &node->next;
+    };
+    for (an_operand_list_entry* a = arguments; a != nullptr; a = a->next) {
+        an_operand* operand = &a->operand;
+        if (operand->kind == ok_overloaded_function) {
+            a_symbol* set =
+                operand->variant.symbol != nullptr ? fundamental_symbol(operand->variant.symbol)
+                                                   : nullptr;
+            a_boolean is_set = set != nullptr && set->kind == sk_overloaded_function;
+            for (a_symbol* m = is_set ? set->variant.overloaded_function.first : set; m != nullptr;
+                 m = is_set ? m->next : nullptr) {
+                a_symbol* f = fundamental_symbol(m);
+                if ((f->kind == sk_routine || f->kind == sk_member_function) &&
+                    f->variant.routine.ptr != nullptr)
+                    append(f->variant.routine.ptr->type);
+            }
+            continue;
+        }
+        if (operand->kind == ok_error || operand->type == nullptr)
+            continue;
+        append(operand->type);
     }
     return list;
 }

@@ -573,8 +573,13 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
             *declared = templ;
         return ending;
     }
-    if (others != nullptr && others->kind != sk_routine && others->kind != sk_overloaded_function &&
-        others->kind != sk_function_template) {
+    // A function of a using-declaration is overloaded by the template too.
+    a_symbol* other_function =
+        others != nullptr && others->kind == sk_namespace_projection ? fundamental_symbol(others)
+                                                                     : others;
+    if (other_function != nullptr && other_function->kind != sk_routine &&
+        other_function->kind != sk_overloaded_function &&
+        other_function->kind != sk_function_template) {
         error_at_sym(msg_incompatible_declaration, &locator.position, others);
         free_token_cache(&cache);
         return ending;
