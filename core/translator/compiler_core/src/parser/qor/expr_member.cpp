@@ -520,6 +520,21 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
         case sk_member_function:
         case sk_overloaded_function:
         case sk_function_template: {
+            // A conversion function template named by its result type:
+            // the specialization for that type.
+            if (target->kind == sk_function_template &&
+                (locator.name_flags & ilnf_conversion_function)) {
+                a_symbol* instance = specialize_conversion_template(
+                    target, locator.operator_info.conversion_type, &name_position);
+                if (instance == nullptr) {
+                    cancel_operand_references(&left);
+                    make_error_operand(result);
+                    break;
+                }
+                target = fundamental_symbol(instance);
+                member = instance;
+                locator.symbol = instance;
+            }
             if (constant_expression_context() && evaluated_context()) {
                 error_at(msg_not_constant, &name_position);
                 cancel_operand_references(&left);

@@ -1083,6 +1083,12 @@ a_symbol* lookup_member_in_class(identifier_locator* locator, a_type* class_type
                 projection != nullptr && symbol_acceptable(state, projection))
                 result = projection;
         }
+        // "operator int" may name a conversion function template that
+        // yields int.
+        if (result == nullptr && !dependent && cplusplus() &&
+            (locator->name_flags & ilnf_conversion_function))
+            result = conversion_template_named_by_type(klass,
+                                                       locator->operator_info.conversion_type);
     }
     // A dependent class's members, and those of a dependent base, are
     // placeholders.

@@ -225,10 +225,14 @@ void try_conversion_function_match(an_operand* source, a_type* dest_type, unsign
             if (!exact || (is_class_kind_type(destination) && is_abstract_class_type(destination)))
                 return;
             template_param_list* params = templ->variant.template_info->param_list;
-            if (!deduce_template_args_from_types(dest_type, result, &deduced, params, 0)) {
+            // A result that is no reference deduces from the destination
+            // without its top-level qualifiers.
+            a_type* wanted =
+                is_reference_type(skip_typerefs(result)) ? dest_type : unqualified_type(dest_type);
+            if (!deduce_template_args_from_types(wanted, result, &deduced, params, 0)) {
                 free_template_arg_list(deduced);
                 deduced = nullptr;
-                if (!deduce_from_pointer_types(dest_type, result, &deduced, params,
+                if (!deduce_from_pointer_types(wanted, result, &deduced, params,
                                                dtao_pointer_similarity_reversed)) {
                     free_template_arg_list(deduced);
                     return;

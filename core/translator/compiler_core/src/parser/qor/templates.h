@@ -466,6 +466,16 @@ a_boolean dialect_has_templates();
 // the body's closing brace is missing.
 a_boolean cache_function_template_tokens(token_cache* cache, a_boolean* has_body);
 
+// The conversion function template of the class that a conversion-function
+// name for the type names: of the class's own conversion templates whose
+// result type deduces from the type, the one more specialized than every
+// other; none when there is no such one.
+a_symbol* conversion_template_named_by_type(a_type* class_type, a_type* type);
+// The specialization of a conversion function template for the type of a
+// conversion-function name; none when the type does not deduce.
+a_symbol* specialize_conversion_template(a_symbol* templ, a_type* type,
+                                         a_source_position* position);
+
 // Explicit specializations and instantiations (templates_explicit.cpp).
 // After "template<>": declares or defines the specialization; returns the
 // token that ends the declaration ("}" after a body).

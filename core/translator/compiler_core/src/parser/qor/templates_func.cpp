@@ -1241,3 +1241,51 @@ a_symbol* find_specialized_function_template(a_symbol* symbol, a_type* routine_t
 void mark_routine_as_template_instance(a_routine* routine) {
     routine->flags7 |= rf7_template_instance;
 }
+
+a_symbol* conversion_template_named_by_type(a_type* class_type, a_type* type) {
+    a_class_symbol_supplement* supplement = class_symbol_supplement(class_type);
+    if (supplement == nullptr || type == nullptr)
+        return nullptr;
+    std::vector<a_symbol*> found;
+    for (a_symbol* member = supplement->member_list; member != nullptr;
+         member = member->next_in_scope) {
+        a_symbol* set = fundamental_symbol(member);
+        const a_boolean is_set = set->kind == sk_overloaded_function;
+        for (a_symbol* m = is_set ? set->variant.overloaded_function.first : member; m != nullptr;
+             m = is_set ? m->next : nullptr) {
+            a_symbol* f = fundamental_symbol(m);
+            if (f->kind != sk_function_template || f->variant.template_info == nullptr)
+                continue;
+            a_routine* prototype = f->variant.template_info->prototype_routine;
+            if (prototype == nullptr || prototype->special_kind != sfk_conversion)
+                continue;
+            if (deduce_template_args_for_conversion(
+                    type, skip_typerefs(prototype->type)->variant.routine.return_type,
+                    f->variant.template_info->param_list))
+                found.push_back(m);
+        }
+    }
+    for (a_symbol* candidate : found) {
+        a_boolean best = TRUE;
+        for (a_symbol* other : found)
+            best = best && (other == candidate ||
+                            function_template_is_more_specialized(candidate, other) == 1);
+        if (best)
+            return candidate;
+    }
+    return nullptr;
+}
+
+a_symbol* specialize_conversion_template(a_symbol* templ, a_type* type,
+                                         a_source_position* position) {
+    a_symbol* f = fundamental_symbol(templ);
+    template_symbol_supplement* info = f->variant.template_info;
+    a_template_arg* args = nullptr;
+    if (!deduce_template_args_from_types(
+            type, skip_typerefs(info->prototype_routine->type)->variant.routine.return_type, &args,
+            info->param_list, 0)) {
+        free_template_arg_list(args);
+        return nullptr;
+    }
+    return specialize_function_template_with_args(templ, &args, FALSE, position);
+}
