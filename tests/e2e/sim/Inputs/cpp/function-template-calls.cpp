@@ -76,6 +76,8 @@ struct M {
 };
 template <class C, class F> F member_of(C &c, F C::*m) { return c.*m; }
 template <class C, class R> R call_member(const C &c, R (C::*m)() const) { return (c.*m)(); }
+template <class C, class F> int kind_of(F C::*) { return 1; }
+template <class C> int kind_of(int C::*) { return 2; }
 
 // A template operator found for a class operand.
 struct V {
@@ -125,5 +127,6 @@ int main() {
     M m = {7, 70000L};
     if (member_of(m, &M::a) != 7 || member_of(m, &M::b) != 70000L) return 22;
     if (call_member(m, &M::twice) != 140000L) return 23;
+    if (kind_of(&M::a) != 2 || kind_of(&M::b) != 1) return 24;
     return 0;
 }

@@ -369,9 +369,12 @@ a_boolean deduce_template_args_from_types(a_type* concrete, a_type* pattern, a_t
     // function's class) is the parameter's proxy class: it deduces T.
     if (is_class_kind_type(p) && is_class_kind_type(c))
         if (a_type* proxied = template_param_of_proxy_class(p)) {
-            p = proxied;
             if (!qualifiers_are_empty(pattern_qualifiers))
                 return FALSE;
+            // Another parameter's proxy stands for that parameter.
+            if (a_type* other = template_param_of_proxy_class(c))
+                return deduce_template_args_from_types(other, proxied, args, params, options);
+            p = proxied;
         }
     if (p->kind == tk_template_param && p->variant.template_param.kind == 0 &&
         int(p->variant.template_param.extra_info->word_2) == level) {

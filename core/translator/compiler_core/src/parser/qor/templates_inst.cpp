@@ -293,6 +293,9 @@ a_type* substitute_class(a_type* type, a_template_arg* args, template_param_list
         a_type* result = substitute_type(proxied, args, list, level, position, options, error);
         if (result == proxied || *error)
             return type;
+        // Another template's parameter: its own proxy.
+        if (skip_typerefs(result)->kind == tk_template_param)
+            return proxy_class_for_template_param(result);
         if (!is_class_kind_type(skip_typerefs(result)))
             *error = TRUE;
         return result;
