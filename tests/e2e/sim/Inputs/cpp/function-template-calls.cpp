@@ -1,8 +1,9 @@
 // Function templates chosen by overload resolution: deduced arguments, a
 // non-template preferred to a template, the more specialized template,
 // dependent expressions in a template's body, the address of a template,
-// templates calling templates, an overload-set argument and a template
-// operator. Returns 0 only when every check holds.
+// templates calling templates, an overload-set argument, a template named
+// without arguments as an argument, T::* patterns and a template operator.
+// Returns 0 only when every check holds.
 
 template <class T> T mx(T a, T b) { return a < b ? b : a; }
 
@@ -57,6 +58,27 @@ int uu(int x) { return x + 1; }
 long uu(long x, int) { return x; }
 template <class T> int ap(int (*f)(T)) { return f(41); }
 
+// A template named without arguments as an argument: the other arguments
+// fix the parameter's type, which then picks the specialization.
+template <class T> void bump(T &v) { v += 2; }
+template <class T> void bump(T &v, int k) { v += k; }
+template <class T> void apply(T &v, void (*f)(T &)) { f(v); }
+template <class T, class U> int pick(T *, U) { return 20; }
+template <class T> int pick(T *) { return 10; }
+template <class T, class U> int call_pick(int (*f)(T, U), U u) { return f(0, u) + int(sizeof(U)); }
+
+// T::* deduces T: the class of a pointer to data member and to member
+// function.
+struct M {
+    int a;
+    long b;
+    long twice() const { return b * 2; }
+};
+template <class C, class F> F member_of(C &c, F C::*m) { return c.*m; }
+template <class C, class R> R call_member(const C &c, R (C::*m)() const) { return (c.*m)(); }
+template <class C, class F> int kind_of(F C::*) { return 1; }
+template <class C> int kind_of(int C::*) { return 2; }
+
 // A template operator found for a class operand.
 struct V {
     int v;
@@ -98,5 +120,13 @@ int main() {
     if ((w * 5).v != 15) return 17;
     long big = 70000L;
     if (smaller(5, 3) != 3 || smaller(big, 80000L) != 70000L) return 18;
+    apply(big, bump);
+    if (big != 70002L) return 19;
+    if (call_pick<int *>(&pick, 1L) != 20 + int(sizeof(long))) return 20;
+    if (call_pick<int *>(pick<int>, 'c') != 21) return 21;
+    M m = {7, 70000L};
+    if (member_of(m, &M::a) != 7 || member_of(m, &M::b) != 70000L) return 22;
+    if (call_member(m, &M::twice) != 140000L) return 23;
+    if (kind_of(&M::a) != 2 || kind_of(&M::b) != 1) return 24;
     return 0;
 }

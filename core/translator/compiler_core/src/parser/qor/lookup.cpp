@@ -1484,8 +1484,23 @@ a_type* proxy_class_for_template_param(a_type* param_type) {
     type->size = 1;
     type->alignment = 1;
     symbol->variant.class_struct_union.extra_info->scope_number = new_scope_number();
+    symbol->variant.class_struct_union.extra_info->proxied_template_param = param;
     extra->type = type;
     return type;
+}
+
+a_type* template_param_of_proxy_class(a_type* type) {
+    if (type == nullptr)
+        return nullptr;
+    type = f_skip_typerefs(type);
+    if (!is_class_kind_type(type) ||
+        !(type->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
+        return nullptr;
+    a_symbol* symbol = type->source_corresp.symbol;
+    if (symbol == nullptr || symbol->kind != sk_class_or_struct ||
+        symbol->variant.class_struct_union.extra_info == nullptr)
+        return nullptr;
+    return symbol->variant.class_struct_union.extra_info->proxied_template_param;
 }
 
 a_symbol* dependent_function_reference_symbol(a_symbol* symbol, a_boolean qualified) {

@@ -217,9 +217,13 @@ a_boolean deduce_from_call_argument(a_type* param_type, an_operand* argument, a_
     template_param_list* params = function_template->variant.template_info->param_list;
     a_type* arg = argument != nullptr ? argument->type : arg_type;
     if (argument != nullptr && argument->kind == ok_overloaded_function) {
+        // A set that gives no type (a template named without its arguments,
+        // or no single member that deduces) leaves the parameter to the
+        // other arguments; once they have fixed its type, that type chooses
+        // the function as the target of the set's address.
         if (!deduce_from_overloaded_function_argument(function_template, argument, param_type,
                                                       &arg))
-            return FALSE;
+            return TRUE;
     }
     if (arg == nullptr || param_type == nullptr)
         return FALSE;

@@ -437,6 +437,9 @@ a_boolean constants_for_same_template_param(a_constant* a, a_constant* b);
 // The proxy class type that stands for a type template parameter used as a
 // class (made once per parameter).
 a_type* proxy_class_for_template_param(a_type* param_type);
+// The template parameter type a proxy class stands for, or null for any
+// other type.
+a_type* template_param_of_proxy_class(a_type* type);
 // Enters the symbol of a template parameter type.
 void enter_template_param_type_symbol(a_type* type, const char* name);
 // Generates the definition of an implicitly declared special member when it

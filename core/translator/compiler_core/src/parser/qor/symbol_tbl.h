@@ -159,6 +159,8 @@ struct a_class_symbol_supplement {
     uint8_t special_flags;
     uint8_t aggregate_flags;
     uint8_t dependency_flags;
+    // A template parameter's proxy class: the parameter type it stands for.
+    a_type* proxied_template_param;
 };
 
 // a_class_symbol_supplement::flags1: an explicit specialization; the

@@ -594,12 +594,16 @@ a_boolean type_mentions_param(a_type* type, a_type* param_type, a_constant* para
             type = array.element_type;
             break;
         }
-        case tk_ptr_to_member:
-            if (type_mentions_param(type->variant.ptr_to_member.class_type, param_type,
-                                    param_constant, param_template))
+        case tk_ptr_to_member: {
+            // "T::*": the class is T's proxy.
+            a_type* owner = type->variant.ptr_to_member.class_type;
+            if (a_type* proxied = template_param_of_proxy_class(owner))
+                owner = proxied;
+            if (type_mentions_param(owner, param_type, param_constant, param_template))
                 return TRUE;
             type = type->variant.ptr_to_member.type;
             break;
+        }
         case tk_routine:
             for (a_param_type* p = type->variant.routine.extra_info->param_type_list; p != nullptr;
                  p = p->next) {

@@ -8,6 +8,7 @@
 #include "parser/qor/folding.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
+#include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
 
@@ -364,6 +365,17 @@ a_boolean deduce_template_args_from_types(a_type* concrete, a_type* pattern, a_t
     a_type* p = skip_typerefs(pattern);
     a_type* c = skip_typerefs(concrete);
     const int level = list_level(params);
+    // "T::" in a pattern (the class of a pointer to member, a member
+    // function's class) is the parameter's proxy class: it deduces T.
+    if (is_class_kind_type(p) && is_class_kind_type(c))
+        if (a_type* proxied = template_param_of_proxy_class(p)) {
+            if (!qualifiers_are_empty(pattern_qualifiers))
+                return FALSE;
+            // Another parameter's proxy stands for that parameter.
+            if (a_type* other = template_param_of_proxy_class(c))
+                return deduce_template_args_from_types(other, proxied, args, params, options);
+            p = proxied;
+        }
     if (p->kind == tk_template_param && p->variant.template_param.kind == 0 &&
         int(p->variant.template_param.extra_info->word_2) == level) {
         // Qualifiers on the pattern must be on the concrete type too; the

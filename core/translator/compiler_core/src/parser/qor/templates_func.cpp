@@ -182,11 +182,16 @@ a_boolean type_uses_param(a_type* type, template_param_record* param) {
                 return TRUE;
             type = type->variant.array.element_type;
             continue;
-        case tk_ptr_to_member:
-            if (type_uses_param(type->variant.ptr_to_member.class_type, param))
+        case tk_ptr_to_member: {
+            // "T::*": the class is T's proxy.
+            a_type* owner = type->variant.ptr_to_member.class_type;
+            if (a_type* proxied = template_param_of_proxy_class(owner))
+                owner = proxied;
+            if (type_uses_param(owner, param))
                 return TRUE;
             type = type->variant.ptr_to_member.type;
             continue;
+        }
         case tk_routine: {
             a_routine_type_supplement* extra = type->variant.routine.extra_info;
             for (a_param_type* p = extra->param_type_list; p != nullptr; p = p->next) {

@@ -288,6 +288,18 @@ a_type* substitute_class(a_type* type, a_template_arg* args, template_param_list
                          a_source_position* position, unsigned options, a_boolean* error) {
     if (!(type->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
         return type;
+    // A parameter's proxy class takes the class its argument gives.
+    if (a_type* proxied = template_param_of_proxy_class(type)) {
+        a_type* result = substitute_type(proxied, args, list, level, position, options, error);
+        if (result == proxied || *error)
+            return type;
+        // Another template's parameter: its own proxy.
+        if (skip_typerefs(result)->kind == tk_template_param)
+            return proxy_class_for_template_param(result);
+        if (!is_class_kind_type(skip_typerefs(result)))
+            *error = TRUE;
+        return result;
+    }
     a_symbol* templ = template_symbol_for_class_instance(type);
     if (templ == nullptr)
         return type;

@@ -787,6 +787,17 @@ a_boolean identical_template_params(a_type* a, a_type* b, unsigned options) {
 
 } // namespace
 
+namespace {
+
+// Two classes that stand for template parameters ("T::*" in two
+// declarations of one template): they agree when their parameters do.
+a_boolean proxies_of_template_params(a_type* a, a_type* b) {
+    return template_param_of_proxy_class(a) != nullptr &&
+           template_param_of_proxy_class(b) != nullptr;
+}
+
+} // namespace
+
 a_boolean f_identical_types(a_type* a, a_type* b, unsigned options) {
     for (;;) {
         if (same_type_entry(a, b))
@@ -878,7 +889,10 @@ a_boolean f_identical_types(a_type* a, a_type* b, unsigned options) {
         case tk_class:
         case tk_struct:
         case tk_union:
-            if (is_cplusplus())
+            if (is_cplusplus() && proxies_of_template_params(a, b))
+                result = f_identical_types(template_param_of_proxy_class(a),
+                                           template_param_of_proxy_class(b), component_options);
+            else if (is_cplusplus())
                 result = class_types_are_equivalent(a, b, FALSE);
             else if (multiple_trans_units && (options & ito_record_corresp))
                 result = check_and_set_type_corresp(a, b);
@@ -999,7 +1013,10 @@ a_boolean f_types_are_compatible(a_type* a, a_type* b, unsigned options) {
         case tk_class:
         case tk_struct:
         case tk_union:
-            if (is_cplusplus())
+            if (is_cplusplus() && proxies_of_template_params(a, b))
+                result = f_identical_types(template_param_of_proxy_class(a),
+                                           template_param_of_proxy_class(b), 0);
+            else if (is_cplusplus())
                 result = class_types_are_equivalent(a, b, (options & tco_error_matches_all) != 0);
             else if (multiple_trans_units && (options & tco_record_corresp))
                 result = check_and_set_type_corresp(a, b);
