@@ -1478,6 +1478,7 @@ a_type* proxy_class_for_template_param(a_type* param_type) {
     type->size = 1;
     type->alignment = 1;
     symbol->variant.class_struct_union.extra_info->scope_number = new_scope_number();
+    symbol->variant.class_struct_union.extra_info->proxied_template_param = param;
     extra->type = type;
     return type;
 }
