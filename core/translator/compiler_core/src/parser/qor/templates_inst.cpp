@@ -417,6 +417,8 @@ a_type* substitute_type(a_type* type, a_template_arg* args, template_param_list*
         // "int (T::*)()": the class is the parameter's proxy class.
         a_symbol* owner_symbol = owner->source_corresp.symbol;
         a_type* proxied = owner_symbol != nullptr && is_class_kind_type(owner) &&
+                                  (owner_symbol->kind == sk_class_or_struct ||
+                                   owner_symbol->kind == sk_union) &&
                                   owner_symbol->variant.class_struct_union.extra_info != nullptr
                               ? owner_symbol->variant.class_struct_union.extra_info
                                     ->proxied_template_param
