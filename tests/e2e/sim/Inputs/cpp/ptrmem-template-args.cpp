@@ -21,6 +21,15 @@ template <int (S::*f)(int)> struct Call {
     static int on(S& s, int v) { return (s.*f)(v); }
 };
 
+// The parameter's class is the template's first parameter: each instance
+// takes the class its argument gives, and an explicit instantiation names
+// an instance that is no longer dependent.
+template <class C, int (C::*f)(int)> struct Bound {
+    int value(C* c, int v) { return (c->*f)(v); }
+};
+template class Bound<S, &S::twice>;
+template class Bound<T, &T::over>;
+
 template <int S::*p> struct Reader {
     int operator()(S& s) const { return s.*p; }
 };
@@ -45,5 +54,9 @@ int main() {
     t.b = 0;
     if (Call<&S::over>::on(s, 1) != 101 || Call<&S::over>::on(t, 1) != 201)
         return 5;
+    Bound<S, &S::twice> bs;
+    Bound<T, &T::over> bt;
+    if (bs.value(&s, 3) != 7 || bt.value(&t, 3) != 203)
+        return 6;
     return 0;
 }

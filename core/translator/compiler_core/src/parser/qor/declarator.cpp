@@ -480,8 +480,10 @@ void scan_declarator_id(a_declarator_scan& d) {
                 d.base_type->kind == tk_unknown &&
                 same_type_entry(skip_typerefs(named_type), skip_typerefs(d.class_type)))
                 d.constructor = TRUE;
-            // An incomplete class has no scope to reenter.
-            if (!(d.class_type->flags & tf_incomplete)) {
+            // An incomplete class has no scope to reenter, nor has a
+            // dependent instance ("S<U>::f" in a friend template).
+            if (!(d.class_type->flags & tf_incomplete) &&
+                d.class_type->variant.class_struct_union.extra_info->assoc_scope != nullptr) {
                 push_class_reactivation_scope(d.class_type, 0);
                 ++d.pushed_reactivation_scopes;
             }

@@ -106,6 +106,12 @@ struct template_symbol_supplement {
     // declaration's first token, the same in the class template and in
     // every instance, which replays its tokens.
     uint32_t declaration_sequence_number;
+    // A member function template of a class template instance: the class
+    // template's member it pairs with is its prototype, which lists its
+    // copies in the instances (newest first, linked through
+    // next_member_template).
+    a_symbol* member_templates;
+    a_symbol* next_member_template;
     // Function templates defined in a friend declaration of a class
     // template instance: the instance, whose arguments the body's names of
     // the class template's parameters stand for.
@@ -151,6 +157,11 @@ struct a_befriending_class {
 // Makes the new instance of a class template, or the new specialization of
 // a function template, a friend of the classes that befriend the template.
 void update_befriending_classes_for_class(template_symbol_supplement* info, a_type* instance);
+// Records the class as befriending the template: its instances (or
+// specializations, and those of a member template's copies in class
+// instances) made so far become friends of the class now, later ones when
+// they are made.
+void add_befriending_class(a_symbol* templ, a_type* class_type);
 void befriend_routine_instance(template_symbol_supplement* info, a_routine* routine);
 
 // A partial specialization of a member class template declared outside
@@ -171,6 +182,12 @@ struct member_template_record {
 // Declares the class template's member template records of the member
 // template in the instance.
 void declare_member_templates_of_instance(a_symbol* member_template, a_type* instance_type);
+
+// Pairs a member function template of a class instance with the class
+// template's member declared at the same token sequence number: that
+// member becomes its prototype, and the classes that befriend the member
+// befriend the copy too.
+void find_function_template_member(a_symbol* member_template, a_type* class_type);
 
 // Gives the instance's member templates their definitions from outside
 // the class.

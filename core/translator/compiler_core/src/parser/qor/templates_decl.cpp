@@ -1928,6 +1928,39 @@ a_token_kind template_declaration(a_source_position template_position) {
 
 } // namespace
 
+// Records the class as befriending the template: its instances (or
+// specializations) made so far become friends of the class now, later ones
+// when they are made.
+void add_befriending_class(a_symbol* templ, a_type* class_type) {
+    template_symbol_supplement* info = templ->variant.template_info;
+    for (a_befriending_class* b = info->befriending_classes; b != nullptr; b = b->next) {
+        if (b->class_type == class_type)
+            return;
+    }
+    auto* entry = alloc_cleared_record<a_befriending_class>();
+    entry->class_type = class_type;
+    entry->next = info->befriending_classes;
+    info->befriending_classes = entry;
+    if (templ->kind == sk_class_template) {
+        for (a_symbol* s = info->instances; s != nullptr;
+             s = s->variant.class_struct_union.extra_info->next_instance) {
+            a_type* type = s->variant.class_struct_union.type;
+            if (type->kind != tk_union &&
+                !(type->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
+                make_class_friend_of_class(class_type, type);
+        }
+    } else {
+        for (template_instance_info* i = info->instance_list; i != nullptr; i = i->next) {
+            if (i->instance != nullptr && i->instance->variant.routine.ptr != nullptr)
+                make_routine_friend_of_class(i->instance->variant.routine.ptr, class_type);
+        }
+        // A class template's member template: its copies in the instances.
+        for (a_symbol* copy = info->member_templates; copy != nullptr;
+             copy = copy->variant.template_info->next_member_template)
+            add_befriending_class(copy, class_type);
+    }
+}
+
 void declare_member_templates_of_instance(a_symbol* member, a_type* instance_type) {
     a_symbol* instance = instance_type->source_corresp.symbol;
     if (member == nullptr || member->kind != sk_class_template || instance == nullptr ||
@@ -2083,35 +2116,6 @@ a_boolean names_friend_template() {
     return is_friend;
 }
 
-// Records the class as befriending the template: its instances (or
-// specializations) made so far become friends of the class now, later ones
-// when they are made.
-void add_befriending_class(a_symbol* templ, a_type* class_type) {
-    template_symbol_supplement* info = templ->variant.template_info;
-    for (a_befriending_class* b = info->befriending_classes; b != nullptr; b = b->next) {
-        if (b->class_type == class_type)
-            return;
-    }
-    auto* entry = alloc_cleared_record<a_befriending_class>();
-    entry->class_type = class_type;
-    entry->next = info->befriending_classes;
-    info->befriending_classes = entry;
-    if (templ->kind == sk_class_template) {
-        for (a_symbol* s = info->instances; s != nullptr;
-             s = s->variant.class_struct_union.extra_info->next_instance) {
-            a_type* type = s->variant.class_struct_union.type;
-            if (type->kind != tk_union &&
-                !(type->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
-                make_class_friend_of_class(class_type, type);
-        }
-    } else {
-        for (template_instance_info* i = info->instance_list; i != nullptr; i = i->next) {
-            if (i->instance != nullptr && i->instance->variant.routine.ptr != nullptr)
-                make_routine_friend_of_class(i->instance->variant.routine.ptr, class_type);
-        }
-    }
-}
-
 // "template<class U> friend ..." in the class being defined, at "friend":
 // a class or function template of the enclosing namespace that the class
 // befriends. Returns the token that ends the declaration.
@@ -2212,8 +2216,26 @@ void scan_member_template(a_class_definition_state* state) {
     scan_template_param_list(list, enclosing_template_levels());
     a_token_kind ending = tok_semicolon;
     if (curr_token == tok_template) {
-        error_at(msg_multiple_headers, &template_position);
-        ending = skip_member_template_rest();
+        // Only a friend may have more headers: "template<class U>
+        // template<class V> friend void S<U>::f(V);" names a member template
+        // of every instance of S.
+        while (curr_token == tok_template && peek_next_token() == tok_lt &&
+               front_end_error_count == errors) {
+            get_token();
+            get_token();
+            template_param_list* inner = alloc_template_param_info();
+            inner->enclosing_list = list;
+            push_template_param_scope(inner);
+            inner->scope_number = scope_stack[curr_scope_depth].number;
+            scan_template_param_list(inner, enclosing_template_levels());
+            list = inner;
+        }
+        if (curr_token == tok_friend && front_end_error_count == errors) {
+            ending = declare_friend_template(list, class_type, template_position);
+        } else {
+            error_at(msg_multiple_headers, &template_position);
+            ending = skip_member_template_rest();
+        }
     } else if (curr_token == tok_friend) {
         ending = declare_friend_template(list, class_type, template_position);
     } else if (curr_token == tok_class || curr_token == tok_struct || curr_token == tok_union) {

@@ -341,6 +341,26 @@ a_symbol* member_template_of_param_count(a_symbol* found, a_type* type) {
     return nullptr;
 }
 
+// The member function template of the name and number of parameters that
+// a class template declares, when the class is one of its dependent
+// instances; else none.
+a_symbol* member_template_of_dependent_instance(a_type* class_type, symbol_header* name,
+                                                a_source_position* position, a_type* type) {
+    a_type* skipped = class_type != nullptr ? skip_typerefs(class_type) : nullptr;
+    if (skipped == nullptr || !is_class_kind_type(skipped) ||
+        !(skipped->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
+        return nullptr;
+    a_symbol* templ = template_symbol_for_class_instance(skipped);
+    template_symbol_supplement* info = templ != nullptr ? templ->variant.template_info : nullptr;
+    a_symbol* prototype = info != nullptr ? info->prototype_class : nullptr;
+    if (prototype == nullptr || prototype == skipped->source_corresp.symbol)
+        return nullptr;
+    a_symbol* found = lookup_name_in_class_type(prototype->variant.class_struct_union.type,
+                                                name->text, *position);
+    return found != nullptr ? member_template_of_param_count(fundamental_symbol(found), type)
+                            : nullptr;
+}
+
 // The IL record of a function template.
 a_template* make_function_template_entry(a_symbol* templ, a_routine* routine,
                                          a_source_position position) {
@@ -479,6 +499,18 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
             // The instance's member template is one level deeper than the
             // declaration's header: found by its parameter count.
             templ = member_template_of_param_count(found, type);
+        if (befriended != nullptr && (locator.state_flags & ilsf_qualifier_is_class) &&
+            !has_body && templ == nullptr) {
+            // "S<U>::f" names the member template of every instance of S:
+            // the class template's own, whose copies the instances hold.
+            a_symbol* member = member_template_of_dependent_instance(
+                locator.qualifier.class_type, locator.header, &locator.position, type);
+            if (member != nullptr) {
+                *befriended = member;
+                free_token_cache(&cache);
+                return ending;
+            }
+        }
         if (befriended != nullptr && (locator.state_flags & ilsf_qualifier_is_class) &&
             found != nullptr && !has_body) {
             // A member template of another class named a friend: the one of
@@ -723,6 +755,7 @@ a_token_kind declare_member_template_function(template_param_list* list, a_type*
     info->il_template_entry->params = make_il_template_params(list, template_position);
     routine->template_entry = info->il_template_entry;
     check_function_template_params(info, list, routine->type, templ);
+    find_function_template_member(templ, class_type);
     // A member template of a class instance may have been defined outside
     // the class template.
     if (!has_body)

@@ -426,7 +426,28 @@ a_type* substitute_type(a_type* type, a_template_arg* args, template_param_list*
         a_type* member = type->variant.ptr_to_member.type;
         a_type* owner = type->variant.ptr_to_member.class_type;
         a_type* new_member = substitute_type(member, args, list, level, position, options, error);
-        a_type* new_owner = substitute_type(owner, args, list, level, position, options, error);
+        // "int (T::*)()": the class is the parameter's proxy class.
+        a_symbol* owner_symbol = owner->source_corresp.symbol;
+        a_type* proxied = owner_symbol != nullptr && is_class_kind_type(owner) &&
+                                  (owner_symbol->kind == sk_class_or_struct ||
+                                   owner_symbol->kind == sk_union) &&
+                                  owner_symbol->variant.class_struct_union.extra_info != nullptr
+                              ? owner_symbol->variant.class_struct_union.extra_info
+                                    ->proxied_template_param
+                              : nullptr;
+        a_type* new_owner =
+            substitute_type(proxied != nullptr ? proxied : owner, args, list, level, position,
+                            options, error);
+        if (new_owner == proxied)
+            new_owner = owner;
+        if (new_owner != owner && !*error && is_class_kind_type(skip_typerefs(new_owner)) &&
+            f_skip_typerefs(new_member)->kind == tk_routine) {
+            // The member function's own class goes with the pointer's.
+            a_type* routine = f_skip_typerefs(new_member);
+            a_type* own = routine->variant.routine.extra_info->this_class;
+            if (own == owner || (proxied != nullptr && own == proxied))
+                new_member = replace_routine_type_class(routine, skip_typerefs(new_owner));
+        }
         if (*error)
             return get_error_type();
         if (new_member == member && new_owner == owner)

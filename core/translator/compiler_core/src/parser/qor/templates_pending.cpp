@@ -643,3 +643,50 @@ void templates_init_for_trans_unit() {
 void instantiate_pending_templates_at_wrapup() {}
 void mark_unreferenced_template_instances() {}
 void define_needed_static_data_members() {}
+
+// ---------------------------------------------------------------------------
+// Member function templates of instances
+
+void find_function_template_member(a_symbol* member_template, a_type* class_type) {
+    template_symbol_supplement* info = member_template->variant.template_info;
+    a_symbol* instance = class_type->source_corresp.symbol;
+    if (info->prototype != nullptr || info->declaration_sequence_number == 0 ||
+        instance == nullptr ||
+        (instance->kind != sk_class_or_struct && instance->kind != sk_union) ||
+        instance->variant.class_struct_union.extra_info == nullptr)
+        return;
+    a_symbol* templ = instance->variant.class_struct_union.extra_info->class_template;
+    a_symbol* prototype =
+        templ != nullptr && templ->variant.template_info != nullptr
+            ? templ->variant.template_info->prototype_class
+            : nullptr;
+    if (prototype == nullptr || prototype == instance)
+        return;
+    // The instance replays the class template's tokens: its member
+    // template and the class template's began at the same token.
+    a_type* prototype_type = prototype->variant.class_struct_union.type;
+    a_routine* routine = info->prototype_routine;
+    a_symbol* candidates =
+        routine != nullptr && routine->special_kind == sfk_constructor
+            ? prototype->variant.class_struct_union.extra_info->constructor
+            : lookup_name_in_class_type(prototype_type, member_template->header->text,
+                                        member_template->position);
+    candidates = candidates != nullptr ? fundamental_symbol(candidates) : nullptr;
+    const a_boolean is_set =
+        candidates != nullptr && candidates->kind == sk_overloaded_function;
+    for (a_symbol* m = is_set ? candidates->variant.overloaded_function.first : candidates;
+         m != nullptr; m = is_set ? m->next : nullptr) {
+        a_symbol* candidate = fundamental_symbol(m);
+        if (candidate->kind != sk_function_template || candidate == member_template)
+            continue;
+        template_symbol_supplement* own = candidate->variant.template_info;
+        if (own->declaration_sequence_number != info->declaration_sequence_number)
+            continue;
+        info->prototype = candidate;
+        info->next_member_template = own->member_templates;
+        own->member_templates = member_template;
+        for (a_befriending_class* b = own->befriending_classes; b != nullptr; b = b->next)
+            add_befriending_class(member_template, b->class_type);
+        return;
+    }
+}
