@@ -117,8 +117,6 @@ struct a_class_symbol_supplement {
     a_symbol* copy_assignment; // a routine or an overload set
     a_symbol* class_template;  // for a class made from a template
     a_symbol* prototype_class; // for an instance: the symbol of the prototype
-    // The proxy class of a type template parameter: that parameter's type.
-    a_type* proxied_template_param;
     // For an instance: the next instance of the same template, and whether
     // its definition is being replayed.
     a_symbol* next_instance;

@@ -426,20 +426,10 @@ a_type* substitute_type(a_type* type, a_template_arg* args, template_param_list*
         a_type* member = type->variant.ptr_to_member.type;
         a_type* owner = type->variant.ptr_to_member.class_type;
         a_type* new_member = substitute_type(member, args, list, level, position, options, error);
-        // "int (T::*)()": the class is the parameter's proxy class.
-        a_symbol* owner_symbol = owner->source_corresp.symbol;
-        a_type* proxied = owner_symbol != nullptr && is_class_kind_type(owner) &&
-                                  (owner_symbol->kind == sk_class_or_struct ||
-                                   owner_symbol->kind == sk_union) &&
-                                  owner_symbol->variant.class_struct_union.extra_info != nullptr
-                              ? owner_symbol->variant.class_struct_union.extra_info
-                                    ->proxied_template_param
-                              : nullptr;
-        a_type* new_owner =
-            substitute_type(proxied != nullptr ? proxied : owner, args, list, level, position,
-                            options, error);
-        if (new_owner == proxied)
-            new_owner = owner;
+        // "int (T::*)()": the class is the parameter's proxy class, which
+        // substitutes to the argument's class.
+        a_type* proxied = template_param_of_proxy_class(owner);
+        a_type* new_owner = substitute_type(owner, args, list, level, position, options, error);
         if (new_owner != owner && !*error && is_class_kind_type(skip_typerefs(new_owner)) &&
             f_skip_typerefs(new_member)->kind == tk_routine) {
             // The member function's own class goes with the pointer's.
