@@ -1,7 +1,8 @@
 // Overload sets found through a base class, operator functions of the
 // enclosing namespaces called from a class that has its own operator of the
-// same name, and a pointer parameter against a reference to a more qualified
-// pointer. Returns 0 when every check holds, else the number of the first
+// same name, a pointer parameter against a reference to a more qualified
+// pointer, and the address of a static member named through an object.
+// Returns 0 when every check holds, else the number of the first
 // check that failed.
 
 struct Plain {
@@ -86,6 +87,14 @@ struct Stream {
     void operator<<(const char* const&) { last = 2; }
 };
 
+// A static and a nonstatic member of one name: the address through an
+// object and the call through parentheses pick by the target type and the
+// arguments.
+struct Both {
+    static int f(int x) { return x + 1; }
+    int f() { return 5; }
+};
+
 int main() {
     FromFromPlain p;
     if (p.begin() != p.elems)
@@ -129,5 +138,9 @@ int main() {
     out << fixed;
     if (out.last != 2)
         return 15;
+    Both both;
+    int (*pf)(int) = &both.f;
+    if (pf(2) != 3 || (both.f)() != 5 || (both.f)(6) != 7)
+        return 16;
     return 0;
 }

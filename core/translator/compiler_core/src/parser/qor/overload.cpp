@@ -167,6 +167,16 @@ void note_memory_change(a_type* source, a_type* target, a_conversion_info* info)
         info->memory_attribute_changed = 1;
 }
 
+// A reference bound to an object in another memory than the referred
+// type's: the object is reached through a pointer into the wanted memory.
+void note_reference_memory_change(a_type* source, a_type* target, a_conversion_info* info) {
+    unsigned from = memory_attribute_index(accumulated_type_qualifiers(source, TRUE));
+    unsigned to = memory_attribute_index(accumulated_type_qualifiers(target, TRUE));
+    if (from == to || (to != 0 && pointer_memory_of(source) == to))
+        return;
+    info->memory_attribute_changed = 1;
+}
+
 } // namespace
 
 void overload_reset() {
@@ -363,7 +373,11 @@ void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* pa
                                          &pointer_info)) {
             match->match_level = ml_exact;
             info->needs_conversion = 0;
-            note_memory_change(source, target, info);
+            // A reference compares the memories of the objects themselves.
+            if (binding)
+                note_reference_memory_change(source, target, info);
+            else
+                note_memory_change(source, target, info);
             if (!binding && is_class_kind_type(skip_typerefs(target)))
                 match->user_conversion.needs_recheck = 1;
         } else if (!binding && both_pointers(source, target) &&
