@@ -1,7 +1,9 @@
 // Overload sets found through a base class, operator functions of the
 // enclosing namespaces called from a class that has its own operator of the
 // same name, a pointer parameter against a reference to a more qualified
-// pointer, and the address of a static member named through an object.
+// pointer (and a reference to a const pointer against a pointer to a less
+// qualified pointee), and the address of a static member named through an
+// object.
 // Returns 0 when every check holds, else the number of the first
 // check that failed.
 
@@ -95,6 +97,13 @@ struct Both {
     int f() { return 5; }
 };
 
+// A parameter bound to a reference to a const pointer beats a pointer
+// parameter taking a less qualified pointee: binding the parameter changes
+// no memory.
+template <class T> int pick(T const* const&) { return 4; }
+template <class T> int pick(T*) { return 6; }
+int pick_for(const int* p) { return pick(p); }
+
 int main() {
     FromFromPlain p;
     if (p.begin() != p.elems)
@@ -142,5 +151,7 @@ int main() {
     int (*pf)(int) = &both.f;
     if (pf(2) != 3 || (both.f)() != 5 || (both.f)(6) != 7)
         return 16;
+    if (pick_for(0) != 4)
+        return 17;
     return 0;
 }

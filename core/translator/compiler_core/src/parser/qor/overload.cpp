@@ -167,14 +167,11 @@ void note_memory_change(a_type* source, a_type* target, a_conversion_info* info)
         info->memory_attribute_changed = 1;
 }
 
-// A reference bound to an object in another memory than the referred
-// type's: the object is reached through a pointer into the wanted memory.
+// A reference bound to an object that a pointer reaches in another memory
+// than a pointer to the referred type: the binding converts the address.
 void note_reference_memory_change(a_type* source, a_type* target, a_conversion_info* info) {
-    unsigned from = memory_attribute_index(accumulated_type_qualifiers(source, TRUE));
-    unsigned to = memory_attribute_index(accumulated_type_qualifiers(target, TRUE));
-    if (from == to || (to != 0 && pointer_memory_of(source) == to))
-        return;
-    info->memory_attribute_changed = 1;
+    if (pointer_memory_of(source) != pointer_memory_of(target))
+        info->memory_attribute_changed = 1;
 }
 
 } // namespace
