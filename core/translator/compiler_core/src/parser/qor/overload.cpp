@@ -370,7 +370,8 @@ void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* pa
                                          &pointer_info)) {
             match->match_level = ml_exact;
             info->needs_conversion = 0;
-            // A reference compares the memories of the objects themselves.
+            // A reference compares the pointers to the object and to the
+            // referred type.
             if (binding)
                 note_reference_memory_change(source, target, info);
             else
