@@ -141,6 +141,11 @@ int check_memories() {
     big = small;
     if (big.x != 41 || big.y != 42)
         return 22;
+    // The argument in __data8 picks the operator for that memory.
+    small.x = 43;
+    b.operator=(small);
+    if (b.x != 43 || b.y != 42)
+        return 23;
     return 0;
 }
 #endif

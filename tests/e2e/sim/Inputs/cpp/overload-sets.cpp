@@ -1,7 +1,10 @@
 // Overload sets found through a base class, operator functions of the
 // enclosing namespaces called from a class that has its own operator of the
-// same name, and a pointer parameter against a reference to a more qualified
-// pointer. Returns 0 when every check holds, else the number of the first
+// same name, a pointer parameter against a reference to a more qualified
+// pointer (and a reference to a const pointer against a pointer to a less
+// qualified pointee), and the address of a static member named through an
+// object.
+// Returns 0 when every check holds, else the number of the first
 // check that failed.
 
 struct Plain {
@@ -86,6 +89,21 @@ struct Stream {
     void operator<<(const char* const&) { last = 2; }
 };
 
+// A static and a nonstatic member of one name: the address through an
+// object and the call through parentheses pick by the target type and the
+// arguments.
+struct Both {
+    static int f(int x) { return x + 1; }
+    int f() { return 5; }
+};
+
+// A parameter bound to a reference to a const pointer beats a pointer
+// parameter taking a less qualified pointee: binding the parameter changes
+// no memory.
+template <class T> int pick(T const* const&) { return 4; }
+template <class T> int pick(T*) { return 6; }
+int pick_for(const int* p) { return pick(p); }
+
 int main() {
     FromFromPlain p;
     if (p.begin() != p.elems)
@@ -129,5 +147,11 @@ int main() {
     out << fixed;
     if (out.last != 2)
         return 15;
+    Both both;
+    int (*pf)(int) = &both.f;
+    if (pf(2) != 3 || (both.f)() != 5 || (both.f)(6) != 7)
+        return 16;
+    if (pick_for(0) != 4)
+        return 17;
     return 0;
 }

@@ -105,6 +105,14 @@ template <class T> struct Maker {
     int temporary(int x) const { return make(x).v + alive; }
 };
 
+// A value parameter whose type is named with typename, and a const bool
+// variable as the argument of a bool parameter: X<on> is X<true>.
+struct Codes { enum en { c0, c1, c2 }; };
+template <typename Codes::en e> int code() { return e; }
+template <bool B> struct Flag { static int uses; };
+template <bool B> int Flag<B>::uses;
+const bool on = 1;
+
 int main() {
     CHECK(1, sizeof(Pair<char>) == 2 && sizeof(Pair<int>) == 4 && sizeof(Pair<long>) == 8);
     pc.set('x', 'y');
@@ -173,5 +181,9 @@ int main() {
     Maker<Tracked> maker;
     CHECK(21, maker.local(4) == 5 && alive == 0);
     CHECK(22, maker.temporary(6) == 7 && alive == 0);
+    CHECK(23, code<Codes::c2>() == 2 && code<Codes::c0>() == 0);
+    ++Flag<on>::uses;
+    ++Flag<true>::uses;
+    CHECK(24, Flag<true>::uses == 2 && &Flag<on>::uses == &Flag<true>::uses && Flag<false>::uses == 0);
     return 0;
 }

@@ -118,6 +118,19 @@ int rank(T) {
     return 2;
 }
 
+// Objects called through a conversion to a reference to function and to a
+// reference to a pointer to function.
+int twice(int x) { return 2 * x; }
+typedef int (&Twice)(int);
+typedef int (*TwicePointer)(int);
+struct ByReference {
+    operator Twice() { return twice; }
+};
+struct ByPointerReference {
+    TwicePointer p;
+    operator const TwicePointer&() { return p; }
+};
+
 int main() {
     T t = 5;
     if (t.v != 5 || made != 1)
@@ -246,5 +259,9 @@ int main() {
     Cursor cursor;
     if (**(cursor + 1) != 26)
         return 29;
+    ByReference by_reference;
+    ByPointerReference by_pointer = {twice};
+    if (by_reference(4) != 8 || by_pointer(5) != 10)
+        return 30;
     return 0;
 }

@@ -1405,6 +1405,14 @@ void convert_to_template_param_type(a_type* parameter_type, an_operand* operand,
             assertion_failed(__FILE__, __LINE__, "convert_to_template_param_type:",
                              "reference argument is not an address");
         constant_result->type = parameter_type;
+    } else if (constant_result->kind == ck_integer &&
+               !identical_types(constant_result->type, parameter_type) &&
+               f_types_are_compatible(constant_result->type, parameter_type,
+                                      tco_ignore_qualifiers | tco_ignore_memory)) {
+        // A value taken from a const variable keeps the variable's
+        // qualifiers and memory; the argument is a value of the parameter
+        // type (X<v> is X<true>).
+        constant_result->type = parameter_type;
     }
 }
 

@@ -26,6 +26,7 @@ constexpr int msg_not_in_integral_constant = 60;
 constexpr int msg_not_a_pointer = 75;
 constexpr int msg_pointer_to_object = 142;
 constexpr int msg_lvalue_or_function = 158;
+constexpr int msg_bound_function = 300;
 constexpr int msg_enum_not_allowed = 511;
 constexpr int msg_not_in_template_argument = 529;
 constexpr int msg_bool_increment_deprecated = 708;
@@ -391,6 +392,27 @@ a_boolean is_member_selection(an_operand* operand) {
             node->variant.operation.op == 108 || node->variant.operation.op == 110);
 }
 
+a_boolean is_static_member_function(a_symbol* symbol) {
+    a_symbol* function = fundamental_symbol(symbol);
+    return function->kind == sk_member_function &&
+           skip_typerefs(function->variant.routine.ptr->type)
+                   ->variant.routine.extra_info->this_class == nullptr;
+}
+
+// Whether a member function named through an object, or a set of them,
+// holds a static member function, whose address the object may name (&a.f).
+a_boolean set_holds_static_member(an_operand* operand) {
+    if (operand->kind != ok_overloaded_function || operand->variant.symbol == nullptr)
+        return FALSE;
+    a_symbol* set = fundamental_symbol(operand->variant.symbol);
+    if (set->kind != sk_overloaded_function)
+        return is_static_member_function(set);
+    for (a_symbol* m = set->variant.overloaded_function.first; m != nullptr; m = m->next)
+        if (is_static_member_function(m))
+            return TRUE;
+    return FALSE;
+}
+
 } // namespace
 
 void scan_address_operator(an_operand* result) {
@@ -399,7 +421,23 @@ void scan_address_operator(an_operand* result) {
     a_boolean allowed = address_context_allowed(&position, FALSE);
     get_token();
     an_operand operand;
-    scan_expr_full(&operand, nullptr, prec_unary, sef_address_operand | sef_direct_address_operand);
+    // A set of members named through an object passes when a static member
+    // can give the address; any other bound function may only be called.
+    an_operand selector;
+    make_error_operand(&selector);
+    selector.references = nullptr;
+    scan_expr_full(&operand, in_cplusplus() ? &selector : nullptr, prec_unary,
+                   sef_address_operand | sef_direct_address_operand |
+                       (in_cplusplus() ? sef_bound_function_allowed : 0));
+    // The object's references stay pending: the enclosing expression
+    // records them.
+    if (operand.is_bound_member_function) {
+        if (!set_holds_static_member(&operand)) {
+            error_at(msg_bound_function, &operand.position);
+            set_operand_to_error(&operand);
+        }
+        operand.is_bound_member_function = 0;
+    }
     a_source_position end = operand.end_position;
     if (!allowed) {
         error_result(result, &operand, position);

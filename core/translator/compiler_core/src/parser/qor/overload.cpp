@@ -185,6 +185,13 @@ void note_memory_change(a_type* source, a_type* target, a_conversion_info* info)
         info->memory_attribute_changed = 1;
 }
 
+// A reference bound to an object that a pointer reaches in another memory
+// than a pointer to the referred type: the binding converts the address.
+void note_reference_memory_change(a_type* source, a_type* target, a_conversion_info* info) {
+    if (pointer_memory_of(source) != pointer_memory_of(target))
+        info->memory_attribute_changed = 1;
+}
+
 } // namespace
 
 void overload_reset() {
@@ -381,7 +388,12 @@ void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* pa
                                          &pointer_info)) {
             match->match_level = ml_exact;
             info->needs_conversion = 0;
-            note_memory_change(source, target, info);
+            // A reference compares the pointers to the object and to the
+            // referred type.
+            if (binding)
+                note_reference_memory_change(source, target, info);
+            else
+                note_memory_change(source, target, info);
             if (!binding && is_class_kind_type(skip_typerefs(target)))
                 match->user_conversion.needs_recheck = 1;
         } else if (!binding && both_pointers(source, target) &&

@@ -309,7 +309,10 @@ void try_conversion_function_match(an_operand* source, a_type* dest_type, unsign
             }
         } else {
             a_boolean needs_conversion = FALSE;
-            if (!type_in_type_set(result, type_set, &needs_conversion))
+            // A reference to function gives the pointer to function.
+            a_boolean function_reference =
+                is_reference && (type_set & 16) && is_routine_type(skip_typerefs(result));
+            if (!function_reference && !type_in_type_set(result, type_set, &needs_conversion))
                 return;
             if (needs_conversion)
                 info->needs_conversion = 1;

@@ -1092,7 +1092,10 @@ void add_surrogate_call_candidates(an_operand* object, an_operand_list_entry* ar
         a_type* result = skip_typerefs(c->conversion.routine->type)->variant.routine.return_type;
         if (is_reference_type(result))
             result = type_pointed_to(skip_typerefs(result));
-        a_type* function_type = type_pointed_to(skip_typerefs(result));
+        // A reference to a function or to a pointer to function.
+        a_type* function_type = is_routine_type(skip_typerefs(result))
+                                    ? skip_typerefs(result)
+                                    : type_pointed_to(skip_typerefs(result));
         an_overload_candidate* added = nullptr;
         determine_surrogate_viability(arguments, function_type, &added);
         if (added == nullptr)
@@ -1192,6 +1195,8 @@ void scan_class_object_call(an_operand* callee, an_operand* result, a_source_pos
         a_type* pointer = skip_typerefs(conversion.routine->type)->variant.routine.return_type;
         if (is_reference_type(pointer))
             pointer = type_pointed_to(skip_typerefs(pointer));
+        if (is_routine_type(skip_typerefs(pointer)))
+            pointer = make_pointer_type(skip_typerefs(pointer));
         free_overload_candidates(candidates);
         an_operand function = *callee;
         user_convert_operand(&function, unqualified_type(pointer), &conversion);

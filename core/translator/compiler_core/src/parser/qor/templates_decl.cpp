@@ -310,9 +310,11 @@ void scan_template_param_list(template_param_list* list, int level) {
         if ((curr_token == tok_class || curr_token == tok_typename) &&
             (next == tok_identifier || next == tok_comma || next == tok_gt || next == tok_assign)) {
             // class T* or class T& declares a value parameter of the class
-            // type; any other token after the name is a missing "," or ">"
-            // after a type parameter.
-            if (after != tok_star && after != tok_and)
+            // type, and so does a qualified name or a template-id after the
+            // keyword (typename S::en e); any other token after the name is
+            // a missing "," or ">" after a type parameter.
+            if (after != tok_star && after != tok_and &&
+                (next != tok_identifier || (after != tok_colon_colon && after != tok_lt)))
                 record = scan_type_param(position, level);
         } else if (curr_token == tok_template) {
             record = scan_template_template_param(position, level);
