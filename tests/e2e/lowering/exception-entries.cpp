@@ -86,9 +86,9 @@ int returns_from_try(int k) {
 
 // A class object is caught by its copy constructor from the caught
 // object; leaving the handler, at its end or by a return, destroys the copy
-// and frees the thrown object.
+// and frees the thrown object (a return pops the try entry too).
 // CHECK-LABEL: routine caught_copy
-// CHECK-NEXT: {{.*}} else if ((==:int __catch_clause_number 1)) { (call:void! @__ct__1EFRC1E (cast:ptr &e) (cast:ptr __caught_object_address)); (call:void! @__exception_caught); if ((!=:bool (*:int (sel:ptr &e .w)) 0)) { { (call:void! @__dt__1EFv (cast:ptr &e)); (call:void! @__free_thrown_object); return 1; } } (call:int! @g__Fi (*:int (sel:ptr &e .w))); (call:void! @__dt__1EFv (cast:ptr &e)); (call:void! @__free_thrown_object); }
+// CHECK-NEXT: {{.*}} else if ((==:int __catch_clause_number 1)) { (call:void! @__ct__1EFRC1E (cast:ptr &e) (cast:ptr __caught_object_address)); (call:void! @__exception_caught); if ((!=:bool (*:int (sel:ptr &e .w)) 0)) { { (call:void! @__dt__1EFv (cast:ptr &e)); (call:void! @__free_thrown_object); (op56:ptr! &__curr_eh_stack_entry (*:ptr (sel:ptr &{{t[0-9]+}} .next))); return 1; } } (call:int! @g__Fi (*:int (sel:ptr &e .w))); (call:void! @__dt__1EFv (cast:ptr &e)); (call:void! @__free_thrown_object); }
 int caught_copy() {
     try {
         g(1);
@@ -136,11 +136,13 @@ F::F() try : d() {
     g(6);
 } catch (...) {
 }
-// A destructor's function try block holds its epilogue: the members are
-// destroyed inside the try block, a return goes to them, and the try
-// entry is popped before the final return.
+// A destructor's function try block holds its epilogue: the members (each
+// with its region from the start) are destroyed inside the try block, a
+// return goes to them, and the try entry is popped before the final
+// return.
 // CHECK-LABEL: routine ~F
-// CHECK-NEXT: { (op56:ptr! (sel:ptr &[[T:t[0-9]+]] .next) (cast:ptr __curr_eh_stack_entry)); {{.*}} if ((==:int (call:int @setjmp {{.*}} 0)) { if ((!=:bool (call:int @g__Fi 4) 0)) { goto; } (call:int! @g__Fi 9); label: (call:void! @__dt__1DFv (sel:ptr [[THIS:t[0-9]+]] .d)); { (op56:ptr! &__curr_eh_stack_entry (*:ptr (sel:ptr &[[T]] .next))); return; } } else { (call:void! @__exception_caught); (call:int! @g__Fi 5);
+// CHECK-NEXT: static {{t[0-9]+}} = {{[{][{]}}&c,0,65535,0}}
+// CHECK-NEXT: { (op56:ptr! (sel:ptr &[[F:t[0-9]+]] .next) (cast:ptr __curr_eh_stack_entry)); {{.*}} (op56:ptr! (sel:ptr &[[T:t[0-9]+]] .next) (cast:ptr __curr_eh_stack_entry)); {{.*}} if ((==:int (call:int @setjmp {{.*}} 0)) { (op56:ptr! (op75:ptr (cast:ptr &{{t[0-9]+}}) 0) (cast:ptr (sel:ptr [[THIS:t[0-9]+]] .d))); (=:int4! &__eh_curr_region 0); if ((!=:bool (call:int @g__Fi 4) 0)) { goto; } (call:int! @g__Fi 9); label: (=:int4! &__eh_curr_region 65535); (call:void! @__dt__1DFv (sel:ptr [[THIS]] .d)); { (op56:ptr! &__curr_eh_stack_entry (*:ptr (sel:ptr &[[T]] .next))); { {{.*}} (op56:ptr! &__curr_eh_stack_entry (*:ptr (sel:ptr &[[F]] .next))); return; } } } else { (call:void! @__exception_caught); (call:int! @g__Fi 5);
 F::~F() try {
     if (g(4))
         return;

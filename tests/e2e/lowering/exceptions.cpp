@@ -20,8 +20,8 @@
 // count of regions is too complicated.
 // REGIONS: Fatal error[Pz143]: program too large or complicated to compile
 
-// OFF-COUNT-8: Error[Pz540]: support for exception handling is disabled
-// OFF: Errors: 8
+// OFF-COUNT-9: Error[Pz540]: support for exception handling is disabled
+// OFF: Errors: 9
 
 struct D { D(); ~D(); int v; };
 struct E { E(); E(const E &); };
@@ -38,10 +38,10 @@ int g(int);
 // the current region; setjmp on its buffer compared with 0 selects the
 // body, else the handler whose number matched, the ellipsis last; each
 // handler takes the caught object and calls __exception_caught, and a
-// return from it frees the thrown object after the value is computed; the
-// entry is popped after the statement.
+// return from it frees the thrown object and pops the entry after the
+// value is computed; the entry is popped after the statement.
 // CHECK-LABEL: routine handlers
-// CHECK-NEXT: { { (op56:ptr! (sel:ptr &[[T:t[0-9]+]] .next) (cast:ptr __curr_eh_stack_entry)); (op56:ptr! &__curr_eh_stack_entry &[[T]]); (=:int2! (sel:ptr &[[T]] .kind) (cast:int2 0)); (op56:ptr! (sel:ptr (sel:ptr (sel:ptr &[[T]] .variant) .try_block) .catch_entries) (cast:ptr (cast:ptr &[[CATCHES]]))); (op56:ptr! (sel:ptr (sel:ptr (sel:ptr &[[T]] .variant) .try_block) .rtinfo) (cast:ptr 0)); (=:int4! (sel:ptr (sel:ptr (sel:ptr &[[T]] .variant) .try_block) .region_number) (cast:int4 __eh_curr_region)); if ((==:int (call:int @setjmp (cast:ptr (sel:ptr (sel:ptr (sel:ptr &[[T]] .variant) .try_block) .setjmp_buffer))) 0)) { (call:int! @g__Fi k); } else if ((==:int __catch_clause_number 1)) { (=:int! &e (*:int (cast:ptr __caught_object_address))); (call:void! @__exception_caught); { (=:int! &[[E:t[0-9]+]] e); (call:void! @__free_thrown_object); return [[E]]; } } else if ((==:int __catch_clause_number 2)) { (op56:ptr! &d (cast:ptr __caught_object_address)); (call:void! @__exception_caught); { (=:int! &[[DV:t[0-9]+]] (*:int (sel:ptr (*:ptr^ &d) .v))); (call:void! @__free_thrown_object); return [[DV]]; } } else { (call:void! @__exception_caught); { (call:void! @__free_thrown_object); return -1; } } (op56:ptr! &__curr_eh_stack_entry (*:ptr (sel:ptr &[[T]] .next))); } return 0; }
+// CHECK-NEXT: { { (op56:ptr! (sel:ptr &[[T:t[0-9]+]] .next) (cast:ptr __curr_eh_stack_entry)); (op56:ptr! &__curr_eh_stack_entry &[[T]]); (=:int2! (sel:ptr &[[T]] .kind) (cast:int2 0)); (op56:ptr! (sel:ptr (sel:ptr (sel:ptr &[[T]] .variant) .try_block) .catch_entries) (cast:ptr (cast:ptr &[[CATCHES]]))); (op56:ptr! (sel:ptr (sel:ptr (sel:ptr &[[T]] .variant) .try_block) .rtinfo) (cast:ptr 0)); (=:int4! (sel:ptr (sel:ptr (sel:ptr &[[T]] .variant) .try_block) .region_number) (cast:int4 __eh_curr_region)); if ((==:int (call:int @setjmp (cast:ptr (sel:ptr (sel:ptr (sel:ptr &[[T]] .variant) .try_block) .setjmp_buffer))) 0)) { (call:int! @g__Fi k); } else if ((==:int __catch_clause_number 1)) { (=:int! &e (*:int (cast:ptr __caught_object_address))); (call:void! @__exception_caught); { (=:int! &[[E:t[0-9]+]] e); (call:void! @__free_thrown_object); (op56:ptr! &__curr_eh_stack_entry (*:ptr (sel:ptr &[[T]] .next))); return [[E]]; } } else if ((==:int __catch_clause_number 2)) { (op56:ptr! &d (cast:ptr __caught_object_address)); (call:void! @__exception_caught); { (=:int! &[[DV:t[0-9]+]] (*:int (sel:ptr (*:ptr^ &d) .v))); (call:void! @__free_thrown_object); (op56:ptr! &__curr_eh_stack_entry (*:ptr (sel:ptr &[[T]] .next))); return [[DV]]; } } else { (call:void! @__exception_caught); { (call:void! @__free_thrown_object); (op56:ptr! &__curr_eh_stack_entry (*:ptr (sel:ptr &[[T]] .next))); return -1; } } (op56:ptr! &__curr_eh_stack_entry (*:ptr (sel:ptr &[[T]] .next))); } return 0; }
 int handlers(int k) {
     try {
         g(k);
@@ -115,4 +115,79 @@ int plain(int k) { return g(k); }
 // An exception specification is accepted.
 // CHECK-LABEL: routine specified
 void specified() throw(int) { g(3); }
+
+// A break, continue or goto out of a try block pops its entry before the
+// jump; out of a handler it also frees the thrown object; a jump that
+// stays inside (the inner loop's break) is left alone.
+// CHECK-LABEL: routine jumps
+// CHECK-NEXT: { for (null null; null) { { (op56:ptr! (sel:ptr &[[T:t[0-9]+]] .next) (cast:ptr __curr_eh_stack_entry)); {{.*}} if ((==:int (call:int @setjmp {{.*}} 0)) { if ((==:bool k 1)) { { (op56:ptr! &__curr_eh_stack_entry (*:ptr (sel:ptr &[[T]] .next))); goto; } } if ((==:bool k 2)) { { (op56:ptr! &__curr_eh_stack_entry (*:ptr (sel:ptr &[[T]] .next))); goto; } } for (init i = 0; (<:bool i k); (++x:int! &i)) { if ((!=:bool (call:int @g__Fi i) 0)) { goto; } } label: if ((==:bool k 3)) { { (op56:ptr! &__curr_eh_stack_entry (*:ptr (sel:ptr &[[T]] .next))); goto; } } }
+// CHECK-SAME: else if ((==:int __catch_clause_number 1)) { (=:int! &{{t[0-9]+}} (*:int (cast:ptr __caught_object_address))); (call:void! @__exception_caught); if ((==:bool k 4)) { { (call:void! @__free_thrown_object); (op56:ptr! &__curr_eh_stack_entry (*:ptr (sel:ptr &[[T]] .next))); goto; } } { (call:void! @__free_thrown_object); (op56:ptr! &__curr_eh_stack_entry (*:ptr (sel:ptr &[[T]] .next))); goto; } } (op56:ptr! &__curr_eh_stack_entry (*:ptr (sel:ptr &[[T]] .next))); } label: } label: label: (call:int! @g__Fi 0); return; }
+void jumps(int k) {
+    for (;;) {
+        try {
+            if (k == 1)
+                break;
+            if (k == 2)
+                continue;
+            for (int i = 0; i < k; ++i)
+                if (g(i))
+                    break;
+            if (k == 3)
+                goto out;
+        } catch (int) {
+            if (k == 4)
+                break;
+            goto out;
+        }
+    }
+out:
+    g(0);
+}
+
+// A plain new frees its memory when the initialization throws: the
+// pointer's slot and a deallocation region (0x04) naming the operator
+// delete while the object is initialized.
+// CHECK-LABEL: routine make_i
+// CHECK-NEXT: static {{t[0-9]+}} = {{[{][{]}}&c,0,65535,4}}
+// CHECK-NEXT: {{.*}} (=:int4! &__eh_curr_region 65535); { (op56:ptr! &[[R:t[0-9]+]] (?::ptr (op78:int (op56:ptr &[[P:t[0-9]+]] (cast:ptr (call:ptr @__nw__FUi 2))) 0) (,:ptr (op56:ptr! (op75:ptr (cast:ptr &{{t[0-9]+}}) 0) (cast:ptr [[P]])) (,:ptr (=:int4! &__eh_curr_region 0) (,:ptr (=:int! [[P]] (call:int @g__Fi k)) (,:ptr (=:int4! &__eh_curr_region 65535) [[P]])))) 0)); {{.*}} return [[R]]; } }
+int *make_i(int k) { return new int(g(k)); }
+
+// A complete object's virtual bases: most_derived keeps the test, and a
+// virtual base's region is conditional on it (0x42, then the flag's entry).
+// CHECK-LABEL: routine transfer __dt__2TBFv
+// CHECK-NEXT: { (op56:ptr! (sel:ptr [[SELF:t[0-9]+]] .__vptr) (cast:ptr {{t[0-9]+}})); (call:void! @__dt__2TBFv [[SELF]] 0); }
+// CHECK-LABEL: routine W
+// CHECK-NEXT: static {{t[0-9]+}} = {{[{][{]}}&c,1,65535,66},{0,0,65535,0},{&c,2,0,0}}
+// CHECK-NEXT: {{.*}} (=:int4! &__eh_curr_region 65535); (=:int! &[[MD:t[0-9]+]] (op77:int {{t[0-9]+}} 0)); (op56:ptr! (op75:ptr (cast:ptr &[[OBJECTS:t[0-9]+]]) 0) (cast:ptr &[[MD]])); if ((!=:int [[MD]] 0)) { {{.*}} (call:void! @__ct__1VFv (sel:ptr [[THIS:t[0-9]+]] .__v_V)); (op56:ptr! (op75:ptr (cast:ptr &[[OBJECTS]]) 1) (cast:ptr (sel:ptr [[THIS]] .__v_V))); (=:int4! &__eh_curr_region 0); } else { {{.*}} } (call:void! @__ct__1DFv (sel:ptr [[THIS]] .d)); (op56:ptr! (op75:ptr (cast:ptr &[[OBJECTS]]) 2) (cast:ptr (sel:ptr [[THIS]] .d))); (=:int4! &__eh_curr_region 2);
+// The implicit destructor: the virtual base's region is conditional on
+// the flags.
+// CHECK-LABEL: routine ~W
+// CHECK-NEXT: static {{t[0-9]+}} = {{[{][{]}}&c,1,65535,66},{0,0,65535,0},{&c,2,0,0}}
+// CHECK-NEXT: {{.*}} (=:int4! &__eh_curr_region 65535); (op56:ptr! (op75:ptr (cast:ptr &[[OBJECTS:t[0-9]+]]) 0) (cast:ptr &[[FLAGS:t[0-9]+]])); (op56:ptr! (op75:ptr (cast:ptr &[[OBJECTS]]) 1) (cast:ptr (sel:ptr [[THIS:t[0-9]+]] .__v_V))); (=:int4! &__eh_curr_region 0); (op56:ptr! (op75:ptr (cast:ptr &[[OBJECTS]]) 2) (cast:ptr (sel:ptr [[THIS]] .d))); (=:int4! &__eh_curr_region 2); (=:int4! &__eh_curr_region 0); (call:void! @__dt__1DFv (sel:ptr [[THIS]] .d)); if ((!=:int [[FLAGS]] 0)) { (=:int4! &__eh_curr_region 65535); (call:void! @__dt__1VFv (sel:ptr [[THIS]] .__v_V)); }
+struct V { V(); ~V(); };
+struct W : virtual V { W(); D d; };
+W::W() {}
+
+// The members a destructor destroys are regions from its start, in
+// construction order; each destruction first makes the rest current.
+// CHECK-LABEL: routine ~M
+// CHECK-NEXT: static {{t[0-9]+}} = {{[{][{]}}&c,0,65535,0},{&c,1,0,0}}
+// CHECK-NEXT: {{.*}} (=:int4! &__eh_curr_region 65535); (op56:ptr! (op75:ptr (cast:ptr &[[OBJECTS:t[0-9]+]]) 0) (cast:ptr (sel:ptr [[THIS:t[0-9]+]] .a))); (=:int4! &__eh_curr_region 0); (op56:ptr! (op75:ptr (cast:ptr &[[OBJECTS]]) 1) (cast:ptr (sel:ptr [[THIS]] .b))); (=:int4! &__eh_curr_region 1); (call:int! @g__Fi 5); (=:int4! &__eh_curr_region 0); (call:void! @__dt__1DFv (sel:ptr [[THIS]] .b)); (=:int4! &__eh_curr_region 65535); (call:void! @__dt__1DFv (sel:ptr [[THIS]] .a)); {
+struct M { ~M(); D a; D b; };
+M::~M() { g(5); }
+
+// A base that takes construction tables is destroyed by a transfer
+// routine that first hands it its table (0x60, then the table's entry).
+// (The transfer routine is checked above, where it is printed.)
+// CHECK-LABEL: routine TC
+// CHECK-NEXT: static {{t[0-9]+}} = {{[{][{]}}&c,1,65535,96},{0,2,65535,0}}
+// CHECK-NEXT: {{.*}} (call:void! @__ct__2TBFv (cast:ptr (sel:ptr [[THIS:t[0-9]+]] .__b_TB)) {{t[0-9]+}}); (op56:ptr! (op75:ptr (cast:ptr &[[OBJECTS:t[0-9]+]]) 1) (cast:ptr (sel:ptr [[THIS]] .__b_TB))); (op56:ptr! (op75:ptr (cast:ptr &[[OBJECTS]]) 2) (cast:ptr (op54:ptr [[TP:t[0-9]+]] 1))); (=:int4! &__eh_curr_region 0);
+// CHECK-LABEL: routine ~TC
+// CHECK-NEXT: static {{t[0-9]+}} = {{[{][{]}}&c,0,65535,96},{0,1,65535,0}}
+// CHECK-NEXT: {{.*}} (op56:ptr! (op75:ptr (cast:ptr &[[OBJECTS:t[0-9]+]]) 0) (cast:ptr (sel:ptr [[THIS:t[0-9]+]] .__b_TB))); (op56:ptr! (op75:ptr (cast:ptr &[[OBJECTS]]) 1) (cast:ptr (op54:ptr [[TP:t[0-9]+]] 1))); (=:int4! &__eh_curr_region 0); (=:int4! &__eh_curr_region 65535); (op56:ptr! (sel:ptr (sel:ptr [[THIS]] .__b_TB) .__vptr) (cast:ptr (op54:ptr [[TP]] 1))); (call:void! @__dt__2TBFv (cast:ptr (sel:ptr [[THIS]] .__b_TB)) 0);
+struct TA { virtual int f(); int a; };
+struct TB : virtual TA { TB(); ~TB(); int f(); int b; };
+struct TC : TB { TC(); int f(); int c; };
+TC::TC() {}
+
 // CHECK: exit=0

@@ -533,6 +533,21 @@ void scan_new_operator(an_operand* result) {
         record_routine = TRUE;
         mark_routine_referenced_in_context(routine);
     }
+    // With exception handling an initialization that throws frees the
+    // memory through the operator delete that goes with the operator new.
+    a_dynamic_init* failure = nullptr;
+    if (exception_handling_enabled && record_routine && routine != nullptr && init != nullptr &&
+        !is_array && !has_placement && routine->source_corresp.symbol != nullptr) {
+        a_boolean ambiguous = FALSE;
+        a_symbol* candidates = nullptr;
+        a_routine* deallocation = routine_of(select_operator_delete_for_class(
+            routine->source_corresp.symbol, class_type, FALSE, &ambiguous, &candidates));
+        if (deallocation != nullptr && !ambiguous) {
+            failure = alloc_dynamic_init(dik_none);
+            failure->destructor = deallocation;
+            mark_routine_referenced_in_context(deallocation);
+        }
+    }
     an_expr_node* node = alloc_expr_node(enk_new_delete);
     node->type = result_type;
     a_new_delete_supplement* record = node->variant.new_delete;
@@ -548,6 +563,7 @@ void scan_new_operator(an_operand* result) {
     record->routine = record_routine ? routine : nullptr;
     record->args = args;
     record->dynamic_init = init;
+    record->dynamic_init_2 = failure;
     make_expression_operand(node, result_type, result);
     result->position = start;
     result->end_position = end;

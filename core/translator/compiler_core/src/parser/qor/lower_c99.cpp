@@ -44,6 +44,9 @@ namespace {
 // are handed their parts of it.
 a_scope* destructor_table_pointer_scope = nullptr;
 a_variable* destructor_table_pointer = nullptr;
+// With exception handling: the region current before each item of a
+// destructor's list, made at its start and used at its destruction.
+std::unordered_map<a_ctor_init*, unsigned long> destruction_enclosing_regions;
 
 // ---------------------------------------------------------------------------
 // Operations
@@ -1236,6 +1239,39 @@ private:
         destructor_table_pointer_scope = curr_lowered_routine_scope;
         destructor_table_pointer = table_pointer;
         insert_vtbl_pointer_settings(this_param, class_type, &location, table_pointer);
+        if (exception_handling_enabled)
+            make_destruction_regions(class_type, table_pointer, &location);
+    }
+
+    // With exception handling the members and bases a destructor destroys
+    // have regions, made in construction order (the list's reverse) at the
+    // body's start; the virtual bases' are conditional on the flags. Each
+    // item's enclosing region is kept for its destruction.
+    static void make_destruction_regions(a_type* class_type, a_variable* table_pointer,
+                                         an_insert_location* location) {
+        std::vector<a_ctor_init*> items;
+        for (a_ctor_init* item = curr_lowered_routine_scope->function.ctor_inits; item != nullptr;
+             item = item->next) {
+            if (item->dynamic_init != nullptr)
+                items.push_back(item);
+        }
+        long flags_slot = -1;
+        for (auto it = items.rbegin(); it != items.rend(); ++it) {
+            a_ctor_init* item = *it;
+            an_init_object_descr descr;
+            if (!member_object_descr(item, &descr))
+                continue;
+            if (item->kind == cik_virtual_base && flags_slot < 0)
+                flags_slot = constructed_flag_slot(
+                    curr_lowered_routine_scope->function.variable_1->next, location);
+            a_routine* destructor = item_destructor(item->dynamic_init, &descr);
+            an_expr_node* table = item->kind != cik_member && destructor != nullptr
+                                      ? handed_over_table(item, class_type, table_pointer)
+                                      : nullptr;
+            destruction_enclosing_regions[item] = make_subobject_region(
+                destructor, &descr, location, item->kind == cik_virtual_base ? flags_slot : -1,
+                table);
+        }
     }
 
     // if (parameter op 0) {} else {}, inserted at the location.
@@ -1258,34 +1294,56 @@ private:
         insert_statement(test, location);
     }
 
+    // The part of the construction tables a base's constructor or
+    // destructor takes when it runs as part of this object, or null.
+    static an_expr_node* handed_over_table(a_ctor_init* item, a_type* class_type,
+                                           a_variable* table_pointer) {
+        if (class_type == nullptr || item->variant.base_class == nullptr)
+            return nullptr;
+        a_base_class* base = item->variant.base_class;
+        if (item->kind == cik_direct_base) {
+            int first = table_pointer != nullptr ? construction_table_first(class_type, base) : 0;
+            return first != 0 ? construction_table_entry(table_pointer, first) : nullptr;
+        }
+        if (item->kind == cik_virtual_base) {
+            // Only a complete object builds or destroys its virtual bases:
+            // they are at their fixed places (a pointer inherited from a
+            // base that is not built yet would not be set).
+            a_variable* table = construction_table_of(class_type, base);
+            return table != nullptr ? construction_table_start(table) : nullptr;
+        }
+        return nullptr;
+    }
+
     // Before a base's constructor or destructor runs as part of this
     // object, its transfer slot gets its part of the construction tables.
     static void hand_over_construction_tables(a_ctor_init* item, a_type* class_type,
                                               a_variable* table_pointer,
                                               an_insert_location* location) {
-        if (class_type == nullptr || item->variant.base_class == nullptr)
+        an_expr_node* table = handed_over_table(item, class_type, table_pointer);
+        if (table == nullptr)
             return;
         a_variable* this_param = curr_lowered_routine_scope->function.variable_1;
-        a_base_class* base = item->variant.base_class;
-        if (item->kind == cik_direct_base) {
-            int first = table_pointer != nullptr ? construction_table_first(class_type, base) : 0;
-            if (first != 0)
-                insert_construction_table_transfer(make_base_class_lvalue(this_param, base, FALSE),
-                                                   construction_table_entry(table_pointer, first),
-                                                   location);
-        } else if (item->kind == cik_virtual_base) {
-            // Only a complete object builds or destroys its virtual bases:
-            // they are at their fixed places (a pointer inherited from a
-            // base that is not built yet would not be set).
-            a_variable* table = construction_table_of(class_type, base);
-            if (table != nullptr)
-                insert_construction_table_transfer(make_base_class_lvalue(this_param, base, TRUE),
-                                                   construction_table_start(table), location);
-        }
+        insert_construction_table_transfer(
+            make_base_class_lvalue(this_param, item->variant.base_class,
+                                   item->kind == cik_virtual_base),
+            table, location);
+    }
+
+    // The destructor of the object a constructor or destructor list item
+    // designates (an array's element destructor), or null.
+    static a_routine* item_destructor(a_dynamic_init* init, const an_init_object_descr* descr) {
+        if (init->destructor != nullptr)
+            return init->destructor;
+        a_type* type = skip_typerefs(descr->type);
+        if (type->kind == tk_array)
+            type = skip_typerefs(innermost_array_element_type(type));
+        return is_class_kind_type(type) ? class_destructor(type) : nullptr;
     }
 
     static void lower_ctor_init_item(a_ctor_init* item, a_type* class_type,
-                                     an_insert_location* location, a_variable* table_pointer) {
+                                     an_insert_location* location, a_variable* table_pointer,
+                                     long constructed_slot = -1) {
         an_init_object_descr descr;
         if (item->dynamic_init == nullptr || !member_object_descr(item, &descr))
             return;
@@ -1324,17 +1382,16 @@ private:
         lower_dynamic_init(item->dynamic_init, &descr, location, nullptr);
         item->dynamic_init->destructor = destructor;
         // With exception handling a throw from the rest of the constructor
-        // destroys it; a virtual base is built only for a complete object.
-        if (exception_handling_enabled && item->kind != cik_virtual_base) {
-            a_routine* subobject_destructor = destructor;
-            if (subobject_destructor == nullptr) {
-                a_type* type = skip_typerefs(descr.type);
-                if (type->kind == tk_array)
-                    type = skip_typerefs(innermost_array_element_type(type));
-                if (is_class_kind_type(type))
-                    subobject_destructor = class_destructor(type);
-            }
-            make_subobject_region(subobject_destructor, &descr, location);
+        // destroys it; a virtual base only when this is the complete
+        // object, which the constructed flag tells.
+        if (exception_handling_enabled &&
+            (item->kind != cik_virtual_base || constructed_slot >= 0)) {
+            a_routine* subobject_destructor = item_destructor(item->dynamic_init, &descr);
+            an_expr_node* table = subobject_destructor != nullptr
+                                      ? handed_over_table(item, class_type, table_pointer)
+                                      : nullptr;
+            make_subobject_region(subobject_destructor, &descr, location, constructed_slot,
+                                  table);
         }
         base_construction_class = saved_class;
         base_construction_first_param = saved_param;
@@ -1360,6 +1417,20 @@ private:
         value->next = make_constant_node(&zero);
         test->expr = make_operator_node(which_binary_operator("==", skip_typerefs(first->type)),
                                         get_integer_type(ik_int), value);
+        // With exception handling the test is kept in most_derived, the
+        // constructed flag of the virtual bases' regions.
+        long constructed_slot = -1;
+        if (exception_handling_enabled) {
+            a_variable* most_derived = make_context_temp(get_integer_type(ik_int));
+            insert_positioned_expr_statement(make_assignment_to_variable(most_derived, test->expr),
+                                             location);
+            constructed_slot = constructed_flag_slot(most_derived, location);
+            an_expr_node* flag = make_variable_node(most_derived);
+            flag->next = make_integer_constant_node(0, ik_int);
+            test->expr =
+                make_operator_node(which_binary_operator("!=", get_integer_type(ik_int)),
+                                   get_integer_type(ik_int), flag);
+        }
         test->position = test->end_position = lowering_position.start;
         test->flags |= stf_generated;
         test->variant.if_stmt.then_statement = then_block;
@@ -1396,7 +1467,7 @@ private:
         for (a_ctor_init* item = curr_lowered_routine_scope->function.ctor_inits; item != nullptr;
              item = item->next) {
             if (item->kind == cik_virtual_base)
-                lower_ctor_init_item(item, class_type, &in_then, table_pointer);
+                lower_ctor_init_item(item, class_type, &in_then, table_pointer, constructed_slot);
         }
     }
 
@@ -1484,12 +1555,12 @@ private:
                 }
                 where = &in_complete;
             }
-            a_routine* destructor = init->destructor;
-            if (destructor == nullptr) {
-                a_type* type = skip_typerefs(descr.type);
-                if (type->kind == tk_array)
-                    type = skip_typerefs(innermost_array_element_type(type));
-                destructor = class_destructor(type);
+            a_routine* destructor = item_destructor(init, &descr);
+            // From here a throw destroys the items after this one.
+            if (auto enclosing = destruction_enclosing_regions.find(item);
+                enclosing != destruction_enclosing_regions.end()) {
+                set_cleanup_region(enclosing->second, where);
+                destruction_enclosing_regions.erase(enclosing);
             }
             // A base is destroyed as a subobject: its own virtual bases stay.
             if (item->kind != cik_member) {

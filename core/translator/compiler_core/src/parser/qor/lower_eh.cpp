@@ -503,6 +503,7 @@ constexpr uint8_t ref_array = 0x08;
 constexpr uint8_t ref_deallocation = 0x04;
 constexpr uint8_t ref_conditional = 0x02;
 constexpr uint8_t ref_base_subobject = 0x40;
+constexpr uint8_t ref_transfer = 0x20;
 constexpr uint8_t ref_local_static_guard = 0x80;
 
 // The regions and tables of a routine being lowered; routines nest (those
@@ -729,8 +730,9 @@ an_expr_node* first_element(an_expr_node* array_address) {
     return make_cast_node(array_address, make_pointer_type(element));
 }
 
-// Whether a block's last statement, through nested blocks, is a return.
-a_boolean ends_in_return(a_statement* block) {
+// Whether a statement's last statement, through nested blocks, is a return
+// or a jump.
+a_boolean ends_in_jump(a_statement* block) {
     a_statement* s = block;
     while (s != nullptr && s->kind == stmk_block) {
         a_statement* last = nullptr;
@@ -738,7 +740,7 @@ a_boolean ends_in_return(a_statement* block) {
             last = c;
         s = last;
     }
-    return s != nullptr && s->kind == stmk_return;
+    return s != nullptr && (s->kind == stmk_return || s->kind == stmk_goto);
 }
 
 // The state of the routine being lowered; a generated routine lowered
@@ -751,36 +753,74 @@ a_routine_eh_state* routine_state() {
 
 constexpr int msg_too_complicated = 143;
 
-// Puts the expressions made by make_before in front of every return in the
-// statement, after the returned value is computed (into a temporary).
-template <typename a_maker>
-void insert_before_returns(a_statement* statement, a_scope* routine_scope, a_maker make_before) {
+// The statements directly under s that the exit walk visits.
+template <typename a_visit>
+void for_each_substatement(a_statement* s, a_visit visit) {
+    switch (s->kind) {
+    case stmk_block:
+        for (a_statement* c = s->variant.block.statements; c != nullptr; c = c->next)
+            visit(c);
+        break;
+    case stmk_if:
+        visit(s->variant.if_stmt.then_statement);
+        visit(s->variant.if_stmt.else_statement);
+        break;
+    case stmk_while:
+    case stmk_do_while:
+        visit(s->variant.loop.body);
+        break;
+    case stmk_for:
+        visit(s->variant.for_loop.body);
+        break;
+    case stmk_switch:
+        visit(s->variant.switch_stmt.body);
+        break;
+    default:
+        break;
+    }
+}
+
+// The labels placed inside the statement (break and continue labels among
+// them).
+std::unordered_set<a_label*> labels_inside(a_statement* statement) {
+    std::unordered_set<a_label*> labels;
     std::vector<a_statement*> pending{statement};
     while (!pending.empty()) {
         a_statement* s = pending.back();
         pending.pop_back();
         if (s == nullptr)
             continue;
-        switch (s->kind) {
-        case stmk_block:
-            for (a_statement* c = s->variant.block.statements; c != nullptr; c = c->next)
-                pending.push_back(c);
-            break;
-        case stmk_if:
-            pending.push_back(s->variant.if_stmt.then_statement);
-            pending.push_back(s->variant.if_stmt.else_statement);
-            break;
-        case stmk_while:
-        case stmk_do_while:
-            pending.push_back(s->variant.loop.body);
-            break;
-        case stmk_for:
-            pending.push_back(s->variant.for_loop.body);
-            break;
-        case stmk_switch:
-            pending.push_back(s->variant.switch_stmt.body);
-            break;
-        case stmk_return: {
+        if (s->kind == stmk_label)
+            labels.insert(s->variant.label_ref.label);
+        for_each_substatement(s, [&](a_statement* c) { pending.push_back(c); });
+    }
+    return labels;
+}
+
+// Puts the expressions made by make_before in front of every return in the
+// statement, after the returned value is computed (into a temporary), and
+// with jumps set, in front of every goto (a break or continue among them)
+// to a label outside it.
+template <typename a_maker>
+void insert_before_exits(a_statement* statement, a_scope* routine_scope, a_boolean jumps,
+                         a_maker make_before) {
+    std::unordered_set<a_label*> inside;
+    if (jumps)
+        inside = labels_inside(statement);
+    std::vector<a_statement*> pending{statement};
+    while (!pending.empty()) {
+        a_statement* s = pending.back();
+        pending.pop_back();
+        if (s == nullptr)
+            continue;
+        if (s->kind == stmk_goto && jumps && inside.count(s->variant.label_ref.label) == 0) {
+            a_statement* jump = alloc_statement(stmk_goto);
+            copy_statement_contents(s, jump);
+            jump->next = nullptr;
+            become_block(s, statement_list(make_before(), jump));
+            continue;
+        }
+        if (s->kind == stmk_return) {
             a_statement* ret = alloc_statement(stmk_return);
             copy_statement_contents(s, ret);
             ret->next = nullptr;
@@ -793,11 +833,9 @@ void insert_before_returns(a_statement* statement, a_scope* routine_scope, a_mak
             for (an_expr_node* e : make_before())
                 before.push_back(e);
             become_block(s, statement_list(before, ret));
-            break;
+            continue;
         }
-        default:
-            break;
-        }
+        for_each_substatement(s, [&](a_statement* c) { pending.push_back(c); });
     }
 }
 
@@ -851,8 +889,10 @@ void set_curr_region(unsigned long region, an_insert_location* location) {
 
 // A handler's start: its variable from the caught object (a class object
 // by its copy constructor), then __exception_caught; leaving it (at its
-// end or by a return) destroys that copy and frees the thrown object.
-void lower_handler(a_handler* handler) {
+// end, by a return or by a jump) destroys that copy and frees the thrown
+// object; a return or jump also pops the try block's entry, as the end of
+// the try statement does on the other paths.
+void lower_handler(a_handler* handler, a_variable* entry) {
     std::vector<an_expr_node*> start;
     a_variable* parameter = handler->parameter;
     a_dynamic_init* init = handler->dynamic_init;
@@ -887,7 +927,7 @@ void lower_handler(a_handler* handler) {
     }
     start.push_back(
         call("__exception_caught", &exception_caught_routine, get_void_type(), nullptr));
-    auto leaving = [&]() {
+    auto leaving = [&](a_boolean exiting) {
         std::vector<an_expr_node*> end;
         if (copy_destructor != nullptr) {
             an_init_object_descr descr;
@@ -901,6 +941,8 @@ void lower_handler(a_handler* handler) {
         }
         end.push_back(
             call("__free_thrown_object", &free_thrown_object_routine, get_void_type(), nullptr));
+        if (exiting)
+            end.push_back(pop_entry(entry));
         return end;
     };
     a_statement* body = handler->statement;
@@ -909,7 +951,7 @@ void lower_handler(a_handler* handler) {
         body->variant.block.statements = handler->statement;
         handler->statement = body;
     }
-    insert_before_returns(body, curr_lowered_routine_scope, leaving);
+    insert_before_exits(body, curr_lowered_routine_scope, TRUE, [&]() { return leaving(TRUE); });
     a_statement** link = &body->variant.block.statements;
     a_statement* last = nullptr;
     while (*link != nullptr) {
@@ -917,11 +959,8 @@ void lower_handler(a_handler* handler) {
         link = &(*link)->next;
     }
     // A body ending in a return or a jump leaves through it.
-    a_boolean falls_through =
-        last == nullptr || (last->kind != stmk_goto && last->kind != stmk_return &&
-                            !(last->kind == stmk_block && ends_in_return(last)));
-    if (falls_through)
-        *link = statement_list(leaving(), nullptr);
+    if (last == nullptr || !ends_in_jump(last))
+        *link = statement_list(leaving(FALSE), nullptr);
     body->variant.block.statements = statement_list(start, body->variant.block.statements);
 }
 
@@ -942,6 +981,14 @@ unsigned long object_region_handle(a_routine_eh_state* state, const an_init_obje
                              uint64_t(skip_typerefs(innermost_array_element_type(type))->size),
                              num_array_elements(type)});
     return handle;
+}
+
+// The region current at the insert point: that of the newest object alive
+// in the current lifetime or an enclosing one.
+unsigned long current_region() {
+    an_object_lifetime* lifetime = curr_object_lifetime;
+    a_lowering_context* owner = lifetime != nullptr ? context_owning_lifetime(lifetime) : nullptr;
+    return region_before(owner != nullptr ? owner->pending_inits : nullptr, lifetime, nullptr);
 }
 
 } // namespace
@@ -985,10 +1032,7 @@ unsigned long begin_local_static_guard_region(a_variable* guard, an_insert_locat
     a_routine_eh_state* state = routine_state();
     if (state == nullptr)
         return no_region_value();
-    an_object_lifetime* lifetime = curr_object_lifetime;
-    a_lowering_context* owner = lifetime != nullptr ? context_owning_lifetime(lifetime) : nullptr;
-    unsigned long enclosing =
-        region_before(owner != nullptr ? owner->pending_inits : nullptr, lifetime, nullptr);
+    unsigned long enclosing = current_region();
     unsigned long slot = object_table_slot(state, make_address_of_variable_node(guard), location);
     unsigned long number = add_region(state, {nullptr, slot, enclosing, ref_local_static_guard});
     set_curr_region(number, location);
@@ -1000,24 +1044,102 @@ void end_local_static_guard_region(unsigned long enclosing, an_insert_location* 
         set_curr_region(enclosing, location);
 }
 
-void make_subobject_region(a_routine* destructor, const an_init_object_descr* descr,
-                           an_insert_location* location) {
+long constructed_flag_slot(a_variable* flag, an_insert_location* location) {
     a_routine_eh_state* state = routine_state();
-    if (state == nullptr || destructor == nullptr)
-        return;
+    if (state == nullptr)
+        return -1;
+    return long(object_table_slot(state, make_address_of_variable_node(flag), location));
+}
+
+namespace {
+
+std::unordered_map<a_routine*, a_routine*> transfer_routines;
+
+// The routine that destroys a base subobject whose destructor takes its
+// part of the construction tables: it stores the table pointer it is given
+// in the base's transfer slot, then calls the destructor.
+a_routine* construction_table_transfer_routine(a_routine* destructor) {
+    if (auto made = transfer_routines.find(destructor); made != transfer_routines.end())
+        return made->second;
+    a_type* lowered = lower_routine_type(destructor->type);
+    a_type* this_type = unqualified_type(this_param_of_lowered_routine_type(lowered)->type);
+    a_type* table_type = construction_table_pointer_type();
+    a_source_range saved_position = lowering_position;
+    lowering_position.start = lowering_position.end = destructor->source_corresp.position;
+    an_expr_node* object_argument = make_constant_node(zero_constant_for_type(this_type));
+    a_routine* routine = make_variant_routine("transfer ", destructor, get_void_type(),
+                                              object_argument, table_type);
+    a_memory_region region = no_region;
+    a_scope* scope = make_generated_routine_scope(routine, FALSE, &region);
+    a_generated_routine_context saved;
+    begin_generated_routine_lowering(region, &saved, scope);
+    a_variable* self = make_hidden_parameter_variable(this_type);
+    a_variable* table = make_hidden_parameter_variable(table_type);
+    self->next = table;
+    scope->function.parameters = self;
+    an_insert_location location;
+    set_block_start_insert_location(scope->assoc_statement, &location);
+    insert_construction_table_transfer(make_variable_node(self), make_variable_node(table),
+                                       &location);
+    an_init_object_descr descr;
+    make_variable_object_descr(self, &descr);
+    descr.through_pointer = TRUE;
+    descr.type = type_pointed_to(this_type);
+    make_destructor_call(&descr, destructor, FALSE, &location);
+    end_generated_routine_lowering(scope, &saved, region);
+    routine->flags2 |= rf2_needed | rf2_used;
+    lowering_position = saved_position;
+    transfer_routines.emplace(destructor, routine);
+    return routine;
+}
+
+} // namespace
+
+unsigned long make_subobject_region(a_routine* destructor, const an_init_object_descr* descr,
+                                    an_insert_location* location, long flag_slot,
+                                    an_expr_node* table) {
+    a_routine_eh_state* state = routine_state();
+    if (state == nullptr)
+        return no_region_value();
     unsigned long enclosing = state->has_subobjects ? state->subobjects : no_region_value();
+    if (destructor == nullptr)
+        return enclosing;
     uint8_t flags = 0;
     unsigned long handle = object_region_handle(state, descr, location, &flags);
-    unsigned long number = add_region(state, {destructor, handle, enclosing, flags});
+    a_routine* dtor = destructor;
+    unsigned long table_slot = 0;
+    if (table != nullptr) {
+        // The table pointer the base is to be given waits in a slot of
+        // its own.
+        dtor = construction_table_transfer_routine(destructor);
+        flags |= ref_base_subobject | ref_transfer;
+        table_slot = object_table_slot(state, table, location);
+    }
+    if (flag_slot >= 0)
+        flags |= ref_conditional;
+    unsigned long number = add_region(state, {dtor, handle, enclosing, flags});
+    if (table != nullptr)
+        add_region(state, {nullptr, table_slot, enclosing, 0});
+    if (flag_slot >= 0)
+        add_region(state, {nullptr, (unsigned long)flag_slot, enclosing, 0});
     state->subobjects = number;
     state->has_subobjects = TRUE;
     set_curr_region(number, location);
+    return enclosing;
 }
 
-void begin_deallocation_region(a_scope* routine_scope, a_routine* deallocation, a_variable* pointer,
-                               uint64_t size, an_insert_location* location) {
-    begin_routine_eh_regions(routine_scope);
-    a_routine_eh_state* state = &routine_eh_states.back();
+void set_cleanup_region(unsigned long region, an_insert_location* location) {
+    if (routine_state() != nullptr)
+        set_curr_region(region, location);
+}
+
+namespace {
+
+// The region of memory the pointer holds, freed by the deallocation
+// routine; it becomes current.
+void add_deallocation_region(a_routine_eh_state* state, a_routine* deallocation,
+                             a_variable* pointer, uint64_t size, unsigned long enclosing,
+                             an_insert_location* location) {
     unsigned long slot = object_table_slot(state, make_variable_node(pointer), location);
     uint8_t flags = ref_deallocation;
     unsigned long handle = slot;
@@ -1030,12 +1152,36 @@ void begin_deallocation_region(a_scope* routine_scope, a_routine* deallocation, 
         handle = state->arrays.size();
         state->arrays.push_back({slot, size, 1});
     }
-    unsigned long number = add_region(state, {deallocation, handle, no_region_value(), flags});
+    unsigned long number = add_region(state, {deallocation, handle, enclosing, flags});
     set_curr_region(number, location);
+}
+
+} // namespace
+
+void begin_deallocation_region(a_scope* routine_scope, a_routine* deallocation, a_variable* pointer,
+                               uint64_t size, an_insert_location* location) {
+    begin_routine_eh_regions(routine_scope);
+    add_deallocation_region(&routine_eh_states.back(), deallocation, pointer, size,
+                            no_region_value(), location);
 }
 
 void end_deallocation_region(an_insert_location* location) {
     set_curr_region(no_region_value(), location);
+}
+
+unsigned long begin_failure_deallocation_region(a_dynamic_init* failure, a_variable* pointer,
+                                                uint64_t size, an_insert_location* location) {
+    a_routine_eh_state* state = routine_state();
+    if (state == nullptr || failure == nullptr || failure->destructor == nullptr)
+        return no_region_value();
+    unsigned long enclosing = current_region();
+    add_deallocation_region(state, failure->destructor, pointer, size, enclosing, location);
+    return enclosing;
+}
+
+void end_failure_deallocation_region(unsigned long enclosing, an_insert_location* location) {
+    if (routine_state() != nullptr)
+        set_curr_region(enclosing, location);
 }
 
 void leave_cleanup_region(a_dynamic_init* init, an_insert_location* location) {
@@ -1072,7 +1218,7 @@ void lower_try_block(a_statement* statement, a_boolean function_try_block, a_rou
         eh_global("__catch_clause_number", get_integer_type(ik_int), &catch_clause_number_variable);
     std::vector<a_handler*> handlers;
     for (a_handler* h = extra->handlers; h != nullptr; h = h->next) {
-        lower_handler(h);
+        lower_handler(h, entry);
         handlers.push_back(h);
     }
     a_statement* chain = nullptr;
@@ -1101,8 +1247,8 @@ void lower_try_block(a_statement* statement, a_boolean function_try_block, a_rou
     body->next = nullptr;
     test->variant.if_stmt.then_statement = body;
     test->variant.if_stmt.else_statement = chain;
-    // A return from inside the body leaves the try block too.
-    insert_before_returns(body, curr_lowered_routine_scope,
+    // A return or a jump out of the body leaves the try block too.
+    insert_before_exits(body, curr_lowered_routine_scope, TRUE,
                           [&]() { return std::vector<an_expr_node*>{pop_entry(entry)}; });
     a_statement* pop = make_expr_statement(pop_entry(entry));
     pop->flags |= stf_generated;
@@ -1287,7 +1433,7 @@ void lower_function_eh_setup(a_scope* routine_scope) {
             outermost = entry;
     }
     // Before every return: the state restored and the entries popped.
-    insert_before_returns(body, routine_scope, [&]() {
+    insert_before_exits(body, routine_scope, FALSE, [&]() {
         std::vector<an_expr_node*> before;
         if (entry != nullptr)
             before.push_back(make_assignment_to_variable(
@@ -1338,4 +1484,5 @@ void lower_eh_init_for_trans_unit() {
     catch_clause_number_variable = nullptr;
     caught_object_address_variable = nullptr;
     routine_eh_states.clear();
+    transfer_routines.clear();
 }

@@ -74,11 +74,21 @@ void make_cleanup_region(a_dynamic_init* init, an_insert_location* location);
 // end makes current again.
 unsigned long begin_local_static_guard_region(a_variable* guard, an_insert_location* location);
 void end_local_static_guard_region(unsigned long enclosing, an_insert_location* location);
-// A base or member that a constructor built is destroyed by a throw from
-// the rest of the constructor: its region (0x40 for a base) becomes
-// current and encloses the next one and the objects of the body.
-void make_subobject_region(a_routine* destructor, const an_init_object_descr* descr,
-                           an_insert_location* location);
+// A base or member that a constructor built (or that a destructor is to
+// destroy) is destroyed by a throw from the rest of the routine: its region
+// (0x40 for a base) becomes current and encloses the next one and the
+// objects of the body. With a flag slot the region is conditional on that
+// int; with a table (the construction-table pointer the base is to be
+// given) the region names a routine that hands the base the table, then
+// destroys it. Returns the region current before.
+unsigned long make_subobject_region(a_routine* destructor, const an_init_object_descr* descr,
+                                    an_insert_location* location, long flag_slot = -1,
+                                    an_expr_node* table = nullptr);
+// The object-table slot that holds the address of a constructed flag (-1
+// outside a routine with regions).
+long constructed_flag_slot(a_variable* flag, an_insert_location* location);
+// The region becomes current (in a routine with regions).
+void set_cleanup_region(unsigned long region, an_insert_location* location);
 // In a generated routine (an allocating constructor) the memory that the
 // pointer holds is freed by the deallocation routine when the object's
 // construction throws: the begin opens the routine's region state and
@@ -87,6 +97,13 @@ void make_subobject_region(a_routine* destructor, const an_init_object_descr* de
 void begin_deallocation_region(a_scope* routine_scope, a_routine* deallocation, a_variable* pointer,
                                uint64_t size, an_insert_location* location);
 void end_deallocation_region(an_insert_location* location);
+// The same for a plain new in the routine being lowered: the failure
+// record's routine frees the memory while the object is initialized. The
+// begin returns the region current before, which the end makes current
+// again.
+unsigned long begin_failure_deallocation_region(a_dynamic_init* failure, a_variable* pointer,
+                                                uint64_t size, an_insert_location* location);
+void end_failure_deallocation_region(unsigned long enclosing, an_insert_location* location);
 // The object is left: the region current before it is current again.
 void leave_cleanup_region(a_dynamic_init* init, an_insert_location* location);
 // A try statement becomes a block: the push of a try entry, the test of

@@ -218,6 +218,11 @@ a_type* make_generated_routine_type(a_type* return_type, an_expr_node* arguments
                                     a_type* parameter_type, a_name_linkage_kind linkage);
 // Appends the routine to the file scope's routine list.
 void add_to_file_scope_routines(a_routine* routine);
+// A static routine made of another: named by the prefix and the other's
+// external name, placed at its declaration, typed as
+// make_generated_routine_type gives.
+a_routine* make_variant_routine(const char* prefix, a_routine* underlying, a_type* return_type,
+                                an_expr_node* arguments, a_type* parameter_type);
 // Appends the variable to the file scope's variable list.
 void append_file_scope_variable(a_variable* variable);
 // A copy of the text in the lowered IL's memory.

@@ -136,28 +136,6 @@ an_expr_node* size_constant_for(a_routine* routine, int param_index, uint64_t si
     return make_integer_constant_node(int64_t(size), kind);
 }
 
-a_routine* make_variant_routine(const char* prefix, a_routine* underlying, a_type* return_type,
-                                an_expr_node* arguments, a_type* parameter_type) {
-    std::string name = std::string(prefix) + mangled_routine_name(underlying);
-    a_routine* variant = make_generated_routine(nullptr, name.c_str(), sc_static, return_type);
-    // The name is final: the prefix and the underlying routine's external
-    // name.
-    char* text = static_cast<char*>(alloc_lowered_il_entry(name.size() + 1));
-    std::memcpy(text, name.c_str(), name.size() + 1);
-    variant->source_corresp.name = text;
-    variant->source_corresp.flags4 |= scf4_mangled;
-    // It stands where the routine it wraps is declared: its code sits there
-    // among the functions, and a debugger shows that line for it.
-    variant->source_corresp.position = underlying->source_corresp.position;
-    a_type* type =
-        make_generated_routine_type(return_type, arguments, parameter_type, nlk_internal);
-    variant->type = type;
-    type->variant.routine.extra_info->assoc_routine = variant;
-    add_to_file_scope_routines(variant);
-    vyr_check_declaration_for_target(variant);
-    return variant;
-}
-
 // The allocating variant of the constructor: allocates the class's object
 // with its allocation function and constructs it with the arguments; null
 // when the allocation gave null.
@@ -493,7 +471,16 @@ void lower_new(an_expr_node* node) {
     make_variable_object_descr(object, &descr);
     descr.through_pointer = TRUE;
     descr.type = (record->flags & ndf_array) ? type : record->type;
+    // With exception handling a throwing initialization frees the memory.
+    a_dynamic_init* failure = exception_handling_enabled && !(record->flags & ndf_placement)
+                                  ? record->dynamic_init_2
+                                  : nullptr;
+    unsigned long enclosing = 0;
+    if (failure != nullptr)
+        enclosing = begin_failure_deallocation_region(failure, object, type->size, &location);
     lower_dynamic_init(init, &descr, &location, nullptr);
+    if (failure != nullptr)
+        end_failure_deallocation_region(enclosing, &location);
 }
 
 void lower_array_delete(an_expr_node* node) {
@@ -562,6 +549,28 @@ void lower_delete(an_expr_node* node) {
 }
 
 } // namespace
+
+a_routine* make_variant_routine(const char* prefix, a_routine* underlying, a_type* return_type,
+                                an_expr_node* arguments, a_type* parameter_type) {
+    std::string name = std::string(prefix) + mangled_routine_name(underlying);
+    a_routine* variant = make_generated_routine(nullptr, name.c_str(), sc_static, return_type);
+    // The name is final: the prefix and the underlying routine's external
+    // name.
+    char* text = static_cast<char*>(alloc_lowered_il_entry(name.size() + 1));
+    std::memcpy(text, name.c_str(), name.size() + 1);
+    variant->source_corresp.name = text;
+    variant->source_corresp.flags4 |= scf4_mangled;
+    // It stands where the routine it wraps is declared: its code sits there
+    // among the functions, and a debugger shows that line for it.
+    variant->source_corresp.position = underlying->source_corresp.position;
+    a_type* type =
+        make_generated_routine_type(return_type, arguments, parameter_type, nlk_internal);
+    variant->type = type;
+    type->variant.routine.extra_info->assoc_routine = variant;
+    add_to_file_scope_routines(variant);
+    vyr_check_declaration_for_target(variant);
+    return variant;
+}
 
 an_expr_node* make_delete_call(a_routine* routine, a_type* type, an_expr_node* address) {
     a_param_type* first = skip_typerefs(routine->type)->variant.routine.extra_info->param_type_list;
