@@ -72,12 +72,15 @@ void GoReachingDef::VisitBlock(GoBasicBlock* block) {
     }
     for (GoSuccessorIterator s = block->SuccessorBegin(); s.Current(); s.Next()) {
         size_t target = static_cast<size_t>(s.Current()->Number());
-        if (target < phis.Size()) {
-            for (GoPhiCvm* phi : phis[target])
-                Visit(phi);
-        }
+        if (target < phis.Size() && !phis[target].empty())
+            VisitSuccessorPhis(target, phis[target]);
     }
     EndBlock(block);
+}
+
+void GoReachingDef::VisitSuccessorPhis(size_t, const std::vector<GoPhiCvm*>& phis) {
+    for (GoPhiCvm* phi : phis)
+        Visit(phi);
 }
 
 GoRootCvm* GoReachingDef::ReachingDef(const GoVar* variable) const {

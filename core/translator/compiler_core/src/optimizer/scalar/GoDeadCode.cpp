@@ -37,9 +37,18 @@
 // A join of many blocks has many phis, each visited once per incoming edge:
 // the phis of the data flow get slots by serial (their serials are close
 // together), so that such a visit finds its list and its last definition
-// without a hash lookup.
+// without a hash lookup. Each block's phis are also kept as a run of slots
+// and variable numbers, so that the visits at the end of a predecessor read
+// no tree (the labels of computed gotos join every block that leaves by
+// one, each with a phi for every variable the calls may write).
 class GoDeadCodeDependencies {
 public:
+    // A phi that reads a variable: its slot and the variable's number.
+    struct PhiRead {
+        uint32_t slot;
+        uint32_t variable;
+    };
+
     explicit GoDeadCodeDependencies(const GoDataFlow::PhiLists& phis) {
         uint32_t low = UINT32_MAX;
         uint32_t high = 0;
@@ -65,14 +74,36 @@ public:
             }
         }
         lastOfPhi_.assign(phiLists_.size(), nullptr);
+        readsOfBlock_.resize(phis.Size());
+        for (size_t b = 0; b < phis.Size(); ++b) {
+            for (const GoPhiCvm* phi : phis[b]) {
+                const GoIndExprCvm* access = phi->Op1() ? phi->Op1()->AsIndExpr() : nullptr;
+                if (!access || !access->HasVariable() || !access->Variable())
+                    continue;
+                uint32_t slot = SlotOf(phi);
+                if (slot == kNoSlot) {
+                    readsOfBlock_.clear();
+                    return;
+                }
+                readsOfBlock_[b].push_back(PhiRead{slot, access->Variable()->Number()});
+            }
+        }
+        byBlock_ = true;
+    }
+    // The block's phi reads, or null when its phis have no slots.
+    const std::vector<PhiRead>* ReadsOfBlock(size_t block) const {
+        return byBlock_ && block < readsOfBlock_.size() ? &readsOfBlock_[block] : nullptr;
+    }
+    void AddToSlot(uint32_t slot, GoRootCvm* definition) {
+        if (lastOfPhi_[slot] != definition) {
+            lastOfPhi_[slot] = definition;
+            phiLists_[slot].push_back(definition);
+        }
     }
     void Add(GoRootCvm* root, GoRootCvm* definition) {
         uint32_t slot = SlotOf(root);
         if (slot != kNoSlot) {
-            if (lastOfPhi_[slot] != definition) {
-                lastOfPhi_[slot] = definition;
-                phiLists_[slot].push_back(definition);
-            }
+            AddToSlot(slot, definition);
             return;
         }
         std::vector<GoRootCvm*>& list = map_[root->Serial()];
@@ -101,6 +132,8 @@ private:
     std::vector<uint32_t> slotOf_;
     std::vector<std::vector<GoRootCvm*>> phiLists_;
     std::vector<GoRootCvm*> lastOfPhi_;
+    std::vector<std::vector<PhiRead>> readsOfBlock_;
+    bool byBlock_ = false;
 };
 
 // The live set and the roots whose reads are still to be followed.
@@ -140,6 +173,7 @@ public:
           outliving_(flow.OutlivingSet()) {}
 
     void Visit(GoRootCvm* root) override;
+    void VisitSuccessorPhis(size_t target, const std::vector<GoPhiCvm*>& phis) override;
     bool SawExit() const { return sawExit_; }
 
 private:
@@ -279,6 +313,18 @@ void GoDeadCodeScan::Visit(GoRootCvm* root) {
     }
     default:
         return;
+    }
+}
+
+void GoDeadCodeScan::VisitSuccessorPhis(size_t target, const std::vector<GoPhiCvm*>& phis) {
+    const std::vector<GoDeadCodeDependencies::PhiRead>* reads = dependencies_.ReadsOfBlock(target);
+    if (!reads) {
+        GoReachingDef::VisitSuccessorPhis(target, phis);
+        return;
+    }
+    for (const GoDeadCodeDependencies::PhiRead& read : *reads) {
+        if (GoRootCvm* definition = ReachingDefAt(read.variable))
+            dependencies_.AddToSlot(read.slot, definition);
     }
 }
 
