@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -39,8 +40,10 @@
 // together), so that such a visit finds its list and its last definition
 // without a hash lookup. Each block's phis are also kept as a run of slots
 // and variable numbers, so that the visits at the end of a predecessor read
-// no tree (the labels of computed gotos join every block that leaves by
-// one, each with a phi for every variable the calls may write).
+// no tree. The labels of computed gotos join every block that leaves by
+// one, each with a phi for every variable the calls may write: joins of the
+// same predecessors share their phis' lists, so that a predecessor's end
+// visits one join of them, not all.
 class GoDeadCodeDependencies {
 public:
     // A phi that reads a variable: its slot and the variable's number.
@@ -49,7 +52,7 @@ public:
         uint32_t variable;
     };
 
-    explicit GoDeadCodeDependencies(const GoDataFlow::PhiLists& phis) {
+    GoDeadCodeDependencies(const GoDataFlow::PhiLists& phis, GoBasicBlock* blocks) {
         uint32_t low = UINT32_MAX;
         uint32_t high = 0;
         size_t count = 0;
@@ -64,30 +67,34 @@ public:
             return;
         firstSerial_ = low;
         slotOf_.assign(size_t(high - low) + 1, kNoSlot);
+        readsOfBlock_.resize(phis.Size());
+        std::vector<size_t> sameAs = JoinsWithSamePredecessors(phis, blocks);
+        // The phis of the first join of each set of predecessors, and of
+        // every other block, get slots of their own.
         for (size_t b = 0; b < phis.Size(); ++b) {
-            for (const GoPhiCvm* phi : phis[b]) {
-                uint32_t& slot = slotOf_[phi->Serial() - low];
-                if (slot == kNoSlot) {
-                    slot = static_cast<uint32_t>(phiLists_.size());
-                    phiLists_.emplace_back();
+            if (sameAs[b] == b)
+                AssignSlots(phis[b], b, nullptr);
+        }
+        // A later join of the same predecessors sees the same definitions
+        // at the end of each: its phi of a variable shares the list of the
+        // first join's phi of it and is not visited.
+        std::unordered_map<size_t, std::unordered_map<uint32_t, uint32_t>> slotOfVariable;
+        for (size_t b = 0; b < phis.Size(); ++b) {
+            if (sameAs[b] == b)
+                continue;
+            auto found = slotOfVariable.find(sameAs[b]);
+            if (found == slotOfVariable.end()) {
+                found = slotOfVariable.emplace(sameAs[b], std::unordered_map<uint32_t, uint32_t>())
+                            .first;
+                for (const PhiRead& read : readsOfBlock_[sameAs[b]]) {
+                    auto added = found->second.emplace(read.variable, read.slot);
+                    if (!added.second)
+                        added.first->second = kNoSlot;
                 }
             }
+            AssignSlots(phis[b], b, &found->second);
         }
         lastOfPhi_.assign(phiLists_.size(), nullptr);
-        readsOfBlock_.resize(phis.Size());
-        for (size_t b = 0; b < phis.Size(); ++b) {
-            for (const GoPhiCvm* phi : phis[b]) {
-                const GoIndExprCvm* access = phi->Op1() ? phi->Op1()->AsIndExpr() : nullptr;
-                if (!access || !access->HasVariable() || !access->Variable())
-                    continue;
-                uint32_t slot = SlotOf(phi);
-                if (slot == kNoSlot) {
-                    readsOfBlock_.clear();
-                    return;
-                }
-                readsOfBlock_[b].push_back(PhiRead{slot, access->Variable()->Number()});
-            }
-        }
         byBlock_ = true;
     }
     // The block's phi reads, or null when its phis have no slots.
@@ -120,6 +127,59 @@ public:
 
 private:
     static constexpr uint32_t kNoSlot = UINT32_MAX;
+    static const GoIndExprCvm* AccessOf(const GoPhiCvm* phi) {
+        const GoIndExprCvm* access = phi->Op1() ? phi->Op1()->AsIndExpr() : nullptr;
+        return access && access->HasVariable() && access->Variable() ? access : nullptr;
+    }
+    // For each block with phis, the first block with phis whose predecessors
+    // are the same set, when there are at least two; else the block itself.
+    static std::vector<size_t> JoinsWithSamePredecessors(const GoDataFlow::PhiLists& phis,
+                                                         GoBasicBlock* blocks) {
+        std::vector<size_t> sameAs(phis.Size());
+        for (size_t b = 0; b < sameAs.size(); ++b)
+            sameAs[b] = b;
+        std::vector<std::vector<uint32_t>> predecessors(phis.Size());
+        for (GoBasicBlock* p = blocks; p; p = p->Next()) {
+            for (GoSuccessorIterator s = p->SuccessorBegin(); s.Current(); s.Next()) {
+                size_t t = static_cast<size_t>(s.Current()->Number());
+                if (t < phis.Size() && !phis[t].empty())
+                    predecessors[t].push_back(static_cast<uint32_t>(p->Number()));
+            }
+        }
+        std::map<std::vector<uint32_t>, size_t> firstOf;
+        for (size_t t = 0; t < predecessors.size(); ++t) {
+            std::vector<uint32_t>& set = predecessors[t];
+            std::sort(set.begin(), set.end());
+            set.erase(std::unique(set.begin(), set.end()), set.end());
+            if (set.size() < 2)
+                continue;
+            sameAs[t] = firstOf.emplace(std::move(set), t).first->second;
+        }
+        return sameAs;
+    }
+    // Slots for the phis of a block, and its run of reads; with shared, a
+    // phi of a variable found there takes that slot and is left out of the
+    // run.
+    void AssignSlots(const std::vector<GoPhiCvm*>& phis, size_t block,
+                     const std::unordered_map<uint32_t, uint32_t>* shared) {
+        for (const GoPhiCvm* phi : phis) {
+            uint32_t& slot = slotOf_[phi->Serial() - firstSerial_];
+            const GoIndExprCvm* access = AccessOf(phi);
+            if (slot == kNoSlot && access && shared) {
+                auto found = shared->find(access->Variable()->Number());
+                if (found != shared->end() && found->second != kNoSlot) {
+                    slot = found->second;
+                    continue;
+                }
+            }
+            if (slot == kNoSlot) {
+                slot = static_cast<uint32_t>(phiLists_.size());
+                phiLists_.emplace_back();
+            }
+            if (access)
+                readsOfBlock_[block].push_back(PhiRead{slot, access->Variable()->Number()});
+        }
+    }
     uint32_t SlotOf(const GoRootCvm* root) const {
         if (root->Kind() != GoCvm::kPhi)
             return kNoSlot;
@@ -523,7 +583,7 @@ void GoDeadCodeElimination(GoFunction& function) {
     GoCtrlFlow* flow = function.CtrlFlow();
     if (!flow || !function.DataFlow() || !flow->DominatorTree())
         return;
-    GoDeadCodeDependencies dependencies(function.DataFlow()->Phis());
+    GoDeadCodeDependencies dependencies(function.DataFlow()->Phis(), flow->FirstBlock());
     GoDeadCodeMarks marks;
     // Without a reachable exit nothing says what outlives the function.
     if (!GoDeadCode::Scan(function, dependencies, marks))
