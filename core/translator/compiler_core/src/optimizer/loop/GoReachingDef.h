@@ -53,6 +53,13 @@ public:
     // Walks the dominator tree from its root.
     void Run(GoBlockTree* root);
 
+    // For each block number below the data flow's phi lists: the first block
+    // with phis whose predecessors are the same set of at least two, else the
+    // block itself. At the end of each of them the walk visits the phis of
+    // all those joins with the same definitions.
+    static std::vector<size_t> JoinsWithSamePredecessors(const GoDataFlow& flow,
+                                                         GoBasicBlock* blocks);
+
     // The lookups answer for the point just before the root being visited.
     GoRootCvm* ReachingDef(const GoVar* variable) const;
     // Null when the number is not below the variable count.

@@ -25,7 +25,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -52,7 +51,8 @@ public:
         uint32_t variable;
     };
 
-    GoDeadCodeDependencies(const GoDataFlow::PhiLists& phis, GoBasicBlock* blocks) {
+    GoDeadCodeDependencies(const GoDataFlow& flow, GoBasicBlock* blocks) {
+        const GoDataFlow::PhiLists& phis = flow.Phis();
         uint32_t low = UINT32_MAX;
         uint32_t high = 0;
         size_t count = 0;
@@ -68,7 +68,7 @@ public:
         firstSerial_ = low;
         slotOf_.assign(size_t(high - low) + 1, kNoSlot);
         readsOfBlock_.resize(phis.Size());
-        std::vector<size_t> sameAs = JoinsWithSamePredecessors(phis, blocks);
+        std::vector<size_t> sameAs = GoReachingDef::JoinsWithSamePredecessors(flow, blocks);
         // The phis of the first join of each set of predecessors, and of
         // every other block, get slots of their own.
         for (size_t b = 0; b < phis.Size(); ++b) {
@@ -130,32 +130,6 @@ private:
     static const GoIndExprCvm* AccessOf(const GoPhiCvm* phi) {
         const GoIndExprCvm* access = phi->Op1() ? phi->Op1()->AsIndExpr() : nullptr;
         return access && access->HasVariable() && access->Variable() ? access : nullptr;
-    }
-    // For each block with phis, the first block with phis whose predecessors
-    // are the same set, when there are at least two; else the block itself.
-    static std::vector<size_t> JoinsWithSamePredecessors(const GoDataFlow::PhiLists& phis,
-                                                         GoBasicBlock* blocks) {
-        std::vector<size_t> sameAs(phis.Size());
-        for (size_t b = 0; b < sameAs.size(); ++b)
-            sameAs[b] = b;
-        std::vector<std::vector<uint32_t>> predecessors(phis.Size());
-        for (GoBasicBlock* p = blocks; p; p = p->Next()) {
-            for (GoSuccessorIterator s = p->SuccessorBegin(); s.Current(); s.Next()) {
-                size_t t = static_cast<size_t>(s.Current()->Number());
-                if (t < phis.Size() && !phis[t].empty())
-                    predecessors[t].push_back(static_cast<uint32_t>(p->Number()));
-            }
-        }
-        std::map<std::vector<uint32_t>, size_t> firstOf;
-        for (size_t t = 0; t < predecessors.size(); ++t) {
-            std::vector<uint32_t>& set = predecessors[t];
-            std::sort(set.begin(), set.end());
-            set.erase(std::unique(set.begin(), set.end()), set.end());
-            if (set.size() < 2)
-                continue;
-            sameAs[t] = firstOf.emplace(std::move(set), t).first->second;
-        }
-        return sameAs;
     }
     // Slots for the phis of a block, and its run of reads; with shared, a
     // phi of a variable found there takes that slot and is left out of the
@@ -583,7 +557,7 @@ void GoDeadCodeElimination(GoFunction& function) {
     GoCtrlFlow* flow = function.CtrlFlow();
     if (!flow || !function.DataFlow() || !flow->DominatorTree())
         return;
-    GoDeadCodeDependencies dependencies(function.DataFlow()->Phis(), flow->FirstBlock());
+    GoDeadCodeDependencies dependencies(*function.DataFlow(), flow->FirstBlock());
     GoDeadCodeMarks marks;
     // Without a reachable exit nothing says what outlives the function.
     if (!GoDeadCode::Scan(function, dependencies, marks))
