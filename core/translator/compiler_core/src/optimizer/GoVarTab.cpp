@@ -161,15 +161,39 @@ struct PointerGroup {
 // dominates the access.
 class GoVarPointerScan : public GoReachingDef {
 public:
-    GoVarPointerScan(GoDataFlow& flow, uint32_t count) : GoReachingDef(flow, count) {}
+    GoVarPointerScan(GoDataFlow& flow, uint32_t count)
+        : GoReachingDef(flow, count), phisAccessNothing_(PhisAccessNothing(flow)) {}
 
     void Visit(GoRootCvm* root) override;
+    // A phi that reads through no address adds to no group: when none does,
+    // the phis of the successors are not visited (the labels of computed
+    // gotos have thousands of phis, each visited once per incoming edge).
+    void VisitSuccessorPhis(size_t target, const std::vector<GoPhiCvm*>& phis) override {
+        if (!phisAccessNothing_)
+            GoReachingDef::VisitSuccessorPhis(target, phis);
+    }
     const std::deque<PointerGroup*>& Queue() const { return queue_; }
 
 private:
     // (pointer number, definition serial, dominated)
     using Key = std::tuple<uint32_t, uint32_t, uint8_t>;
 
+    // Whether no phi's tree holds an access through an address.
+    static bool PhisAccessNothing(const GoDataFlow& flow) {
+        const GoDataFlow::PhiLists& phis = flow.Phis();
+        for (size_t b = 0; b < phis.Size(); ++b) {
+            for (GoPhiCvm* phi : phis[b]) {
+                for (GoCvm* node = phi->FirstLeaf(); node; node = node->NextPostOrder()) {
+                    GoIndExprCvm* access = node->AsIndExpr();
+                    if (access && !access->AsCall() && access->Op1())
+                        return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    bool phisAccessNothing_;
     std::map<Key, PointerGroup> groups_;
     std::deque<PointerGroup*> queue_;
 };

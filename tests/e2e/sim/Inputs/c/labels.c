@@ -136,6 +136,31 @@ high:
     return i * 3;
 }
 
+/* Labels that every computed goto of the routine reaches have the same
+   predecessors: a copy is read after two of them and dead after the third,
+   a value is read after one only. */
+static int joins(int i)
+{
+    static void *const to[] = { &&use_copy, &&use_value, &&out };
+    int value = 7;
+    int copy = i;
+    int steps = 0;
+    goto *to[i];
+use_copy:
+    steps += copy;
+    copy = value + 1;
+    value = 2;
+    goto *to[1];
+use_value:
+    steps += value * 10;
+    value = copy;
+    goto *to[2];
+out:
+    return steps + value;
+}
+
+volatile int way;
+
 int main(void)
 {
     static const unsigned char program[] = { PUSH, 6, DUP, MUL, PUSH, 7, ADD, HALT };
@@ -162,5 +187,11 @@ int main(void)
     CHECK(16, rotate() == 1);
     CHECK(17, rotate() == 2);
     CHECK(18, rotate() == 1);
+    way = 0;
+    CHECK(19, joins(way) == 20 + 8);
+    way = 1;
+    CHECK(20, joins(way) == 70 + 1);
+    way = 2;
+    CHECK(21, joins(way) == 0 + 7);
     return 0;
 }

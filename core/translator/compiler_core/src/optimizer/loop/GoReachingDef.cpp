@@ -7,6 +7,9 @@
 #include "parser/qor_specific/PaQorViews.h"
 #include "util/GeBitVector.h"
 
+#include <algorithm>
+#include <map>
+
 void GoReachingDefTables::SetClobbers(const GeBitVector& numbers, GoRootCvm* root) {
     for (uint32_t n : numbers) {
         if (n < count)
@@ -72,12 +75,41 @@ void GoReachingDef::VisitBlock(GoBasicBlock* block) {
     }
     for (GoSuccessorIterator s = block->SuccessorBegin(); s.Current(); s.Next()) {
         size_t target = static_cast<size_t>(s.Current()->Number());
-        if (target < phis.Size()) {
-            for (GoPhiCvm* phi : phis[target])
-                Visit(phi);
-        }
+        if (target < phis.Size() && !phis[target].empty())
+            VisitSuccessorPhis(target, phis[target]);
     }
     EndBlock(block);
+}
+
+void GoReachingDef::VisitSuccessorPhis(size_t, const std::vector<GoPhiCvm*>& phis) {
+    for (GoPhiCvm* phi : phis)
+        Visit(phi);
+}
+
+std::vector<size_t> GoReachingDef::JoinsWithSamePredecessors(const GoDataFlow& flow,
+                                                              GoBasicBlock* blocks) {
+    const GoDataFlow::PhiLists& phis = flow.Phis();
+    std::vector<size_t> sameAs(phis.Size());
+    for (size_t b = 0; b < sameAs.size(); ++b)
+        sameAs[b] = b;
+    std::vector<std::vector<uint32_t>> predecessors(phis.Size());
+    for (GoBasicBlock* p = blocks; p; p = p->Next()) {
+        for (GoSuccessorIterator s = p->SuccessorBegin(); s.Current(); s.Next()) {
+            size_t t = static_cast<size_t>(s.Current()->Number());
+            if (t < phis.Size() && !phis[t].empty())
+                predecessors[t].push_back(static_cast<uint32_t>(p->Number()));
+        }
+    }
+    std::map<std::vector<uint32_t>, size_t> firstOf;
+    for (size_t t = 0; t < predecessors.size(); ++t) {
+        std::vector<uint32_t>& set = predecessors[t];
+        std::sort(set.begin(), set.end());
+        set.erase(std::unique(set.begin(), set.end()), set.end());
+        if (set.size() < 2)
+            continue;
+        sameAs[t] = firstOf.emplace(std::move(set), t).first->second;
+    }
+    return sameAs;
 }
 
 GoRootCvm* GoReachingDef::ReachingDef(const GoVar* variable) const {

@@ -21,6 +21,7 @@ class GeBitVector;
 class GoBasicBlock;
 class GoBlockTree;
 class GoDataFlow;
+class GoPhiCvm;
 class GoRootCvm;
 class GoVar;
 
@@ -45,9 +46,19 @@ public:
     // Called for every root before its definitions are recorded, and for
     // the phis of the block's successors at the end of the block.
     virtual void Visit(GoRootCvm* root) = 0;
+    // The phis at the start of a successor, at the end of a block: each is
+    // visited in turn unless a subclass knows a cheaper way.
+    virtual void VisitSuccessorPhis(size_t target, const std::vector<GoPhiCvm*>& phis);
 
     // Walks the dominator tree from its root.
     void Run(GoBlockTree* root);
+
+    // For each block number below the data flow's phi lists: the first block
+    // with phis whose predecessors are the same set of at least two, else the
+    // block itself. At the end of each of them the walk visits the phis of
+    // all those joins with the same definitions.
+    static std::vector<size_t> JoinsWithSamePredecessors(const GoDataFlow& flow,
+                                                         GoBasicBlock* blocks);
 
     // The lookups answer for the point just before the root being visited.
     GoRootCvm* ReachingDef(const GoVar* variable) const;

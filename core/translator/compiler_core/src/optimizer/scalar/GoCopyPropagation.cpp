@@ -18,6 +18,7 @@
 
 #include <deque>
 #include <map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -83,16 +84,25 @@ GoVar* CopyTarget(GoRootCvm* root) {
 class GoCopyPropagationScan : public GoReachingDef {
 public:
     GoCopyPropagationScan(GoDataFlow& flow, uint32_t count, GoCopyMap& candidates,
-                          std::deque<GoCopyKey>& order, bool addressForm)
+                          std::deque<GoCopyKey>& order, bool addressForm, GoBasicBlock* blocks)
         : GoReachingDef(flow, count), candidates_(candidates), order_(order),
-          addressForm_(addressForm) {}
+          addressForm_(addressForm) {
+        GatherMergedVariables(blocks);
+    }
 
     void Visit(GoRootCvm* root) override;
+    void VisitSuccessorPhis(size_t target, const std::vector<GoPhiCvm*>& phis) override;
 
 private:
     void FindCandidate(GoRootCvm* root);
     void RecordUses(GoRootCvm* root);
+    // The variables whose phis at a block's start may be read, once each,
+    // gathered at the first of the joins with the same predecessors (the
+    // labels of computed gotos): the end of a predecessor drops the same
+    // copies for each of those joins.
+    void GatherMergedVariables(GoBasicBlock* blocks);
 
+    std::vector<std::vector<GoVar*>> merged_;
     GoCopyMap& candidates_;
     std::deque<GoCopyKey>& order_;
     bool addressForm_;
@@ -111,6 +121,33 @@ void GoCopyPropagationScan::Visit(GoRootCvm* root) {
     }
     RecordUses(root);
     FindCandidate(root);
+}
+
+void GoCopyPropagationScan::GatherMergedVariables(GoBasicBlock* blocks) {
+    const GoDataFlow::PhiLists& phis = flow_.Phis();
+    std::vector<size_t> sameAs = JoinsWithSamePredecessors(flow_, blocks);
+    merged_.resize(phis.Size());
+    std::unordered_set<uint64_t> gathered;
+    for (size_t b = 0; b < phis.Size(); ++b) {
+        for (GoPhiCvm* phi : phis[b]) {
+            const GoIndExprCvm* access =
+                phi->Expression() ? phi->Expression()->AsIndExpr() : nullptr;
+            if (!access || !access->HasVariable() || !access->Variable())
+                continue;
+            GoVar* variable = access->Variable();
+            if (flow_.IsDeadAtStart(phi->Block(), variable->Number()))
+                continue;
+            if (gathered.insert(uint64_t(sameAs[b]) << 32 | variable->Number()).second)
+                merged_[sameAs[b]].push_back(variable);
+        }
+    }
+}
+
+void GoCopyPropagationScan::VisitSuccessorPhis(size_t target, const std::vector<GoPhiCvm*>&) {
+    // A copy whose value merges where it may still be read stays.
+    if (target < merged_.size())
+        for (GoVar* variable : merged_[target])
+            candidates_.erase(GoCopyKey(variable, ReachingDef(variable)));
 }
 
 void GoCopyPropagationScan::FindCandidate(GoRootCvm* root) {
@@ -196,7 +233,7 @@ bool GoCopyPropagation(GoFunction& function) {
         std::deque<GoCopyKey> order;
         {
             GoCopyPropagationScan scan(*function.DataFlow(), function.VarTab().Size(), candidates,
-                                       order, addressForm);
+                                       order, addressForm, flow->FirstBlock());
             scan.Run(flow->DominatorTree());
         }
         for (const GoCopyKey& key : order) {

@@ -37,10 +37,22 @@
 // A join of many blocks has many phis, each visited once per incoming edge:
 // the phis of the data flow get slots by serial (their serials are close
 // together), so that such a visit finds its list and its last definition
-// without a hash lookup.
+// without a hash lookup. Each block's phis are also kept as a run of slots
+// and variable numbers, so that the visits at the end of a predecessor read
+// no tree. The labels of computed gotos join every block that leaves by
+// one, each with a phi for every variable the calls may write: joins of the
+// same predecessors share their phis' lists, so that a predecessor's end
+// visits one join of them, not all.
 class GoDeadCodeDependencies {
 public:
-    explicit GoDeadCodeDependencies(const GoDataFlow::PhiLists& phis) {
+    // A phi that reads a variable: its slot and the variable's number.
+    struct PhiRead {
+        uint32_t slot;
+        uint32_t variable;
+    };
+
+    GoDeadCodeDependencies(const GoDataFlow& flow, GoBasicBlock* blocks) {
+        const GoDataFlow::PhiLists& phis = flow.Phis();
         uint32_t low = UINT32_MAX;
         uint32_t high = 0;
         size_t count = 0;
@@ -55,24 +67,50 @@ public:
             return;
         firstSerial_ = low;
         slotOf_.assign(size_t(high - low) + 1, kNoSlot);
+        readsOfBlock_.resize(phis.Size());
+        std::vector<size_t> sameAs = GoReachingDef::JoinsWithSamePredecessors(flow, blocks);
+        // The phis of the first join of each set of predecessors, and of
+        // every other block, get slots of their own.
         for (size_t b = 0; b < phis.Size(); ++b) {
-            for (const GoPhiCvm* phi : phis[b]) {
-                uint32_t& slot = slotOf_[phi->Serial() - low];
-                if (slot == kNoSlot) {
-                    slot = static_cast<uint32_t>(phiLists_.size());
-                    phiLists_.emplace_back();
+            if (sameAs[b] == b)
+                AssignSlots(phis[b], b, nullptr);
+        }
+        // A later join of the same predecessors sees the same definitions
+        // at the end of each: its phi of a variable shares the list of the
+        // first join's phi of it and is not visited.
+        std::unordered_map<size_t, std::unordered_map<uint32_t, uint32_t>> slotOfVariable;
+        for (size_t b = 0; b < phis.Size(); ++b) {
+            if (sameAs[b] == b)
+                continue;
+            auto found = slotOfVariable.find(sameAs[b]);
+            if (found == slotOfVariable.end()) {
+                found = slotOfVariable.emplace(sameAs[b], std::unordered_map<uint32_t, uint32_t>())
+                            .first;
+                for (const PhiRead& read : readsOfBlock_[sameAs[b]]) {
+                    auto added = found->second.emplace(read.variable, read.slot);
+                    if (!added.second)
+                        added.first->second = kNoSlot;
                 }
             }
+            AssignSlots(phis[b], b, &found->second);
         }
         lastOfPhi_.assign(phiLists_.size(), nullptr);
+        byBlock_ = true;
+    }
+    // The block's phi reads, or null when its phis have no slots.
+    const std::vector<PhiRead>* ReadsOfBlock(size_t block) const {
+        return byBlock_ && block < readsOfBlock_.size() ? &readsOfBlock_[block] : nullptr;
+    }
+    void AddToSlot(uint32_t slot, GoRootCvm* definition) {
+        if (lastOfPhi_[slot] != definition) {
+            lastOfPhi_[slot] = definition;
+            phiLists_[slot].push_back(definition);
+        }
     }
     void Add(GoRootCvm* root, GoRootCvm* definition) {
         uint32_t slot = SlotOf(root);
         if (slot != kNoSlot) {
-            if (lastOfPhi_[slot] != definition) {
-                lastOfPhi_[slot] = definition;
-                phiLists_[slot].push_back(definition);
-            }
+            AddToSlot(slot, definition);
             return;
         }
         std::vector<GoRootCvm*>& list = map_[root->Serial()];
@@ -89,6 +127,33 @@ public:
 
 private:
     static constexpr uint32_t kNoSlot = UINT32_MAX;
+    static const GoIndExprCvm* AccessOf(const GoPhiCvm* phi) {
+        const GoIndExprCvm* access = phi->Op1() ? phi->Op1()->AsIndExpr() : nullptr;
+        return access && access->HasVariable() && access->Variable() ? access : nullptr;
+    }
+    // Slots for the phis of a block, and its run of reads; with shared, a
+    // phi of a variable found there takes that slot and is left out of the
+    // run.
+    void AssignSlots(const std::vector<GoPhiCvm*>& phis, size_t block,
+                     const std::unordered_map<uint32_t, uint32_t>* shared) {
+        for (const GoPhiCvm* phi : phis) {
+            uint32_t& slot = slotOf_[phi->Serial() - firstSerial_];
+            const GoIndExprCvm* access = AccessOf(phi);
+            if (slot == kNoSlot && access && shared) {
+                auto found = shared->find(access->Variable()->Number());
+                if (found != shared->end() && found->second != kNoSlot) {
+                    slot = found->second;
+                    continue;
+                }
+            }
+            if (slot == kNoSlot) {
+                slot = static_cast<uint32_t>(phiLists_.size());
+                phiLists_.emplace_back();
+            }
+            if (access)
+                readsOfBlock_[block].push_back(PhiRead{slot, access->Variable()->Number()});
+        }
+    }
     uint32_t SlotOf(const GoRootCvm* root) const {
         if (root->Kind() != GoCvm::kPhi)
             return kNoSlot;
@@ -101,6 +166,8 @@ private:
     std::vector<uint32_t> slotOf_;
     std::vector<std::vector<GoRootCvm*>> phiLists_;
     std::vector<GoRootCvm*> lastOfPhi_;
+    std::vector<std::vector<PhiRead>> readsOfBlock_;
+    bool byBlock_ = false;
 };
 
 // The live set and the roots whose reads are still to be followed.
@@ -140,6 +207,7 @@ public:
           outliving_(flow.OutlivingSet()) {}
 
     void Visit(GoRootCvm* root) override;
+    void VisitSuccessorPhis(size_t target, const std::vector<GoPhiCvm*>& phis) override;
     bool SawExit() const { return sawExit_; }
 
 private:
@@ -279,6 +347,18 @@ void GoDeadCodeScan::Visit(GoRootCvm* root) {
     }
     default:
         return;
+    }
+}
+
+void GoDeadCodeScan::VisitSuccessorPhis(size_t target, const std::vector<GoPhiCvm*>& phis) {
+    const std::vector<GoDeadCodeDependencies::PhiRead>* reads = dependencies_.ReadsOfBlock(target);
+    if (!reads) {
+        GoReachingDef::VisitSuccessorPhis(target, phis);
+        return;
+    }
+    for (const GoDeadCodeDependencies::PhiRead& read : *reads) {
+        if (GoRootCvm* definition = ReachingDefAt(read.variable))
+            dependencies_.AddToSlot(read.slot, definition);
     }
 }
 
@@ -477,7 +557,7 @@ void GoDeadCodeElimination(GoFunction& function) {
     GoCtrlFlow* flow = function.CtrlFlow();
     if (!flow || !function.DataFlow() || !flow->DominatorTree())
         return;
-    GoDeadCodeDependencies dependencies(function.DataFlow()->Phis());
+    GoDeadCodeDependencies dependencies(*function.DataFlow(), flow->FirstBlock());
     GoDeadCodeMarks marks;
     // Without a reachable exit nothing says what outlives the function.
     if (!GoDeadCode::Scan(function, dependencies, marks))
