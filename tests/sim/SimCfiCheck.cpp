@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -64,19 +65,20 @@ uint32_t Mask(uint64_t bits) {
 }
 
 // The value of a resource that is a register of the processor.
-std::optional<uint32_t> RegisterValue(SimCpu& cpu, const std::string& name) {
-    if (name == "?SP17")
+std::optional<uint32_t> RegisterValue(SimCpu& cpu, const SimCfiResourceKind& kind) {
+    using K = SimCfiResourceKind;
+    switch (kind.kind) {
+    case K::Sp17:
         return uint32_t(cpu.Read(SimReg::SP)) * 2;
-    if (name == "?DP17")
+    case K::Dp17:
         return cpu.PointerBytes(SimPointer::Dp1);
-    if (name.empty() || name[0] == '?')
-        return std::nullopt;
-    std::optional<SimReg> reg = SimRegisterByName(name);
-    if (!reg)
-        return std::nullopt;
-    try {
-        return cpu.Read(*reg);
-    } catch (const SimFault&) {
+    case K::Register:
+        try {
+            return cpu.Read(kind.reg);
+        } catch (const SimFault&) {
+            return std::nullopt;
+        }
+    default:
         return std::nullopt;
     }
 }
@@ -89,6 +91,111 @@ std::vector<uint8_t> Bytes(const std::string& hex) {
 }
 
 } // namespace
+
+const SimCfiResourceKind& SimCfiParsed::Resource(const pelix::CfiResource& resource) {
+    auto found = resources_.find(&resource);
+    if (found != resources_.end())
+        return found->second;
+    SimCfiResourceKind kind;
+    const std::string& name = resource.name;
+    if (name == "?SP17") {
+        kind.kind = SimCfiResourceKind::Sp17;
+    } else if (name == "?DP17") {
+        kind.kind = SimCfiResourceKind::Dp17;
+    } else if (name == "?Ret16") {
+        kind.kind = SimCfiResourceKind::Ret16;
+    } else if (name == "?Ret1") {
+        kind.kind = SimCfiResourceKind::Ret1;
+    } else if (!name.empty() && name[0] != '?') {
+        if (std::optional<SimReg> reg = SimRegisterByName(name)) {
+            kind.kind = SimCfiResourceKind::Register;
+            kind.reg = *reg;
+        }
+    }
+    return resources_.emplace(&resource, kind).first->second;
+}
+
+const SimCfiRule& SimCfiParsed::Cfa(const std::string& text) {
+    auto found = cfas_.find(&text);
+    if (found != cfas_.end())
+        return found->second;
+    SimCfiRule rule;
+    rule.text = &text;
+    try {
+        ReadCfa(text, rule);
+    } catch (const std::logic_error&) {
+        // A text that does not read throws where the rule is used.
+        rule = SimCfiRule();
+        rule.kind = SimCfiRule::Unreadable;
+        rule.text = &text;
+    }
+    return cfas_.emplace(&text, std::move(rule)).first->second;
+}
+
+const SimCfiParsedRow& SimCfiParsed::Row(const pelix::CfiRow& row) {
+    auto found = rows_.find(&row);
+    if (found != rows_.end())
+        return found->second;
+    SimCfiParsedRow parsed;
+    for (const auto& [c, text] : row.cfas)
+        parsed.cfas.push_back(&Cfa(text));
+    for (const auto& [r, text] : row.rules)
+        parsed.rules.push_back(&Rule(text));
+    return rows_.emplace(&row, std::move(parsed)).first->second;
+}
+
+void SimCfiParsed::ReadCfa(const std::string& text, SimCfiRule& rule) {
+    if (text.rfind("r", 0) == 0) {
+        size_t plus = text.find('+');
+        rule.kind = SimCfiRule::Register;
+        rule.number = std::stoull(text.substr(1, plus - 1));
+        // An offset that does not read as a number throws where it is used.
+        try {
+            rule.offset = std::stoll(text.substr(plus + 1));
+            rule.hasOffset = true;
+        } catch (const std::logic_error&) {
+        }
+    } else if (text.rfind("expr:", 0) == 0) {
+        rule.kind = SimCfiRule::Expression;
+        rule.bytes = Bytes(text.substr(5));
+    }
+}
+
+const SimCfiRule& SimCfiParsed::Rule(const std::string& text) {
+    auto found = rules_.find(&text);
+    if (found != rules_.end())
+        return found->second;
+    SimCfiRule rule;
+    rule.text = &text;
+    try {
+        ReadRule(text, rule);
+    } catch (const std::logic_error&) {
+        // A text that does not read throws where the rule is used.
+        rule = SimCfiRule();
+        rule.kind = SimCfiRule::Unreadable;
+        rule.text = &text;
+    }
+    return rules_.emplace(&text, std::move(rule)).first->second;
+}
+
+void SimCfiParsed::ReadRule(const std::string& text, SimCfiRule& rule) {
+    if (text == "undefined") {
+        rule.kind = SimCfiRule::Undefined;
+    } else if (text == "same") {
+        rule.kind = SimCfiRule::Same;
+    } else if (text.rfind("frame(", 0) == 0) {
+        size_t comma = text.find(',');
+        rule.kind = SimCfiRule::Frame;
+        rule.number = std::stoull(text.substr(6, comma - 6));
+        rule.offset = std::stoll(text.substr(comma + 1));
+    } else if (text.rfind("r", 0) == 0) {
+        rule.kind = SimCfiRule::Register;
+        rule.number = std::stoull(text.substr(1));
+    } else if (text.rfind("expr:", 0) == 0) {
+        rule.kind = SimCfiRule::Expression;
+        rule.bytes = Bytes(text.substr(5));
+    }
+}
 
 SimCfiChecker::SimCfiChecker(const SimImage& image) : image_(image) {
     returns_.push_back(image.haltWord);
@@ -144,14 +251,16 @@ class Evaluator {
 public:
     // Registers found in `unwound` take that value instead of the
     // processor's.
-    Evaluator(SimCpu& cpu, const Names& names, const std::vector<int64_t>* cfas,
+    Evaluator(SimCpu& cpu, SimCfiParsed& parsed, const Names& names,
+              const std::vector<int64_t>* cfas,
               const std::map<uint64_t, int64_t>* unwound = nullptr)
-        : cpu_(cpu), names_(names), cfas_(cfas), unwound_(unwound) {}
+        : cpu_(cpu), parsed_(parsed), names_(names), cfas_(cfas), unwound_(unwound) {}
 
     bool IsHardwareStack(uint64_t cfa) const {
         const pelix::CfiFrame* frame = names_.Cfa(cfa);
         const pelix::CfiResource* r = frame ? names_.Resource(frame->resource) : nullptr;
-        return cpu_.Config().core == SimCore::Maxq20 && r && r->name == "?SP17";
+        return cpu_.Config().core == SimCore::Maxq20 && r &&
+               parsed_.Resource(*r).kind == SimCfiResourceKind::Sp17;
     }
     std::optional<int64_t> Register(uint64_t resource) const {
         if (unwound_) {
@@ -162,21 +271,30 @@ public:
         const pelix::CfiResource* r = names_.Resource(resource);
         if (!r)
             return std::nullopt;
-        std::optional<uint32_t> value = RegisterValue(cpu_, r->name);
+        std::optional<uint32_t> value = RegisterValue(cpu_, parsed_.Resource(*r));
         if (!value)
             return std::nullopt;
         return int64_t(*value);
     }
     std::optional<int64_t> Cfa(const std::string& rule) const {
-        if (rule.rfind("r", 0) == 0) {
-            size_t plus = rule.find('+');
-            std::optional<int64_t> base = Register(std::stoull(rule.substr(1, plus - 1)));
+        return Cfa(parsed_.Cfa(rule), rule);
+    }
+    std::optional<int64_t> Cfa(const SimCfiRule& parsed, const std::string& rule) const {
+        if (parsed.kind == SimCfiRule::Unreadable) {
+            SimCfiRule again;
+            SimCfiParsed::ReadCfa(rule, again); // throws
+            return Cfa(again, rule);
+        }
+        if (parsed.kind == SimCfiRule::Register) {
+            std::optional<int64_t> base = Register(parsed.number);
             if (!base)
                 return std::nullopt;
-            return *base + std::stoll(rule.substr(plus + 1));
+            if (!parsed.hasOffset) // throws as the text does
+                return *base + std::stoll(rule.substr(rule.find('+') + 1));
+            return *base + parsed.offset;
         }
-        if (rule.rfind("expr:", 0) == 0)
-            return Expression(rule.substr(5));
+        if (parsed.kind == SimCfiRule::Expression)
+            return Expression(parsed.bytes);
         return std::nullopt;
     }
     // The word at a byte address of the data memory or, on MAXQ20, of the
@@ -186,8 +304,7 @@ public:
             return cpu_.HardwareStackWord(uint32_t(address / 2));
         return cpu_.ReadWord(uint32_t(address));
     }
-    std::optional<int64_t> Expression(const std::string& hex) const {
-        std::vector<uint8_t> b = Bytes(hex);
+    std::optional<int64_t> Expression(const std::vector<uint8_t>& b) const {
         std::vector<int64_t> stack;
         size_t at = 0;
         auto leb = [&]() {
@@ -295,26 +412,33 @@ public:
         return stack.back();
     }
     // The caller's value of a resource as the rule gives it.
-    std::optional<int64_t> Rule(const std::string& rule, uint64_t resource) const {
-        if (rule == "same")
+    std::optional<int64_t> Rule(const SimCfiRule& rule, uint64_t resource) const {
+        switch (rule.kind) {
+        case SimCfiRule::Same:
             return Register(resource);
-        if (rule.rfind("frame(", 0) == 0) {
-            size_t comma = rule.find(',');
-            uint64_t cfa = std::stoull(rule.substr(6, comma - 6));
-            int64_t offset = std::stoll(rule.substr(comma + 1));
+        case SimCfiRule::Frame: {
+            uint64_t cfa = rule.number;
             if (!cfas_ || cfa >= cfas_->size())
                 return std::nullopt;
-            return Load((*cfas_)[cfa] + offset, IsHardwareStack(cfa));
+            return Load((*cfas_)[cfa] + rule.offset, IsHardwareStack(cfa));
         }
-        if (rule.rfind("r", 0) == 0)
-            return Register(std::stoull(rule.substr(1)));
-        if (rule.rfind("expr:", 0) == 0)
-            return Expression(rule.substr(5));
-        return std::nullopt;
+        case SimCfiRule::Register:
+            return Register(rule.number);
+        case SimCfiRule::Expression:
+            return Expression(rule.bytes);
+        case SimCfiRule::Unreadable: {
+            SimCfiRule again;
+            SimCfiParsed::ReadRule(*rule.text, again); // throws
+            return Rule(again, resource);
+        }
+        default:
+            return std::nullopt;
+        }
     }
 
 private:
     SimCpu& cpu_;
+    SimCfiParsed& parsed_;
     const Names& names_;
     const std::vector<int64_t>* cfas_;
     const std::map<uint64_t, int64_t>* unwound_;
@@ -329,7 +453,7 @@ void SimCfiChecker::Enter(SimCpu& cpu, const SimFrameBlock& block, uint32_t offs
     frame.returnWord = returns_.empty() ? 0 : returns_.back();
     Names names = NamesOf(image_, block);
     const pelix::CfiRow* row = RowAt(Data(block), offset);
-    Evaluator evaluator(cpu, names, nullptr);
+    Evaluator evaluator(cpu, parsed_, names, nullptr);
     frame.cfas.assign(names.CfaCount(), 0);
     for (uint64_t c = 0; c < names.CfaCount(); ++c) {
         std::optional<int64_t> value;
@@ -347,7 +471,7 @@ void SimCfiChecker::Enter(SimCpu& cpu, const SimFrameBlock& block, uint32_t offs
     frame.lost.assign(names.ResourceCount(), false);
     if (row)
         for (const auto& [r, rule] : row->rules)
-            if (r < frame.lost.size() && rule == "undefined")
+            if (r < frame.lost.size() && parsed_.Rule(rule).kind == SimCfiRule::Undefined)
                 frame.lost[r] = true;
     frames_.push_back(std::move(frame));
 }
@@ -367,10 +491,12 @@ void SimCfiChecker::Check(SimCpu& cpu, const Frame& frame, const SimFrameBlock& 
     if (IsConditional(block))
         ++checkedConditional_;
     Names names = NamesOf(image_, block);
-    Evaluator now(cpu, names, nullptr, unwound);
+    Evaluator now(cpu, parsed_, names, nullptr, unwound);
     const int64_t depth = int64_t(cpu.Config().hardwareStackDepth) * 2;
+    const SimCfiParsedRow& parsedRow = parsed_.Row(*row);
+    size_t index = 0;
     for (const auto& [c, rule] : row->cfas) {
-        std::optional<int64_t> value = now.Cfa(rule);
+        std::optional<int64_t> value = now.Cfa(*parsedRow.cfas[index++], rule);
         if (!value || c >= frame.cfas.size() || frame.cfas[c] == INT64_MIN)
             continue;
         int64_t entry = frame.cfas[c];
@@ -381,24 +507,27 @@ void SimCfiChecker::Check(SimCpu& cpu, const Frame& frame, const SimFrameBlock& 
                    "CFA " + std::to_string(c) + " " + rule + " gives " + Hex(uint32_t(*value)) +
                        ", at entry " + Hex(uint32_t(entry)));
     }
-    Evaluator caller(cpu, names, &frame.cfas, unwound);
+    Evaluator caller(cpu, parsed_, names, &frame.cfas, unwound);
+    index = 0;
     for (const auto& [r, rule] : row->rules) {
+        const SimCfiRule& parsed = *parsedRow.rules[index++];
         const pelix::CfiResource* resource = names.Resource(r);
         // In shared code a register the frame's function lost at its entry
         // has the rule of another function that runs the code.
-        if (!resource || rule == "undefined" ||
+        if (!resource || parsed.kind == SimCfiRule::Undefined ||
             (IsShared(block) && r < frame.lost.size() && frame.lost[r]))
             continue;
         std::optional<uint32_t> expected;
-        if (resource->name == "?Ret16")
+        const SimCfiResourceKind& kind = parsed_.Resource(*resource);
+        if (kind.kind == SimCfiResourceKind::Ret16)
             expected = frame.returnWord;
-        else if (resource->name == "?Ret1")
+        else if (kind.kind == SimCfiResourceKind::Ret1)
             expected = 0;
         else if (r < frame.registers.size() && frame.registers[r].first)
             expected = frame.registers[r].second;
         if (!expected)
             continue;
-        std::optional<int64_t> value = caller.Rule(rule, r);
+        std::optional<int64_t> value = caller.Rule(parsed, r);
         if (!value) {
             Report(block, offset, resource->name + " " + rule + " cannot be evaluated");
             continue;
@@ -427,7 +556,7 @@ bool SimCfiChecker::Unwind(SimCpu& cpu, const SimFrameBlock& conditional, uint32
         if (!row || !row->valid)
             return false;
         Names names = NamesOf(image_, *picker);
-        Evaluator evaluator(cpu, names, nullptr, &unwound);
+        Evaluator evaluator(cpu, parsed_, names, nullptr, &unwound);
         std::map<uint64_t, int64_t> next = unwound;
         for (const auto& [c, rule] : row->cfas) {
             const pelix::CfiFrame* frame = names.Cfa(c);

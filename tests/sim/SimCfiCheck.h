@@ -24,7 +24,47 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+// What the checker reads from the text of a resource's name and of a rule,
+// worked out at its first use: the checker runs every row's rules at every
+// step, and the image (which holds the texts) outlives it.
+struct SimCfiResourceKind {
+    enum Kind { Other, Sp17, Dp17, Ret16, Ret1, Register } kind = Other;
+    SimReg reg{};
+};
+struct SimCfiRule {
+    enum Kind { Unknown, Undefined, Same, Frame, Register, Expression, Unreadable } kind = Unknown;
+    const std::string* text = nullptr;
+    uint64_t number = 0; // the CFA of a frame rule, the resource of a register rule
+    int64_t offset = 0;
+    bool hasOffset = false; // of a CFA rule "rN+offset"
+    std::vector<uint8_t> bytes; // of an expression
+};
+// A row's rules in the order of its maps.
+struct SimCfiParsedRow {
+    std::vector<const SimCfiRule*> cfas;
+    std::vector<const SimCfiRule*> rules;
+};
+class SimCfiParsed {
+public:
+    const SimCfiResourceKind& Resource(const pelix::CfiResource& resource);
+    // A CFA's rule ("rN+offset" or an expression), a resource's rule.
+    const SimCfiRule& Cfa(const std::string& text);
+    const SimCfiRule& Rule(const std::string& text);
+    const SimCfiParsedRow& Row(const pelix::CfiRow& row);
+    // Read a CFA's or a resource's rule; throw when a number of it does not
+    // read.
+    static void ReadCfa(const std::string& text, SimCfiRule& rule);
+    static void ReadRule(const std::string& text, SimCfiRule& rule);
+
+private:
+    std::unordered_map<const pelix::CfiResource*, SimCfiResourceKind> resources_;
+    std::unordered_map<const std::string*, SimCfiRule> cfas_;
+    std::unordered_map<const std::string*, SimCfiRule> rules_;
+    std::unordered_map<const pelix::CfiRow*, SimCfiParsedRow> rows_;
+};
 
 class SimCfiChecker : public SimStepObserver {
 public:
@@ -78,6 +118,7 @@ private:
     bool IsConditional(const SimFrameBlock& block) const;
 
     const SimImage& image_;
+    SimCfiParsed parsed_;
     std::map<uint32_t, AddressBlocks> blocksAt_;
     const SimFrameBlock* previousBlock_ = nullptr;
     std::vector<uint16_t> returns_; // the shadow call stack

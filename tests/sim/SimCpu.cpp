@@ -33,8 +33,9 @@ SimLoc LocOf(SimReg reg) {
         return loc;
     }
     using K = SimLocKind;
-    const K kinds[] = {K::Ip,  K::Sp,  K::Iv,  K::Lc0,  K::Lc1, K::Offs, K::Dpc, K::Gr,
-                       K::Grl, K::Grh, K::Grs, K::Grxl, K::Bp,  K::Dp0,  K::Dp1, K::Cp};
+    static constexpr K kinds[] = {K::Ip,  K::Sp,  K::Iv,   K::Lc0, K::Lc1, K::Offs,
+                                  K::Dpc, K::Gr,  K::Grl, K::Grh, K::Grs, K::Grxl,
+                                  K::Bp,  K::Dp0, K::Dp1, K::Cp};
     loc.kind = kinds[r - static_cast<int>(SimReg::IP)];
     return loc;
 }

@@ -48,8 +48,8 @@ for source in "$here"/c/*.c "$here"/kernels/*.c; do
         mkdir -p "$out-libc"
         for library in "$here"/../../../sim/libc/*.c; do
             object=$out-libc/$(basename "$library" .c).r66
-            if ! "$yemmaxq" -r "$@" -e --enable_gnu_compatibility -I "$include" "$library" \
-                -o "$object" > "$out-libc/compile.log" 2>&1; then
+            if ! sh "$here/compile-cached.sh" "$yemmaxq" "$object" "$out-libc/compile.log" "$library" \
+                -r "$@" -e --enable_gnu_compatibility -I "$include"; then
                 echo "$name: compile of $(basename "$library") failed"
                 status=1
                 continue 2

@@ -14,10 +14,16 @@ for core in maxq20 maxq68; do
         dir="$work/$core$level"
         mkdir -p "$dir"
         objects=
+        # The library's objects are the same for every program compiled with
+        # the same options: compile-cached.sh shares them between tests. The
+        # program itself is always compiled.
         for source in "$program" "$libc"/*.c; do
             object="$dir/$(basename "$source" .c).r66"
-            if ! "$yemmaxq" -e --enable_gnu_compatibility --core=$core $level -I "$libc/include" \
-                    "$@" "$source" -o "$object" > "$dir/compile.log" 2>&1; then
+            cache=$YEM_OBJECT_CACHE
+            [ "$source" = "$program" ] && cache=
+            if ! YEM_OBJECT_CACHE=$cache sh "$(dirname "$0")/../compile-cached.sh" "$yemmaxq" "$object" \
+                    "$dir/compile.log" "$source" \
+                    -e --enable_gnu_compatibility --core=$core $level -I "$libc/include" "$@"; then
                 echo "$(basename "$source") $core $level: compile failed"
                 grep -i "error" "$dir/compile.log" | head -5
                 status=1

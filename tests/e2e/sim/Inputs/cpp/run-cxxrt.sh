@@ -52,7 +52,8 @@ runtime_objects=
 own_new=
 case " $* " in *" -DOWN_OPERATOR_NEW "*) own_new=yes ;; esac
 # The runtime's objects depend only on the core and the data model: they are
-# compiled once per work directory and kept for the programs run after.
+# compiled once per work directory and kept for the programs run after (and
+# shared with other tests through compile-cached.sh).
 rtlevel=${RTLEVEL:--z9}
 rtdir="$work/cxxrt$(echo "$core_option $model_option $rtlevel" | tr -d ' =-')"
 mkdir -p "$rtdir"
@@ -62,7 +63,8 @@ for source in "$libc"/*.c; do
     fi
     object="$rtdir/rt-$(basename "$source" .c).r66"
     if [ ! -f "$object" ] &&
-        ! "$yemmaxq" -e $core_option $model_option $rtlevel "$source" -o "$object" > "$rtdir/compile.log" 2>&1; then
+        ! sh "$here/../compile-cached.sh" "$yemmaxq" "$object" "$rtdir/compile.log" "$source" \
+            -e $core_option $model_option $rtlevel; then
         echo "$(basename "$source") $core: compile failed"
         exit 1
     fi

@@ -20,7 +20,8 @@ if [ "$CXXRT" = 1 ]; then
     case " $* " in *" --core=maxq68 "*) core_option=--core=maxq68 ;; esac
     for source in "$(dirname "$0")"/../../../../../sim/libc/cxx/*.c; do
         object="$work/rt-$(basename "$source" .c).r66"
-        "$yemmaxq" -e $core_option -z9 "$source" -o "$object" > "$work/rt.log" 2>&1 ||
+        sh "$(dirname "$0")/../../compile-cached.sh" "$yemmaxq" "$object" "$work/rt.log" "$source" \
+            -e $core_option -z9 ||
             { echo "compile of $(basename "$source") failed"; exit 1; }
         runtime_objects="$runtime_objects $object"
     done
