@@ -177,6 +177,10 @@ public:
     // Creation order: orders nodes without looking at addresses.
     const uint32_t serial;
 
+private:
+    // Next to the serial, in the padding after it: nodes are many.
+    bool fixedFlows_ = false;
+
 protected:
     // Code nodes: two entries each, at most two successors and one
     // predecessor.
@@ -198,7 +202,6 @@ private:
     EbkNode* previous_ = nullptr;
     EbkFlowList successors_;
     EbkFlowList predecessors_;
-    bool fixedFlows_ = false;
 };
 
 // A node that occupies bytes (possibly none) of the code.
