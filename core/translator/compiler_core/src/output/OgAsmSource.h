@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,13 +13,13 @@ class AcInstruction;
 class OgAsmSource {
 public:
     explicit OgAsmSource(const std::string& text, bool inlineText = false)
-        : inlineFlag(inlineText ? 1 : 0), text(text) {}
+        : text(text), inlineFlag(inlineText ? 1 : 0) {}
     explicit OgAsmSource(AcInstruction* dataObject) : preparedItem(dataObject) {}
 
-    // 1 for user inline assembler, 0 for text the compiler made.
-    uint8_t inlineFlag = 0;
     std::string text;
     AcInstruction* preparedItem = nullptr;
+    // 1 for user inline assembler, 0 for text the compiler made.
+    uint8_t inlineFlag = 0;
 
     // Ignores an empty result; a list text starting with the byte 2 loses it
     // and the byte after it.
@@ -26,12 +27,19 @@ public:
 
     bool HasResult() const { return hasResult_; }
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
-    const std::vector<std::vector<uint8_t>>& LaterBytes() const { return later_; }
-    const std::string& ListText() const { return listText_; }
+    const std::vector<std::vector<uint8_t>>& LaterBytes() const;
+    const std::string& ListText() const;
 
 private:
+    // What few items have: a list text and the bytes of later assemblies.
+    // Kept apart so that a segment part's many items stay small.
+    struct Extra {
+        std::vector<std::vector<uint8_t>> later;
+        std::string listText;
+    };
+    Extra& GetExtra();
+
     bool hasResult_ = false;
     std::vector<uint8_t> bytes_;
-    std::vector<std::vector<uint8_t>> later_;
-    std::string listText_;
+    std::unique_ptr<Extra> extra_;
 };

@@ -82,18 +82,34 @@ EbkNode* EbkByteCountingCodeTransceiver::SendInstruction(EbkInstruction* instruc
 }
 
 EbkInstruction::RecordsAfter::~RecordsAfter() {
-    for (DiRangeList* record : records_)
-        delete record;
+    if (records_)
+        for (DiRangeList* record : *records_)
+            delete record;
+}
+
+void EbkInstruction::RecordsAfter::Add(DiRangeList* record) {
+    if (!records_)
+        records_ = std::make_unique<std::vector<DiRangeList*>>();
+    records_->push_back(record);
+}
+
+const std::vector<DiRangeList*>& EbkInstruction::RecordsAfter::Records() const {
+    static const std::vector<DiRangeList*> none;
+    return records_ ? *records_ : none;
 }
 
 void EbkInstruction::RecordsAfter::CopyFrom(const RecordsAfter& other) {
-    for (const DiRangeList* record : other.records_)
-        records_.push_back(record->Copy());
+    for (const DiRangeList* record : other.Records())
+        Add(record->Copy());
 }
 
 void EbkInstruction::RecordsAfter::TakeFrom(RecordsAfter& other) {
-    if (&other == this)
+    if (&other == this || !other.records_)
         return;
-    records_.insert(records_.end(), other.records_.begin(), other.records_.end());
-    other.records_.clear();
+    if (!records_) {
+        records_ = std::move(other.records_);
+        return;
+    }
+    records_->insert(records_->end(), other.records_->begin(), other.records_->end());
+    other.records_.reset();
 }

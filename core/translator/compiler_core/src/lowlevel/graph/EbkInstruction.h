@@ -9,6 +9,7 @@
 #include "codegen/CgAddress.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,15 +45,16 @@ public:
         RecordsAfter(const RecordsAfter& other) { CopyFrom(other); }
         RecordsAfter& operator=(const RecordsAfter&) { return *this; }
         ~RecordsAfter();
-        void Add(DiRangeList* record) { records_.push_back(record); }
-        const std::vector<DiRangeList*>& Records() const { return records_; }
+        void Add(DiRangeList* record);
+        const std::vector<DiRangeList*>& Records() const;
         // Takes the other's records (an equal instruction that goes in
         // favour of this one); the other is left with none.
         void TakeFrom(RecordsAfter& other);
 
     private:
         void CopyFrom(const RecordsAfter& other);
-        std::vector<DiRangeList*> records_;
+        // Made with the first record: most instructions have none.
+        std::unique_ptr<std::vector<DiRangeList*>> records_;
     };
     RecordsAfter& DebugRecordsAfter() { return recordsAfter_; }
     const RecordsAfter& DebugRecordsAfter() const { return recordsAfter_; }

@@ -39,23 +39,34 @@ bool EbkFlowList::Contains(const EbkNode* node) const {
 
 int32_t EbkFlowList::IndexOf(const EbkNode* node) const {
     for (uint32_t i = 0; i < count_; ++i)
-        if (items_[i] == node)
+        if (Items()[i] == node)
             return static_cast<int32_t>(i);
     return -1;
 }
 
 void EbkFlowList::Resize(uint32_t newCount) {
     uint32_t capacity = ActualAllocated(newCount);
-    if (capacity != capacity_ && (capacity != 0 || newCount == 0)) {
-        std::unique_ptr<EbkNode*[]> items(capacity ? new EbkNode*[capacity] : nullptr);
-        std::copy_n(items_.get(), std::min(count_, capacity), items.get());
-        items_ = std::move(items);
-        capacity_ = capacity;
+    if (capacity == capacity_ || (capacity == 0 && newCount != 0))
+        return;
+    uint32_t kept = std::min(count_, capacity);
+    EbkNode* moved[kInline] = {nullptr, nullptr};
+    EbkNode** to = capacity > kInline ? new EbkNode*[capacity] : moved;
+    std::copy_n(Items(), kept, to);
+    if (capacity_ > kInline)
+        delete[] heap_;
+    if (capacity > kInline) {
+        heap_ = to;
+    } else {
+        inline_[0] = moved[0];
+        inline_[1] = moved[1];
     }
+    capacity_ = capacity;
 }
 
 void EbkFlowList::Free() {
-    items_.reset();
+    if (capacity_ > kInline)
+        delete[] heap_;
+    inline_[0] = inline_[1] = nullptr;
     count_ = 0;
     capacity_ = 0;
 }
@@ -74,10 +85,8 @@ EbkNode::~EbkNode() = default;
 
 void EbkNode::UseFixedFlows() {
     fixedFlows_ = true;
-    for (EbkFlowList* list : {&successors_, &predecessors_}) {
-        list->items_.reset(new EbkNode*[2]);
-        list->capacity_ = 2;
-    }
+    for (EbkFlowList* list : {&successors_, &predecessors_})
+        list->Resize(2);
 }
 
 bool EbkNode::CanAddSuccessor() {
@@ -105,18 +114,19 @@ bool EbkNode::CanAddPredecessor() {
 void EbkNode::Append(EbkFlowList& list, EbkNode* node) {
     if (list.count_ + 1 > list.capacity_)
         list.Resize(list.count_ + 1);
-    list.items_[list.count_++] = node;
+    list.Items()[list.count_++] = node;
 }
 
 void EbkNode::InsertAt(EbkFlowList& list, uint32_t index, EbkNode* node) {
     Append(list, node);
-    std::rotate(list.items_.get() + std::min(index, list.count_ - 1),
-                list.items_.get() + list.count_ - 1, list.items_.get() + list.count_);
+    EbkNode** items = list.Items();
+    std::rotate(items + std::min(index, list.count_ - 1), items + list.count_ - 1,
+                items + list.count_);
 }
 
 void EbkNode::Erase(EbkFlowList& list, uint32_t index) {
-    std::copy(list.items_.get() + index + 1, list.items_.get() + list.count_,
-              list.items_.get() + index);
+    EbkNode** items = list.Items();
+    std::copy(items + index + 1, items + list.count_, items + index);
     --list.count_;
     if (!fixedFlows_)
         list.Resize(list.count_);

@@ -82,9 +82,14 @@ public:
 // two entries and never grows.
 class EbkFlowList {
 public:
+    EbkFlowList() = default;
+    ~EbkFlowList() { Free(); }
+    EbkFlowList(const EbkFlowList&) = delete;
+    EbkFlowList& operator=(const EbkFlowList&) = delete;
+
     uint32_t Count() const { return count_; }
     uint32_t Capacity() const { return capacity_; }
-    EbkNode* At(uint32_t i) const { return items_[i]; }
+    EbkNode* At(uint32_t i) const { return Items()[i]; }
     bool Contains(const EbkNode* node) const;
     int32_t IndexOf(const EbkNode* node) const;
 
@@ -93,10 +98,18 @@ public:
 
 private:
     friend class EbkNode;
+    // Up to this many entries live in the list itself: most nodes have one
+    // or two flows each way, and a heap block for them cost more than they.
+    static constexpr uint32_t kInline = 2;
+    EbkNode** Items() { return capacity_ > kInline ? heap_ : inline_; }
+    EbkNode* const* Items() const { return capacity_ > kInline ? heap_ : inline_; }
     void Resize(uint32_t newCount);
     void Free();
 
-    std::unique_ptr<EbkNode*[]> items_;
+    union {
+        EbkNode* inline_[kInline] = {nullptr, nullptr};
+        EbkNode** heap_;
+    };
     uint32_t count_ = 0;
     uint32_t capacity_ = 0;
 };
@@ -177,6 +190,10 @@ public:
     // Creation order: orders nodes without looking at addresses.
     const uint32_t serial;
 
+private:
+    // Next to the serial, in the padding after it: nodes are many.
+    bool fixedFlows_ = false;
+
 protected:
     // Code nodes: two entries each, at most two successors and one
     // predecessor.
@@ -198,7 +215,6 @@ private:
     EbkNode* previous_ = nullptr;
     EbkFlowList successors_;
     EbkFlowList predecessors_;
-    bool fixedFlows_ = false;
 };
 
 // A node that occupies bytes (possibly none) of the code.
