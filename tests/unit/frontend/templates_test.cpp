@@ -683,4 +683,168 @@ TEST_F(TemplatesTest, InstanceDefinitionsFollowTheirMarksAndTheMode) {
     instantiation_mode = im_used;
 }
 
+// An instance is decided when its template's definition is available and
+// nothing forbids making it; a routine is inline as its instance is.
+TEST_F(TemplatesTest, InstancesAreDecidedAndInlineByTheirTemplates) {
+    a_type* type = make_prototyped_routine_type(Int(), nullptr, FALSE);
+    auto make_template = [&](a_boolean defined, a_boolean is_inline) {
+        a_symbol* templ = alloc_symbol(sk_function_template, nullptr, null_source_position);
+        template_symbol_supplement* info = templ->variant.template_info;
+        info->defined = defined;
+        info->prototype_routine = alloc_routine();
+        info->prototype_routine->type = type;
+        if (is_inline)
+            info->prototype_routine->flags1 |= rf1_inline;
+        return templ;
+    };
+    a_symbol* defined = make_template(TRUE, FALSE);
+    a_symbol* undefined = make_template(FALSE, FALSE);
+    a_symbol* inline_template = make_template(TRUE, TRUE);
+    struct a_case {
+        const char* name;
+        a_symbol* templ;
+        uint16_t flags;
+        a_boolean inline_routine, done, defined;
+        a_boolean decided, is_inline;
+    };
+    const a_case cases[] = {
+        {"defined template", defined, 0, FALSE, FALSE, FALSE, TRUE, FALSE},
+        {"template without definition", undefined, 0, FALSE, FALSE, FALSE, FALSE, FALSE},
+        {"entry done", defined, 0, FALSE, TRUE, FALSE, FALSE, FALSE},
+        {"do not instantiate", defined, tiif_do_not_instantiate, FALSE, FALSE, FALSE, FALSE,
+         FALSE},
+        {"invalid", defined, tiif_invalid, FALSE, FALSE, FALSE, FALSE, FALSE},
+        {"explicitly specialized", inline_template, tiif_explicit_spec, FALSE, FALSE, FALSE, FALSE,
+         FALSE},
+        {"declared inline", defined, 0, TRUE, FALSE, FALSE, TRUE, TRUE},
+        {"of an inline template", inline_template, tiif_needed, FALSE, FALSE, FALSE, TRUE, TRUE},
+        {"defined instance of an inline template", inline_template, 0, FALSE, FALSE, TRUE, TRUE,
+         FALSE},
+        {"explicitly specialized, declared inline", defined, tiif_explicit_spec, TRUE, FALSE, FALSE,
+         FALSE, TRUE},
+    };
+    for (const a_case& c : cases) {
+        a_routine* routine = alloc_routine();
+        routine->type = type;
+        if (c.inline_routine)
+            routine->flags1 |= rf1_inline;
+        if (c.defined)
+            routine->source_corresp.flags3 |= scf3_defined;
+        a_symbol* symbol = alloc_symbol(sk_routine, nullptr, null_source_position);
+        symbol->variant.routine.ptr = routine;
+        routine->source_corresp.symbol = symbol;
+        auto* info = alloc_cleared_record<template_instance_info>();
+        symbol->variant.routine.template_info = alloc_routine_template_info();
+        symbol->variant.routine.template_info->instance_info = info;
+        info->instance = symbol;
+        info->templ = c.templ;
+        info->flags = c.flags;
+        info->instance_entry = alloc_template_instance_entry();
+        if (c.done)
+            info->instance_entry->flags |= tief_done;
+        decide_template_instantiation(info);
+        EXPECT_EQ((info->flags & tiif_decided) != 0, c.decided != 0) << c.name;
+        EXPECT_EQ(routine_instance_is_inline(routine) != 0, c.is_inline != 0) << c.name;
+    }
+    // A routine that is no instance answers by its own mark.
+    for (a_boolean is_inline : {FALSE, TRUE}) {
+        a_routine* routine = alloc_routine();
+        if (is_inline)
+            routine->flags1 |= rf1_inline;
+        EXPECT_EQ(routine_instance_is_inline(routine), is_inline);
+    }
+}
+
+// The n-th argument of a list; an empty list is first made with an argument
+// of each parameter's kind and without value.
+TEST_F(TemplatesTest, TheNthArgumentOfAnEmptyListIsMadeFromTheParameters) {
+    template_param_list* params = Params({TypeParam(1), ValueParam(2, Int()), TypeParam(3)});
+    a_template_arg* args = nullptr;
+    a_template_arg* second = nth_template_arg(params, &args, 2);
+    ASSERT_NE(args, nullptr);
+    ASSERT_EQ(second, args->next);
+    const a_template_arg_kind kinds[] = {tak_type, tak_nontype, tak_type};
+    int n = 0;
+    for (a_template_arg* a = args; a != nullptr; a = a->next, ++n) {
+        ASSERT_LT(n, 3);
+        EXPECT_EQ(a->kind, kinds[n]) << n;
+        EXPECT_EQ(a->variant.type, nullptr) << n;
+    }
+    EXPECT_EQ(n, 3);
+    // A list that exists is kept.
+    second->variant.constant = Value(7);
+    a_template_arg* first = args;
+    EXPECT_EQ(nth_template_arg(params, &args, 1), first);
+    EXPECT_EQ(nth_template_arg(params, &args, 2)->variant.constant, second->variant.constant);
+    EXPECT_EQ(nth_template_arg(params, &args, 4), nullptr);
+}
+
+// A list for the parameters from given arguments: copies of those given,
+// then arguments without value; kinds must follow the parameters.
+TEST_F(TemplatesTest, ArgumentListsForParametersCopyTheGivenAndPadTheRest) {
+    template_param_list* params = Params({TypeParam(1), ValueParam(2, Int()), TypeParam(3)});
+    a_constant* five = Value(5);
+    struct a_case {
+        const char* name;
+        std::function<a_template_arg*()> given;
+        // The values expected, one per parameter; empty when no list results.
+        std::vector<const void*> values;
+    };
+    const a_case cases[] = {
+        {"none given", [] { return nullptr; }, {nullptr, nullptr, nullptr}},
+        {"a type", [] { return TypeArg(Long()); }, {Long(), nullptr, nullptr}},
+        {"a type and a value", [&] { return List({TypeArg(Long()), ValueArg(five)}); },
+         {Long(), five, nullptr}},
+        {"all", [&] { return List({TypeArg(Long()), ValueArg(five), TypeArg(Int())}); },
+         {Long(), five, Int()}},
+        {"a value for a type parameter", [&] { return ValueArg(five); }, {}},
+        {"a type for a value parameter", [] { return List({TypeArg(Long()), TypeArg(Int())}); },
+         {}},
+        {"too many",
+         [&] {
+             return List({TypeArg(Long()), ValueArg(five), TypeArg(Int()), TypeArg(Int())});
+         },
+         {}},
+    };
+    const a_template_arg_kind kinds[] = {tak_type, tak_nontype, tak_type};
+    for (const a_case& c : cases) {
+        a_template_arg* given = c.given();
+        a_template_arg* list = convert_template_args_for_params(params, given, nullptr);
+        if (c.values.empty()) {
+            EXPECT_EQ(list, nullptr) << c.name;
+            continue;
+        }
+        size_t n = 0;
+        for (a_template_arg* a = list; a != nullptr; a = a->next, ++n) {
+            ASSERT_LT(n, c.values.size()) << c.name;
+            EXPECT_EQ(a->kind, kinds[n]) << c.name << " " << n;
+            EXPECT_EQ(static_cast<const void*>(a->variant.type), c.values[n]) << c.name << " " << n;
+            // A new list: the given arguments are copied.
+            for (a_template_arg* g = given; g != nullptr; g = g->next)
+                EXPECT_NE(a, g) << c.name << " " << n;
+        }
+        EXPECT_EQ(n, c.values.size()) << c.name;
+    }
+}
+
+// The argument list of a specialization being declared: one argument with
+// a value for each parameter of the template.
+TEST_F(TemplatesTest, SpecializationArgumentListsAreCheckedAgainstTheParameters) {
+    a_symbol* templ = alloc_symbol(sk_function_template, nullptr, null_source_position);
+    templ->variant.template_info->param_list = Params({TypeParam(1), ValueParam(2, Int())});
+    check_template_arg_list(templ, List({TypeArg(Int()), ValueArg(Value(3))}));
+    check_template_arg_list(templ, List({TypeArg(Int()), RawArg(3)}));
+    ExpectAssertion(
+        [&] { check_template_arg_list(templ, List({TypeArg(Int()), ValueArg(nullptr)})); },
+        "check_template_arg_list: missing type, constant, or template  pointer");
+    ExpectInternalError(
+        [&] {
+            check_template_arg_list(templ,
+                                    List({TypeArg(Int()), ValueArg(Value(3)), TypeArg(Int())}));
+        },
+        "check_template_arg_list: too many template args");
+    ExpectInternalError([&] { check_template_arg_list(templ, List({TypeArg(Int())})); },
+                        "check_template_arg_list: too few template args");
+}
+
 } // namespace

@@ -157,16 +157,8 @@ void close_output_stream(FILE* file, const char* what, a_boolean keep_open) {
 
 void end_of_trans_unit() {
     check_all_stop_token_entries_are_reset(stop_token_stack);
-    // Member functions of class template instances that the unit used.
-    // and the members defined outside their class templates, until neither
-    // needs more.
     if (!preprocess_only && language_dialect == ld_cplusplus) {
-        instantiate_can_instantiate_classes();
-        a_boolean more = TRUE;
-        while (more) {
-            more = scan_used_instance_member_bodies();
-            more = instantiate_required_templates() || more;
-        }
+        trans_unit_instantiation_setup();
         discard_unused_instance_member_bodies();
     }
     if (!preprocess_only && classes_need_processing())

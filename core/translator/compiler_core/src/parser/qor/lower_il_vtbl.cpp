@@ -23,6 +23,7 @@
 #include "parser/qor/lower_init.h"
 #include "parser/qor/lower_name.h"
 #include "parser/qor/scope_stk.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
 #include <cinttypes>
@@ -909,7 +910,8 @@ a_routine* key_function(a_type* class_type) {
     if (extra == nullptr || extra->assoc_scope == nullptr)
         return nullptr;
     for (a_routine* r = extra->assoc_scope->routines; r != nullptr; r = r->next) {
-        if ((r->flags1 & rf1_virtual) && !(r->flags1 & rf1_pure) && !(r->flags1 & rf1_inline))
+        // An instance of a template is inline as its template makes it.
+        if ((r->flags1 & rf1_virtual) && !(r->flags1 & rf1_pure) && !routine_instance_is_inline(r))
             return r;
     }
     return nullptr;

@@ -677,8 +677,8 @@ inline constexpr uint8_t tprf_has_default = 0x02;
 // The definition state of an instance, shared by the corresponding
 // instances of several units.
 struct template_instance_info;
-struct a_template_instance_entry {
-    a_template_instance_entry* next;
+struct template_instance_entry {
+    template_instance_entry* next;
     template_instance_info* instance_info;
     uint32_t reference_count;
     uint8_t flags; // tief_ below
@@ -702,7 +702,7 @@ struct a_block_extern_state {
 // The template parameter list record: empty, depth -1.
 template_param_list* alloc_template_param_info();
 template_param_record* alloc_template_param_symbol_info(a_symbol* symbol);
-a_template_instance_entry* alloc_template_instance_entry();
+template_instance_entry* alloc_template_instance_entry();
 template_symbol_supplement* alloc_routine_template_info();
 a_template_decl_info* alloc_template_decl_info();
 a_small_list_node* alloc_small_list_node();

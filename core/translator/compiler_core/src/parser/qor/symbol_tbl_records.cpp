@@ -141,8 +141,8 @@ template_param_record* alloc_template_param_symbol_info(a_symbol* symbol) {
     return record;
 }
 
-a_template_instance_entry* alloc_template_instance_entry() {
-    return alloc_cleared_record<a_template_instance_entry>();
+template_instance_entry* alloc_template_instance_entry() {
+    return alloc_cleared_record<template_instance_entry>();
 }
 
 template_symbol_supplement* alloc_routine_template_info() {

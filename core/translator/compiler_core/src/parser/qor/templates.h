@@ -12,7 +12,7 @@
 
 struct template_param_record;
 struct template_instance_info;
-struct a_template_instance_entry;
+struct template_instance_entry;
 struct a_replayed_class;
 
 // One template header: its parameters and the number of its template
@@ -226,7 +226,7 @@ struct template_instance_info {
     // The instance whose definition first needed this one, and where.
     template_instance_info* needed_by;
     a_source_position needed_at;
-    a_template_instance_entry* instance_entry;
+    template_instance_entry* instance_entry;
     a_symbol* instance;
     a_symbol* templ;
     uint16_t flags;
@@ -242,6 +242,8 @@ inline constexpr uint16_t tiif_explicit_spec = 0x0004;
 inline constexpr uint16_t tiif_explicitly_instantiated = 0x0008;
 inline constexpr uint16_t tiif_do_not_instantiate = 0x0010;
 inline constexpr uint16_t tiif_can_instantiate = 0x0020;
+// A definition is available and nothing forbids making it.
+inline constexpr uint16_t tiif_decided = 0x0040;
 
 // Nested instantiations of one template, and nested replays, stop here.
 inline constexpr int max_template_instantiation_depth = 64;
@@ -298,6 +300,9 @@ inline constexpr int etao_param_through_cast = 16; // a parameter constant seen 
 a_boolean template_arg_is_dependent(a_template_arg* arg);
 a_boolean template_arg_list_is_dependent(a_template_arg* list);
 a_boolean template_args_complete(a_template_arg* args, template_param_list* params);
+// Internal check of a function template's complete argument list: one
+// argument with a value for each parameter.
+void check_template_arg_list(a_symbol* template_symbol, a_template_arg* args);
 // TRUE only when every argument is acceptable for its parameter.
 a_boolean template_args_match_params(a_template_arg* args, a_symbol* template_symbol,
                                      template_param_list* params);
@@ -420,8 +425,17 @@ a_boolean template_param_list_kinds_match(template_param_list* wanted, template_
 a_template* substitute_template_template_arg(a_template_arg* args, a_template* templ,
                                              template_param_list* params, a_boolean* error);
 
+// A new list of one argument per parameter: copies of the given ones (each
+// of its parameter's kind), then arguments without value; none when a kind
+// differs or more arguments than parameters are given.
+a_template_arg* convert_template_args_for_params(template_param_list* params,
+                                                 a_template_arg* given,
+                                                 a_source_position* position);
 // The argument list naming each parameter of the list.
 a_template_arg* template_arg_list_for_params(template_param_list* params);
+// The n-th argument (1-based) of the list in *args; an empty list is first
+// made with an argument without value for each parameter.
+a_template_arg* nth_template_arg(template_param_list* params, a_template_arg** args, int n);
 // The arguments with the parameters of the list replaced (none on failure).
 a_template_arg* substitute_template_args_in_arg_list(a_template_arg* list, a_template_arg* args,
                                                      template_param_list* params, a_boolean* error);
@@ -440,8 +454,20 @@ void record_member_instances_of_class(a_type* class_type);
 // (options: bit 0 do not instantiate now, bit 1 the reference is withdrawn).
 void record_template_instance_use(template_instance_info* info, a_boolean referenced,
                                   unsigned options);
+// Marks the instance decided when a definition is available and it is
+// neither done nor forbidden, invalid or explicitly specialized.
+void decide_template_instantiation(template_instance_info* info);
+// Makes the definition of a routine that is an instance when it is
+// decided or can be decided now.
+void instantiate_function_for_overload(a_routine* routine);
+// The instance whose definition is being made innermost (none outside
+// any): the context an instance first needed now records.
+template_instance_info* curr_instantiation_scope_info();
 // Makes the definition of an instance.
 void instantiate_template_instance(template_instance_info* info);
+// Makes the definition of a static data member of a class instance from
+// the class template's definition of the member.
+void define_template_static_data_member(template_instance_info* info);
 // Defines the needed instances on the unit's required list; TRUE when one
 // was defined.
 a_boolean instantiate_required_templates();
@@ -453,6 +479,12 @@ extern an_instantiation_mode instantiation_mode;
 // TRUE when the instance is inline: declared so, or made from an inline
 // template and neither explicitly specialized nor defined.
 a_boolean template_instance_is_inline(template_instance_info* info);
+// The same for a routine: of its instance when it is one, else its own
+// inline mark.
+a_boolean routine_instance_is_inline(a_routine* routine);
+// FALSE: the routine's instance needs its definition only in a unit that
+// supplies an exported template's definition.
+a_boolean template_instance_needs_definition(a_routine* routine);
 // TRUE (and marked on its entry) when the instance has to be defined in this
 // unit: inline, internal linkage, a local or unnamed type in its type, or
 // declared in an unnamed namespace (static data members: only the last).
@@ -471,7 +503,16 @@ void pair_member_definition(a_symbol* definition, a_type* class_type);
 // Records the uses deferred while class definitions were parsed.
 void perform_pending_instantiations_once();
 
+// When A becomes the canonical member of B's group of corresponding
+// instances: A's instance takes B's instance entry (static data members,
+// routines).
+void share_template_instance_entry(a_variable* a, a_variable* b);
+void share_template_instance_entry_for_routine(a_routine* a, a_routine* b);
 // Template work at the end of the units.
+// At the end of the unit: completes the classes named by can_instantiate
+// pragmas and defines the needed instances, in passes until none needs
+// another.
+void trans_unit_instantiation_setup();
 void instantiate_pending_templates_at_wrapup();
 void mark_unreferenced_template_instances();
 void define_needed_static_data_members();

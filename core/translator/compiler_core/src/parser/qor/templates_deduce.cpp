@@ -50,25 +50,18 @@ template_param_record* param_of_constant(a_constant* constant, template_param_li
     return nullptr;
 }
 
-// The n-th argument of the deduced list, made (without values) on first
-// use.
-a_template_arg* nth_deduced_arg(a_template_arg** args, template_param_list* params, int n) {
-    if (*args == nullptr) {
-        a_template_arg** tail = args;
-        for (template_param_record* p = params->parameters; p != nullptr; p = p->next) {
-            a_template_arg* arg =
-                alloc_template_arg(p->symbol->kind == sk_type       ? tak_type
-                                   : p->symbol->kind == sk_constant ? tak_nontype
-                                                                    : tak_template);
-            *tail = arg;
-            tail = &arg->next;
-        }
-    }
+} // namespace
+
+a_template_arg* nth_template_arg(template_param_list* params, a_template_arg** args, int n) {
+    if (*args == nullptr)
+        *args = convert_template_args_for_params(params, nullptr, nullptr);
     a_template_arg* arg = *args;
     for (int i = 1; arg != nullptr && i < n; ++i)
         arg = arg->next;
     return arg;
 }
+
+namespace {
 
 a_boolean same_types(a_type* a, a_type* b) {
     return a == b || f_identical_types(a, b, 0);
@@ -121,7 +114,7 @@ a_boolean deduce_constant(a_constant* concrete, a_constant* pattern, a_template_
     // A concrete parameter constant does not match a parameter expression.
     if (concrete == nullptr || concrete->kind == ck_error)
         return FALSE;
-    a_template_arg* arg = nth_deduced_arg(args, params, param->position);
+    a_template_arg* arg = nth_template_arg(params, args, param->position);
     if (arg->flags & taf_raw_integer) {
         if (concrete->kind != ck_integer ||
             concrete->variant.integer_value !=
@@ -165,7 +158,7 @@ a_boolean deduce_bound(a_type* concrete, a_type* pattern, a_template_arg** args,
     template_param_record* param = param_of_constant(pa.bound_constant, params);
     if (param == nullptr)
         return TRUE; // another dependent bound: nothing to deduce
-    a_template_arg* arg = nth_deduced_arg(args, params, param->position);
+    a_template_arg* arg = nth_template_arg(params, args, param->position);
     if (arg->flags & taf_raw_integer)
         return uint64_t(reinterpret_cast<uintptr_t>(arg->variant.type)) == ca.number_of_elements;
     if (arg->variant.constant != nullptr)
@@ -210,7 +203,7 @@ a_boolean deduce_template(a_template* concrete, a_template* pattern, a_template_
         if (!template_param_list_kinds_match(param->variant.template_info->param_list,
                                              concrete_symbol->variant.template_info->param_list))
             return FALSE;
-        a_template_arg* arg = nth_deduced_arg(args, params, pattern->param_position);
+        a_template_arg* arg = nth_template_arg(params, args, pattern->param_position);
         if (arg == nullptr || arg->kind != tak_template)
             return FALSE;
         a_template* value = concrete_symbol->variant.template_info->il_template_entry;
@@ -388,7 +381,7 @@ a_boolean deduce_template_args_from_types(a_type* concrete, a_type* pattern, a_t
             (pattern_qualifiers & tq_extended_attributes) != 0);
         a_type* value = with_top_qualifiers(concrete, left);
         a_template_arg* arg =
-            nth_deduced_arg(args, params, int(p->variant.template_param.extra_info->word_1));
+            nth_template_arg(params, args, int(p->variant.template_param.extra_info->word_1));
         if (arg == nullptr || arg->kind != tak_type)
             return FALSE;
         if (arg->variant.type == nullptr) {

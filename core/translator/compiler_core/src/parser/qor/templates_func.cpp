@@ -799,7 +799,9 @@ a_type* specialize_function_template(a_symbol* template_symbol, a_template_arg* 
     if (params == nullptr)
         params = info->param_list;
     if (converted != nullptr) {
-        *converted = copy_template_arg_list(args);
+        *converted = convert_template_args_for_params(params, args, nullptr);
+        if (*converted == nullptr)
+            return nullptr;
         args = *converted;
     }
     if (a_type* cached = cached_specialization_type(info, args))
@@ -846,6 +848,7 @@ void scan_specialization_default_args(decl_parse_state* parse_state) {
 // template's declaration.
 a_symbol* declare_function_template_specialization(a_symbol* templ, a_template_arg* args,
                                                    a_source_position* position) {
+    check_template_arg_list(templ, args);
     template_symbol_supplement* info = templ->variant.template_info;
     // A member template's specializations are members of its class.
     a_type* member_class = (templ->flags & sf_parent_is_class) ? templ->parent.class_type : nullptr;
@@ -1017,29 +1020,10 @@ a_type* function_template_for_routine_entry(a_symbol* template_symbol, a_templat
                                             a_template_arg** converted) {
     template_symbol_supplement* info = function_template_info(template_symbol);
     *converted = nullptr;
-    a_template_arg* list = copy_template_arg_list(args);
-    // Parameters beyond the given arguments have no value.
-    a_template_arg** tail = &list;
-    template_param_record* p = info->param_list != nullptr ? info->param_list->parameters : nullptr;
-    // Each given argument must be of its parameter's kind (arguments read
-    // for a set of several templates are not checked yet).
-    a_boolean kinds_match = TRUE;
-    for (; *tail != nullptr && p != nullptr; tail = &(*tail)->next, p = p->next) {
-        const a_template_arg_kind kind = p->symbol->kind == sk_type       ? tak_type
-                                         : p->symbol->kind == sk_constant ? tak_nontype
-                                                                          : tak_template;
-        kinds_match = kinds_match && (*tail)->kind == kind;
-    }
-    if (*tail != nullptr || !kinds_match) {
-        free_template_arg_list(list);
+    // Arguments read for a set of several templates are not checked yet.
+    a_template_arg* list = convert_template_args_for_params(info->param_list, args, nullptr);
+    if (list == nullptr && args != nullptr)
         return nullptr;
-    }
-    for (; p != nullptr; p = p->next) {
-        *tail = alloc_template_arg(p->symbol->kind == sk_type       ? tak_type
-                                   : p->symbol->kind == sk_constant ? tak_nontype
-                                                                    : tak_template);
-        tail = &(*tail)->next;
-    }
     a_type* type = template_args_complete(list, info->param_list)
                        ? specialize_function_template(template_symbol, list, nullptr, nullptr)
                        : nullptr;

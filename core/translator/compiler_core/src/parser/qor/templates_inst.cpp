@@ -284,25 +284,13 @@ a_constant* substitute_constant(a_constant* constant, a_template_arg* args,
 a_type* substitute_type(a_type* type, a_template_arg* args, template_param_list* list, int level,
                         a_source_position* position, unsigned options, a_boolean* error);
 
-a_type* substitute_class(a_type* type, a_template_arg* args, template_param_list* list, int level,
-                         a_source_position* position, unsigned options, a_boolean* error) {
-    if (!(type->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
-        return type;
-    // A parameter's proxy class takes the class its argument gives.
-    if (a_type* proxied = template_param_of_proxy_class(type)) {
-        a_type* result = substitute_type(proxied, args, list, level, position, options, error);
-        if (result == proxied || *error)
-            return type;
-        // Another template's parameter: its own proxy.
-        if (skip_typerefs(result)->kind == tk_template_param)
-            return proxy_class_for_template_param(result);
-        if (!is_class_kind_type(skip_typerefs(result)))
-            *error = TRUE;
-        return result;
-    }
-    a_symbol* templ = template_symbol_for_class_instance(type);
-    if (templ == nullptr)
-        return type;
+// The instance of the class's template for the class's arguments with the
+// parameters replaced (a template template parameter's instance is of the
+// template its argument gives); none on failure.
+a_symbol* substitute_class_instance(a_type* type, a_symbol* templ, a_template_arg* args,
+                                    template_param_list* list, int level,
+                                    a_source_position* position, unsigned options,
+                                    a_boolean* error) {
     a_class_type_supplement* own = type->variant.class_struct_union.extra_info;
     if (own->template_entry != nullptr && own->template_entry->kind == 6) {
         // An instance of a template template parameter: of the template its
@@ -310,7 +298,7 @@ a_type* substitute_class(a_type* type, a_template_arg* args, template_param_list
         a_template* given =
             substitute_template_template_arg(args, own->template_entry, list, error);
         if (*error)
-            return type;
+            return nullptr;
         if (given != nullptr && given != own->template_entry && given->source_corresp.symbol)
             templ = given->source_corresp.symbol;
     }
@@ -332,9 +320,32 @@ a_type* substitute_class(a_type* type, a_template_arg* args, template_param_list
     }
     if (*error) {
         free_template_arg_list(head);
-        return type;
+        return nullptr;
     }
-    a_symbol* instance = find_or_create_class_template_instance(templ, &head);
+    return find_or_create_class_template_instance(templ, &head);
+}
+
+a_type* substitute_class(a_type* type, a_template_arg* args, template_param_list* list, int level,
+                         a_source_position* position, unsigned options, a_boolean* error) {
+    if (!(type->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
+        return type;
+    // A parameter's proxy class takes the class its argument gives.
+    if (a_type* proxied = template_param_of_proxy_class(type)) {
+        a_type* result = substitute_type(proxied, args, list, level, position, options, error);
+        if (result == proxied || *error)
+            return type;
+        // Another template's parameter: its own proxy.
+        if (skip_typerefs(result)->kind == tk_template_param)
+            return proxy_class_for_template_param(result);
+        if (!is_class_kind_type(skip_typerefs(result)))
+            *error = TRUE;
+        return result;
+    }
+    a_symbol* templ = template_symbol_for_class_instance(type);
+    if (templ == nullptr)
+        return type;
+    a_symbol* instance =
+        substitute_class_instance(type, templ, args, list, level, position, options, error);
     return instance != nullptr ? instance->variant.class_struct_union.type : type;
 }
 
@@ -709,6 +720,20 @@ a_boolean template_args_complete(a_template_arg* args, template_param_list* para
     return TRUE;
 }
 
+void check_template_arg_list(a_symbol* template_symbol, a_template_arg* args) {
+    template_symbol_supplement* info = get_template_supplement(template_symbol);
+    template_param_record* p = info->param_list != nullptr ? info->param_list->parameters : nullptr;
+    for (; args != nullptr && p != nullptr; args = args->next, p = p->next) {
+        if (args->variant.type == nullptr && !(args->kind == tak_nontype && (args->flags & 0x01)))
+            assertion_failed(__FILE__, __LINE__, "check_template_arg_list:",
+                             "missing type, constant, or template  pointer");
+    }
+    if (args != nullptr)
+        internal_error("check_template_arg_list: too many template args");
+    if (p != nullptr)
+        internal_error("check_template_arg_list: too few template args");
+}
+
 a_boolean template_args_match_params(a_template_arg* args, a_symbol* template_symbol,
                                      template_param_list* params) {
     if (params == nullptr)
@@ -961,6 +986,35 @@ a_template_arg* scan_template_argument_list(a_symbol* template_symbol, a_boolean
 
 // ---------------------------------------------------------------------------
 // Substitution
+
+a_template_arg* convert_template_args_for_params(template_param_list* params,
+                                                 a_template_arg* given, a_source_position*) {
+    auto kind_of = [](const template_param_record* p) {
+        return p->symbol->kind == sk_type       ? tak_type
+               : p->symbol->kind == sk_constant ? tak_nontype
+                                                : tak_template;
+    };
+    // Each given argument must be of its parameter's kind, and no more
+    // arguments than parameters.
+    template_param_record* p = params != nullptr ? params->parameters : nullptr;
+    a_template_arg* arg = given;
+    for (; arg != nullptr && p != nullptr; arg = arg->next, p = p->next) {
+        if (arg->kind != kind_of(p))
+            return nullptr;
+    }
+    if (arg != nullptr)
+        return nullptr;
+    a_template_arg* list = copy_template_arg_list(given);
+    a_template_arg** tail = &list;
+    while (*tail != nullptr)
+        tail = &(*tail)->next;
+    // Parameters beyond the given arguments have no value yet.
+    for (; p != nullptr; p = p->next) {
+        *tail = alloc_template_arg(kind_of(p));
+        tail = &(*tail)->next;
+    }
+    return list;
+}
 
 a_template_arg* template_arg_list_for_params(template_param_list* params) {
     a_template_arg* head = nullptr;

@@ -7,6 +7,7 @@
 // declaration of its own, which cannot begin inside the body that uses it.
 #include "parser/qor/templates.h"
 
+#include "parser/qor/class_decl.h"
 #include "parser/qor/class_decl_internal.h"
 #include "parser/qor/declarator.h"
 #include "parser/qor/decls.h"
@@ -287,6 +288,10 @@ a_boolean definition_is_members(template_instance_info* info, a_type* class_type
 
 an_instantiation_mode instantiation_mode = im_used;
 
+template_instance_info* curr_instantiation_scope_info() {
+    return curr_replay;
+}
+
 a_boolean template_instance_is_inline(template_instance_info* info) {
     a_symbol* instance = info->instance;
     if (instance->kind != sk_routine && instance->kind != sk_member_function)
@@ -304,6 +309,21 @@ a_boolean template_instance_is_inline(template_instance_info* info) {
                                              : template_supplement_of_member(templ);
     return record != nullptr && record->prototype_routine != nullptr &&
            (record->prototype_routine->flags1 & rf1_inline);
+}
+
+a_boolean routine_instance_is_inline(a_routine* routine) {
+    a_symbol* symbol = routine->source_corresp.symbol;
+    template_instance_info* info =
+        symbol != nullptr ? template_instance_info_of_symbol(symbol) : nullptr;
+    if (info == nullptr)
+        return (routine->flags1 & rf1_inline) != 0;
+    return template_instance_is_inline(info);
+}
+
+// Only a unit compiled to supply the definition of an exported template
+// would need it, and no such unit is compiled.
+a_boolean template_instance_needs_definition(a_routine*) {
+    return FALSE;
 }
 
 a_boolean instance_must_be_instantiated_here(template_instance_info* info) {
@@ -327,7 +347,7 @@ a_boolean instance_must_be_instantiated_here(template_instance_info* info) {
 }
 
 a_boolean instance_can_be_instantiated(template_instance_info* info) {
-    a_template_instance_entry* entry = info->instance_entry;
+    template_instance_entry* entry = info->instance_entry;
     if ((entry != nullptr && (entry->flags & tief_done)) || (info->flags & tiif_do_not_instantiate))
         return FALSE;
     if (!(info->flags & tiif_explicitly_instantiated)) {
@@ -342,6 +362,35 @@ a_boolean instance_can_be_instantiated(template_instance_info* info) {
     if (info->flags & (tiif_invalid | tiif_explicit_spec))
         return FALSE;
     return !instance_is_defined(info);
+}
+
+void decide_template_instantiation(template_instance_info* info) {
+    // A function template's definition, or the definition outside the class
+    // template that a member of an instance pairs with.
+    a_symbol* templ = info->templ;
+    template_symbol_supplement* record = templ->kind == sk_function_template
+                                             ? templ->variant.template_info
+                                             : template_supplement_of_member(templ);
+    const a_boolean available =
+        record != nullptr && (templ->kind == sk_function_template
+                                  ? record->defined
+                                  : record->definition_cache.head != nullptr);
+    const template_instance_entry* entry = info->instance_entry;
+    if (available && !(entry != nullptr && (entry->flags & tief_done)) &&
+        !(info->flags & (tiif_do_not_instantiate | tiif_invalid | tiif_explicit_spec)))
+        info->flags |= tiif_decided;
+}
+
+void instantiate_function_for_overload(a_routine* routine) {
+    a_symbol* symbol = routine->source_corresp.symbol;
+    template_instance_info* info =
+        symbol != nullptr ? template_instance_info_of_symbol(symbol) : nullptr;
+    if (info == nullptr)
+        internal_error("instantiate_function_for_overload: not a template instance");
+    if (!(info->flags & tiif_decided))
+        decide_template_instantiation(info);
+    if (info->flags & tiif_decided)
+        instantiate_template_instance(info);
 }
 
 template_symbol_supplement* template_supplement_of_member(a_symbol* symbol) {
@@ -509,7 +558,7 @@ void record_template_instance_use(template_instance_info* info, a_boolean refere
         }
         if (!(info->flags & tiif_needed)) {
             info->flags |= tiif_needed;
-            info->needed_by = curr_replay;
+            info->needed_by = curr_instantiation_scope_info();
             info->needed_at = curr_token_pos;
             if (info->instance_entry == nullptr) {
                 info->instance_entry = alloc_template_instance_entry();
@@ -534,30 +583,24 @@ void perform_pending_instantiations_once() {
     deferred_uses_running = FALSE;
 }
 
-void instantiate_template_instance(template_instance_info* info) {
-    if (info->templ->kind == sk_function_template) {
-        // The uses the body records name this instance as the one that
-        // needed them.
-        template_instance_info* saved_replay = curr_replay;
-        curr_replay = info;
-        instantiate_function_template_definition(info);
-        curr_replay = saved_replay;
-        return;
-    }
-    template_symbol_supplement* record = template_supplement_of_member(info->templ);
-    a_symbol* member = info->instance;
+namespace {
+
+// Marks the instance's entry done; FALSE when the instance already has its
+// definition.
+a_boolean begin_member_definition(template_instance_info* info) {
     if (info->instance_entry == nullptr) {
         info->instance_entry = alloc_template_instance_entry();
         info->instance_entry->instance_info = info;
     }
     info->instance_entry->flags |= tief_done;
+    return !instance_is_defined(info);
+}
+
+// Replays the definition the instance pairs with, for the instance's class.
+void replay_member_definition(template_instance_info* info) {
+    template_symbol_supplement* record = template_supplement_of_member(info->templ);
+    a_symbol* member = info->instance;
     a_type* class_type = member->parent.class_type;
-    if (instance_is_defined(info))
-        return;
-    if (member->kind == sk_member_function && !definition_is_members(info, class_type)) {
-        info->flags |= tiif_invalid;
-        return;
-    }
     if (!note_replay(record, class_type))
         return;
     // Definitions are replayed one after the other, not nested: the depth
@@ -592,11 +635,44 @@ void instantiate_template_instance(template_instance_info* info) {
     curr_token_pos = saved_position;
 }
 
+} // namespace
+
+void define_template_static_data_member(template_instance_info* info) {
+    if (begin_member_definition(info))
+        replay_member_definition(info);
+}
+
+void instantiate_template_instance(template_instance_info* info) {
+    if (info->templ->kind == sk_function_template) {
+        // The uses the body records name this instance as the one that
+        // needed them.
+        template_instance_info* saved_replay = curr_replay;
+        curr_replay = info;
+        instantiate_function_template_definition(info);
+        curr_replay = saved_replay;
+        return;
+    }
+    if (info->instance->kind == sk_static_data_member) {
+        define_template_static_data_member(info);
+        return;
+    }
+    if (!begin_member_definition(info))
+        return;
+    if (info->instance->kind == sk_member_function &&
+        !definition_is_members(info, info->instance->parent.class_type)) {
+        info->flags |= tiif_invalid;
+        return;
+    }
+    replay_member_definition(info);
+}
+
 a_boolean instantiate_required_templates() {
     a_boolean any = FALSE;
     // The list may grow while it is walked.
     for (template_instance_info* info = required_head; info != nullptr;
          info = info->next_required) {
+        if (!(info->flags & tiif_decided))
+            decide_template_instantiation(info);
         if (instance_can_be_instantiated(info)) {
             instantiate_template_instance(info);
             any = TRUE;
@@ -636,6 +712,40 @@ void templates_init_for_trans_unit() {
     required_tail = nullptr;
     curr_replay = nullptr;
     explicit_instantiation_init_for_trans_unit();
+}
+
+namespace {
+
+// A takes B's instance entry, which then names A's instance as its owner.
+void share_instance_entry(a_symbol* a, a_symbol* b) {
+    template_instance_info* info_a = a != nullptr ? template_instance_info_of_symbol(a) : nullptr;
+    template_instance_info* info_b = b != nullptr ? template_instance_info_of_symbol(b) : nullptr;
+    if (info_a == nullptr || info_b == nullptr || info_b->instance_entry == nullptr)
+        return;
+    info_a->instance_entry = info_b->instance_entry;
+    info_a->instance_entry->instance_info = info_a;
+}
+
+} // namespace
+
+void share_template_instance_entry(a_variable* a, a_variable* b) {
+    share_instance_entry(a->source_corresp.symbol, b->source_corresp.symbol);
+}
+
+void share_template_instance_entry_for_routine(a_routine* a, a_routine* b) {
+    share_instance_entry(a->source_corresp.symbol, b->source_corresp.symbol);
+}
+
+void trans_unit_instantiation_setup() {
+    instantiate_can_instantiate_classes();
+    // The member functions of class instances that the unit used, and the
+    // members defined outside their class templates, until neither needs
+    // more.
+    a_boolean more = TRUE;
+    while (more) {
+        more = scan_used_instance_member_bodies();
+        more = instantiate_required_templates() || more;
+    }
 }
 
 // Each unit defines its needed instances at its end (with the member

@@ -223,6 +223,13 @@ void f_set_trans_unit_corresp(void* a, an_il_entry_kind kind, void* b) {
         record->canonical = joiner;
         if (is_secondary_il_entry(replaced))
             add_pending_check(replaced, kind);
+        // The instance's definition state goes with the canonical member.
+        if (kind == iek_variable && replaced != nullptr)
+            share_template_instance_entry(static_cast<a_variable*>(joiner),
+                                          static_cast<a_variable*>(replaced));
+        else if (kind == iek_routine && replaced != nullptr)
+            share_template_instance_entry_for_routine(static_cast<a_routine*>(joiner),
+                                                      static_cast<a_routine*>(replaced));
     } else if (is_secondary_il_entry(joiner) && is_secondary_il_entry(record->canonical))
         carry_needed_marks(joiner, record->canonical, kind);
 }
