@@ -9,7 +9,8 @@
 // failed. Also: constructor templates, a member class template and
 // static data members defined outside, overloaded member templates defined
 // outside in another order, defaults of instance members read at their
-// use, names of dependent bases, friends defined in an instance.
+// use, names of dependent bases, friends defined in an instance, members
+// of a member class template defined outside both classes.
 
 struct Plain {
     long v;
@@ -244,6 +245,32 @@ public:
     int open() { return reveal(1); }
 };
 
+// Members of a member class template defined outside both classes, with
+// the headers of both: a static data member whose type is a typedef of the
+// enclosing class template (not of the dependent base), another static
+// data member and a member function, used by an instance made before the
+// definitions and by one made after them; overloaded member templates of
+// the member class template pair by declaration order.
+template <class T> struct Deep {
+    typedef char X;
+};
+template <class T> struct Nest {
+    typedef long X;
+    template <class U> struct In : Deep<U> {
+        static X wide;
+        static int made;
+        T t;
+        U u;
+        long sum();
+        template <class V> int set(V) { return 1; }
+        template <class V> int set(V, int) { return 2; }
+    };
+};
+Nest<long>::In<int> early_in;
+template <class T> template <class U> typename Nest<T>::X Nest<T>::In<U>::wide = 70001L;
+template <class T> template <class U> int Nest<T>::In<U>::made = sizeof(T) + sizeof(U);
+template <class T> template <class U> long Nest<T>::In<U>::sum() { return t + u + made; }
+
 int main() {
     Plain p;
     p.v = 70000L;
@@ -379,5 +406,19 @@ int main() {
     Vault<long> vault;
     if (vault.open() != 3 + (int)sizeof(long) + 1 || reveal(7) != 3 + (int)sizeof(long) + 7)
         return 36;
+    early_in.t = 70000L;
+    early_in.u = 3;
+    Nest<int>::In<char> late_in;
+    late_in.t = 300;
+    late_in.u = 2;
+    if (early_in.sum() != 70003L + (long)(sizeof(long) + sizeof(int)) ||
+        late_in.sum() != 302 + (long)(sizeof(int) + 1))
+        return 37;
+    if (early_in.set(1L) != 1 || early_in.set('c', 4) != 2 || late_in.set(3) != 1 ||
+        late_in.set(late_in, 1) != 2)
+        return 38;
+    if (sizeof(Nest<int>::In<char>::wide) != sizeof(long) ||
+        Nest<long>::In<int>::wide != 70001L || late_in.wide != 70001L)
+        return 39;
     return 0;
 }

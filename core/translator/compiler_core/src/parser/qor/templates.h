@@ -102,11 +102,11 @@ struct template_symbol_supplement {
     // specializations, old and new, are their friends.
     struct a_befriending_class* befriending_classes;
     a_boolean defined_outside_class;
-    // Member function templates of a class: the sequence number of the
+    // Member templates of a class: the sequence number of the
     // declaration's first token, the same in the class template and in
     // every instance, which replays its tokens.
     uint32_t declaration_sequence_number;
-    // A member function template of a class template instance: the class
+    // A member template of a class template instance: the class
     // template's member it pairs with is its prototype, which lists its
     // copies in the instances (newest first, linked through
     // next_member_template).
@@ -182,6 +182,12 @@ struct member_template_record {
 // Declares the class template's member template records of the member
 // template in the instance.
 void declare_member_templates_of_instance(a_symbol* member_template, a_type* instance_type);
+
+// Pairs a member class template of a class instance with the class
+// template's member declared at the same token sequence number: that
+// member becomes its prototype and lists it among its copies.
+void find_class_template_member(a_symbol* parent_class_sym, uint32_t sequence_number,
+                                a_symbol* member_template);
 
 // Pairs a member function template of a class instance with the class
 // template's member declared at the same token sequence number: that

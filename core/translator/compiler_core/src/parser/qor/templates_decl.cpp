@@ -1131,6 +1131,68 @@ a_boolean names_static_data_member(a_symbol* templ, const std::vector<symbol_hea
     return member != nullptr && member->kind == sk_static_data_member;
 }
 
+// The member class template of the name that the class template's
+// prototype declares, or none.
+a_symbol* member_class_template_of(a_symbol* templ, symbol_header* name,
+                                   a_source_position position) {
+    template_symbol_supplement* info = templ->variant.template_info;
+    a_symbol* prototype = info != nullptr ? info->prototype_class : nullptr;
+    if (prototype == nullptr || name == nullptr)
+        return nullptr;
+    a_symbol* member =
+        lookup_name_in_class_type(prototype->variant.class_struct_union.type, name->text, position);
+    member = member != nullptr ? fundamental_symbol(member) : nullptr;
+    return member != nullptr && member->kind == sk_class_template ? member : nullptr;
+}
+
+// TRUE when the declaration at the current token names a member of a
+// member class template of a class template ("S<T>::I<U>::x"); its tokens
+// are read ahead and put back.
+a_boolean names_member_class_template_member() {
+    token_cache cache;
+    init_token_cache(&cache, TRUE);
+    a_boolean member = FALSE;
+    a_boolean after_typename = FALSE;
+    int depth = 0;
+    while (curr_token != tok_end_of_source && !member) {
+        if (depth == 0 && (curr_token == tok_semicolon || curr_token == tok_lbrace))
+            break;
+        if (curr_token == tok_lparen || curr_token == tok_lbracket) {
+            ++depth;
+        } else if ((curr_token == tok_rparen || curr_token == tok_rbracket) && depth > 0) {
+            --depth;
+        } else if (depth == 0 && !after_typename && curr_token == tok_identifier &&
+                   peek_next_token() == tok_lt) {
+            a_symbol* named = class_template_named(curr_identifier_locator.header);
+            if (named != nullptr) {
+                cache_curr_token(&cache);
+                get_token();
+                cache_template_bracket_list(&cache);
+                if (curr_token != tok_colon_colon)
+                    continue;
+                cache_curr_token(&cache);
+                get_token();
+                if (curr_token == tok_identifier && peek_next_token() == tok_lt &&
+                    member_class_template_of(named, curr_identifier_locator.header,
+                                             curr_token_pos) != nullptr) {
+                    cache_curr_token(&cache);
+                    get_token();
+                    cache_template_bracket_list(&cache);
+                    member = curr_token == tok_colon_colon;
+                }
+                continue;
+            }
+        }
+        after_typename = curr_token == tok_typename;
+        cache_curr_token(&cache);
+        get_token();
+    }
+    append_end_of_source_token(&cache);
+    reinsert_cached_token_list(&cache);
+    free_token_cache(&cache);
+    return member;
+}
+
 // Caches an initializer through the ";" that ends it at bracket level 0.
 void cache_member_initializer(token_cache* cache) {
     int depth = 0;
@@ -1182,6 +1244,10 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
     a_boolean bad_args = FALSE;
     // "typename Stack<T>::Node" names a type, not the member.
     a_boolean after_typename = FALSE;
+    // Under two headers the member belongs to a member class template
+    // ("S<T>::I<U>::x"): the outer header is the class template's.
+    template_param_list* class_list = list->enclosing_list != nullptr ? list->enclosing_list : list;
+    a_symbol* outer_templ = nullptr;
     while (curr_token != tok_end_of_source) {
         if (parens == 0 &&
             (curr_token == tok_lbrace || curr_token == tok_semicolon ||
@@ -1202,7 +1268,8 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
                     get_token();
                     token_cache args_cache;
                     init_token_cache(&args_cache, TRUE);
-                    a_boolean own_params = cache_template_argument_tokens(&args_cache, list);
+                    a_boolean own_params =
+                        cache_template_argument_tokens(&args_cache, class_list);
                     append_end_of_source_token(&args_cache);
                     if (curr_token == tok_colon_colon && !own_params)
                         named = partial_specialization_named(named, &args_cache, name_position);
@@ -1216,6 +1283,22 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
                     if (curr_token == tok_colon_colon && named != nullptr) {
                         cache_curr_token(&cache);
                         get_token();
+                        if (list->enclosing_list != nullptr && curr_token == tok_identifier &&
+                            peek_next_token() == tok_lt) {
+                            a_symbol* inner = member_class_template_of(
+                                named, curr_identifier_locator.header, curr_token_pos);
+                            if (inner != nullptr) {
+                                cache_curr_token(&cache);
+                                get_token();
+                                cache_template_bracket_list(&cache);
+                                if (curr_token == tok_colon_colon) {
+                                    cache_curr_token(&cache);
+                                    get_token();
+                                    outer_templ = named;
+                                    named = inner;
+                                }
+                            }
+                        }
                         // A member of a nested class: the names of the
                         // classes on the way.
                         while (curr_token == tok_identifier &&
@@ -1307,6 +1390,10 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
         free_token_cache(&suffix);
         return reported;
     }
+    if (!error && list->enclosing_list != nullptr && outer_templ == nullptr) {
+        error_at(msg_multiple_headers, &template_position);
+        error = TRUE;
+    }
     if (!error && storage_position.seq != 0) {
         error_at(msg_storage_class_not_allowed, &storage_position);
         error = TRUE;
@@ -1316,6 +1403,10 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
     if (templ_info->primary_template == nullptr)
         templ = original_class_template_symbol(templ);
     a_symbol* primary = original_class_template_symbol(templ);
+    if (!error && outer_templ != nullptr &&
+        !merge_redeclared_template_params(list->enclosing_list, &template_position,
+                                          original_class_template_symbol(outer_templ), FALSE))
+        error = TRUE;
     if (!error && !merge_redeclared_template_params(list, &template_position, templ, FALSE))
         error = TRUE;
     template_symbol_supplement* info = templ->variant.template_info;
@@ -1365,6 +1456,28 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
     record->declarator_suffix = suffix;
     record->cache_param_list = list;
     record->param_list = list;
+    if (outer_templ != nullptr) {
+        // The definition names the enclosing class template's parameters by
+        // its outer header and the member class template's by the inner
+        // one: both are bound when it is replayed, the outer instance's
+        // arguments first.
+        template_param_list* combined = alloc_template_param_info();
+        *combined = *list;
+        combined->enclosing_list = nullptr;
+        combined->parameters = nullptr;
+        template_param_record** tail = &combined->parameters;
+        for (template_param_list* part : {list->enclosing_list, list}) {
+            for (template_param_record* p = part->parameters; p != nullptr; p = p->next) {
+                template_param_record* copy = alloc_cleared_record<template_param_record>();
+                *copy = *p;
+                copy->next = nullptr;
+                *tail = copy;
+                tail = &copy->next;
+            }
+        }
+        record->cache_param_list = combined;
+        record->definition_binds_class_args = TRUE;
+    }
     record->defined = TRUE;
     record->member_of_template = templ;
     record->definition_position = start;
@@ -1386,12 +1499,17 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
         link = &template_supplement_of_member(*link)->next_member_definition;
     *link = definition;
     // Instances completed before the definition get it too (those of a
-    // partial specialization are listed with its primary template).
-    for (a_symbol* s = primary->variant.template_info->instances; s != nullptr;
-         s = s->variant.class_struct_union.extra_info->next_instance) {
-        a_type* type = s->variant.class_struct_union.type;
-        if (!(type->flags & tf_incomplete))
-            pair_member_definition(definition, type);
+    // partial specialization are listed with its primary template, those
+    // of a member class template with its copies in the outer instances).
+    for (a_symbol* copy = primary; copy != nullptr;
+         copy = copy == primary ? primary->variant.template_info->member_templates
+                                : copy->variant.template_info->next_member_template) {
+        for (a_symbol* s = copy->variant.template_info->instances; s != nullptr;
+             s = s->variant.class_struct_union.extra_info->next_instance) {
+            a_type* type = s->variant.class_struct_union.type;
+            if (!(type->flags & tf_incomplete))
+                pair_member_definition(definition, type);
+        }
     }
     return TRUE;
 }
@@ -1635,7 +1753,7 @@ void declare_member_template_in_instance(member_template_record* record, a_symbo
 // Records a member template record in the class template: the instances
 // made later get it when their member is declared; the complete ones get
 // it now.
-void add_member_template_record(a_symbol* templ, member_template_record* record) {
+void declare_member_template_in_instances(a_symbol* templ, member_template_record* record) {
     template_symbol_supplement* info = templ->variant.template_info;
     member_template_record** link = &info->member_template_records;
     while (*link != nullptr)
@@ -1702,7 +1820,7 @@ a_boolean define_member_template_outside_class(a_symbol* templ, symbol_header* n
     record->defines_member = TRUE;
     // The prototype's member is defined too: it is not instantiated.
     define_member_template_in_instance(record, member);
-    add_member_template_record(templ, record);
+    declare_member_template_in_instances(templ, record);
     return TRUE;
 }
 
@@ -1779,7 +1897,7 @@ a_boolean scan_member_partial_specialization_outside_class(template_param_list* 
     append_end_of_source_token(&tokens);
     member_template_record* record =
         new_member_template_record(name, key_kind, tokens, list, name_position);
-    add_member_template_record(templ, record);
+    declare_member_template_in_instances(templ, record);
     return TRUE;
 }
 
@@ -1891,6 +2009,15 @@ a_token_kind template_declaration(a_source_position template_position) {
         curr_token != tok_end_of_source) {
         a_token_kind ending = declare_function_template(list, depth, template_position, FALSE,
                                                         nullptr, nullptr, TRUE);
+        while (curr_scope_depth > outer_depth)
+            pop_scope();
+        return ending;
+    }
+    if (headers == 2 && !error && front_end_error_count == errors_before &&
+        curr_token != tok_class && curr_token != tok_struct && curr_token != tok_union &&
+        names_member_class_template_member()) {
+        scan_member_definition_outside_class(list, template_position, FALSE);
+        const a_token_kind ending = curr_token == tok_rbrace ? tok_rbrace : tok_semicolon;
         while (curr_scope_depth > outer_depth)
             pop_scope();
         return ending;
@@ -2243,6 +2370,14 @@ void scan_member_template(a_class_definition_state* state) {
     } else if (curr_token == tok_class || curr_token == tok_struct || curr_token == tok_union) {
         a_symbol* member = nullptr;
         scan_class_template_declaration(list, class_level_depth(class_type), FALSE, &member);
+        if (member != nullptr) {
+            template_symbol_supplement* info = member->variant.template_info;
+            if (info->declaration_sequence_number == 0)
+                info->declaration_sequence_number = sequence_number;
+            if (!(class_type->byte_1 & ctb_template_prototype))
+                find_class_template_member(class_type->source_corresp.symbol,
+                                           info->declaration_sequence_number, member);
+        }
         // Partial specializations and the definition declared outside the
         // class template.
         declare_member_templates_of_instance(member, class_type);

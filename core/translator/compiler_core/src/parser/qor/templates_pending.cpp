@@ -416,10 +416,15 @@ void pair_member_definition(a_symbol* definition, a_type* class_type) {
     template_symbol_supplement* record = template_supplement_of_member(definition);
     a_symbol* instance = class_type->source_corresp.symbol;
     // The instance must be made from the template (or the partial
-    // specialization) the definition is a member of.
-    if (instance == nullptr ||
-        instance->variant.class_struct_union.extra_info->class_template !=
-            record->member_of_template ||
+    // specialization) the definition is a member of, or from a member
+    // class template's copy in an outer instance.
+    a_symbol* made_from =
+        instance != nullptr ? instance->variant.class_struct_union.extra_info->class_template
+                            : nullptr;
+    if (made_from != nullptr && made_from != record->member_of_template &&
+        made_from->variant.template_info->prototype != nullptr)
+        made_from = made_from->variant.template_info->prototype;
+    if (instance == nullptr || made_from != record->member_of_template ||
         instance->variant.class_struct_union.extra_info->explicitly_specialized)
         return;
     // A member of a nested class is looked for in the instance's class of
@@ -535,6 +540,13 @@ void record_member_instances_of_class(a_type* class_type) {
     for (a_symbol* d = templ->variant.template_info->member_definitions; d != nullptr;
          d = template_supplement_of_member(d)->next_member_definition)
         pair_member_definition(d, class_type);
+    // A member class template's copy in an outer instance: the members
+    // defined for the class template's own member.
+    if (a_symbol* prototype = templ->variant.template_info->prototype) {
+        for (a_symbol* d = prototype->variant.template_info->member_definitions; d != nullptr;
+             d = template_supplement_of_member(d)->next_member_definition)
+            pair_member_definition(d, class_type);
+    }
 }
 
 void record_template_instance_use(template_instance_info* info, a_boolean referenced,
@@ -620,13 +632,28 @@ void replay_member_definition(template_instance_info* info) {
     template_instance_info* saved_replay = curr_replay;
     curr_replay = info;
     // The definition is read as the source wrote it, outside any function,
-    // with the template's parameters naming the instance's arguments.
+    // with the template's parameters naming the instance's arguments (for a
+    // member of a member class template, the outer instance's first).
+    a_template_arg* args = enclosing_instance_args(class_type);
+    a_template_arg* combined = nullptr;
+    if (record->definition_binds_class_args) {
+        a_type* outer = (class_type->source_corresp.flags2 & scf2_class_member)
+                            ? class_type->source_corresp.parent.class_type
+                            : nullptr;
+        combined = copy_template_arg_list(outer != nullptr ? enclosing_instance_args(outer)
+                                                           : nullptr);
+        a_template_arg** tail = &combined;
+        while (*tail != nullptr)
+            tail = &(*tail)->next;
+        *tail = copy_template_arg_list(args);
+        args = combined;
+    }
     push_template_instantiation_scope(record->cache_param_list, nullptr, nullptr, member,
-                                      record->member_of_template,
-                                      enclosing_instance_args(class_type), FALSE, 0);
+                                      record->member_of_template, args, FALSE, 0);
     insert_cached_tokens_into_stream(&record->definition_cache);
     scan_declaration(TRUE, FALSE, FALSE, FALSE, nullptr, nullptr);
     pop_template_instantiation_scope();
+    free_template_arg_list(combined);
     while (curr_token != tok_end_of_source)
         get_token();
     get_token();
@@ -753,6 +780,47 @@ void trans_unit_instantiation_setup() {
 void instantiate_pending_templates_at_wrapup() {}
 void mark_unreferenced_template_instances() {}
 void define_needed_static_data_members() {}
+
+// ---------------------------------------------------------------------------
+// Member class templates of instances
+
+void find_class_template_member(a_symbol* parent_class_sym, uint32_t sequence_number,
+                                a_symbol* member_template) {
+    if (parent_class_sym == nullptr)
+        assertion_failed(__FILE__, __LINE__, "find_class_template_member:",
+                         "parent_class_sym is NULL");
+    template_symbol_supplement* info = member_template->variant.template_info;
+    if (info->prototype != nullptr || sequence_number == 0 ||
+        (parent_class_sym->kind != sk_class_or_struct && parent_class_sym->kind != sk_union) ||
+        parent_class_sym->variant.class_struct_union.extra_info == nullptr ||
+        parent_class_sym->variant.class_struct_union.extra_info->explicitly_specialized)
+        return;
+    a_symbol* templ = parent_class_sym->variant.class_struct_union.extra_info->class_template;
+    a_symbol* prototype = templ != nullptr && templ->variant.template_info != nullptr
+                              ? templ->variant.template_info->prototype_class
+                              : nullptr;
+    if (prototype == nullptr || prototype == parent_class_sym)
+        return;
+    // The instance replays the class template's tokens: its member
+    // template and the prototype's began at the same token.
+    a_symbol* found = lookup_name_in_class_type(prototype->variant.class_struct_union.type,
+                                                member_template->header->text,
+                                                member_template->position);
+    found = found != nullptr ? fundamental_symbol(found) : nullptr;
+    if (found != nullptr && found->kind == sk_class_template && found != member_template &&
+        found->variant.template_info->declaration_sequence_number == sequence_number) {
+        template_symbol_supplement* own = found->variant.template_info;
+        info->prototype = found;
+        a_symbol** link = &own->member_templates;
+        while (*link != nullptr)
+            link = &(*link)->variant.template_info->next_member_template;
+        *link = member_template;
+        return;
+    }
+    if (front_end_error_count == 0)
+        assertion_failed(__FILE__, __LINE__, "find_class_template_member:",
+                         "no corresponding template");
+}
 
 // ---------------------------------------------------------------------------
 // Member function templates of instances
