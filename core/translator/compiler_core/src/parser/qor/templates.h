@@ -245,6 +245,14 @@ struct template_decl_state {
     a_token_kind ending = tok_semicolon;
 };
 
+// A template declaration whose name is qualified by a namespace, for the
+// entity it names: FALSE (reported) when it is a redeclaration that is no
+// definition (Pz755; a friend may), or a definition outside a namespace
+// enclosing the entity (Pz551).
+a_boolean check_qualified_template_declaration(template_decl_state* state, a_symbol* entity,
+                                               a_boolean definition, a_boolean is_friend,
+                                               a_boolean explicit_header,
+                                               a_source_position* position);
 // Gives the declaration's IL template entry the symbol's scope
 // information and installs it in the symbol's template supplement.
 void set_template_il_entry(a_symbol* symbol, a_template* entry);

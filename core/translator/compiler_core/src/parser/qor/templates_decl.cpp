@@ -72,6 +72,9 @@ constexpr int msg_friend_defines_class_template = 664;
 constexpr int msg_friend_partial_specialization = 865;
 constexpr int msg_local_friend_template = 978;
 constexpr int msg_nesting_depth_mismatch = 776;
+constexpr int msg_nonstatic_defined_outside = 246;
+constexpr int msg_redeclared_in_scope = 755;
+constexpr int msg_cannot_define_here = 551;
 constexpr int msg_expected_declaration = 169;
 constexpr int msg_args_must_match_params = 498;
 
@@ -1119,8 +1122,10 @@ symbol_header* cache_operator_name_tokens(token_cache* cache, token_cache* decla
 // TRUE when the class template's prototype (or the nested class the path
 // names) declares a static data member of the name: "(" after it starts a
 // direct initializer, not parameters.
-a_boolean names_static_data_member(a_symbol* templ, const std::vector<symbol_header*>& nested,
-                                   symbol_header* name, a_source_position position) {
+// The member of the class template's prototype class (or of its nested
+// class) of the name, or none.
+a_symbol* prototype_member_named(a_symbol* templ, const std::vector<symbol_header*>& nested,
+                                 symbol_header* name, a_source_position position) {
     template_symbol_supplement* info = templ->variant.template_info;
     a_symbol* prototype = info != nullptr ? info->prototype_class : nullptr;
     a_type* class_type =
@@ -1133,8 +1138,13 @@ a_boolean names_static_data_member(a_symbol* templ, const std::vector<symbol_hea
                 : nullptr;
     }
     if (class_type == nullptr || name == nullptr)
-        return FALSE;
-    a_symbol* member = lookup_name_in_class_type(class_type, name->text, position);
+        return nullptr;
+    return lookup_name_in_class_type(class_type, name->text, position);
+}
+
+a_boolean names_static_data_member(a_symbol* templ, const std::vector<symbol_header*>& nested,
+                                   symbol_header* name, a_source_position position) {
+    a_symbol* member = prototype_member_named(templ, nested, name, position);
     return member != nullptr && member->kind == sk_static_data_member;
 }
 
@@ -1211,6 +1221,39 @@ void cache_member_initializer(token_cache* cache) {
     }
     if (curr_token == tok_semicolon)
         cache_curr_token(cache);
+}
+
+// A static data member of the class template defined outside its class
+// ("template<class T> int A<T>::s = 1;"), after its declarator: it must
+// not be a nonstatic data member (Pz246) nor defined before (Pz247). Its
+// initializer (or the ";") goes into the cache. FALSE when reported.
+a_boolean declare_static_data_member_template(a_symbol* templ,
+                                              const std::vector<symbol_header*>& nested,
+                                              identifier_locator* member, token_cache* cache,
+                                              a_boolean error) {
+    if (!error) {
+        a_symbol* declared = prototype_member_named(templ, nested, member->header, member->position);
+        if (declared != nullptr && declared->kind == sk_field) {
+            error_at(msg_nonstatic_defined_outside, &member->position);
+            error = TRUE;
+        }
+    }
+    template_symbol_supplement* info = templ->variant.template_info;
+    if (!error) {
+        for (a_symbol* d = info->member_definitions; d != nullptr;
+             d = d->variant.static_data_member.template_info->next_member_definition) {
+            if (d->kind == sk_static_data_member && d->header == member->header) {
+                error_at_sym(msg_already_defined, &member->position, d);
+                error = TRUE;
+                break;
+            }
+        }
+    }
+    if (curr_token == tok_assign)
+        cache_member_initializer(cache);
+    else if (curr_token == tok_semicolon)
+        cache_curr_token(cache); // defined without initializer
+    return !error;
 }
 
 // A member function or static data member of a class template defined
@@ -1387,30 +1430,18 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
     if (!error && !merge_redeclared_template_params(list, &template_position, templ, FALSE))
         error = TRUE;
     template_symbol_supplement* info = templ->variant.template_info;
-    if (!error && !is_routine) {
-        for (a_symbol* d = info->member_definitions; d != nullptr;
-             d = d->variant.static_data_member.template_info->next_member_definition) {
-            if (d->kind == sk_static_data_member && d->header == member.header) {
-                error_at_sym(msg_already_defined, &member.position, d);
-                error = TRUE;
-                break;
-            }
-        }
-    }
-    if (is_routine && (curr_token == tok_lbrace || curr_token == tok_colon)) {
+    if (!is_routine) {
+        if (!declare_static_data_member_template(templ, nested, &member, &cache, error))
+            error = TRUE;
+    } else if (curr_token == tok_lbrace || curr_token == tok_colon) {
         if (!cache_template_function_body(&cache)) {
             error_at(msg_closing_brace_not_found, &start);
             error = TRUE;
         }
-    } else if (!is_routine && curr_token == tok_assign) {
-        cache_member_initializer(&cache);
     } else if (curr_token == tok_semicolon) {
-        // A static data member defined without initializer; a member
-        // function declared again outside its class has nothing to keep.
-        if (is_routine)
-            error = TRUE;
-        else
-            cache_curr_token(&cache);
+        // A member function declared again outside its class has nothing
+        // to keep.
+        error = TRUE;
     }
     append_end_of_source_token(&cache);
     if (error) {
@@ -2157,6 +2188,33 @@ void pair_member_template_definitions(a_symbol* found, a_type* class_type) {
             break;
         }
     }
+}
+
+a_boolean check_qualified_template_declaration(template_decl_state* state, a_symbol* entity,
+                                               a_boolean definition, a_boolean is_friend,
+                                               a_boolean explicit_header,
+                                               a_source_position* position) {
+    if (state != nullptr && state->explicit_specialization_seen)
+        explicit_header = TRUE;
+    if (!definition && !explicit_header) {
+        if (is_friend)
+            return TRUE;
+        error_at_sym(msg_redeclared_in_scope, position, entity);
+        return FALSE;
+    }
+    // A definition stands in a namespace that encloses the entity's.
+    const int depth = state != nullptr ? state->decl_scope_depth : decl_scope_depth;
+    if (depth < 0 || (entity->flags & sf_parent_is_class) || entity->parent.namespace_entry == nullptr)
+        return TRUE;
+    const a_scope_stack_entry& scope = scope_stack[depth];
+    if ((scope.kind == ssk_namespace || scope.kind == ssk_namespace_extension ||
+         scope.kind == ssk_namespace_reactivation) &&
+        scope.assoc_namespace != nullptr &&
+        !namespace_encloses(scope.assoc_namespace, entity->parent.namespace_entry)) {
+        error_at_sym(msg_cannot_define_here, position, entity);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 void set_template_il_entry(a_symbol* symbol, a_template* entry) {

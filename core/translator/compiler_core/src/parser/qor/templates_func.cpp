@@ -573,6 +573,12 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
             free_token_cache(&cache);
             return ending;
         }
+        if (!(locator.state_flags & ilsf_qualifier_is_class) &&
+            !check_qualified_template_declaration(state, templ, has_body, befriended != nullptr,
+                                                  explicit_header, &locator.position)) {
+            free_token_cache(&cache);
+            return ending;
+        }
     } else {
         templ = redeclared_function_template(locator.header, depth, list, type, &others);
     }
