@@ -222,6 +222,49 @@ inline constexpr uint8_t tssf_own_param_list = 0x08;     // a function template'
 inline constexpr uint8_t tssf_not_class_template = 0x10; // a class template symbol of another sort
 inline constexpr uint8_t tssf_template_template_param = 0x20;
 
+// The IL template entry's mark of a template declared "export"
+// (a_template::byte_1).
+inline constexpr uint8_t tb1_exported = 0x01;
+
+// What a declaration that starts with "template" (or "export template")
+// has given so far: where it stands, its headers, and "export".
+struct template_decl_state {
+    a_source_position template_position = null_source_position;
+    a_source_position export_position = null_source_position;
+    a_boolean exported = FALSE;
+    // The scope the template is declared in, and the scope and error count
+    // before the headers.
+    int decl_scope_depth = -1;
+    int outer_scope_depth = -1;
+    int errors_before = 0;
+    a_boolean error = FALSE;
+    // The innermost parameter list and the number of headers with
+    // parameters.
+    template_param_list* param_list = nullptr;
+    int header_count = 0;
+    // "template<>" before a header with parameters.
+    a_boolean explicit_specialization_seen = FALSE;
+    // Only "template<>" headers: an explicit specialization.
+    a_boolean specialization_only = FALSE;
+    // The headers ended the declaration; its end token.
+    a_boolean done = FALSE;
+    a_token_kind ending = tok_semicolon;
+};
+
+// A template declaration whose name is qualified by a namespace, for the
+// entity it names: FALSE (reported) when it is a redeclaration that is no
+// definition (Pz755; a friend may), or a definition outside a namespace
+// enclosing the entity (Pz551).
+a_boolean check_qualified_template_declaration(template_decl_state* state, a_symbol* entity,
+                                               a_boolean definition, a_boolean is_friend,
+                                               a_boolean explicit_header,
+                                               a_source_position* position);
+// Gives the declaration's IL template entry the symbol's scope
+// information and installs it in the symbol's template supplement.
+void set_template_il_entry(a_symbol* symbol, a_template* entry);
+// TRUE when the template's IL entry is marked exported.
+a_boolean template_is_exported(const template_symbol_supplement* info);
+
 // One instance of a member function or static data member of a class
 // template: the instance's member, the template's member it is made from,
 // and what is known about its use and definition.
@@ -529,6 +572,10 @@ a_boolean dialect_has_templates();
 // bracket level 0, and a body through its "}" (then current). FALSE when
 // the body's closing brace is missing.
 a_boolean cache_function_template_tokens(token_cache* cache, a_boolean* has_body);
+// Caches a function body with its constructor initializers, from ":" or
+// "{" through the matching "}" (then current). FALSE when the source ends
+// first.
+a_boolean cache_template_function_body(token_cache* cache);
 
 // The conversion function template of the class that a conversion-function
 // name for the type names: of the class's own conversion templates whose
@@ -619,7 +666,8 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
                                        a_source_position template_position, a_boolean error,
                                        a_symbol** declared = nullptr,
                                        a_symbol** befriended = nullptr,
-                                       a_boolean explicit_header = FALSE);
+                                       a_boolean explicit_header = FALSE,
+                                       template_decl_state* state = nullptr);
 // The routine type of the template's specialization for the arguments, or
 // none when the substitution fails (memoised per template). Parameters
 // without an argument stay, for deduction. With a slot, the arguments are

@@ -54,6 +54,10 @@ constexpr int msg_expected_class = 995;
 constexpr int msg_class_keyword_required = 996;
 constexpr int msg_same_name_as_own_param = 1006;
 constexpr int msg_expected_template = 1067;
+constexpr int msg_export_on_explicit_instantiation = 1068;
+constexpr int msg_export_not_allowed_here = 1069;
+constexpr int msg_export_in_unnamed_namespace = 1070;
+constexpr int msg_export_after_definition = 1071;
 constexpr int msg_tag_kind_incompatible = 469;
 constexpr int msg_already_fully_specialized = 834;
 constexpr int msg_args_on_primary = 840;
@@ -68,6 +72,9 @@ constexpr int msg_friend_defines_class_template = 664;
 constexpr int msg_friend_partial_specialization = 865;
 constexpr int msg_local_friend_template = 978;
 constexpr int msg_nesting_depth_mismatch = 776;
+constexpr int msg_nonstatic_defined_outside = 246;
+constexpr int msg_redeclared_in_scope = 755;
+constexpr int msg_cannot_define_here = 551;
 constexpr int msg_expected_declaration = 169;
 constexpr int msg_args_must_match_params = 498;
 
@@ -273,8 +280,7 @@ template_param_record* scan_template_template_param(int position, int level) {
     entry->position = named ? locator.position : start;
     entry->param_position = position;
     entry->param_level = level;
-    vyr_enter_symbol_scope_info(&entry->source_corresp, symbol);
-    info->il_template_entry = entry;
+    set_template_il_entry(symbol, entry);
     check_template_param_defaults(own);
     template_param_record* record = alloc_template_param_symbol_info(symbol);
     record->position = position;
@@ -348,7 +354,7 @@ a_template* make_il_template_entry(a_symbol* templ, template_param_list* list,
     a_template* entry = alloc_template();
     entry->kind = 1;
     entry->position = position;
-    vyr_enter_symbol_scope_info(&entry->source_corresp, templ);
+    set_template_il_entry(templ, entry);
     entry->params = make_il_template_params(list, position);
     return entry;
 }
@@ -794,7 +800,7 @@ a_symbol* scan_partial_specialization(template_param_list* list, int depth, a_ty
         info->class_key = uint8_t(key_kind);
         info->param_list = list;
         info->cache_param_list = list;
-        info->il_template_entry = make_il_template_entry(partial, list, locator->position);
+        make_il_template_entry(partial, list, locator->position);
         a_symbol* prototype = make_template_class_symbol(partial);
         a_type* type = alloc_type(key_kind);
         type->flags |= tf_incomplete;
@@ -837,8 +843,28 @@ a_symbol* scan_partial_specialization(template_param_list* list, int depth, a_ty
 // template. The parameter levels of the headers are still open; depth is
 // the level the template is declared in. Returns the template when the
 // declaration defined it.
+// The exported mark of a class template after a declaration: kept once
+// given; set by "export", which may not follow the definition on a
+// declaration without body (Pz1071).
+void update_class_template_export(template_decl_state* state,
+                                  template_symbol_supplement* info, a_boolean was_exported,
+                                  a_boolean was_defined, a_boolean definition) {
+    a_template* entry = info->il_template_entry;
+    if (entry == nullptr)
+        return;
+    a_boolean exported = was_exported;
+    if (!exported && state != nullptr && state->exported) {
+        if (was_defined && !definition)
+            error_at(msg_export_after_definition, &state->export_position);
+        else
+            exported = TRUE;
+    }
+    entry->byte_1 = uint8_t(exported ? entry->byte_1 | tb1_exported : entry->byte_1 & ~tb1_exported);
+}
+
 a_symbol* scan_class_template_declaration(template_param_list* list, int depth, a_boolean error,
-                                          a_symbol** declared = nullptr) {
+                                          a_symbol** declared = nullptr,
+                                          template_decl_state* state = nullptr) {
     a_token_kind key = curr_token;
     a_type_kind key_kind = key == tok_union ? tk_union : key == tok_struct ? tk_struct : tk_class;
     get_token();
@@ -893,17 +919,20 @@ a_symbol* scan_class_template_declaration(template_param_list* list, int depth, 
         info->class_key = uint8_t(key_kind);
         info->param_list = list;
         info->cache_param_list = list;
-        info->il_template_entry = make_il_template_entry(templ, list, locator.position);
+        make_il_template_entry(templ, list, locator.position);
     }
     template_symbol_supplement* info = templ->variant.template_info;
     if (declared != nullptr)
         *declared = templ;
+    const a_boolean was_exported = template_is_exported(info);
+    update_class_template_export(state, info, was_exported, info->defined, definition);
     if (definition) {
         // The definition's parameters name the template's own.
         info->param_list = list;
         info->cache_param_list = list;
         info->class_key = uint8_t(key_kind);
-        info->il_template_entry = make_il_template_entry(templ, list, locator.position);
+        make_il_template_entry(templ, list, locator.position);
+        update_class_template_export(state, info, was_exported, FALSE, TRUE);
         for (a_symbol* s = info->instances; s != nullptr;
              s = s->variant.class_struct_union.extra_info->next_instance)
             s->variant.class_struct_union.type->variant.class_struct_union.extra_info
@@ -1090,30 +1119,13 @@ symbol_header* cache_operator_name_tokens(token_cache* cache, token_cache* decla
     return locator.header;
 }
 
-// Caches a function body with its constructor initializers, from ":" or
-// "{" through the matching "}". FALSE when the source ends first.
-a_boolean cache_member_function_body(token_cache* cache) {
-    while (curr_token != tok_lbrace && curr_token != tok_end_of_source) {
-        cache_curr_token(cache);
-        get_token();
-    }
-    int depth = 0;
-    while (curr_token != tok_end_of_source) {
-        if (curr_token == tok_lbrace)
-            ++depth;
-        cache_curr_token(cache);
-        if (curr_token == tok_rbrace && --depth == 0)
-            return TRUE;
-        get_token();
-    }
-    return FALSE;
-}
-
 // TRUE when the class template's prototype (or the nested class the path
 // names) declares a static data member of the name: "(" after it starts a
 // direct initializer, not parameters.
-a_boolean names_static_data_member(a_symbol* templ, const std::vector<symbol_header*>& nested,
-                                   symbol_header* name, a_source_position position) {
+// The member of the class template's prototype class (or of its nested
+// class) of the name, or none.
+a_symbol* prototype_member_named(a_symbol* templ, const std::vector<symbol_header*>& nested,
+                                 symbol_header* name, a_source_position position) {
     template_symbol_supplement* info = templ->variant.template_info;
     a_symbol* prototype = info != nullptr ? info->prototype_class : nullptr;
     a_type* class_type =
@@ -1126,8 +1138,13 @@ a_boolean names_static_data_member(a_symbol* templ, const std::vector<symbol_hea
                 : nullptr;
     }
     if (class_type == nullptr || name == nullptr)
-        return FALSE;
-    a_symbol* member = lookup_name_in_class_type(class_type, name->text, position);
+        return nullptr;
+    return lookup_name_in_class_type(class_type, name->text, position);
+}
+
+a_boolean names_static_data_member(a_symbol* templ, const std::vector<symbol_header*>& nested,
+                                   symbol_header* name, a_source_position position) {
+    a_symbol* member = prototype_member_named(templ, nested, name, position);
     return member != nullptr && member->kind == sk_static_data_member;
 }
 
@@ -1193,6 +1210,64 @@ a_boolean names_member_class_template_member() {
     return member;
 }
 
+// TRUE when the member (or one of its overloads) takes the number of
+// template argument lists given by a class template's member definition:
+// the class's one, and one more for a member template.
+a_boolean member_takes_template_lists(a_symbol* member, int lists) {
+    a_symbol* f = fundamental_symbol(member);
+    const a_boolean is_set = f->kind == sk_overloaded_function;
+    for (a_symbol* m = is_set ? f->variant.overloaded_function.first : f; m != nullptr;
+         m = is_set ? m->next : nullptr) {
+        a_symbol* g = fundamental_symbol(m);
+        switch (g->kind) {
+        case sk_function_template:
+        case sk_class_template:
+            if (lists == 2)
+                return TRUE;
+            break;
+        case sk_member_function:
+        case sk_routine:
+        case sk_static_data_member:
+        case sk_class_or_struct:
+        case sk_union:
+            if (lists == 1)
+                return TRUE;
+            break;
+        default:
+            return TRUE; // nothing to compare with
+        }
+    }
+    return FALSE;
+}
+
+// The number of headers of a member defined outside its class template
+// against the template argument lists the member and its class take:
+// Pz776 (discretionary) on a mismatch, and FALSE.
+a_boolean check_template_nesting_depth(a_symbol* member, int header_count,
+                                       a_source_position* position) {
+    if (member_takes_template_lists(member, header_count))
+        return TRUE;
+    diag_at_sym(es_discretionary_error, msg_nesting_depth_mismatch, position,
+                fundamental_symbol(member));
+    return FALSE;
+}
+
+// The headers of a member of the class template defined outside the class
+// (the member of a nested class is not looked at): FALSE (reported) when
+// they do not match the member's declaration in the class.
+a_boolean check_member_template_headers(a_symbol* templ, symbol_header* name, int header_count,
+                                        a_source_position* position) {
+    template_symbol_supplement* info = templ->variant.template_info;
+    a_symbol* prototype = info != nullptr ? info->prototype_class : nullptr;
+    if (prototype == nullptr || name == nullptr)
+        return TRUE;
+    a_type* class_type = prototype->variant.class_struct_union.type;
+    if (class_type->flags & tf_incomplete)
+        return TRUE;
+    a_symbol* member = lookup_name_in_class_type(class_type, name->text, *position);
+    return member == nullptr || check_template_nesting_depth(member, header_count, position);
+}
+
 // Caches an initializer through the ";" that ends it at bracket level 0.
 void cache_member_initializer(token_cache* cache) {
     int depth = 0;
@@ -1208,6 +1283,39 @@ void cache_member_initializer(token_cache* cache) {
     }
     if (curr_token == tok_semicolon)
         cache_curr_token(cache);
+}
+
+// A static data member of the class template defined outside its class
+// ("template<class T> int A<T>::s = 1;"), after its declarator: it must
+// not be a nonstatic data member (Pz246) nor defined before (Pz247). Its
+// initializer (or the ";") goes into the cache. FALSE when reported.
+a_boolean declare_static_data_member_template(a_symbol* templ,
+                                              const std::vector<symbol_header*>& nested,
+                                              identifier_locator* member, token_cache* cache,
+                                              a_boolean error) {
+    if (!error) {
+        a_symbol* declared = prototype_member_named(templ, nested, member->header, member->position);
+        if (declared != nullptr && declared->kind == sk_field) {
+            error_at(msg_nonstatic_defined_outside, &member->position);
+            error = TRUE;
+        }
+    }
+    template_symbol_supplement* info = templ->variant.template_info;
+    if (!error) {
+        for (a_symbol* d = info->member_definitions; d != nullptr;
+             d = d->variant.static_data_member.template_info->next_member_definition) {
+            if (d->kind == sk_static_data_member && d->header == member->header) {
+                error_at_sym(msg_already_defined, &member->position, d);
+                error = TRUE;
+                break;
+            }
+        }
+    }
+    if (curr_token == tok_assign)
+        cache_member_initializer(cache);
+    else if (curr_token == tok_semicolon)
+        cache_curr_token(cache); // defined without initializer
+    return !error;
 }
 
 // A member function or static data member of a class template defined
@@ -1385,7 +1493,7 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
         // definition is read to its end.
         a_boolean reported = bad_args;
         if (reported && (curr_token == tok_lbrace || curr_token == tok_colon))
-            cache_member_function_body(&cache);
+            cache_template_function_body(&cache);
         free_token_cache(&cache);
         free_token_cache(&suffix);
         return reported;
@@ -1407,33 +1515,24 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
         !merge_redeclared_template_params(list->enclosing_list, &template_position,
                                           original_class_template_symbol(outer_templ), FALSE))
         error = TRUE;
+    if (!error && is_routine && nested.empty() && special == 0 && !destructor &&
+        !check_member_template_headers(templ, member.header, 1, &member.position))
+        error = TRUE;
     if (!error && !merge_redeclared_template_params(list, &template_position, templ, FALSE))
         error = TRUE;
     template_symbol_supplement* info = templ->variant.template_info;
-    if (!error && !is_routine) {
-        for (a_symbol* d = info->member_definitions; d != nullptr;
-             d = d->variant.static_data_member.template_info->next_member_definition) {
-            if (d->kind == sk_static_data_member && d->header == member.header) {
-                error_at_sym(msg_already_defined, &member.position, d);
-                error = TRUE;
-                break;
-            }
-        }
-    }
-    if (is_routine && (curr_token == tok_lbrace || curr_token == tok_colon)) {
-        if (!cache_member_function_body(&cache)) {
+    if (!is_routine) {
+        if (!declare_static_data_member_template(templ, nested, &member, &cache, error))
+            error = TRUE;
+    } else if (curr_token == tok_lbrace || curr_token == tok_colon) {
+        if (!cache_template_function_body(&cache)) {
             error_at(msg_closing_brace_not_found, &start);
             error = TRUE;
         }
-    } else if (!is_routine && curr_token == tok_assign) {
-        cache_member_initializer(&cache);
     } else if (curr_token == tok_semicolon) {
-        // A static data member defined without initializer; a member
-        // function declared again outside its class has nothing to keep.
-        if (is_routine)
-            error = TRUE;
-        else
-            cache_curr_token(&cache);
+        // A member function declared again outside its class has nothing
+        // to keep.
+        error = TRUE;
     }
     append_end_of_source_token(&cache);
     if (error) {
@@ -1640,6 +1739,10 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
         return TRUE;
     }
     append_end_of_source_token(&cache);
+    if (!check_member_template_headers(templ, name, 2, &name_position)) {
+        free_token_cache(&cache);
+        return TRUE;
+    }
     auto* definition = alloc_cleared_record<a_member_template_definition>();
     definition->class_template = templ;
     definition->name = name;
@@ -1915,26 +2018,11 @@ void complete_required_instances(a_symbol* instances) {
     }
 }
 
-// One "template <...>" declaration after its "template" token; returns
-// the token that ends it ("}" after a function body).
-a_token_kind template_declaration(a_source_position template_position) {
-    // Templates are declared at file or namespace scope only.
-    int depth = decl_scope_depth;
-    a_boolean error = FALSE;
-    if (depth < 0 ||
-        !(scope_stack[depth].kind == ssk_file || scope_stack[depth].kind == ssk_namespace ||
-          scope_stack[depth].kind == ssk_namespace_extension ||
-          scope_stack[depth].kind == ssk_namespace_reactivation)) {
-        error_at(msg_template_not_allowed_here, &template_position);
-        error = TRUE;
-    }
-    const int outer_depth = curr_scope_depth;
-    const int errors_before = front_end_error_count;
-    template_param_list* list = nullptr;
-    int headers = 0;
-    // "template<> template<class U>": a member template of one instance
-    // given its own declaration.
-    a_boolean explicit_header = FALSE;
+// The "template <...>" headers of a declaration, from its first "template"
+// token: the parameter lists, innermost last in the state. An explicit
+// specialization's "template<>" marks the state specialization-only; a
+// declaration the headers end marks it done.
+void scan_template_headers(template_decl_state* state) {
     while (curr_token == tok_template) {
         get_token();
         if (curr_token != tok_lt) {
@@ -1942,13 +2030,16 @@ a_token_kind template_declaration(a_source_position template_position) {
             continue;
         }
         get_token();
-        if (curr_token == tok_gt && headers == 0 && !explicit_header) {
+        if (curr_token == tok_gt && state->header_count == 0 &&
+            !state->explicit_specialization_seen) {
             get_token();
-            if (error) {
+            if (state->error) {
                 static uint8_t stop_set[number_of_token_kinds];
                 stop_set[tok_semicolon] = 1;
                 skip_tokens_to_stop_set(stop_set, TRUE);
-                return tok_semicolon;
+                state->done = TRUE;
+                state->ending = tok_semicolon;
+                return;
             }
             // "template<> template<>": a member template's specialization in
             // a specialized instance.
@@ -1970,23 +2061,55 @@ a_token_kind template_declaration(a_source_position template_position) {
                 static uint8_t stop_set[number_of_token_kinds];
                 stop_set[tok_semicolon] = 1;
                 skip_tokens_to_stop_set(stop_set, TRUE);
-                return tok_semicolon;
+                state->done = TRUE;
+                state->ending = tok_semicolon;
+                return;
             }
+            // "template<> template<class U>": a member template of one
+            // instance given its own declaration.
             if (curr_token == tok_template && peek_next_token() == tok_lt) {
-                explicit_header = TRUE;
+                state->explicit_specialization_seen = TRUE;
                 continue;
             }
-            return explicit_specialization_declaration(template_position);
+            state->specialization_only = TRUE;
+            return;
         }
-        ++headers;
+        ++state->header_count;
         template_param_list* inner = alloc_template_param_info();
-        inner->enclosing_list = list;
+        inner->enclosing_list = state->param_list;
         push_template_param_scope(inner);
         inner->scope_number = scope_stack[curr_scope_depth].number;
         int level = enclosing_template_levels();
         scan_template_param_list(inner, level);
-        list = inner;
+        state->param_list = inner;
     }
+}
+
+// TRUE when the scope at the depth lies in an unnamed namespace.
+a_boolean scope_is_in_unnamed_namespace(int depth) {
+    for (; depth >= 0; --depth) {
+        const a_scope_stack_entry& scope = scope_stack[depth];
+        if ((scope.kind == ssk_namespace || scope.kind == ssk_namespace_extension ||
+             scope.kind == ssk_namespace_reactivation) &&
+            scope.assoc_namespace != nullptr && scope.assoc_namespace->source_corresp.symbol != nullptr &&
+            symbol_is_unnamed_namespace(scope.assoc_namespace->source_corresp.symbol))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+// The declaration after its headers: a class template, a function
+// template, or a member of a class template defined outside its class.
+// Returns the token that ends it ("}" after a function body).
+a_token_kind template_declaration(template_decl_state* state) {
+    const int depth = state->decl_scope_depth;
+    const int outer_depth = state->outer_scope_depth;
+    const int errors_before = state->errors_before;
+    a_source_position template_position = state->template_position;
+    template_param_list* list = state->param_list;
+    const int headers = state->header_count;
+    const a_boolean explicit_header = state->explicit_specialization_seen;
+    a_boolean error = state->error;
     // A member template of a class template defined outside its class has
     // the class template's header and its own.
     if (headers == 2 && !error && front_end_error_count == errors_before &&
@@ -2026,11 +2149,12 @@ a_token_kind template_declaration(a_source_position template_position) {
         error_at(msg_multiple_headers, &template_position);
         error = TRUE;
     }
+    state->error = error;
     a_symbol* defined = nullptr;
     a_token_kind ending = tok_semicolon;
     if (curr_token == tok_class || curr_token == tok_struct || curr_token == tok_union) {
         if (list != nullptr)
-            defined = scan_class_template_declaration(list, depth, error);
+            defined = scan_class_template_declaration(list, depth, error, nullptr, state);
         else
             skip_class_body();
     } else if (error || front_end_error_count != errors_before || curr_token == tok_end_of_source) {
@@ -2039,7 +2163,8 @@ a_token_kind template_declaration(a_source_position template_position) {
         stop_set[tok_semicolon] = 1;
         skip_tokens_to_stop_set(stop_set, TRUE);
     } else if (list != nullptr && !names_class_template_member()) {
-        ending = declare_function_template(list, depth, template_position, error);
+        ending = declare_function_template(list, depth, template_position, error, nullptr, nullptr,
+                                           FALSE, state);
     } else if (list == nullptr ||
                !scan_member_definition_outside_class(list, template_position, error)) {
         internal_error("template_declaration: member templates are not available yet");
@@ -2053,6 +2178,40 @@ a_token_kind template_declaration(a_source_position template_position) {
     if (defined != nullptr)
         complete_required_instances(defined->variant.template_info->instances);
     return ending;
+}
+
+// One declaration that starts with "template" (after "export" when the
+// flag is set): its headers, then the template declaration or the
+// explicit specialization. Returns the token that ends it.
+a_token_kind template_or_specialization_declaration(a_source_position export_position,
+                                                    a_boolean exported) {
+    template_decl_state state;
+    state.template_position = curr_token_pos;
+    state.export_position = export_position;
+    state.exported = exported;
+    // Templates are declared at file or namespace scope only.
+    state.decl_scope_depth = decl_scope_depth;
+    const int depth = state.decl_scope_depth;
+    if (depth < 0 ||
+        !(scope_stack[depth].kind == ssk_file || scope_stack[depth].kind == ssk_namespace ||
+          scope_stack[depth].kind == ssk_namespace_extension ||
+          scope_stack[depth].kind == ssk_namespace_reactivation)) {
+        error_at(msg_template_not_allowed_here, &state.template_position);
+        state.error = TRUE;
+    }
+    if (exported && scope_is_in_unnamed_namespace(curr_scope_depth))
+        error_at(msg_export_in_unnamed_namespace, &state.export_position);
+    state.outer_scope_depth = curr_scope_depth;
+    state.errors_before = front_end_error_count;
+    scan_template_headers(&state);
+    if (state.done)
+        return state.ending;
+    if (state.specialization_only) {
+        if (exported)
+            error_at(msg_export_not_allowed_here, &state.export_position);
+        return explicit_specialization_declaration(state.template_position);
+    }
+    return template_declaration(&state);
 }
 
 } // namespace
@@ -2158,6 +2317,43 @@ void pair_member_template_definitions(a_symbol* found, a_type* class_type) {
     }
 }
 
+a_boolean check_qualified_template_declaration(template_decl_state* state, a_symbol* entity,
+                                               a_boolean definition, a_boolean is_friend,
+                                               a_boolean explicit_header,
+                                               a_source_position* position) {
+    if (state != nullptr && state->explicit_specialization_seen)
+        explicit_header = TRUE;
+    if (!definition && !explicit_header) {
+        if (is_friend)
+            return TRUE;
+        error_at_sym(msg_redeclared_in_scope, position, entity);
+        return FALSE;
+    }
+    // A definition stands in a namespace that encloses the entity's.
+    const int depth = state != nullptr ? state->decl_scope_depth : decl_scope_depth;
+    if (depth < 0 || (entity->flags & sf_parent_is_class) || entity->parent.namespace_entry == nullptr)
+        return TRUE;
+    const a_scope_stack_entry& scope = scope_stack[depth];
+    if ((scope.kind == ssk_namespace || scope.kind == ssk_namespace_extension ||
+         scope.kind == ssk_namespace_reactivation) &&
+        scope.assoc_namespace != nullptr &&
+        !namespace_encloses(scope.assoc_namespace, entity->parent.namespace_entry)) {
+        error_at_sym(msg_cannot_define_here, position, entity);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void set_template_il_entry(a_symbol* symbol, a_template* entry) {
+    vyr_enter_symbol_scope_info(&entry->source_corresp, symbol);
+    symbol->variant.template_info->il_template_entry = entry;
+}
+
+a_boolean template_is_exported(const template_symbol_supplement* info) {
+    return info != nullptr && info->il_template_entry != nullptr &&
+           (info->il_template_entry->byte_1 & tb1_exported) != 0;
+}
+
 a_boolean dialect_has_templates() {
     return templates_enabled && (!embedded_cplusplus_mode || extended_embedded_cplusplus_mode);
 }
@@ -2165,7 +2361,10 @@ a_boolean dialect_has_templates() {
 a_token_kind scan_template_or_explicit_instantiation(a_boolean is_extern) {
     if (!dialect_has_templates())
         diag_at(es_discretionary_error, msg_no_templates_in_ec, &curr_token_pos);
-    if (curr_token == tok_export) {
+    a_source_position export_position = null_source_position;
+    const a_boolean exported = curr_token == tok_export;
+    if (exported) {
+        export_position = curr_token_pos;
         get_token();
         if (curr_token != tok_template) {
             syntax_error(msg_expected_template);
@@ -2178,8 +2377,11 @@ a_token_kind scan_template_or_explicit_instantiation(a_boolean is_extern) {
         }
     }
     a_source_position template_position = curr_token_pos;
-    if (peek_next_token() != tok_lt)
+    if (peek_next_token() != tok_lt) {
+        if (exported)
+            error_at(msg_export_on_explicit_instantiation, &export_position);
         return scan_explicit_instantiation(is_extern, &template_position);
+    }
     if (is_extern)
         error_at(msg_bad_storage_class, &template_position);
     // A template has C++ linkage, also inside an extern "C" block.
@@ -2191,7 +2393,7 @@ a_token_kind scan_template_or_explicit_instantiation(a_boolean is_extern) {
         scope_stack[curr_scope_depth].flags4 =
             uint8_t((saved_linkage & ~ssf4_linkage) | (linkage_cplusplus << 1));
     }
-    a_token_kind ending = template_declaration(template_position);
+    a_token_kind ending = template_or_specialization_declaration(export_position, exported);
     if (c_linkage)
         scope_stack[curr_scope_depth].flags4 = saved_linkage;
     if (ending == tok_rbrace)

@@ -44,6 +44,7 @@ constexpr int msg_local_type_arg = 468;
 constexpr int msg_nonexternal_arg = 475;
 constexpr int msg_unnamed_type_arg = 510;
 constexpr int msg_closing_brace_not_found = 658;
+constexpr int msg_export_after_definition = 1071;
 constexpr int msg_invalid_member_template = 787;
 constexpr int msg_default_template_arg = 705;
 constexpr int msg_default_arg_unreferenced = 802;
@@ -368,11 +369,28 @@ a_template* make_function_template_entry(a_symbol* templ, a_routine* routine,
     entry->kind = 2;
     entry->position = position;
     entry->entity.routine = routine;
-    vyr_enter_symbol_scope_info(&entry->source_corresp, templ);
+    set_template_il_entry(templ, entry);
     return entry;
 }
 
 } // namespace
+
+a_boolean cache_template_function_body(token_cache* cache) {
+    while (curr_token != tok_lbrace && curr_token != tok_end_of_source) {
+        cache_curr_token(cache);
+        get_token();
+    }
+    int depth = 0;
+    while (curr_token != tok_end_of_source) {
+        if (curr_token == tok_lbrace)
+            ++depth;
+        cache_curr_token(cache);
+        if (curr_token == tok_rbrace && --depth == 0)
+            return TRUE;
+        get_token();
+    }
+    return FALSE;
+}
 
 a_boolean cache_function_template_tokens(token_cache* cache, a_boolean* has_body) {
     int depth = 0;
@@ -390,16 +408,7 @@ a_boolean cache_function_template_tokens(token_cache* cache, a_boolean* has_body
     if (curr_token != tok_lbrace)
         return TRUE;
     *has_body = TRUE;
-    int braces = 0;
-    while (curr_token != tok_end_of_source) {
-        if (curr_token == tok_lbrace)
-            ++braces;
-        cache_curr_token(cache);
-        if (curr_token == tok_rbrace && --braces == 0)
-            return TRUE;
-        get_token();
-    }
-    return FALSE;
+    return cache_template_function_body(cache);
 }
 
 namespace {
@@ -447,10 +456,36 @@ a_boolean read_template_declaration_once(a_template_declaration_read* read, a_ty
 
 } // namespace
 
+namespace {
+
+// The exported mark of a function template after a declaration: never on
+// an inline template; kept once given; set by "export", which may not
+// follow the definition on a declaration without body (Pz1071).
+void update_function_template_export(template_decl_state* state,
+                                     template_symbol_supplement* info, a_routine* prototype,
+                                     a_boolean was_defined, a_boolean has_body) {
+    a_template* entry = info->il_template_entry;
+    if (entry == nullptr)
+        return;
+    a_boolean exported = template_is_exported(info);
+    if (!exported && state != nullptr && state->exported) {
+        if (was_defined && !has_body)
+            error_at(msg_export_after_definition, &state->export_position);
+        else
+            exported = TRUE;
+    }
+    if (prototype != nullptr && (prototype->flags1 & rf1_inline))
+        exported = FALSE;
+    entry->byte_1 = uint8_t(exported ? entry->byte_1 | tb1_exported : entry->byte_1 & ~tb1_exported);
+}
+
+} // namespace
+
 a_token_kind declare_function_template(template_param_list* list, int depth,
                                        a_source_position template_position, a_boolean error,
                                        a_symbol** declared, a_symbol** befriended,
-                                       a_boolean explicit_header) {
+                                       a_boolean explicit_header,
+                                       template_decl_state* state) {
     a_template_declaration_read read;
     if (!read_template_declaration_once(&read, nullptr))
         return tok_semicolon;
@@ -538,6 +573,12 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
             free_token_cache(&cache);
             return ending;
         }
+        if (!(locator.state_flags & ilsf_qualifier_is_class) &&
+            !check_qualified_template_declaration(state, templ, has_body, befriended != nullptr,
+                                                  explicit_header, &locator.position)) {
+            free_token_cache(&cache);
+            return ending;
+        }
     } else {
         templ = redeclared_function_template(locator.header, depth, list, type, &others);
     }
@@ -589,6 +630,7 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
             free_token_cache(&cache);
             return ending;
         }
+        const a_boolean was_defined = info->defined;
         merge_redeclared_template_params(list, &template_position, templ, TRUE);
         check_redeclared_default_args(info, type, &locator.position);
         if (has_body) {
@@ -606,6 +648,8 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
         } else {
             free_token_cache(&cache);
         }
+        update_function_template_export(state, info, info->prototype_routine, was_defined,
+                                        has_body);
         if (declared != nullptr)
             *declared = templ;
         return ending;
@@ -648,9 +692,10 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
         routine->special_kind_data = uint8_t(locator.operator_info.operator_kind);
     }
     info->prototype_routine = routine;
-    info->il_template_entry = make_function_template_entry(templ, routine, template_position);
+    make_function_template_entry(templ, routine, template_position);
     info->il_template_entry->params = make_il_template_params(list, template_position);
     routine->template_entry = info->il_template_entry;
+    update_function_template_export(state, info, routine, FALSE, has_body);
     check_function_template_params(info, list, type, templ);
     if (declared != nullptr)
         *declared = templ;
@@ -749,7 +794,7 @@ a_token_kind declare_member_template_function(template_param_list* list, a_type*
         routine->flags1 |= rf1_inline;
     if (storage_class == sc_static)
         routine->storage_kind = sc_static;
-    info->il_template_entry = make_function_template_entry(templ, routine, template_position);
+    make_function_template_entry(templ, routine, template_position);
     // A member's specializations are named with their class's arguments
     // and their own (diagnostics).
     info->il_template_entry->params = make_il_template_params(list, template_position);
