@@ -24,7 +24,13 @@ class PaSymbol;
 using CgValueNumberPool = CgPooledObject<CgValueNumber, 100>;
 using CgRegNodePool = CgPooledObject<reg_node_C01, 100>;
 using CgPrefPool = CgPooledObject<pref_node, 100>;
-using CgInfPool = CgPooledObject<inf_node, 1000>;
+// A node's arcs come in blocks of its own, growing from 4 to 64 records.
+template <size_t N> struct CgArcBlock {
+    inf_node arcs[N];
+};
+using CgArcPool4 = CgPooledObject<CgArcBlock<4>, 256>;
+using CgArcPool16 = CgPooledObject<CgArcBlock<16>, 128>;
+using CgArcPool64 = CgPooledObject<CgArcBlock<64>, 32>;
 using CgSpillPool = CgPooledObject<spill_node_C01, 100>;
 
 // The pairs of values joined by a hard arc, by their identities: whether two

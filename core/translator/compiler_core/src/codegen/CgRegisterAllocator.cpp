@@ -279,12 +279,39 @@ bool CheckRegisterVariable(reg_node_C01* v, const char* where) {
 
 // --- Arcs ----------------------------------------------------------------------------
 
+// A fresh arc record from the owner's block; a full block is followed by a
+// larger one.
+inf_node* NewArc(reg_node_C01* owner) {
+    if (owner->arcSlotsLeft == 0) {
+        int32_t blocks = owner->arcBlocks++;
+        if (blocks == 0) {
+            owner->arcSlots = CgArcPool4::New()->arcs;
+            owner->arcSlotsLeft = 4;
+        } else if (blocks == 1) {
+            owner->arcSlots = CgArcPool16::New()->arcs;
+            owner->arcSlotsLeft = 16;
+        } else {
+            owner->arcSlots = CgArcPool64::New()->arcs;
+            owner->arcSlotsLeft = 64;
+        }
+    }
+    --owner->arcSlotsLeft;
+    return owner->arcSlots++;
+}
+
+// Squeeze weights are counts of registers.
+int16_t Weight(int32_t w) {
+    GeCheck(w >= std::numeric_limits<int16_t>::min() && w <= std::numeric_limits<int16_t>::max(),
+            "Interference weight out of range");
+    return static_cast<int16_t>(w);
+}
+
 void AddArcPair(reg_node_C01* p, reg_node_C01* q, bool soft, int32_t path, int32_t pToQ,
                 int32_t qToP) {
-    inf_node* onP = CgInfPool::New();
-    inf_node* onQ = CgInfPool::New();
-    *onP = inf_node{nullptr, q, path, pToQ, qToP};
-    *onQ = inf_node{nullptr, p, -path, qToP, pToQ};
+    inf_node* onP = NewArc(p);
+    inf_node* onQ = NewArc(q);
+    *onP = inf_node{nullptr, q, path, Weight(pToQ), Weight(qToP)};
+    *onQ = inf_node{nullptr, p, -path, Weight(qToP), Weight(pToQ)};
     inf_node*& pList = soft ? p->softArcs : p->hardArcs;
     inf_node*& qList = soft ? q->softArcs : q->hardArcs;
     onP->next = pList;
@@ -570,7 +597,9 @@ void recycle_pools_C01() {
     CgValueNumberPool::Pool().Recycle();
     CgRegNodePool::Pool().Recycle();
     CgPrefPool::Pool().Recycle();
-    CgInfPool::Pool().Recycle();
+    CgArcPool4::Pool().Recycle();
+    CgArcPool16::Pool().Recycle();
+    CgArcPool64::Pool().Recycle();
     CgSpillPool::Pool().Recycle();
     state.hardPairs.Clear();
 }
@@ -602,7 +631,9 @@ void exit_regal_C01() {
     CgValueNumberPool::Pool().FreeAll();
     CgRegNodePool::Pool().FreeAll();
     CgPrefPool::Pool().FreeAll();
-    CgInfPool::Pool().FreeAll();
+    CgArcPool4::Pool().FreeAll();
+    CgArcPool16::Pool().FreeAll();
+    CgArcPool64::Pool().FreeAll();
     CgSpillPool::Pool().FreeAll();
     CgStaticSizeMemoryPool::DropSlabPages();
     state.hardPairs.Release();

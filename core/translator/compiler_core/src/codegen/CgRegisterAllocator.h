@@ -98,6 +98,11 @@ struct reg_node_C01 {
     // stack), apart from the active list's.
     reg_node_C01* workNext = nullptr;
     reg_node_C01* workPrevious = nullptr;
+    // Free arc records of the node's own block, from arcSlots on: a node's
+    // arcs lie together, so that walking its lists reads memory in order.
+    inf_node* arcSlots = nullptr;
+    int32_t arcSlotsLeft = 0;
+    int32_t arcBlocks = 0;
 };
 
 // A preference: the owner and the partner would like to share a register
@@ -118,8 +123,8 @@ struct inf_node {
     inf_node* next = nullptr;
     reg_node_C01* partner = nullptr;
     int32_t path = 0;
-    int32_t toPartner = 0;   // what the owner adds to the partner's squeeze
-    int32_t fromPartner = 0; // what the partner adds to the owner's squeeze
+    int16_t toPartner = 0;   // what the owner adds to the partner's squeeze
+    int16_t fromPartner = 0; // what the partner adds to the owner's squeeze
 };
 
 // A temporary whose live range was split around the evaluation of another
