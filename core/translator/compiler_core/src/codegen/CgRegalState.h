@@ -24,7 +24,16 @@ class PaSymbol;
 using CgValueNumberPool = CgPooledObject<CgValueNumber, 100>;
 using CgRegNodePool = CgPooledObject<reg_node_C01, 100>;
 using CgPrefPool = CgPooledObject<pref_node, 100>;
-using CgInfPool = CgPooledObject<inf_node, 1000>;
+// A block of a node's arcs with room for N of them.
+template <size_t N> struct CgArcBlock {
+    inf_block header;
+    inf_node arcs[N];
+};
+static_assert(sizeof(inf_block) % alignof(inf_node) == 0 &&
+              offsetof(CgArcBlock<4>, arcs) == sizeof(inf_block));
+using CgArcPool4 = CgPooledObject<CgArcBlock<4>, 256>;
+using CgArcPool16 = CgPooledObject<CgArcBlock<16>, 128>;
+using CgArcPool64 = CgPooledObject<CgArcBlock<64>, 32>;
 using CgSpillPool = CgPooledObject<spill_node_C01, 100>;
 
 // The pairs of values joined by a hard arc, by their identities: whether two

@@ -279,18 +279,34 @@ bool CheckRegisterVariable(reg_node_C01* v, const char* where) {
 
 // --- Arcs ----------------------------------------------------------------------------
 
+// A fresh arc at the head of one of the owner's chains; a full block is
+// followed by a larger one.
+inf_node* NewArc(inf_block*& latest) {
+    if (!latest || latest->used == latest->capacity) {
+        inf_block* block;
+        if (!latest)
+            block = &CgArcPool4::New()->header, block->capacity = 4;
+        else if (latest->capacity == 4)
+            block = &CgArcPool16::New()->header, block->capacity = 16;
+        else
+            block = &CgArcPool64::New()->header, block->capacity = 64;
+        block->previous = latest;
+        latest = block;
+    }
+    return latest->Arcs() + latest->used++;
+}
+
+// Squeeze weights are counts of registers.
+int16_t Weight(int32_t w) {
+    GeCheck(w >= std::numeric_limits<int16_t>::min() && w <= std::numeric_limits<int16_t>::max(),
+            "Interference weight out of range");
+    return static_cast<int16_t>(w);
+}
+
 void AddArcPair(reg_node_C01* p, reg_node_C01* q, bool soft, int32_t path, int32_t pToQ,
                 int32_t qToP) {
-    inf_node* onP = CgInfPool::New();
-    inf_node* onQ = CgInfPool::New();
-    *onP = inf_node{nullptr, q, path, pToQ, qToP};
-    *onQ = inf_node{nullptr, p, -path, qToP, pToQ};
-    inf_node*& pList = soft ? p->softArcs : p->hardArcs;
-    inf_node*& qList = soft ? q->softArcs : q->hardArcs;
-    onP->next = pList;
-    pList = onP;
-    onQ->next = qList;
-    qList = onQ;
+    *NewArc(soft ? p->softArcs : p->hardArcs) = inf_node{q, path, Weight(pToQ), Weight(qToP)};
+    *NewArc(soft ? q->softArcs : q->hardArcs) = inf_node{p, -path, Weight(qToP), Weight(pToQ)};
     if (!soft)
         RegalState().hardPairs.Insert(p, q);
     q->squeeze += pToQ;
@@ -299,15 +315,17 @@ void AddArcPair(reg_node_C01* p, reg_node_C01* q, bool soft, int32_t path, int32
     q->inflicted += qToP;
 }
 
-inf_node* UnlinkSoftArc(reg_node_C01* owner, reg_node_C01* partner) {
-    for (inf_node** link = &owner->softArcs; *link; link = &(*link)->next) {
-        if ((*link)->partner == partner) {
-            inf_node* arc = *link;
-            *link = arc->next;
-            return arc;
+// Takes the owner's soft arc to the partner away and returns what it held
+// (no partner when there was none).
+inf_node UnlinkSoftArc(reg_node_C01* owner, reg_node_C01* partner) {
+    for (inf_node* arc : inf_arcs(owner->softArcs)) {
+        if (arc->partner == partner) {
+            inf_node held = *arc;
+            arc->partner = nullptr;
+            return held;
         }
     }
-    return nullptr;
+    return inf_node{};
 }
 
 } // namespace
@@ -354,7 +372,7 @@ void CgHardPairs::IntoRow(const reg_node_C01* node) {
     uint32_t high = static_cast<uint32_t>(node->identity);
     std::vector<uint64_t>& row = rows_[high];
     row.assign(size_t{high} / 64 + 1, 0);
-    for (const inf_node* arc = node->hardArcs; arc; arc = arc->next) {
+    for (const inf_node* arc : inf_arcs(node->hardArcs)) {
         uint32_t low = static_cast<uint32_t>(arc->partner->identity);
         if (low >= high || !pairs_.Contains(Key(high, low)))
             continue;
@@ -430,7 +448,7 @@ inf_node* FindSoftInterference(reg_node_C01* a, reg_node_C01* b) {
         RegalError("find_soft_interference", "nodes are coalesced");
         return nullptr;
     }
-    for (inf_node* arc = a->softArcs; arc; arc = arc->next)
+    for (inf_node* arc : inf_arcs(a->softArcs))
         if (arc->partner == b)
             return arc;
     return nullptr;
@@ -469,17 +487,17 @@ void Interference(reg_node_C01* q, reg_node_C01* p, bool soft, int32_t b) {
 }
 
 void MakeHard(reg_node_C01* a, reg_node_C01* b) {
-    inf_node* onA = UnlinkSoftArc(a, b);
-    inf_node* onB = UnlinkSoftArc(b, a);
-    if (!onA || !onB) {
+    inf_node onA = UnlinkSoftArc(a, b);
+    inf_node onB = UnlinkSoftArc(b, a);
+    if (!onA.partner || !onB.partner) {
         RegalError("make_hard", "Register not found");
         return;
     }
     // The squeeze stays the sum over the arcs that exist.
-    b->squeeze -= onA->toPartner;
-    a->inflicted -= onA->toPartner;
-    a->squeeze -= onA->fromPartner;
-    b->inflicted -= onA->fromPartner;
+    b->squeeze -= onA.toPartner;
+    a->inflicted -= onA.toPartner;
+    a->squeeze -= onA.fromPartner;
+    b->inflicted -= onA.fromPartner;
     AddArcPair(a, b, false, 0, Worst(b->registerClass, a->registerClass),
                Worst(a->registerClass, b->registerClass));
 }
@@ -570,7 +588,9 @@ void recycle_pools_C01() {
     CgValueNumberPool::Pool().Recycle();
     CgRegNodePool::Pool().Recycle();
     CgPrefPool::Pool().Recycle();
-    CgInfPool::Pool().Recycle();
+    CgArcPool4::Pool().Recycle();
+    CgArcPool16::Pool().Recycle();
+    CgArcPool64::Pool().Recycle();
     CgSpillPool::Pool().Recycle();
     state.hardPairs.Clear();
 }
@@ -602,7 +622,9 @@ void exit_regal_C01() {
     CgValueNumberPool::Pool().FreeAll();
     CgRegNodePool::Pool().FreeAll();
     CgPrefPool::Pool().FreeAll();
-    CgInfPool::Pool().FreeAll();
+    CgArcPool4::Pool().FreeAll();
+    CgArcPool16::Pool().FreeAll();
+    CgArcPool64::Pool().FreeAll();
     CgSpillPool::Pool().FreeAll();
     CgStaticSizeMemoryPool::DropSlabPages();
     state.hardPairs.Release();

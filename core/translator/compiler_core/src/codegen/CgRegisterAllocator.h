@@ -26,6 +26,7 @@ class CgInterface;
 class PaSymbol;
 struct CgMatcherTables;
 struct inf_node;
+struct inf_block;
 struct pref_node;
 
 // The content of a value: equal value numbers mean equal contents. A value
@@ -91,8 +92,9 @@ struct reg_node_C01 {
     int32_t useCount = 0;
     uint32_t flags = 0;
     pref_node* preferences = nullptr;
-    inf_node* hardArcs = nullptr;
-    inf_node* softArcs = nullptr;
+    // The latest block of each kind of arc.
+    inf_block* hardArcs = nullptr;
+    inf_block* softArcs = nullptr;
     int32_t reg = -1;
     // Links of the colour assignment's work lists (low and high list, select
     // stack), apart from the active list's.
@@ -115,12 +117,64 @@ struct pref_node {
 // joins two values of related contents, which may share a register: a
 // positive path says that the partner holds the owner's part at that path.
 struct inf_node {
-    inf_node* next = nullptr;
-    reg_node_C01* partner = nullptr;
+    reg_node_C01* partner = nullptr; // null when the arc was taken away
     int32_t path = 0;
-    int32_t toPartner = 0;   // what the owner adds to the partner's squeeze
-    int32_t fromPartner = 0; // what the partner adds to the owner's squeeze
+    int16_t toPartner = 0;   // what the owner adds to the partner's squeeze
+    int16_t fromPartner = 0; // what the partner adds to the owner's squeeze
 };
+
+// A node's arcs of one kind lie together in blocks of its own (growing from 4
+// to 64 arcs), so that walking them reads memory in order. Each block is
+// followed by its arcs and holds the node's block before it; a walk takes
+// the latest arc first.
+struct inf_block {
+    inf_block* previous = nullptr;
+    int32_t used = 0;
+    int32_t capacity = 0;
+    inf_node* Arcs() { return reinterpret_cast<inf_node*>(this + 1); }
+};
+
+// The live arcs of a chain of blocks, latest first.
+class inf_arcs {
+public:
+    class iterator {
+    public:
+        explicit iterator(inf_block* block) : block_(block) {
+            if (block_) {
+                at_ = block_->Arcs() + block_->used;
+                ++*this;
+            }
+        }
+        inf_node* operator*() const { return at_; }
+        // To the next live arc, or to the end (no block).
+        iterator& operator++() {
+            for (;;) {
+                while (at_ != block_->Arcs()) {
+                    if ((--at_)->partner)
+                        return *this;
+                }
+                block_ = block_->previous;
+                if (!block_) {
+                    at_ = nullptr;
+                    return *this;
+                }
+                at_ = block_->Arcs() + block_->used;
+            }
+        }
+        bool operator!=(const iterator& other) const { return at_ != other.at_; }
+
+    private:
+        inf_block* block_;
+        inf_node* at_ = nullptr;
+    };
+    explicit inf_arcs(inf_block* latest) : latest_(latest) {}
+    iterator begin() const { return iterator(latest_); }
+    iterator end() const { return iterator(nullptr); }
+
+private:
+    inf_block* latest_;
+};
+
 
 // A temporary whose live range was split around the evaluation of another
 // operand: copied into a costed value, then into a new temporary.
