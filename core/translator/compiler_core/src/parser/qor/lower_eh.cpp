@@ -481,6 +481,7 @@ a_routine* rethrow_routine = nullptr;
 a_routine* exception_caught_routine = nullptr;
 a_routine* exception_started_routine = nullptr;
 a_routine* free_thrown_object_routine = nullptr;
+a_routine* internal_rethrow_routine = nullptr;
 
 // One region entry of the routine being lowered.
 struct a_region_entry {
@@ -730,8 +731,23 @@ an_expr_node* first_element(an_expr_node* array_address) {
     return make_cast_node(array_address, make_pointer_type(element));
 }
 
-// Whether a statement's last statement, through nested blocks, is a return
-// or a jump.
+// Whether the expression, or the last operand of its comma chain, calls
+// __throw or __rethrow (a lowered throw, which does not return).
+a_boolean ends_in_throw(an_expr_node* e) {
+    constexpr an_expr_operator_kind eok_call = 129;
+    while (e != nullptr && e->kind == enk_operation && e->variant.operation.op == eok_comma)
+        e = e->variant.operation.operands->next;
+    if (e == nullptr || e->kind != enk_operation || e->variant.operation.op != eok_call)
+        return FALSE;
+    an_expr_node* callee = e->variant.operation.operands;
+    if (callee == nullptr || callee->kind != enk_routine_address)
+        return FALSE;
+    a_routine* routine = callee->variant.routine;
+    return routine != nullptr && (routine == throw_routine || routine == rethrow_routine);
+}
+
+// Whether a statement's last statement, through nested blocks, is a return,
+// a jump or a throw.
 a_boolean ends_in_jump(a_statement* block) {
     a_statement* s = block;
     while (s != nullptr && s->kind == stmk_block) {
@@ -740,6 +756,8 @@ a_boolean ends_in_jump(a_statement* block) {
             last = c;
         s = last;
     }
+    if (s != nullptr && s->kind == stmk_expression)
+        return ends_in_throw(s->expr);
     return s != nullptr && (s->kind == stmk_return || s->kind == stmk_goto);
 }
 
@@ -991,6 +1009,25 @@ unsigned long current_region() {
     return region_before(owner != nullptr ? owner->pending_inits : nullptr, lifetime, nullptr);
 }
 
+// The region entries of an object with a destructor: its own and, for a
+// conditional object, one for its constructed flag right after it.
+// Returns the object's region number.
+unsigned long make_dtor_init_region_table_entries(a_routine_eh_state* state, a_dynamic_init* init,
+                                                  unsigned long handle, unsigned long enclosing,
+                                                  uint8_t flags, an_insert_location* location) {
+    a_variable* constructed = init->destructible_entity->constructed_flag;
+    if (constructed != nullptr)
+        flags |= ref_conditional;
+    unsigned long number = add_region(state, {init->destructor, handle, enclosing, flags});
+    if (constructed != nullptr) {
+        unsigned long flag_slot =
+            object_table_slot(state, make_address_of_variable_node(constructed), location);
+        if (add_region(state, {nullptr, flag_slot, enclosing, 0}) != number + 1)
+            internal_error("make_dtor_init_region_table_entries: wrong region num");
+    }
+    return number;
+}
+
 } // namespace
 
 void insert_code_to_indicate_cleanup_state(a_dynamic_init* init, an_insert_location* location) {
@@ -1012,17 +1049,8 @@ void make_cleanup_region(a_dynamic_init* init, an_insert_location* location) {
     unsigned long enclosing = region_before(entity->previous_cleanup, init->lifetime, init);
     uint8_t flags = 0;
     unsigned long handle = object_region_handle(state, &entity->object, location, &flags);
-    a_variable* constructed = entity->constructed_flag;
-    if (constructed != nullptr)
-        flags |= ref_conditional;
-    unsigned long number = add_region(state, {init->destructor, handle, enclosing, flags});
-    // A conditional object's entry is followed by one for its constructed
-    // flag.
-    if (constructed != nullptr) {
-        unsigned long flag_slot =
-            object_table_slot(state, make_address_of_variable_node(constructed), location);
-        add_region(state, {nullptr, flag_slot, enclosing, 0});
-    }
+    unsigned long number =
+        make_dtor_init_region_table_entries(state, init, handle, enclosing, flags, location);
     entity->region_number = long(number);
     entity->enclosing_region = enclosing;
     insert_code_to_indicate_cleanup_state(init, location);
@@ -1316,6 +1344,40 @@ void lower_throw(an_expr_node* node) {
             &location);
 }
 
+an_expr_node* make_failure_protected_expr(an_expr_node* expr, an_expr_node* recovery) {
+    make_eh_records();
+    a_variable* entry = make_context_temp(eh_stack_entry_record);
+    std::vector<an_expr_node*> push;
+    push_entry(entry, 0, &push);
+    push.push_back(store(entry_field(entry, {"variant", "try_block", "catch_entries"}),
+                         make_constant_node(zero_constant_for_type(
+                             make_pointer_type(catch_entry_record)))));
+    push.push_back(store(entry_field(entry, {"variant", "try_block", "rtinfo"}),
+                         make_constant_node(zero_constant_for_type(void_pointer_type()))));
+    push.push_back(store(entry_field(entry, {"variant", "try_block", "region_number"}),
+                         make_variable_node(eh_curr_region())));
+    an_expr_node* buffer =
+        first_element(entry_field(entry, {"variant", "try_block", "setjmp_buffer"}));
+    an_expr_node* test = equals(call("setjmp", &setjmp_routine, get_integer_type(ik_int), buffer),
+                                make_integer_constant_node(0, ik_int));
+    an_expr_node* zero = make_integer_constant_node(0, ik_int);
+    zero->type = get_void_type();
+    an_expr_node* failed = make_comma_node(
+        recovery,
+        make_comma_node(
+            call("__internal_rethrow", &internal_rethrow_routine, get_void_type(), nullptr), zero));
+    if (!is_void_type(expr->type))
+        expr = make_cast_node(expr, get_void_type());
+    test->next = expr;
+    expr->next = failed;
+    failed->next = nullptr;
+    an_expr_node* result =
+        make_comma_node(make_operator_node(eok_conditional, get_void_type(), test), pop_entry(entry));
+    for (size_t i = push.size(); i-- > 0;)
+        result = make_comma_node(push[i], result);
+    return result;
+}
+
 void begin_routine_eh_regions(a_scope* routine_scope) {
     routine_eh_states.emplace_back();
     routine_eh_states.back().scope = routine_scope;
@@ -1458,7 +1520,7 @@ void lower_eh_one_time_init() {
     for (a_routine** cell :
          {&setjmp_routine, &throw_setup_routine, &throw_setup_ptr_routine,
           &throw_setup_dtor_routine, &throw_routine, &rethrow_routine, &exception_caught_routine,
-          &exception_started_routine, &free_thrown_object_routine})
+          &exception_started_routine, &free_thrown_object_routine, &internal_rethrow_routine})
         register_runtime_routine_cell(cell);
 }
 

@@ -112,6 +112,10 @@ void lower_try_block(a_statement* statement, a_boolean function_try_block, a_rou
 // A throw expression becomes the set-up call, the initialization of the
 // thrown object and the call of __throw; "throw;" a call of __rethrow.
 void lower_throw(an_expr_node* node);
+// The expression guarded by a try entry of its own: when it throws, the
+// recovery expression runs and the exception goes on through
+// __internal_rethrow; the entry is popped after it. The whole is void.
+an_expr_node* make_failure_protected_expr(an_expr_node* expr, an_expr_node* recovery);
 // At the end of a routine's lowering: a routine that made regions pushes
 // an entry with its tables on entry and pops it before every return.
 void lower_function_eh_setup(a_scope* routine_scope);
