@@ -211,6 +211,13 @@ void arrays(H *h) {
 struct T2 { T2(const D &); int v; };
 // CHECK-LABEL: routine temp_in_new
 T2 *temp_in_new() { return new T2(D()); }
+// With an operator new called in the routine, the temporary's region
+// leads to the deallocation region while the object is initialized; a
+// copy of its entry that does not free the memory takes over after it.
+// CHECK-LABEL: routine temp_in_scalar_new
+// CHECK-NEXT: static {{t[0-9]+}} = {{[{][{]}}&c,0,1,0},{&c,1,65535,4},{&c,0,65535,0}}
+// CHECK-NEXT: {{.*}} (?::ptr (op78:int (op56:ptr &[[P:t[0-9]+]] (cast:ptr (call:ptr @__nw__FUi 2))) 0) (,:ptr (op56:ptr! (op75:ptr (cast:ptr &[[OBJECTS:t[0-9]+]]) 1) (cast:ptr [[P]])) (,:ptr (=:int4! &__eh_curr_region 1) (,:ptr (=:int! [[P]] (op108:int (,:aggr (call:void! @__ct__1DFv &[[D:t[0-9]+]]) (,:aggr (op56:ptr! (op75:ptr (cast:ptr &[[OBJECTS]]) 0) (cast:ptr &[[D]])) (,:aggr (=:int4! &__eh_curr_region 0) [[D]]))) .v)) (,:ptr (=:int4! &__eh_curr_region 2) [[P]])))) 0)) (=:int4 &__eh_curr_region 65535)) (call:void! @__dt__1DFv &[[D]])
+int *temp_in_scalar_new() { return new int(D().v); }
 struct T3 { T3(const D &, const D &); void *operator new(unsigned int); void operator delete(void *); };
 // CHECK-LABEL: routine temps_in_new
 T3 *temps_in_new() { return new T3(D(), D()); }

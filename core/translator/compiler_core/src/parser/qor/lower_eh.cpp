@@ -25,6 +25,7 @@
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -521,6 +522,16 @@ struct a_routine_eh_state {
     a_boolean has_subobjects = FALSE;
     a_variable* object_table = nullptr;
     a_variable* region_table = nullptr;
+    // The object each object region belongs to, by region number.
+    std::unordered_map<unsigned long, a_destructible_entity_descr*> entities;
+    // The deallocation regions of the new expressions being lowered, each
+    // with the regions of its initializer's temporaries.
+    struct a_failure_region {
+        unsigned long number;
+        unsigned long enclosing;
+        std::vector<unsigned long> temporaries;
+    };
+    std::vector<a_failure_region> failures;
 };
 std::vector<a_routine_eh_state> routine_eh_states;
 
@@ -1053,6 +1064,7 @@ void make_cleanup_region(a_dynamic_init* init, an_insert_location* location) {
         make_dtor_init_region_table_entries(state, init, handle, enclosing, flags, location);
     entity->region_number = long(number);
     entity->enclosing_region = enclosing;
+    state->entities[number] = entity;
     insert_code_to_indicate_cleanup_state(init, location);
 }
 
@@ -1165,9 +1177,9 @@ namespace {
 
 // The region of memory the pointer holds, freed by the deallocation
 // routine; it becomes current.
-void add_deallocation_region(a_routine_eh_state* state, a_routine* deallocation,
-                             a_variable* pointer, uint64_t size, unsigned long enclosing,
-                             an_insert_location* location) {
+unsigned long add_deallocation_region(a_routine_eh_state* state, a_routine* deallocation,
+                                      a_variable* pointer, uint64_t size, unsigned long enclosing,
+                                      an_insert_location* location) {
     unsigned long slot = object_table_slot(state, make_variable_node(pointer), location);
     uint8_t flags = ref_deallocation;
     unsigned long handle = slot;
@@ -1182,6 +1194,37 @@ void add_deallocation_region(a_routine_eh_state* state, a_routine* deallocation,
     }
     unsigned long number = add_region(state, {deallocation, handle, enclosing, flags});
     set_curr_region(number, location);
+    return number;
+}
+
+// The regions the code of the expressions makes current: those of the
+// temporaries built in them.
+std::vector<unsigned long> regions_made_current_in(std::vector<an_expr_node*> pending) {
+    std::vector<unsigned long> found;
+    a_variable* current = eh_curr_region();
+    while (!pending.empty()) {
+        an_expr_node* e = pending.back();
+        pending.pop_back();
+        if (e == nullptr)
+            continue;
+        if (e->kind == enk_object_lifetime) {
+            pending.push_back(e->variant.object_lifetime.expr);
+            continue;
+        }
+        if (e->kind != enk_operation)
+            continue;
+        an_expr_node* first = e->variant.operation.operands;
+        an_expr_node* second = first != nullptr ? first->next : nullptr;
+        if (first != nullptr && first->kind == enk_variable_address &&
+            first->variant.variable == current && second != nullptr &&
+            second->kind == enk_constant && second->variant.constant->kind == ck_integer) {
+            found.push_back((unsigned long)second->variant.constant->variant.integer_value);
+            continue;
+        }
+        for (an_expr_node* o = first; o != nullptr; o = o->next)
+            pending.push_back(o);
+    }
+    return found;
 }
 
 } // namespace
@@ -1197,19 +1240,83 @@ void end_deallocation_region(an_insert_location* location) {
     set_curr_region(no_region_value(), location);
 }
 
-unsigned long begin_failure_deallocation_region(a_dynamic_init* failure, a_variable* pointer,
-                                                uint64_t size, an_insert_location* location) {
+unsigned long begin_failure_deallocation_region(a_dynamic_init* failure, a_dynamic_init* init,
+                                                a_variable* pointer, uint64_t size,
+                                                an_insert_location* location) {
     a_routine_eh_state* state = routine_state();
     if (state == nullptr || failure == nullptr || failure->destructor == nullptr)
         return no_region_value();
+    // The initializer's temporaries got their regions before the memory
+    // was asked for; while they live inside the initialization, the
+    // deallocation region lies between them and the regions outside.
+    std::vector<an_expr_node*> pending;
+    if (init != nullptr && init->kind == dik_expression)
+        pending.push_back(init->operand.expr);
+    if (init != nullptr && init->kind == dik_constructor)
+        for (an_expr_node* a = init->operand_2.args; a != nullptr; a = a->next)
+            pending.push_back(a);
+    std::vector<unsigned long> temporaries;
+    for (unsigned long r : regions_made_current_in(pending))
+        if (state->entities.count(r) != 0 &&
+            std::find(temporaries.begin(), temporaries.end(), r) == temporaries.end())
+            temporaries.push_back(r);
+    std::sort(temporaries.begin(), temporaries.end());
+    auto inner = [&](unsigned long r) {
+        return std::binary_search(temporaries.begin(), temporaries.end(), r);
+    };
     unsigned long enclosing = current_region();
-    add_deallocation_region(state, failure->destructor, pointer, size, enclosing, location);
+    while (inner(enclosing))
+        enclosing = state->regions[enclosing].next;
+    unsigned long number =
+        add_deallocation_region(state, failure->destructor, pointer, size, enclosing, location);
+    for (unsigned long r : temporaries) {
+        if (state->regions[r].next == enclosing)
+            state->regions[r].next = number;
+        if ((state->regions[r].flags & ref_conditional) && state->regions[r + 1].next == enclosing)
+            state->regions[r + 1].next = number;
+    }
+    state->failures.push_back({number, enclosing, temporaries});
     return enclosing;
 }
 
 void end_failure_deallocation_region(unsigned long enclosing, an_insert_location* location) {
-    if (routine_state() != nullptr)
+    a_routine_eh_state* state = routine_state();
+    if (state == nullptr)
+        return;
+    if (state->failures.empty() || state->failures.back().temporaries.empty()) {
+        if (!state->failures.empty())
+            state->failures.pop_back();
         set_curr_region(enclosing, location);
+        return;
+    }
+    // The temporaries outlive the initialization: from here on each is
+    // described by a copy of its entry that no longer leads to the
+    // deallocation.
+    a_routine_eh_state::a_failure_region failed = std::move(state->failures.back());
+    state->failures.pop_back();
+    std::unordered_map<unsigned long, unsigned long> copies;
+    auto mapped = [&](unsigned long next) {
+        if (next == failed.number)
+            return failed.enclosing;
+        auto copy = copies.find(next);
+        return copy != copies.end() ? copy->second : next;
+    };
+    for (unsigned long r : failed.temporaries) {
+        a_region_entry entry = state->regions[r];
+        entry.next = mapped(entry.next);
+        unsigned long number = add_region(state, entry);
+        if (entry.flags & ref_conditional) {
+            a_region_entry flag = state->regions[r + 1];
+            flag.next = entry.next;
+            add_region(state, flag);
+        }
+        copies[r] = number;
+        a_destructible_entity_descr* entity = state->entities[r];
+        entity->region_number = long(number);
+        entity->enclosing_region = entry.next;
+        state->entities[number] = entity;
+    }
+    set_curr_region(current_region(), location);
 }
 
 void leave_cleanup_region(a_dynamic_init* init, an_insert_location* location) {

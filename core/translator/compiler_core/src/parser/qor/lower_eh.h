@@ -101,8 +101,11 @@ void end_deallocation_region(an_insert_location* location);
 // record's routine frees the memory while the object is initialized. The
 // begin returns the region current before, which the end makes current
 // again.
-unsigned long begin_failure_deallocation_region(a_dynamic_init* failure, a_variable* pointer,
-                                                uint64_t size, an_insert_location* location);
+// Temporaries of the initializer (init) that live on after it are then
+// described by regions that no longer free the memory.
+unsigned long begin_failure_deallocation_region(a_dynamic_init* failure, a_dynamic_init* init,
+                                                a_variable* pointer, uint64_t size,
+                                                an_insert_location* location);
 void end_failure_deallocation_region(unsigned long enclosing, an_insert_location* location);
 // The object is left: the region current before it is current again.
 void leave_cleanup_region(a_dynamic_init* init, an_insert_location* location);

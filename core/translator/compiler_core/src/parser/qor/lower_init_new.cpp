@@ -542,7 +542,7 @@ void lower_new(an_expr_node* node) {
     a_dynamic_init* failure = deallocation != nullptr ? record->dynamic_init_2 : nullptr;
     unsigned long enclosing = 0;
     if (failure != nullptr)
-        enclosing = begin_failure_deallocation_region(failure, object, type->size, &location);
+        enclosing = begin_failure_deallocation_region(failure, init, object, type->size, &location);
     lower_dynamic_init(init, &descr, &location, nullptr);
     if (failure != nullptr)
         end_failure_deallocation_region(enclosing, &location);
