@@ -44,12 +44,13 @@ void specified_with_cleanups() throw() {
 }
 
 // An array object's region has the array flag (0x08) and names its entry
-// in the array table: the object-table index, the element size and count.
+// in the array table: the object-table index, the element size and count;
+// __vec_new_eh gets the destructor for the elements built before a throw.
 // CHECK-LABEL: routine array
 // CHECK-NEXT: static [[REGIONS:t[0-9]+]] = {{[{][{]}}&c,0,65535,8}}
 // CHECK-NEXT: static [[ARRAYS:t[0-9]+]] = {{[{][{]}}0,2,6}}
 // CHECK-NEXT: {{.*}} (op56:ptr! (sel:ptr (sel:ptr (sel:ptr &[[F:t[0-9]+]] .variant) .function) .array_table) (cast:ptr (cast:ptr &[[ARRAYS]])));
-// CHECK-SAME: (call:ptr! @__data16_vec_construct (cast:ptr (op75:ptr (cast:ptr &a) 0)) 6 2 (cast:ptr @__ct__1DFv)); (op56:ptr! (op75:ptr (cast:ptr &[[OBJECTS:t[0-9]+]]) 0) (cast:ptr &a)); (=:int4! &__eh_curr_region 0);
+// CHECK-SAME: (call:ptr! @__data16_vec_new_eh (cast:ptr (op75:ptr (cast:ptr &a) 0)) 6 2 (cast:ptr @__ct__1DFv) (cast:ptr @__dt__1DFv)); (op56:ptr! (op75:ptr (cast:ptr &[[OBJECTS:t[0-9]+]]) 0) (cast:ptr &a)); (=:int4! &__eh_curr_region 0);
 void array() {
     D a[2][3];
     g(a[1][2].v);

@@ -20,8 +20,8 @@
 // count of regions is too complicated.
 // REGIONS: Fatal error[Pz143]: program too large or complicated to compile
 
-// OFF-COUNT-9: Error[Pz540]: support for exception handling is disabled
-// OFF: Errors: 9
+// OFF-COUNT-12: Error[Pz540]: support for exception handling is disabled
+// OFF: Errors: 12
 
 struct D { D(); ~D(); int v; };
 struct E { E(); E(const E &); };
@@ -152,10 +152,83 @@ out:
 // CHECK-NEXT: {{.*}} (=:int4! &__eh_curr_region 65535); { (op56:ptr! &[[R:t[0-9]+]] (?::ptr (op78:int (op56:ptr &[[P:t[0-9]+]] (cast:ptr (call:ptr @__nw__FUi 2))) 0) (,:ptr (op56:ptr! (op75:ptr (cast:ptr &{{t[0-9]+}}) 0) (cast:ptr [[P]])) (,:ptr (=:int4! &__eh_curr_region 0) (,:ptr (=:int! [[P]] (call:int @g__Fi k)) (,:ptr (=:int4! &__eh_curr_region 65535) [[P]])))) 0)); {{.*}} return [[R]]; } }
 int *make_i(int k) { return new int(g(k)); }
 
+// A handler that ends in a throw leaves through it: nothing is freed after
+// the rethrow.
+// CHECK-LABEL: routine handler_rethrows
+// CHECK-NEXT: { { {{.*}} else { (call:void! @__exception_caught); (call:int! @g__Fi 8); (call:void! @__rethrow); } (op56:ptr! &__curr_eh_stack_entry (*:ptr (sel:ptr &{{t[0-9]+}} .next))); } return; }
+void handler_rethrows() {
+    try {
+        g(7);
+    } catch (...) {
+        g(8);
+        throw;
+    }
+}
+
+// A placement new whose operator delete takes the same further parameters:
+// the initialization runs under an entry of its own whose failure path
+// calls that operator delete with the placement arguments, then
+// __internal_rethrow.
+struct Arena { int used; };
+void *operator new(unsigned int, Arena &);
+void operator delete(void *, Arena &);
+void *operator new[](unsigned int, Arena &);
+void operator delete[](void *, Arena &);
+struct P { P(int); int v; };
+// CHECK-LABEL: routine placed
+// CHECK-NEXT: { return (?::ptr (op78:int (op56:ptr &[[P:t[0-9]+]] (cast:ptr (call:ptr @__nw__FUiR5Arena 2 (*:ptr^ &a)))) 0) (,:ptr (,:ptr! (op56:ptr! (sel:ptr &[[T:t[0-9]+]] .next) (cast:ptr __curr_eh_stack_entry)) (,:ptr (op56:ptr! &__curr_eh_stack_entry &[[T]]) (,:ptr (=:int2! (sel:ptr &[[T]] .kind) (cast:int2 0)) (,:ptr (op56:ptr! (sel:ptr (sel:ptr (sel:ptr &[[T]] .variant) .try_block) .catch_entries) (cast:ptr 0)) (,:ptr (op56:ptr! (sel:ptr (sel:ptr (sel:ptr &[[T]] .variant) .try_block) .rtinfo) (cast:ptr 0)) (,:ptr (=:int4! (sel:ptr (sel:ptr (sel:ptr &[[T]] .variant) .try_block) .region_number) (cast:int4 __eh_curr_region))
+// CHECK-SAME: (?::void! (==:int (call:int @setjmp (cast:ptr (sel:ptr (sel:ptr (sel:ptr &[[T]] .variant) .try_block) .setjmp_buffer))) 0) (,:void! (call:void! @__ct__1PFi [[P]] (call:int @g__Fi 1)) 0) (,:void! (call:void! @__dl__FPvR5Arena (cast:ptr [[P]]) (*:ptr^ &a)) (,:void! (call:void! @__internal_rethrow) 0))) (op56:ptr &__curr_eh_stack_entry (*:ptr (sel:ptr &[[T]] .next)))))))))) [[P]]) 0); }
+P *placed(Arena &a) { return new (a) P(g(1)); }
+// An array of class objects placed in an arena: the construction is
+// guarded the same way, freeing the block from its start.
+// CHECK-LABEL: routine placed_array
+// CHECK-NEXT: { return (cast:ptr (?::ptr (op78:int (op56:ptr &[[P:t[0-9]+]] (call:ptr @__nwa__FUiR5Arena (+:int6 6 __data16_array_new_prefix_size) (*:ptr^ &a))) 0) (,:ptr (op56:ptr! &[[P]] (cast:ptr (op54:ptr (cast:ptr [[P]]) __data16_array_new_prefix_size))) (,:ptr (,:ptr! (op56:ptr! (sel:ptr &[[T:t[0-9]+]] .next) (cast:ptr __curr_eh_stack_entry))
+// CHECK-SAME: (?::void! (==:int (call:int @setjmp (cast:ptr (sel:ptr (sel:ptr (sel:ptr &[[T]] .variant) .try_block) .setjmp_buffer))) 0) (cast:void! (call:ptr @__data16_placement_array_new [[P]] 3 2 (cast:ptr @__ct__1DFv) (cast:ptr @__dt__1DFv))) (,:void! (call:void! @__dla__FPvR5Arena (cast:ptr (op55:ptr (cast:ptr [[P]]) __data16_array_new_prefix_size)) (*:ptr^ &a)) (,:void! (call:void! @__internal_rethrow) 0))) (op56:ptr &__curr_eh_stack_entry (*:ptr (sel:ptr &[[T]] .next)))))))))) [[P]])) 0)); }
+D *placed_array(Arena &a) { return new (a) D[3]; }
+
+// Array new of objects with a destructor: the class's operator delete[]
+// goes to __array_new; without one the runtime's __vec_new_eh gets the
+// destructor, as do an array object's construction and the copy of an
+// array member.
+struct Q { Q(); ~Q(); void *operator new[](unsigned int); void operator delete[](void *); };
+// CHECK-LABEL: routine new_q
+// CHECK-NEXT: { return (cast:ptr (call:ptr @__data16_array_new 4 1 (cast:ptr @__ct__1QFv) (cast:ptr @__dt__1QFv) (cast:ptr @__nwa__1QSFUi) (cast:ptr @__dla__1QSFPv) 0)); }
+Q *new_q() { return new Q[4]; }
+// CHECK-LABEL: routine new_d
+// CHECK-NEXT: { return (cast:ptr (call:ptr @__data16_vec_new_eh 0 (cast:int6 n) 2 (cast:ptr @__ct__1DFv) (cast:ptr @__dt__1DFv))); }
+D *new_d(int n) { return new D[n]; }
+struct K { K(); K(const K &); ~K(); };
+struct H { D d[2]; K k[2]; };
+// CHECK-LABEL: routine arrays
+// CHECK: (call:ptr! @__data16_vec_new_eh (cast:ptr (op75:ptr (cast:ptr &local) 0)) 2 2 (cast:ptr @__ct__1DFv) (cast:ptr @__dt__1DFv));
+void arrays(H *h) {
+    D local[2];
+    H copy(*h);
+}
+
+// A temporary built for a new's initializer is destroyed by a throw from
+// the constructor it is passed to.
+struct T2 { T2(const D &); int v; };
+// CHECK-LABEL: routine temp_in_new
+T2 *temp_in_new() { return new T2(D()); }
+// With an operator new called in the routine, the temporary's region
+// leads to the deallocation region while the object is initialized; a
+// copy of its entry that does not free the memory takes over after it.
+// CHECK-LABEL: routine temp_in_scalar_new
+// CHECK-NEXT: static {{t[0-9]+}} = {{[{][{]}}&c,0,1,0},{&c,1,65535,4},{&c,0,65535,0}}
+// CHECK-NEXT: {{.*}} (?::ptr (op78:int (op56:ptr &[[P:t[0-9]+]] (cast:ptr (call:ptr @__nw__FUi 2))) 0) (,:ptr (op56:ptr! (op75:ptr (cast:ptr &[[OBJECTS:t[0-9]+]]) 1) (cast:ptr [[P]])) (,:ptr (=:int4! &__eh_curr_region 1) (,:ptr (=:int! [[P]] (op108:int (,:aggr (call:void! @__ct__1DFv &[[D:t[0-9]+]]) (,:aggr (op56:ptr! (op75:ptr (cast:ptr &[[OBJECTS]]) 0) (cast:ptr &[[D]])) (,:aggr (=:int4! &__eh_curr_region 0) [[D]]))) .v)) (,:ptr (=:int4! &__eh_curr_region 2) [[P]])))) 0)) (=:int4 &__eh_curr_region 65535)) (call:void! @__dt__1DFv &[[D]])
+int *temp_in_scalar_new() { return new int(D().v); }
+struct T3 { T3(const D &, const D &); void *operator new(unsigned int); void operator delete(void *); };
+// CHECK-LABEL: routine temps_in_new
+T3 *temps_in_new() { return new T3(D(), D()); }
+
 // A complete object's virtual bases: most_derived keeps the test, and a
 // virtual base's region is conditional on it (0x42, then the flag's entry).
 // CHECK-LABEL: routine transfer __dt__2TBFv
 // CHECK-NEXT: { (op56:ptr! (sel:ptr [[SELF:t[0-9]+]] .__vptr) (cast:ptr {{t[0-9]+}})); (call:void! @__dt__2TBFv [[SELF]] 0); }
+// The copy constructor of H copies the array member by __vec_cctor_eh.
+// CHECK-LABEL: routine H
+// CHECK: (call:void! @__data16_vec_cctor_eh (cast:ptr (sel:ptr [[THIS:t[0-9]+]] .k)) 2 1 (cast:ptr @__ct__1KFRC1K) (cast:ptr (sel:ptr (cast:ptr {{t[0-9]+}}) .k)) (cast:ptr @__dt__1KFv));
 // CHECK-LABEL: routine W
 // CHECK-NEXT: static {{t[0-9]+}} = {{[{][{]}}&c,1,65535,66},{0,0,65535,0},{&c,2,0,0}}
 // CHECK-NEXT: {{.*}} (=:int4! &__eh_curr_region 65535); (=:int! &[[MD:t[0-9]+]] (op77:int {{t[0-9]+}} 0)); (op56:ptr! (op75:ptr (cast:ptr &[[OBJECTS:t[0-9]+]]) 0) (cast:ptr &[[MD]])); if ((!=:int [[MD]] 0)) { {{.*}} (call:void! @__ct__1VFv (sel:ptr [[THIS:t[0-9]+]] .__v_V)); (op56:ptr! (op75:ptr (cast:ptr &[[OBJECTS]]) 1) (cast:ptr (sel:ptr [[THIS]] .__v_V))); (=:int4! &__eh_curr_region 0); } else { {{.*}} } (call:void! @__ct__1DFv (sel:ptr [[THIS]] .d)); (op56:ptr! (op75:ptr (cast:ptr &[[OBJECTS]]) 2) (cast:ptr (sel:ptr [[THIS]] .d))); (=:int4! &__eh_curr_region 2);
@@ -189,5 +262,20 @@ struct TA { virtual int f(); int a; };
 struct TB : virtual TA { TB(); ~TB(); int f(); int b; };
 struct TC : TB { TC(); int f(); int c; };
 TC::TC() {}
+
+// A return from a try block in a destructor's body pops the try entry
+// before it goes to the destruction of the members.
+struct DR { D d; ~DR(); };
+// CHECK-LABEL: routine ~DR
+// CHECK-NEXT: static
+// CHECK-NEXT: {{.*}} if ((==:int (call:int @setjmp {{.*}} 0)) { if ((!=:bool (call:int @g__Fi 1) 0)) { { (op56:ptr! &__curr_eh_stack_entry (*:ptr (sel:ptr &[[T:t[0-9]+]] .next))); goto; } } (call:int! @g__Fi 2); } else {{.*}} (op56:ptr! &__curr_eh_stack_entry (*:ptr (sel:ptr &[[T]] .next))); } label: (=:int4! &__eh_curr_region 65535); (call:void! @__dt__1DFv
+DR::~DR() {
+    try {
+        if (g(1))
+            return;
+        g(2);
+    } catch (...) {
+    }
+}
 
 // CHECK: exit=0

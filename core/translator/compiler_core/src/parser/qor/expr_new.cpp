@@ -537,7 +537,7 @@ void scan_new_operator(an_operand* result) {
     // memory through the operator delete that goes with the operator new.
     a_dynamic_init* failure = nullptr;
     if (exception_handling_enabled && record_routine && routine != nullptr && init != nullptr &&
-        !is_array && !has_placement && routine->source_corresp.symbol != nullptr) {
+        routine->source_corresp.symbol != nullptr) {
         a_boolean ambiguous = FALSE;
         a_symbol* candidates = nullptr;
         a_routine* deallocation = routine_of(select_operator_delete_for_class(

@@ -1488,6 +1488,11 @@ private:
             any = any || item->dynamic_init != nullptr;
         if (!any)
             return;
+        // A return that a try block or a handler wrapped (to pop its entry
+        // first) is the last statement of the block it became.
+        for (a_statement*& ret : returns_)
+            while (ret->kind == stmk_block && ret->variant.block.statements != nullptr)
+                ret = last_statement_in_block(ret);
         an_insert_location location;
         a_statement* last = last_statement_in_block(body);
         // A final return stays: the destructions go in front of it.

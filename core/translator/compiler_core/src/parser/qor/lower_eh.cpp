@@ -25,6 +25,7 @@
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -481,6 +482,7 @@ a_routine* rethrow_routine = nullptr;
 a_routine* exception_caught_routine = nullptr;
 a_routine* exception_started_routine = nullptr;
 a_routine* free_thrown_object_routine = nullptr;
+a_routine* internal_rethrow_routine = nullptr;
 
 // One region entry of the routine being lowered.
 struct a_region_entry {
@@ -520,6 +522,16 @@ struct a_routine_eh_state {
     a_boolean has_subobjects = FALSE;
     a_variable* object_table = nullptr;
     a_variable* region_table = nullptr;
+    // The object each object region belongs to, by region number.
+    std::unordered_map<unsigned long, a_destructible_entity_descr*> entities;
+    // The deallocation regions of the new expressions being lowered, each
+    // with the regions of its initializer's temporaries.
+    struct a_failure_region {
+        unsigned long number;
+        unsigned long enclosing;
+        std::vector<unsigned long> temporaries;
+    };
+    std::vector<a_failure_region> failures;
 };
 std::vector<a_routine_eh_state> routine_eh_states;
 
@@ -730,8 +742,23 @@ an_expr_node* first_element(an_expr_node* array_address) {
     return make_cast_node(array_address, make_pointer_type(element));
 }
 
-// Whether a statement's last statement, through nested blocks, is a return
-// or a jump.
+// Whether the expression, or the last operand of its comma chain, calls
+// __throw or __rethrow (a lowered throw, which does not return).
+a_boolean ends_in_throw(an_expr_node* e) {
+    constexpr an_expr_operator_kind eok_call = 129;
+    while (e != nullptr && e->kind == enk_operation && e->variant.operation.op == eok_comma)
+        e = e->variant.operation.operands->next;
+    if (e == nullptr || e->kind != enk_operation || e->variant.operation.op != eok_call)
+        return FALSE;
+    an_expr_node* callee = e->variant.operation.operands;
+    if (callee == nullptr || callee->kind != enk_routine_address)
+        return FALSE;
+    a_routine* routine = callee->variant.routine;
+    return routine != nullptr && (routine == throw_routine || routine == rethrow_routine);
+}
+
+// Whether a statement's last statement, through nested blocks, is a return,
+// a jump or a throw.
 a_boolean ends_in_jump(a_statement* block) {
     a_statement* s = block;
     while (s != nullptr && s->kind == stmk_block) {
@@ -740,6 +767,8 @@ a_boolean ends_in_jump(a_statement* block) {
             last = c;
         s = last;
     }
+    if (s != nullptr && s->kind == stmk_expression)
+        return ends_in_throw(s->expr);
     return s != nullptr && (s->kind == stmk_return || s->kind == stmk_goto);
 }
 
@@ -991,6 +1020,25 @@ unsigned long current_region() {
     return region_before(owner != nullptr ? owner->pending_inits : nullptr, lifetime, nullptr);
 }
 
+// The region entries of an object with a destructor: its own and, for a
+// conditional object, one for its constructed flag right after it.
+// Returns the object's region number.
+unsigned long make_dtor_init_region_table_entries(a_routine_eh_state* state, a_dynamic_init* init,
+                                                  unsigned long handle, unsigned long enclosing,
+                                                  uint8_t flags, an_insert_location* location) {
+    a_variable* constructed = init->destructible_entity->constructed_flag;
+    if (constructed != nullptr)
+        flags |= ref_conditional;
+    unsigned long number = add_region(state, {init->destructor, handle, enclosing, flags});
+    if (constructed != nullptr) {
+        unsigned long flag_slot =
+            object_table_slot(state, make_address_of_variable_node(constructed), location);
+        if (add_region(state, {nullptr, flag_slot, enclosing, 0}) != number + 1)
+            internal_error("make_dtor_init_region_table_entries: wrong region num");
+    }
+    return number;
+}
+
 } // namespace
 
 void insert_code_to_indicate_cleanup_state(a_dynamic_init* init, an_insert_location* location) {
@@ -1012,19 +1060,11 @@ void make_cleanup_region(a_dynamic_init* init, an_insert_location* location) {
     unsigned long enclosing = region_before(entity->previous_cleanup, init->lifetime, init);
     uint8_t flags = 0;
     unsigned long handle = object_region_handle(state, &entity->object, location, &flags);
-    a_variable* constructed = entity->constructed_flag;
-    if (constructed != nullptr)
-        flags |= ref_conditional;
-    unsigned long number = add_region(state, {init->destructor, handle, enclosing, flags});
-    // A conditional object's entry is followed by one for its constructed
-    // flag.
-    if (constructed != nullptr) {
-        unsigned long flag_slot =
-            object_table_slot(state, make_address_of_variable_node(constructed), location);
-        add_region(state, {nullptr, flag_slot, enclosing, 0});
-    }
+    unsigned long number =
+        make_dtor_init_region_table_entries(state, init, handle, enclosing, flags, location);
     entity->region_number = long(number);
     entity->enclosing_region = enclosing;
+    state->entities[number] = entity;
     insert_code_to_indicate_cleanup_state(init, location);
 }
 
@@ -1137,9 +1177,9 @@ namespace {
 
 // The region of memory the pointer holds, freed by the deallocation
 // routine; it becomes current.
-void add_deallocation_region(a_routine_eh_state* state, a_routine* deallocation,
-                             a_variable* pointer, uint64_t size, unsigned long enclosing,
-                             an_insert_location* location) {
+unsigned long add_deallocation_region(a_routine_eh_state* state, a_routine* deallocation,
+                                      a_variable* pointer, uint64_t size, unsigned long enclosing,
+                                      an_insert_location* location) {
     unsigned long slot = object_table_slot(state, make_variable_node(pointer), location);
     uint8_t flags = ref_deallocation;
     unsigned long handle = slot;
@@ -1154,6 +1194,37 @@ void add_deallocation_region(a_routine_eh_state* state, a_routine* deallocation,
     }
     unsigned long number = add_region(state, {deallocation, handle, enclosing, flags});
     set_curr_region(number, location);
+    return number;
+}
+
+// The regions the code of the expressions makes current: those of the
+// temporaries built in them.
+std::vector<unsigned long> regions_made_current_in(std::vector<an_expr_node*> pending) {
+    std::vector<unsigned long> found;
+    a_variable* current = eh_curr_region();
+    while (!pending.empty()) {
+        an_expr_node* e = pending.back();
+        pending.pop_back();
+        if (e == nullptr)
+            continue;
+        if (e->kind == enk_object_lifetime) {
+            pending.push_back(e->variant.object_lifetime.expr);
+            continue;
+        }
+        if (e->kind != enk_operation)
+            continue;
+        an_expr_node* first = e->variant.operation.operands;
+        an_expr_node* second = first != nullptr ? first->next : nullptr;
+        if (first != nullptr && first->kind == enk_variable_address &&
+            first->variant.variable == current && second != nullptr &&
+            second->kind == enk_constant && second->variant.constant->kind == ck_integer) {
+            found.push_back((unsigned long)second->variant.constant->variant.integer_value);
+            continue;
+        }
+        for (an_expr_node* o = first; o != nullptr; o = o->next)
+            pending.push_back(o);
+    }
+    return found;
 }
 
 } // namespace
@@ -1169,19 +1240,83 @@ void end_deallocation_region(an_insert_location* location) {
     set_curr_region(no_region_value(), location);
 }
 
-unsigned long begin_failure_deallocation_region(a_dynamic_init* failure, a_variable* pointer,
-                                                uint64_t size, an_insert_location* location) {
+unsigned long begin_failure_deallocation_region(a_dynamic_init* failure, a_dynamic_init* init,
+                                                a_variable* pointer, uint64_t size,
+                                                an_insert_location* location) {
     a_routine_eh_state* state = routine_state();
     if (state == nullptr || failure == nullptr || failure->destructor == nullptr)
         return no_region_value();
+    // The initializer's temporaries got their regions before the memory
+    // was asked for; while they live inside the initialization, the
+    // deallocation region lies between them and the regions outside.
+    std::vector<an_expr_node*> pending;
+    if (init != nullptr && init->kind == dik_expression)
+        pending.push_back(init->operand.expr);
+    if (init != nullptr && init->kind == dik_constructor)
+        for (an_expr_node* a = init->operand_2.args; a != nullptr; a = a->next)
+            pending.push_back(a);
+    std::vector<unsigned long> temporaries;
+    for (unsigned long r : regions_made_current_in(pending))
+        if (state->entities.count(r) != 0 &&
+            std::find(temporaries.begin(), temporaries.end(), r) == temporaries.end())
+            temporaries.push_back(r);
+    std::sort(temporaries.begin(), temporaries.end());
+    auto inner = [&](unsigned long r) {
+        return std::binary_search(temporaries.begin(), temporaries.end(), r);
+    };
     unsigned long enclosing = current_region();
-    add_deallocation_region(state, failure->destructor, pointer, size, enclosing, location);
+    while (inner(enclosing))
+        enclosing = state->regions[enclosing].next;
+    unsigned long number =
+        add_deallocation_region(state, failure->destructor, pointer, size, enclosing, location);
+    for (unsigned long r : temporaries) {
+        if (state->regions[r].next == enclosing)
+            state->regions[r].next = number;
+        if ((state->regions[r].flags & ref_conditional) && state->regions[r + 1].next == enclosing)
+            state->regions[r + 1].next = number;
+    }
+    state->failures.push_back({number, enclosing, temporaries});
     return enclosing;
 }
 
 void end_failure_deallocation_region(unsigned long enclosing, an_insert_location* location) {
-    if (routine_state() != nullptr)
+    a_routine_eh_state* state = routine_state();
+    if (state == nullptr)
+        return;
+    if (state->failures.empty() || state->failures.back().temporaries.empty()) {
+        if (!state->failures.empty())
+            state->failures.pop_back();
         set_curr_region(enclosing, location);
+        return;
+    }
+    // The temporaries outlive the initialization: from here on each is
+    // described by a copy of its entry that no longer leads to the
+    // deallocation.
+    a_routine_eh_state::a_failure_region failed = std::move(state->failures.back());
+    state->failures.pop_back();
+    std::unordered_map<unsigned long, unsigned long> copies;
+    auto mapped = [&](unsigned long next) {
+        if (next == failed.number)
+            return failed.enclosing;
+        auto copy = copies.find(next);
+        return copy != copies.end() ? copy->second : next;
+    };
+    for (unsigned long r : failed.temporaries) {
+        a_region_entry entry = state->regions[r];
+        entry.next = mapped(entry.next);
+        unsigned long number = add_region(state, entry);
+        if (entry.flags & ref_conditional) {
+            a_region_entry flag = state->regions[r + 1];
+            flag.next = entry.next;
+            add_region(state, flag);
+        }
+        copies[r] = number;
+        a_destructible_entity_descr* entity = state->entities[r];
+        entity->region_number = long(number);
+        entity->enclosing_region = entry.next;
+        state->entities[number] = entity;
+    }
+    set_curr_region(current_region(), location);
 }
 
 void leave_cleanup_region(a_dynamic_init* init, an_insert_location* location) {
@@ -1314,6 +1449,40 @@ void lower_throw(an_expr_node* node) {
         insert_expr(
             call("__exception_started", &exception_started_routine, get_void_type(), nullptr),
             &location);
+}
+
+an_expr_node* make_failure_protected_expr(an_expr_node* expr, an_expr_node* recovery) {
+    make_eh_records();
+    a_variable* entry = make_context_temp(eh_stack_entry_record);
+    std::vector<an_expr_node*> push;
+    push_entry(entry, 0, &push);
+    push.push_back(store(entry_field(entry, {"variant", "try_block", "catch_entries"}),
+                         make_constant_node(zero_constant_for_type(
+                             make_pointer_type(catch_entry_record)))));
+    push.push_back(store(entry_field(entry, {"variant", "try_block", "rtinfo"}),
+                         make_constant_node(zero_constant_for_type(void_pointer_type()))));
+    push.push_back(store(entry_field(entry, {"variant", "try_block", "region_number"}),
+                         make_variable_node(eh_curr_region())));
+    an_expr_node* buffer =
+        first_element(entry_field(entry, {"variant", "try_block", "setjmp_buffer"}));
+    an_expr_node* test = equals(call("setjmp", &setjmp_routine, get_integer_type(ik_int), buffer),
+                                make_integer_constant_node(0, ik_int));
+    an_expr_node* zero = make_integer_constant_node(0, ik_int);
+    zero->type = get_void_type();
+    an_expr_node* failed = make_comma_node(
+        recovery,
+        make_comma_node(
+            call("__internal_rethrow", &internal_rethrow_routine, get_void_type(), nullptr), zero));
+    if (!is_void_type(expr->type))
+        expr = make_cast_node(expr, get_void_type());
+    test->next = expr;
+    expr->next = failed;
+    failed->next = nullptr;
+    an_expr_node* result =
+        make_comma_node(make_operator_node(eok_conditional, get_void_type(), test), pop_entry(entry));
+    for (size_t i = push.size(); i-- > 0;)
+        result = make_comma_node(push[i], result);
+    return result;
 }
 
 void begin_routine_eh_regions(a_scope* routine_scope) {
@@ -1458,7 +1627,7 @@ void lower_eh_one_time_init() {
     for (a_routine** cell :
          {&setjmp_routine, &throw_setup_routine, &throw_setup_ptr_routine,
           &throw_setup_dtor_routine, &throw_routine, &rethrow_routine, &exception_caught_routine,
-          &exception_started_routine, &free_thrown_object_routine})
+          &exception_started_routine, &free_thrown_object_routine, &internal_rethrow_routine})
         register_runtime_routine_cell(cell);
 }
 

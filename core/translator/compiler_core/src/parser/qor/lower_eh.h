@@ -101,8 +101,11 @@ void end_deallocation_region(an_insert_location* location);
 // record's routine frees the memory while the object is initialized. The
 // begin returns the region current before, which the end makes current
 // again.
-unsigned long begin_failure_deallocation_region(a_dynamic_init* failure, a_variable* pointer,
-                                                uint64_t size, an_insert_location* location);
+// Temporaries of the initializer (init) that live on after it are then
+// described by regions that no longer free the memory.
+unsigned long begin_failure_deallocation_region(a_dynamic_init* failure, a_dynamic_init* init,
+                                                a_variable* pointer, uint64_t size,
+                                                an_insert_location* location);
 void end_failure_deallocation_region(unsigned long enclosing, an_insert_location* location);
 // The object is left: the region current before it is current again.
 void leave_cleanup_region(a_dynamic_init* init, an_insert_location* location);
@@ -112,6 +115,10 @@ void lower_try_block(a_statement* statement, a_boolean function_try_block, a_rou
 // A throw expression becomes the set-up call, the initialization of the
 // thrown object and the call of __throw; "throw;" a call of __rethrow.
 void lower_throw(an_expr_node* node);
+// The expression guarded by a try entry of its own: when it throws, the
+// recovery expression runs and the exception goes on through
+// __internal_rethrow; the entry is popped after it. The whole is void.
+an_expr_node* make_failure_protected_expr(an_expr_node* expr, an_expr_node* recovery);
 // At the end of a routine's lowering: a routine that made regions pushes
 // an entry with its tables on entry and pops it before every return.
 void lower_function_eh_setup(a_scope* routine_scope);

@@ -36,6 +36,8 @@ a_deferred_statement_queue deferred_statements = {nullptr, nullptr};
 
 a_routine** vec_construct_table = nullptr;
 a_routine** vec_cctor_table = nullptr;
+a_routine** vec_new_eh_table = nullptr;
+a_routine** vec_cctor_eh_table = nullptr;
 a_routine** memzero_table = nullptr;
 
 // The integer kind of an element index: int when it fits, else the
@@ -539,6 +541,19 @@ an_expr_node* make_array_runtime_call(const char* name, a_routine*** table, a_bo
 
 namespace {
 
+// With exception handling on, the destructor (its default version) of the
+// elements of an array type (or of the element type itself), which the runtime calls on the elements built
+// when a construction throws; else null.
+a_routine* exception_destructor_of(a_type* array_type) {
+    if (!exception_handling_enabled)
+        return nullptr;
+    a_type* element = skip_typerefs(array_type);
+    while (element->kind == tk_array)
+        element = skip_typerefs(array_element_type(element));
+    a_routine* destructor = is_class_kind_type(element) ? class_destructor(element) : nullptr;
+    return destructor != nullptr ? default_version_of_routine(destructor, nullptr) : nullptr;
+}
+
 // The copy construction of the elements of an array from those of a source
 // array: "__vec_cctor" (destination, count, element size, copy constructor
 // taking the two element addresses, source).
@@ -556,6 +571,12 @@ an_expr_node* make_vec_cctor_call(an_expr_node* array_address, an_expr_node* sou
     array->next->next->next = copy;
     copy->next = make_implicit_cast_node(source, pointer);
     copy->next->next = nullptr;
+    // With exception handling a throwing copy destroys the copies made.
+    if (a_routine* destructor = exception_destructor_of(array_type)) {
+        copy->next->next = routine_address_as_routine_pointer(destructor, pointer);
+        return call_memory_runtime_routine("__vec_cctor_eh", pointer, &vec_cctor_eh_table,
+                                           get_void_type(), array);
+    }
     return call_memory_runtime_routine("__vec_cctor", pointer, &vec_cctor_table, get_void_type(),
                                        array);
 }
@@ -582,16 +603,32 @@ void add_array_constructor_call(a_dynamic_init* init, an_expr_node* array_addres
             make_vec_cctor_call(array_address, source, count, constructor), location);
         return;
     }
+    a_type* array_type = type_pointed_to(array_address->type);
+    a_routine* version = default_version_of_routine(constructor, init->operand_2.args);
+    if (a_routine* destructor = exception_destructor_of(array_type)) {
+        // With exception handling a throwing construction destroys the
+        // elements built.
+        a_type* pointer = nullptr;
+        an_expr_node* array = array_runtime_operands(array_address, array_type, count, &pointer);
+        an_expr_node* ctor = routine_address_as_routine_pointer(version, pointer);
+        array->next->next->next = ctor;
+        ctor->next = routine_address_as_routine_pointer(destructor, pointer);
+        insert_positioned_expr_statement(
+            call_memory_runtime_routine("__vec_new_eh", pointer, &vec_new_eh_table, pointer, array),
+            location);
+        return;
+    }
     insert_positioned_expr_statement(
         make_array_runtime_call("__vec_construct", &vec_construct_table, TRUE, array_address,
-                                type_pointed_to(array_address->type), count,
-                                default_version_of_routine(constructor, init->operand_2.args)),
+                                array_type, count, version),
         location);
 }
 
 void lower_init_one_time_init() {
     register_runtime_routine_table(&vec_construct_table);
     register_runtime_routine_table(&vec_cctor_table);
+    register_runtime_routine_table(&vec_new_eh_table);
+    register_runtime_routine_table(&vec_cctor_eh_table);
     register_runtime_routine_table(&memzero_table);
     lower_init_routine_one_time_init();
     lower_init_new_one_time_init();
@@ -600,6 +637,8 @@ void lower_init_one_time_init() {
 void lower_init_init_for_trans_unit() {
     vec_construct_table = nullptr;
     vec_cctor_table = nullptr;
+    vec_new_eh_table = nullptr;
+    vec_cctor_eh_table = nullptr;
     lower_init_routine_init_for_trans_unit();
     lower_init_new_init_for_trans_unit();
 }

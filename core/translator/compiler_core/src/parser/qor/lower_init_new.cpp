@@ -36,6 +36,7 @@ constexpr an_expr_operator_kind eok_multiply = 30;
 
 a_routine** vec_new_table = nullptr;
 a_routine** vec_new_eh_zero_table = nullptr;
+a_routine** vec_new_eh_table = nullptr;
 a_routine** array_new_table = nullptr;
 a_routine** array_new_zero_table = nullptr;
 a_routine** array_delete_table = nullptr;
@@ -94,6 +95,31 @@ an_expr_node* cast_to(an_expr_node* node, a_type* type) {
     if (identical_types(node->type, type))
         return node;
     return make_implicit_cast_node(node, type);
+}
+
+// The deallocation routine of a throwing initialization (with exception
+// handling on), or null.
+a_routine* failure_deallocation(a_new_delete_supplement* record) {
+    a_dynamic_init* failure = exception_handling_enabled ? record->dynamic_init_2 : nullptr;
+    return failure != nullptr ? failure->destructor : nullptr;
+}
+
+// The call of a placement new's deallocation routine on the block, with
+// copies of the placement arguments.
+an_expr_node* placement_deallocation_call(a_routine* deallocation, an_expr_node* block,
+                                          an_expr_node* placement) {
+    a_param_type* first =
+        skip_typerefs(deallocation->type)->variant.routine.extra_info->param_type_list;
+    an_expr_node* arguments = cast_to(block, first->type);
+    an_expr_node** tail = &arguments->next;
+    for (an_expr_node* a = placement; a != nullptr; a = a->next) {
+        an_expr_node* copy = copy_expr_tree(a, 0);
+        copy->next = nullptr;
+        *tail = copy;
+        tail = &copy->next;
+    }
+    *tail = nullptr;
+    return make_routine_call(deallocation, arguments, FALSE, nullptr);
 }
 
 // The constructor call of each element of an array initializer.
@@ -287,8 +313,8 @@ a_variable* prefix_size_variable(a_type* pointer) {
 // (T = allocation) != 0 ? (T = T + prefix, __placement_array_new (T, count,
 // size, constructor, destructor), T) : 0. The arguments are the count and
 // what follows it; the placement arguments were taken off the size.
-void lower_placement_array_new(an_expr_node* node, a_type* pointer, an_expr_node* arguments,
-                               an_expr_node* placement, a_boolean zero) {
+void make_placement_array_new_call(an_expr_node* node, a_type* pointer, an_expr_node* arguments,
+                                   an_expr_node* placement, a_boolean zero) {
     a_new_delete_supplement* record = node->variant.new_delete;
     a_routine* allocation = record->routine;
     if (allocation == nullptr)
@@ -337,6 +363,16 @@ void lower_placement_array_new(an_expr_node* node, a_type* pointer, an_expr_node
                                            &placement_array_new_zero_table, pointer, elements)
              : call_memory_runtime_routine("__placement_array_new", pointer,
                                            &placement_array_new_table, pointer, elements);
+    if (a_routine* deallocation = failure_deallocation(record)) {
+        // A throwing construction frees the block from its start and
+        // rethrows.
+        an_expr_node* start = make_cast_node(make_variable_node(block), bytes->type);
+        start->next = make_variable_node(prefix);
+        start = make_operator_node(eok_pointer_subtract, start->type, start);
+        an_expr_node* done = make_failure_protected_expr(
+            construction, placement_deallocation_call(deallocation, start, placement));
+        construction = done;
+    }
     an_expr_node* then_part =
         make_comma_node(adjustment, make_comma_node(construction, make_variable_node(block)));
     overwrite_node(node, cast_to(conditional(not_null(assignment), then_part,
@@ -380,7 +416,7 @@ void lower_array_new(an_expr_node* node) {
         size->next->next = routine_address_as_routine_pointer(
             destructor != nullptr ? default_version_of_routine(destructor, nullptr) : nullptr,
             pointer);
-        lower_placement_array_new(node, pointer, count, placement, zero);
+        make_placement_array_new_call(node, pointer, count, placement, zero);
         return;
     }
     an_expr_node* call = nullptr;
@@ -389,11 +425,16 @@ void lower_array_new(an_expr_node* node) {
         // function.
         an_expr_node* array = null_pointer_node(pointer);
         array->next = count;
+        // With exception handling a throwing construction destroys the
+        // elements built.
+        a_boolean eh = !zero && exception_handling_enabled && destructor != nullptr;
         call = zero ? call_memory_runtime_routine("__vec_new_eh_zero", pointer,
                                                   &vec_new_eh_zero_table, pointer, array)
+              : eh  ? call_memory_runtime_routine("__vec_new_eh", pointer, &vec_new_eh_table,
+                                                  pointer, array)
                     : call_memory_runtime_routine("__vec_new", pointer, &vec_new_table, pointer,
                                                   array);
-        if (zero) {
+        if (zero || eh) {
             an_expr_node* last = size->next;
             last->next = routine_address_as_routine_pointer(
                 destructor != nullptr ? default_version_of_routine(destructor, nullptr) : nullptr,
@@ -414,8 +455,20 @@ void lower_array_new(an_expr_node* node) {
             make_implicit_cast_node(make_routine_address_node(allocation, TRUE), allocation_type);
         allocation->flags2 |= rf2_used;
         last->next = address;
-        address->next = routine_address_as_routine_pointer(nullptr, pointer);
-        address->next->next = make_integer_constant_node(0, ik_int);
+        // With exception handling a throwing construction frees the memory.
+        a_routine* deallocation = failure_deallocation(record);
+        an_expr_node* free_routine = routine_address_as_routine_pointer(nullptr, pointer);
+        if (deallocation != nullptr) {
+            free_routine =
+                make_implicit_cast_node(make_routine_address_node(deallocation, TRUE),
+                                        make_pointer_type(make_generated_routine_type(
+                                            get_void_type(), nullptr, pointer, nlk_c)));
+            deallocation->flags2 |= rf2_used;
+        }
+        address->next = free_routine;
+        free_routine->next = make_integer_constant_node(
+            deallocation != nullptr && routine_has_more_than_one_param(deallocation) ? 1 : 0,
+            ik_int);
         call = zero ? call_memory_runtime_routine("__array_new_zero", pointer,
                                                   &array_new_zero_table, pointer, count)
                     : call_memory_runtime_routine("__array_new", pointer, &array_new_table, pointer,
@@ -472,12 +525,24 @@ void lower_new(an_expr_node* node) {
     descr.through_pointer = TRUE;
     descr.type = (record->flags & ndf_array) ? type : record->type;
     // With exception handling a throwing initialization frees the memory.
-    a_dynamic_init* failure = exception_handling_enabled && !(record->flags & ndf_placement)
-                                  ? record->dynamic_init_2
-                                  : nullptr;
+    a_routine* deallocation = failure_deallocation(record);
+    if (deallocation != nullptr && (record->flags & ndf_placement)) {
+        // A placement new's routine takes the placement arguments too: the
+        // initialization runs under an entry of its own, whose failure
+        // path frees the memory and rethrows.
+        an_expr_node* anchor = void_zero_node();
+        insert_expr(make_failure_protected_expr(
+                        anchor, placement_deallocation_call(deallocation, make_variable_node(object),
+                                                            record->args->next)),
+                    &location);
+        set_before_expr_insert_location(anchor, &location);
+        lower_dynamic_init(init, &descr, &location, nullptr);
+        return;
+    }
+    a_dynamic_init* failure = deallocation != nullptr ? record->dynamic_init_2 : nullptr;
     unsigned long enclosing = 0;
     if (failure != nullptr)
-        enclosing = begin_failure_deallocation_region(failure, object, type->size, &location);
+        enclosing = begin_failure_deallocation_region(failure, init, object, type->size, &location);
     lower_dynamic_init(init, &descr, &location, nullptr);
     if (failure != nullptr)
         end_failure_deallocation_region(enclosing, &location);
@@ -619,6 +684,7 @@ void lower_new_or_delete(an_expr_node* node) {
 void lower_init_new_one_time_init() {
     register_runtime_routine_table(&vec_new_table);
     register_runtime_routine_table(&vec_new_eh_zero_table);
+    register_runtime_routine_table(&vec_new_eh_table);
     register_runtime_routine_table(&array_new_table);
     register_runtime_routine_table(&array_new_zero_table);
     register_runtime_routine_table(&array_delete_table);
