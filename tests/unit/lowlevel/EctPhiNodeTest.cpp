@@ -1,12 +1,14 @@
 // Phi inputs: membership of the phi among each input's uses, the inputs'
 // serials that make the phi's chain value, and Top for inputs without a value.
 
+#include "lowlevel/flow/EctContextImpl.h"
 #include "lowlevel/flow/EctDUChain.h"
 #include "lowlevel/flow/EctFlowGraph.h"
 #include "lowlevel/flow/EctRules.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -139,6 +141,68 @@ TEST_F(PhiNodeTest, InputsWithoutValueStartAtTop) {
     EXPECT_TRUE(inputs_[0]->Value().IsTop());
     EXPECT_TRUE(inputs_[kInputs / 2]->Value().IsTop());
     EXPECT_TRUE(EctValueNumberRef::IsSame(inputs_[3]->Value(), known)) << "a value is kept";
+}
+
+// Inputs of distinct unknown values give the phi the chain value of their
+// serials; it follows every change of the inputs, also back to a set the
+// phi had before.
+TEST_F(PhiNodeTest, ChainValueFollowsTheInputs) {
+    // Each input the last definition of a block of its own, where the
+    // phi's walk to its definitions finds it.
+    std::vector<std::unique_ptr<EctBasicBlock>> blocks;
+    for (int i = 0; i < kInputs; ++i) {
+        blocks.push_back(std::make_unique<EctBasicBlock>(nullptr, i));
+        blocks.back()->chains = std::make_unique<EctBlockChains>(blocks.back().get());
+        blocks.back()->chains->SetLastDefinition(kResource, inputs_[i]);
+        nodes_[i]->block = blocks.back().get();
+    }
+    EctDataFlowRecord record(&phiNode_, 0, 0);
+    record.CreateDefinition(kResource, phi_);
+    EctUpdateContext output(new EctUpdateContext::OutputImpl(nullptr, nullptr, &rules_, &record));
+    for (EctDUChain* c : inputs_)
+        c->SetValue(EctValueNumberRef::MakeUnknown(16));
+    auto evaluated = [&] {
+        phi_->Evaluate(output, kResource, rules_);
+        std::vector<uint32_t> serials;
+        for (uint32_t i = 0; i < phi_->IncomingCount(); ++i)
+            serials.push_back(static_cast<uint32_t>(phi_->Incoming(i)->Serial()));
+        std::sort(serials.begin(), serials.end());
+        EctValueNumberRef v = phi_->Value();
+        EXPECT_TRUE(v && v->IsChain());
+        if (v && v->IsChain()) {
+            EXPECT_EQ(v->GetChain(), serials);
+        }
+        return v;
+    };
+    struct Step {
+        const char* what;
+        std::vector<int> add, remove;
+    };
+    const Step steps[] = {
+        {"three inputs", {0, 1, 2}, {}},
+        {"again unchanged", {}, {}},
+        {"one more", {3}, {}},
+        {"the first removed", {}, {0}},
+        {"all removed, others added", {5, 6, 7}, {1, 2, 3}},
+        {"back to an earlier set", {1, 2, 3}, {5, 6, 7}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        for (int i : s.add)
+            phi_->AddIncoming(inputs_[i], kResource);
+        for (int i : s.remove)
+            phi_->RemoveIncoming(inputs_[i], kResource);
+        evaluated();
+    }
+    phi_->RemoveAllIncoming(kResource);
+    phi_->AddIncoming(inputs_[8], kResource);
+    phi_->AddIncoming(inputs_[9], kResource);
+    phi_->AddIncoming(inputs_[10], kResource);
+    SCOPED_TRACE("after all inputs went");
+    evaluated();
+    phi_->SetValue(EctValueNumberRef());
+    for (int i = 0; i < kInputs; ++i)
+        nodes_[i]->block = nullptr;
 }
 
 } // namespace

@@ -196,6 +196,7 @@ void EctPhiNode::AddIncoming(EctDUChain* chain, uint32_t resource) {
     incoming_.push_back(chain);
     uint32_t serial = static_cast<uint32_t>(chain->Serial());
     serials_.insert(std::upper_bound(serials_.begin(), serials_.end(), serial), serial);
+    ++serialsVersion_;
     rises_ = 0;
     chain->AddUse(definition_, resource);
 }
@@ -205,10 +206,13 @@ void EctPhiNode::RemoveIncoming(EctDUChain* chain, uint32_t resource) {
     if (it == incoming_.end())
         return;
     WalksChanged(resource);
-    topped_ = std::min(topped_, static_cast<uint32_t>(it - incoming_.begin()));
+    // The inputs before the removed one move up by one and keep their values.
+    if (static_cast<uint32_t>(it - incoming_.begin()) < topped_)
+        --topped_;
     incoming_.erase(it);
     serials_.erase(
         std::lower_bound(serials_.begin(), serials_.end(), static_cast<uint32_t>(chain->Serial())));
+    ++serialsVersion_;
     rises_ = 0;
     chain->RemoveUse(definition_, resource);
 }
@@ -219,6 +223,7 @@ void EctPhiNode::RemoveAllIncoming(uint32_t resource) {
         chain->RemoveUse(definition_, resource);
     incoming_.clear();
     serials_.clear();
+    ++serialsVersion_;
     topped_ = 0;
     rises_ = 0;
 }

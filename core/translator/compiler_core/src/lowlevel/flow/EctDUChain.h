@@ -235,6 +235,11 @@ private:
     // inputs come and go: a join of many blocks is not sorted again at each
     // evaluation.
     std::vector<uint32_t> serials_;
+    // Counts the changes of `serials_`; the chain value last made from them,
+    // known by its serial, at the count it was made.
+    uint64_t serialsVersion_ = 1;
+    uint64_t chainAt_ = 0;
+    uint32_t chainSerial_ = 0;
     // The leading inputs that had a value at the last TopInputs, and the
     // count of values lost by then.
     uint32_t topped_ = 0;

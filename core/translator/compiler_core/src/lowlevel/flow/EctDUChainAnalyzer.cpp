@@ -243,29 +243,35 @@ void EctDUChainAnalyzer::ComputeOutChains(uint32_t resource) {
 
 void EctDUChainAnalyzer::TakeFlowOrder(FlowOrder& order) const {
     uint32_t n = graph_->GetBlockCount();
-    order.forward.clear();
     order.chains.resize(n);
-    order.predStart.assign(1, 0);
-    order.preds.clear();
-    order.succStart.assign(1, 0);
-    order.succs.clear();
-    for (uint32_t b = 0; b < n; ++b) {
-        const EctBasicBlock* block = graph_->GetBlock(b);
-        order.chains[b] = ChainsOf(block);
-        for (uint32_t p : graph_->GetPredecessorSet(block))
-            if (ChainsOf(graph_->GetBlock(p)))
-                order.preds.push_back(p);
-        order.predStart.push_back(static_cast<uint32_t>(order.preds.size()));
-        for (uint32_t s : graph_->GetSuccessorSet(block))
-            order.succs.push_back(s);
-        order.succStart.push_back(static_cast<uint32_t>(order.succs.size()));
+    for (uint32_t b = 0; b < n; ++b)
+        order.chains[b] = ChainsOf(graph_->GetBlock(b));
+    // The edges from predecessors with chains into the blocks of the forward
+    // order with chains, gathered by predecessor.
+    std::vector<std::pair<uint32_t, uint32_t>> edges;
+    for (EctBasicBlock* b = graph_->FirstInForward(); b; b = b->nextInForward) {
+        uint32_t i = b->Index();
+        if (!order.chains[i])
+            continue;
+        for (uint32_t p : graph_->GetPredecessorSet(b))
+            if (order.chains[p])
+                edges.emplace_back(p, i);
     }
-    for (EctBasicBlock* b = graph_->FirstInForward(); b; b = b->nextInForward)
-        order.forward.push_back(b->Index());
+    order.nextStart.assign(n + 1, 0);
+    for (const auto& e : edges)
+        ++order.nextStart[e.first + 1];
+    for (uint32_t b = 0; b < n; ++b)
+        order.nextStart[b + 1] += order.nextStart[b];
+    order.next.resize(edges.size());
+    std::vector<uint32_t> fill(order.nextStart.begin(), order.nextStart.end() - 1);
+    for (const auto& e : edges)
+        order.next[fill[e.first]++] = e.second;
 }
 
 // The chain at each block's end: its own last definition, else the one chain
-// its predecessors carry, propagated in evaluation order to a fixed point.
+// its predecessors carry. A block without a definition takes its chain once,
+// from the first predecessor that brings one, so each definition is carried
+// forward from block to block until a definition or a block already reached.
 void EctDUChainAnalyzer::ComputeOutChains(uint32_t resource, const FlowOrder& order) {
     uint32_t n = static_cast<uint32_t>(order.chains.size());
     // Kept from call to call: one call per resource, each sized by the
@@ -273,44 +279,30 @@ void EctDUChainAnalyzer::ComputeOutChains(uint32_t resource, const FlowOrder& or
     const std::vector<EctBlockChains*>& chainsOf = order.chains;
     std::vector<EctDUChain*>& value = scratchValues_;
     std::vector<char>& defines = scratchDefines_;
-    std::vector<char>& visited = scratchVisited_;
+    std::vector<uint32_t>& work = scratchWork_;
     value.resize(n);
     defines.resize(n);
-    visited.resize(n);
-    bool any = false;
+    work.clear();
     for (uint32_t b = 0; b < n; ++b) {
         value[b] = chainsOf[b] ? chainsOf[b]->LastDefinition(resource) : nullptr;
         defines[b] = value[b] != nullptr;
-        any = any || defines[b];
+        if (defines[b])
+            work.push_back(b);
     }
-    // Without a definition every block's chain stays empty.
-    for (bool again = any; again;) {
-        again = false;
-        std::fill(visited.begin(), visited.end(), 0);
-        for (uint32_t i : order.forward) {
-            if (!defines[i]) {
-                EctDUChain* v = nullptr;
-                for (uint32_t k = order.predStart[i]; k < order.predStart[i + 1]; ++k) {
-                    EctDUChain* in = value[order.preds[k]];
-                    if (!in)
-                        continue;
-                    if (v && v != in) {
-                        GeCheck(false, "More than one incomming chain");
-                        break;
-                    }
-                    v = in;
-                }
-                if (v != value[i]) {
-                    for (uint32_t k = order.succStart[i]; k < order.succStart[i + 1]; ++k)
-                        if (visited[order.succs[k]]) {
-                            again = true;
-                            break;
-                        }
-                }
-                if (v)
-                    value[i] = v;
+    while (!work.empty()) {
+        uint32_t b = work.back();
+        work.pop_back();
+        EctDUChain* v = value[b];
+        for (uint32_t k = order.nextStart[b]; k < order.nextStart[b + 1]; ++k) {
+            uint32_t s = order.next[k];
+            if (defines[s])
+                continue;
+            if (!value[s]) {
+                value[s] = v;
+                work.push_back(s);
+            } else if (value[s] != v) {
+                GeCheck(false, "More than one incomming chain");
             }
-            visited[i] = 1;
         }
     }
     for (uint32_t b = 0; b < n; ++b)

@@ -137,9 +137,10 @@ private:
     struct FlowOrder {
         std::vector<uint32_t> forward;
         std::vector<EctBlockChains*> chains;
-        // Per block, its predecessors that have chains and its successors:
-        // block b's lie from start[b] to start[b + 1].
-        std::vector<uint32_t> predStart, preds, succStart, succs;
+        // Per block, the blocks of the forward order that have chains and
+        // take it among their predecessors: block b's lie from nextStart[b]
+        // to nextStart[b + 1].
+        std::vector<uint32_t> nextStart, next;
     };
     void TakeFlowOrder(FlowOrder& order) const;
     void ComputeOutChains(uint32_t resource, const FlowOrder& order);
@@ -180,5 +181,5 @@ private:
     FlowOrder scratchOrder_;
     std::vector<EctDUChain*> scratchValues_;
     std::vector<char> scratchDefines_;
-    std::vector<char> scratchVisited_;
+    std::vector<uint32_t> scratchWork_;
 };

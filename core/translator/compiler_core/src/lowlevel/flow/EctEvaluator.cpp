@@ -398,13 +398,25 @@ void EctPhiNode::TopInputs(EctRules& rules, uint32_t resource) {
 
 void EctPhiNode::Evaluate(EctUpdateContext& output, uint32_t resource, EctRules& rules) {
     int32_t width = WidthOf(&rules, resource);
-    // The chain value of the inputs' serials.
+    // The chain value of the inputs' serials. While the phi holds the one
+    // made from the same inputs, that is the number a new search would find:
+    // a join of many blocks does not hash its inputs at each evaluation.
     auto chainValue = [&] {
-        if (std::adjacent_find(serials_.begin(), serials_.end()) == serials_.end())
-            return EctValueNumberFactory::Impl::ChainValue::Make(width, serials_);
-        std::vector<uint32_t> serials = serials_;
-        serials.erase(std::unique(serials.begin(), serials.end()), serials.end());
-        return EctValueNumberFactory::Impl::ChainValue::Make(width, serials);
+        EctValueNumberRef own = Value();
+        if (chainAt_ == serialsVersion_ && own && own->IsChain() &&
+            own->Serial() == chainSerial_ && own->GetWidth() == width)
+            return own;
+        EctValueNumberRef made;
+        if (std::adjacent_find(serials_.begin(), serials_.end()) == serials_.end()) {
+            made = EctValueNumberFactory::Impl::ChainValue::Make(width, serials_);
+        } else {
+            std::vector<uint32_t> serials = serials_;
+            serials.erase(std::unique(serials.begin(), serials.end()), serials.end());
+            made = EctValueNumberFactory::Impl::ChainValue::Make(width, serials);
+        }
+        chainAt_ = serialsVersion_;
+        chainSerial_ = made->Serial();
+        return made;
     };
     if (IsWidened()) {
         output[resource].SetValue(chainValue());
