@@ -70,7 +70,15 @@ a_type* minimize_target_attributes(a_type* type) {
         // An array's attributes are its elements'.
         a_type* element = innermost_array_element_type(skipped);
         a_type* minimized = minimize_target_attributes(element);
-        return minimized == element ? type : rebuild_array_type(skipped, minimized);
+        if (minimized == element)
+            return type;
+        // The rebuilt array is checked again when a pointer is made to it,
+        // so that its elements get the memory such a pointer reaches.
+        a_type* rebuilt = rebuild_array_type(skipped, minimized);
+        for (a_type* level = rebuilt; level->kind == tk_array;
+             level = skip_typerefs(level->variant.array.element_type))
+            type_target_checked(level) = 0;
+        return rebuilt;
     }
     const a_type_qualifier_set set = qualifiers_of(type);
     a_type* unqualified = requalified(type, 0);
