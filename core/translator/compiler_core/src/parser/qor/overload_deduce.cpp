@@ -39,7 +39,7 @@ a_type* requalified(a_type* type, a_type_qualifier_set set) {
 a_boolean attribute_is_redundant(a_type* unqualified, a_type_qualifier_set set) {
     a_type* from = make_pointer_type(make_qualified_type(unqualified, set));
     a_type* to = make_pointer_type(unqualified);
-    a_conversion_info info;
+    a_conversion_description info;
     clear_conversion_info(&info);
     return impl_pointer_conversion(from, FALSE, FALSE, nullptr, to, FALSE, FALSE, 0, &info);
 }
@@ -132,7 +132,7 @@ void adjust_deduction_memory_attributes(a_type** param, a_type** arg, a_boolean 
             // parameter's memory: neither keeps its own.
             a_type* with_param_memory = requalified(
                 *arg, (qualifiers_of(*arg) & ~memory_bits) | (qualifiers_of(*param) & memory_bits));
-            a_conversion_info info;
+            a_conversion_description info;
             clear_conversion_info(&info);
             if (impl_pointer_conversion(make_pointer_type(*arg), FALSE, FALSE, nullptr,
                                         make_pointer_type(with_param_memory), FALSE, FALSE, 0,
