@@ -280,6 +280,10 @@ a_template_arg* explicit_args_for_deduction(a_symbol* function_template,
 // ---------------------------------------------------------------------------
 // User-defined conversions
 
+// The conversion function of the class (its own or a base's) whose result
+// type, without qualifiers unless it is a class, is identical to the type;
+// null when none.
+a_routine* find_conversion_function(a_type* class_type, a_type* type);
 // Adds a candidate for every conversion function of the source's class whose
 // result suits the destination type (or, without one, a type of the
 // type-set mask).

@@ -341,6 +341,26 @@ void try_conversion_function_match(an_operand* source, a_type* dest_type, unsign
     });
 }
 
+a_routine* find_conversion_function(a_type* class_type, a_type* type) {
+    a_type* source = skip_typerefs(class_type);
+    if (!is_class_kind_type(source))
+        internal_error("find_conversion_function: source not class type");
+    a_routine* found = nullptr;
+    for_each_conversion_function(source, [&](a_symbol* symbol, a_routine* routine) {
+        if (found != nullptr || fundamental_symbol(symbol)->kind == sk_function_template)
+            return;
+        a_type* result = skip_typerefs(routine->type)->variant.routine.return_type;
+        if (result == nullptr)
+            return;
+        // A class result keeps its qualifiers; any other loses them.
+        if (!is_class_kind_type(skip_typerefs(result)))
+            result = unqualified_type(result);
+        if (identical_types(result, type))
+            found = routine;
+    });
+    return found;
+}
+
 a_boolean conversion_function_conversion_possible(an_operand* source, a_type* dest_type,
                                                   unsigned type_set, unsigned options,
                                                   a_user_conversion* conversion,
