@@ -16,6 +16,7 @@
 #include "parser/qor/folding.h"
 #include "parser/qor/layout.h"
 #include "parser/qor/lookup.h"
+#include "parser/qor/overload.h"
 #include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
 
@@ -551,6 +552,56 @@ TEST_F(ClassDeclTest, PointerSizesFollowThePointedToMemory) {
         a_type_qualifier_set(tq_memory_attribute) | (a_type_qualifier_set(201) << 8);
     EXPECT_EQ(target_size_of_type(f_make_qualified_type(plain, unknown), &alignment),
               targ_sizeof_pointer);
+}
+
+TEST_F(ClassDeclTest, ConversionFunctionFoundByItsResultType) {
+    // The first line's error keeps the unit unlowered.
+    std::string tags = Parse(CPlusPlus, "int keep_unlowered = ;\n"
+                                        "struct B { };\n"
+                                        "struct A { operator int(); operator const char *();\n"
+                                        "  operator long &(); operator const B(); };\n"
+                                        "struct C { operator const int(); };\n"
+                                        "struct D : A { operator unsigned(); };\n");
+    // The remark: the const of a non-class result means nothing.
+    size_t space = tags.find(' ');
+    EXPECT_EQ(space == std::string::npos ? "" : tags.substr(space + 1), "RPz261");
+    a_type* int_type = get_integer_type(ik_int);
+    a_type* long_type = get_integer_type(ik_long);
+    a_type* const_b = make_qualified_type(Type("B"), tq_const);
+    const struct {
+        const char* what;
+        a_type* in;
+        a_type* type;
+        bool found;
+    } cases[] = {
+        {"int", Type("A"), int_type, true},
+        {"pointer to const char",
+         Type("A"),
+         make_pointer_type(make_qualified_type(get_integer_type(ik_char), tq_const)),
+         true},
+        {"a reference result is no value", Type("A"), long_type, false},
+        {"the reference itself", Type("A"), make_reference_type(long_type), true},
+        {"a class result keeps its const", Type("A"), Type("B"), false},
+        {"const class", Type("A"), const_b, true},
+        {"a non-class result loses its const", Type("C"), int_type, true},
+        {"none", Type("A"), get_float_type(fk_double), false},
+        {"a base's", Type("D"), int_type, true},
+        {"the derived class's own", Type("D"), get_integer_type(ik_unsigned_int), true},
+        {"not the derived class's", Type("A"), get_integer_type(ik_unsigned_int), false},
+    };
+    for (const auto& c : cases) {
+        a_routine* found = find_conversion_function(c.in, c.type);
+        EXPECT_EQ(found != nullptr, c.found) << c.what;
+        if (found == nullptr)
+            continue;
+        EXPECT_EQ(found->special_kind, sfk_conversion) << c.what;
+        // The function found is the one of that result (kinds differ among
+        // each class's functions).
+        a_type* result = skip_typerefs(skip_typerefs(found->type)->variant.routine.return_type);
+        EXPECT_EQ(result->kind, skip_typerefs(c.type)->kind) << c.what;
+    }
+    ExpectInternalError([&] { find_conversion_function(int_type, int_type); },
+                        "find_conversion_function: source not class type");
 }
 
 TEST_F(ClassDeclTest, TargetConfigurationCheck) {

@@ -222,7 +222,7 @@ TEST_F(OperatorPatternTest, MatchLevelsOfNonClassOperands) {
         EXPECT_EQ(candidates->builtin_pattern, c.pattern) << c.what;
         EXPECT_EQ(candidates->arg_matches->match_level, c.level) << c.what;
         if (c.code == 14 && is_pointer_type(c.type)) {
-            EXPECT_TRUE(candidates->arg_matches->user_conversion.std_conversion.is_bool_conversion)
+            EXPECT_TRUE(candidates->arg_matches->user_conversion.std_conversion.is_boolean_conversion)
                 << c.what;
         }
         free_overload_candidates(candidates);

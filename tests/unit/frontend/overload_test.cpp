@@ -103,10 +103,10 @@ TEST_F(OverloadTest, LevelsOfLvalueArguments) {
 TEST_F(OverloadTest, QualificationAndBooleanFlagsAreRecorded) {
     an_arg_match qualified{};
     determine_arg_match_level(nullptr, Pointer(Int()), Pointer(Const(Int())), FALSE, &qualified);
-    EXPECT_TRUE(qualified.user_conversion.std_conversion.adds_qualifiers);
+    EXPECT_TRUE(qualified.user_conversion.std_conversion.adds_qualification);
     an_arg_match to_bool{};
     determine_arg_match_level(nullptr, Pointer(Int()), get_bool_type(), FALSE, &to_bool);
-    EXPECT_TRUE(to_bool.user_conversion.std_conversion.is_bool_conversion);
+    EXPECT_TRUE(to_bool.user_conversion.std_conversion.is_boolean_conversion);
     an_arg_match error{};
     determine_arg_match_level(nullptr, get_error_type(), Int(), FALSE, &error);
     EXPECT_EQ(error.match_level, ml_error_operand);
@@ -152,7 +152,7 @@ TEST_F(OverloadTest, ComparingMatches) {
     EXPECT_EQ(compare_arg_matches(&none, &promotion), 0);
     // The deprecated string conversion and a memory change make a match worse.
     an_arg_match plain{}, deprecated{};
-    deprecated.user_conversion.std_conversion.drops_const_of_literal = 1;
+    deprecated.user_conversion.std_conversion.is_deprecated_string_conversion = 1;
     EXPECT_GT(compare_arg_matches(&plain, &deprecated), 0);
     an_arg_match moved{};
     moved.user_conversion.std_conversion.memory_attribute_changed = 1;

@@ -532,29 +532,29 @@ TEST_F(TypesTest, DroppingConstFromAPointee) {
     };
     for (const Case& c : cases) {
         language_dialect = c.cplusplus ? ld_cplusplus : ld_c;
-        a_conversion_info info;
+        a_conversion_description info;
         a_boolean ok = standard_conversion_sequence(const_char_ptr, FALSE, c.literal, nullptr,
                                                     char_ptr, FALSE, FALSE, c.diagnostic, &info);
         EXPECT_EQ(bool(ok), c.accepted) << c.what;
         if (!c.accepted)
             continue;
-        EXPECT_EQ(info.diagnostic, c.expected_diagnostic) << c.what;
-        EXPECT_EQ(info.severity, c.severity) << c.what;
-        EXPECT_EQ(bool(info.drops_const_of_literal), c.literal) << c.what;
+        EXPECT_EQ(info.diag_code, c.expected_diagnostic) << c.what;
+        EXPECT_EQ(info.diag_severity, c.severity) << c.what;
+        EXPECT_EQ(bool(info.is_deprecated_string_conversion), c.literal) << c.what;
     }
 }
 
 TEST_F(TypesTest, PointerConversions) {
-    a_conversion_info info;
+    a_conversion_description info;
     // Adding a qualifier is a plain conversion.
     EXPECT_TRUE(standard_conversion_sequence(Ptr(Int()), FALSE, FALSE, nullptr, Ptr(Const(Int())),
                                              FALSE, FALSE, 513, &info));
-    EXPECT_TRUE(info.adds_qualifiers);
-    EXPECT_EQ(info.diagnostic, 0);
+    EXPECT_TRUE(info.adds_qualification);
+    EXPECT_EQ(info.diag_code, 0);
     // To void *: accepted for objects, refused for routines.
     EXPECT_TRUE(standard_conversion_sequence(Ptr(Int()), FALSE, FALSE, nullptr,
                                              Ptr(get_void_type()), FALSE, FALSE, 513, &info));
-    EXPECT_TRUE(info.is_null_or_void_conversion);
+    EXPECT_TRUE(info.is_pointer_conversion);
     a_type* routine_ptr = Ptr(Routine(Int(), {}));
     EXPECT_FALSE(standard_conversion_sequence(routine_ptr, FALSE, FALSE, nullptr,
                                               Ptr(get_void_type()), FALSE, FALSE, 513, &info));
@@ -569,18 +569,18 @@ TEST_F(TypesTest, PointerConversions) {
     set_integer_constant(&zero, 0, 0, ik_int);
     EXPECT_TRUE(standard_conversion_sequence(Int(), TRUE, FALSE, &zero, Ptr(Int(ik_long)), FALSE,
                                              FALSE, 513, &info));
-    EXPECT_TRUE(info.is_null_or_void_conversion);
+    EXPECT_TRUE(info.is_pointer_conversion);
     // int * to long * is refused; to short * (also two bytes) it needs the
     // caller's diagnostic.
     EXPECT_FALSE(standard_conversion_sequence(Ptr(Int()), FALSE, FALSE, nullptr, Ptr(Int(ik_long)),
                                               FALSE, FALSE, 513, &info));
     EXPECT_TRUE(standard_conversion_sequence(Ptr(Int()), FALSE, FALSE, nullptr, Ptr(Int(ik_short)),
                                              FALSE, FALSE, 513, &info));
-    EXPECT_EQ(info.diagnostic, 513);
+    EXPECT_EQ(info.diag_code, 513);
 }
 
 TEST_F(TypesTest, ArithmeticConversions) {
-    a_conversion_info info;
+    a_conversion_description info;
     EXPECT_TRUE(
         standard_conversion_sequence(Int(), FALSE, FALSE, nullptr, Int(), FALSE, FALSE, 0, &info));
     EXPECT_FALSE(info.needs_conversion);
@@ -590,18 +590,18 @@ TEST_F(TypesTest, ArithmeticConversions) {
     // C: an integer assigned to an enumeration.
     EXPECT_TRUE(
         standard_conversion_sequence(Int(), FALSE, FALSE, nullptr, Enum(), FALSE, FALSE, 0, &info));
-    EXPECT_EQ(info.diagnostic, 188);
+    EXPECT_EQ(info.diag_code, 188);
     // C++: an enumeration accepts nothing else.
     CPlusPlus();
     EXPECT_FALSE(
         standard_conversion_sequence(Int(), FALSE, FALSE, nullptr, Enum(), FALSE, FALSE, 0, &info));
     EXPECT_TRUE(standard_conversion_sequence(Int(ik_short), FALSE, FALSE, nullptr, Int(), FALSE,
                                              FALSE, 0, &info));
-    EXPECT_TRUE(info.is_exact_after_adjustment);
+    EXPECT_TRUE(info.is_promotion);
     // A pointer converts to bool.
     EXPECT_TRUE(standard_conversion_sequence(Ptr(Int()), FALSE, FALSE, nullptr, get_bool_type(),
                                              FALSE, FALSE, 0, &info));
-    EXPECT_TRUE(info.is_bool_conversion);
+    EXPECT_TRUE(info.is_boolean_conversion);
 }
 
 TEST_F(TypesTest, ReinterpretCastsBetweenPointersAndIntegers) {

@@ -4,9 +4,27 @@
 template <class T> T deref(T *p) { return *p; }
 template <class T> void put(T *p, T v) { *p = v; }
 
+// Each instance counts its calls: calls through pointers (and references)
+// into either memory reach one instance.
+template <class T> int calls(T *) {
+    static int n;
+    return ++n;
+}
+template <class T, int N> int len(T (*)[N]) {
+    static int n;
+    return ++n * 10 + N;
+}
+template <class T, int N> int rlen(T (&)[N]) {
+    static int n;
+    return ++n * 10 + N;
+}
+
 int x = 1;
 __data16 int y = 2;
 __data16 long z = 70000L;
+__data16 int b[4];
+int c[4];
+__data16 int m[2][3];
 
 int main() {
     if (deref(&x) != 1 || deref(&y) != 2) return 1;
@@ -14,5 +32,8 @@ int main() {
     put(&x, 7);
     if (x != 7 || y != 5) return 2;
     if (deref(&z) != 70000L) return 3;
+    if (calls(&x) != 1 || calls(&y) != 2 || calls(&z) != 1) return 4;
+    if (len(&b) != 14 || len(&c) != 24 || len(&m) != 12) return 5;
+    if (rlen(c) != 14 || rlen(b) != 24 || rlen(m) != 12) return 6;
     return 0;
 }

@@ -319,7 +319,7 @@ void cast_bound_member_function(a_type*, an_operand*, an_operand* operand,
 
 void cast_overloaded_function(an_operand* operand, a_type* type) {
     a_match_level level;
-    a_conversion_info conversion;
+    a_conversion_description conversion;
     a_boolean dependent = FALSE;
     a_boolean ambiguous = FALSE;
     a_symbol* chosen = find_addr_of_overloaded_function_match(

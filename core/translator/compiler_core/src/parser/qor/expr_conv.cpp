@@ -220,15 +220,15 @@ a_boolean conversion_possible(an_operand* operand, a_type* dest_type, unsigned o
     }
     a_boolean is_constant = operand->kind == ok_constant;
     a_constant* constant = is_constant ? &operand->variant.constant : nullptr;
-    a_conversion_info* info = &conversion->std_conversion;
+    a_conversion_description* info = &conversion->std_conversion;
     if (standard_conversion_sequence(source_type, is_constant, operand->is_string_literal, constant,
                                      dest_type, FALSE, strict_mode, diagnostic, info)) {
-        if (info->diagnostic != 0 && !(options & cpo_no_diagnostics)) {
+        if (info->diag_code != 0 && !(options & cpo_no_diagnostics)) {
             // Some of these messages name no types (Pz188 for mixed
             // enumerations): the types go in only where the text uses them.
-            diag_at_type2_if_used(info->severity, info->diagnostic, position, source_type,
+            diag_at_type2_if_used(info->diag_severity, info->diag_code, position, source_type,
                                   dest_type);
-            info->diagnostic = 0;
+            info->diag_code = 0;
         }
         return TRUE;
     }
@@ -270,21 +270,34 @@ void convert_operand(an_operand* operand, a_type* dest_type, a_user_conversion* 
     cast_operand(dest_type, operand, TRUE, TRUE, FALSE, FALSE);
 }
 
+a_boolean conversion_possible_unless_known(an_operand* operand, a_type* dest_type,
+                                           unsigned options, int diagnostic,
+                                           a_source_position* position,
+                                           a_user_conversion* conversion) {
+    if (!conversion->is_unusable && !conversion->needs_recheck)
+        return TRUE;
+    return conversion_possible(operand, dest_type, options, diagnostic, position, conversion);
+}
+
 void prep_conversion_operand(an_operand* operand, a_type* dest_type,
                              a_user_conversion* known_conversion, unsigned options, int diagnostic,
                              a_source_position* position) {
     if (is_reference_type(dest_type))
         internal_error("prep_conversion_operand: dest_type is reference");
     a_user_conversion conversion;
-    if (known_conversion != nullptr && !known_conversion->is_unusable &&
-        !known_conversion->needs_recheck) {
+    if (known_conversion != nullptr) {
         conversion = *known_conversion;
-        if (conversion.routine == nullptr)
-            apply_standard_operand_conversions(operand, 0);
-    } else if (!conversion_possible(operand, dest_type, options, diagnostic, position,
-                                    &conversion)) {
-        return;
+    } else {
+        // Nothing is known yet: the conversion is worked out here.
+        clear_user_conversion(&conversion);
+        conversion.needs_recheck = 1;
     }
+    const a_boolean known = !conversion.is_unusable && !conversion.needs_recheck;
+    if (!conversion_possible_unless_known(operand, dest_type, options, diagnostic, position,
+                                          &conversion))
+        return;
+    if (known && conversion.routine == nullptr)
+        apply_standard_operand_conversions(operand, 0);
     if ((options & cpo_no_step) && !conversion_is_trivial(&conversion.std_conversion))
         diag_at_type2_if_used(es_discretionary_error, diagnostic, position, operand->type,
                               dest_type);
@@ -741,7 +754,7 @@ a_boolean reference_binding_is_direct(an_operand* operand, a_type* operand_type,
     result->temporary_allowed = referred_cv == tq_const;
     if (operand != nullptr && operand->kind == ok_overloaded_function && !is_error_type(referred)) {
         a_match_level level;
-        a_conversion_info conversion;
+        a_conversion_description conversion;
         a_boolean dependent = FALSE;
         a_boolean ambiguous = FALSE;
         a_symbol* chosen = find_addr_of_overloaded_function_match(
@@ -779,7 +792,7 @@ a_boolean reference_binding_is_direct(an_operand* operand, a_type* operand_type,
     a_boolean rvalue = operand != nullptr && operand->value_kind == vk_rvalue;
     if (!result->temporary_allowed && rvalue && !is_class_kind_type(source_class))
         return FALSE;
-    a_conversion_info info;
+    a_conversion_description info;
     clear_conversion_info(&info);
     if (!impl_pointer_conversion(make_pointer_type(source), FALSE, FALSE, nullptr,
                                  make_pointer_type(referred), FALSE, FALSE, 0, &info))
@@ -823,7 +836,7 @@ a_boolean convert_operand_into_temp(an_operand* operand, a_type* dest_type, a_ty
         conv_class_operand_to_object_pointer(operand);
     else if (operand->value_kind == vk_lvalue)
         take_address_of_lvalue(operand, FALSE);
-    a_conversion_info info;
+    a_conversion_description info;
     clear_conversion_info(&info);
     if (!impl_pointer_conversion(operand->type, FALSE, FALSE, nullptr, pointer_type, FALSE, FALSE,
                                  0, &info)) {

@@ -19,7 +19,7 @@ struct a_user_conversion {
     uint8_t copy_checked;
     uint8_t needs_recheck;
     uint8_t is_dependent;
-    a_conversion_info std_conversion;
+    a_conversion_description std_conversion;
 };
 
 void clear_user_conversion(a_user_conversion* conversion);
@@ -40,6 +40,12 @@ inline constexpr unsigned cpo_no_step = 0x40;
 a_boolean conversion_possible(an_operand* operand, a_type* dest_type, unsigned options,
                               int diagnostic, a_source_position* position,
                               a_user_conversion* conversion);
+// conversion_possible, unless the conversion (from overload resolution) is
+// already known: usable and not to be worked out again.
+a_boolean conversion_possible_unless_known(an_operand* operand, a_type* dest_type,
+                                           unsigned options, int diagnostic,
+                                           a_source_position* position,
+                                           a_user_conversion* conversion);
 void convert_operand(an_operand* operand, a_type* dest_type, a_user_conversion* conversion);
 void prep_conversion_operand(an_operand* operand, a_type* dest_type,
                              a_user_conversion* known_conversion, unsigned options, int diagnostic,

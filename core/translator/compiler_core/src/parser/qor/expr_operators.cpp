@@ -885,7 +885,7 @@ a_boolean types_are_compatible_for_conditional(an_operand* left, an_operand* rig
 }
 
 a_boolean lvalue_types_allow_lvalue_result(a_type* type1, a_type* type2) {
-    a_conversion_info info;
+    a_conversion_description info;
     a_type* p1 = make_pointer_type(type1);
     a_type* p2 = make_pointer_type(type2);
     return standard_conversion_sequence(p1, FALSE, FALSE, nullptr, p2, FALSE, strict_mode, 0,

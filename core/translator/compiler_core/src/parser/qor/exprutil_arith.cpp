@@ -576,7 +576,7 @@ a_boolean operand_is_integral_zero(an_operand* operand) {
 
 // Tries converting the source operand's type to the target pointer type.
 a_boolean try_pointer_conversion(an_operand* source, a_type* target, a_boolean strict,
-                                 a_conversion_info* info) {
+                                 a_conversion_description* info) {
     clear_conversion_info(info);
     // In C the qualifiers of both pointed-to types are merged afterwards, so
     // one side's qualifiers missing from the other's does not refuse the pair
@@ -602,7 +602,7 @@ a_boolean composite_pointer_type(an_operand* operand1, an_operand* operand2,
     a_boolean pointer1 = is_pointer_type(type1);
     a_boolean pointer2 = is_pointer_type(type2);
     a_boolean cplusplus = language_dialect == ld_cplusplus;
-    a_conversion_info info;
+    a_conversion_description info;
     clear_conversion_info(&info);
     a_type* result = nullptr;
     a_boolean strict_request = FALSE;
@@ -620,7 +620,7 @@ a_boolean composite_pointer_type(an_operand* operand1, an_operand* operand2,
         }
         if (result == nullptr && pointer2 && try_pointer_conversion(operand1, type2, strict, &info))
             result = info.result_type != nullptr ? info.result_type : type2;
-        if ((result == nullptr || info.diagnostic != 0) && cplusplus && pointer1 && pointer2) {
+        if ((result == nullptr || info.diag_code != 0) && cplusplus && pointer1 && pointer2) {
             // void * against T * in C++: the other way is an error; T *
             // converts to void *, the qualifiers of both merged below.
             an_operand* from = nullptr;
@@ -632,13 +632,13 @@ a_boolean composite_pointer_type(an_operand* operand1, an_operand* operand2,
                 from = operand2;
                 to = type1;
             }
-            a_conversion_info other;
+            a_conversion_description other;
             clear_conversion_info(&other);
             if (from != nullptr &&
                 impl_pointer_conversion(from->type, from->kind == ok_constant,
                                         from->is_string_literal, operand_constant(from), to, TRUE,
                                         strict, 42, &other) &&
-                other.diagnostic == 0) {
+                other.diag_code == 0) {
                 info = other;
                 result = info.result_type != nullptr ? info.result_type : to;
             }
@@ -671,7 +671,7 @@ a_boolean composite_pointer_type(an_operand* operand1, an_operand* operand2,
         result = vyr_composite_pointer_type(type1, type2, TRUE, nullptr);
         clear_conversion_info(&info);
         if (result != nullptr)
-            info.diagnostic = 42;
+            info.diag_code = 42;
     }
     if (result == nullptr && cplusplus && pointer1 && pointer2 &&
         is_class_kind_type(skip_typerefs(type_pointed_to(type1))) &&
@@ -695,9 +695,9 @@ a_boolean composite_pointer_type(an_operand* operand1, an_operand* operand2,
         };
         a_type* to1 = qualified(type1);
         a_type* to2 = qualified(type2);
-        if (try_pointer_conversion(operand2, to1, FALSE, &info) && info.diagnostic == 0)
+        if (try_pointer_conversion(operand2, to1, FALSE, &info) && info.diag_code == 0)
             result = info.result_type != nullptr ? info.result_type : to1;
-        else if (try_pointer_conversion(operand1, to2, FALSE, &info) && info.diagnostic == 0)
+        else if (try_pointer_conversion(operand1, to2, FALSE, &info) && info.diag_code == 0)
             result = info.result_type != nullptr ? info.result_type : to2;
         else
             clear_conversion_info(&info);
@@ -743,15 +743,15 @@ a_boolean composite_pointer_type(an_operand* operand1, an_operand* operand2,
             reported = TRUE;
         }
     }
-    if (info.diagnostic != 0 && !discretionary && !(reported && info.diagnostic == 42))
-        diag_at_type2_if_used(info.severity, info.diagnostic, position, type1, type2);
+    if (info.diag_code != 0 && !discretionary && !(reported && info.diag_code == 42))
+        diag_at_type2_if_used(info.diag_severity, info.diag_code, position, type1, type2);
     *type_out = result;
     return TRUE;
 }
 
 a_boolean ptr_to_member_composite(an_operand* operand1, an_operand* operand2,
                                   a_source_position* position, a_type** type_out) {
-    a_conversion_info info;
+    a_conversion_description info;
     if (is_ptr_to_member_type(operand1->type)) {
         clear_conversion_info(&info);
         if (ptr_to_member_conversion(operand2->type, operand2->kind == ok_constant,
@@ -783,8 +783,8 @@ a_boolean ptr_to_member_composite(an_operand* operand1, an_operand* operand2,
                                                        accumulated_type_qualifiers(member2, FALSE)),
                                  cv);
         a_type* composite = make_ptr_to_member_type(make_qualified_type(member1, both), derived);
-        a_conversion_info first;
-        a_conversion_info second;
+        a_conversion_description first;
+        a_conversion_description second;
         clear_conversion_info(&first);
         clear_conversion_info(&second);
         if (ptr_to_member_conversion(operand1->type, operand1->kind == ok_constant,

@@ -325,7 +325,7 @@ void cast_operand(a_type* type, an_operand* operand, a_boolean check_access, a_b
     }
     case ok_overloaded_function: {
         a_match_level level;
-        a_conversion_info conversion;
+        a_conversion_description conversion;
         a_boolean dependent = FALSE;
         a_boolean ambiguous = FALSE;
         a_symbol* chosen = find_addr_of_overloaded_function_match(

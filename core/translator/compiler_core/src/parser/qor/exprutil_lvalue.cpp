@@ -159,7 +159,7 @@ a_boolean validate_boolean_controlling_expr(an_operand* operand, a_boolean check
     if (bool_is_keyword_type) {
         if (is_bool_type(operand->type) || is_error_operand(operand))
             return !is_error_operand(operand);
-        a_conversion_info info;
+        a_conversion_description info;
         clear_conversion_info(&info);
         a_boolean is_constant = operand->kind == ok_constant;
         if (standard_conversion_sequence(operand->type, is_constant, operand->is_string_literal,

@@ -167,7 +167,7 @@ unsigned pointer_memory_of(a_type* pointee) {
 // memory's objects through the wanted memory (its word variant): the
 // address of a local is either pointer, depending on whether a field of an
 // object in the local's memory was selected before.
-void note_memory_change(a_type* source, a_type* target, a_conversion_info* info) {
+void note_memory_change(a_type* source, a_type* target, a_conversion_description* info) {
     if (!both_pointers(source, target))
         return;
     a_type* s = skip_typerefs(source);
@@ -187,7 +187,7 @@ void note_memory_change(a_type* source, a_type* target, a_conversion_info* info)
 
 // A reference bound to an object that a pointer reaches in another memory
 // than a pointer to the referred type: the binding converts the address.
-void note_reference_memory_change(a_type* source, a_type* target, a_conversion_info* info) {
+void note_reference_memory_change(a_type* source, a_type* target, a_conversion_description* info) {
     if (pointer_memory_of(source) != pointer_memory_of(target))
         info->memory_attribute_changed = 1;
 }
@@ -296,7 +296,7 @@ void match_by_user_conversion(an_operand* operand, a_type* param_type, a_type* t
             if (is_reference_type(skip_typerefs(result)))
                 result = type_pointed_to(skip_typerefs(result));
             if ((cv_of(target) & ~cv_of(result)) != 0)
-                match->user_conversion.std_conversion.adds_qualifiers = 1;
+                match->user_conversion.std_conversion.adds_qualification = 1;
         }
     }
 }
@@ -310,7 +310,7 @@ void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* pa
     match->match_level = ml_no_match;
     clear_user_conversion(&match->user_conversion);
     match->param_type = param_type;
-    a_conversion_info* info = &match->user_conversion.std_conversion;
+    a_conversion_description* info = &match->user_conversion.std_conversion;
     a_type* source = operand != nullptr ? operand->type : arg_type;
     a_boolean binding = is_reference_type(param_type);
     a_boolean converted = FALSE;
@@ -380,7 +380,7 @@ void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* pa
         return;
     }
     if (direct) {
-        a_conversion_info pointer_info;
+        a_conversion_description pointer_info;
         clear_conversion_info(&pointer_info);
         if (f_types_are_compatible(source, target, tco_error_matches_all | tco_ignore_qualifiers) &&
             standard_conversion_sequence(make_pointer_type(source), FALSE, FALSE, nullptr,
@@ -399,8 +399,8 @@ void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* pa
         } else if (!binding && both_pointers(source, target) &&
                    standard_conversion_sequence(source, is_constant, literal, constant, target,
                                                 FALSE, FALSE, 167, &pointer_info) &&
-                   !pointer_info.drops_const_of_literal &&
-                   !pointer_info.is_null_or_void_conversion && pointer_info.base_class == nullptr) {
+                   !pointer_info.is_deprecated_string_conversion &&
+                   !pointer_info.is_pointer_conversion && pointer_info.base_derivation == nullptr) {
             a_boolean added = FALSE;
             if (similar_pointer_types(type_pointed_to(source), type_pointed_to(target), &added,
                                       FALSE)) {
@@ -408,7 +408,7 @@ void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* pa
                 // no qualification: only the memory change counts then.
                 match->match_level = ml_exact;
                 info->needs_conversion = 0;
-                info->adds_qualifiers = added;
+                info->adds_qualification = added;
                 note_memory_change(source, target, info);
             }
         }
@@ -419,9 +419,9 @@ void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* pa
                                              FALSE, 1015, info)) {
                 if (!info->needs_conversion)
                     match->match_level = ml_exact;
-                else if (is_arithmetic_type(s) && info->is_exact_after_adjustment)
+                else if (is_arithmetic_type(s) && info->is_promotion)
                     match->match_level = ml_promotion;
-                else if (info->drops_const_of_literal)
+                else if (info->is_deprecated_string_conversion)
                     match->match_level = ml_exact;
                 else
                     match->match_level = ml_standard_conversion;
@@ -431,7 +431,7 @@ void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* pa
                 a_base_class* base = find_base_class(s, t);
                 if (base != nullptr) {
                     match->match_level = ml_standard_conversion;
-                    info->base_class = base;
+                    info->base_derivation = base;
                     info->needs_conversion = 1;
                     if (binding)
                         match->user_conversion.binds_lvalue =
@@ -449,7 +449,7 @@ void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* pa
             standard_conversion_sequence(source, is_constant, literal, constant, target, FALSE,
                                          FALSE, 1015, info)) {
             match->match_level = info->needs_conversion ? ml_standard_conversion : ml_exact;
-            if (info->needs_conversion && is_arithmetic_type(s) && info->is_exact_after_adjustment)
+            if (info->needs_conversion && is_arithmetic_type(s) && info->is_promotion)
                 match->match_level = ml_promotion;
             converted = TRUE;
         }
@@ -459,7 +459,7 @@ void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* pa
                                  match);
     if (match->match_level <= ml_standard_conversion) {
         if (adds_qualification)
-            info->adds_qualifiers = 1;
+            info->adds_qualification = 1;
         if (binding && !temporary_allowed &&
             (converted || !direct || (operand != nullptr && operand->value_kind == vk_rvalue)))
             match->match_level = ml_no_match;
@@ -519,7 +519,7 @@ a_boolean object_reaches_this_memory(int object_memory, a_routine_type_supplemen
 
 // The match of the implicit object argument of a member candidate, or null
 // when the object cannot be bound to it.
-an_arg_match* object_argument_match(a_type* routine_type) {
+an_arg_match* match_object_argument(a_type* routine_type) {
     an_object_context* context = curr_object_context;
     a_routine_type_supplement* extra = skip_typerefs(routine_type)->variant.routine.extra_info;
     if (extra->this_class == nullptr) {
@@ -557,7 +557,7 @@ an_arg_match* exact_object_argument_match(a_type* this_class, a_type_qualifier_s
     if (wanted != 0)
         object = f_make_qualified_type(object, wanted);
     match->param_type = make_reference_type(object);
-    match->user_conversion.std_conversion.adds_qualifiers = wanted != have;
+    match->user_conversion.std_conversion.adds_qualification = wanted != have;
     return match;
 }
 
@@ -703,7 +703,7 @@ void determine_function_viability(an_operand_list_entry* arguments, a_symbol* sy
             return;
         }
         if (has_object) {
-            object_match = object_argument_match(routine_type);
+            object_match = match_object_argument(routine_type);
             if (object_match == nullptr) {
                 free_template_arg_list(deduced);
                 return;
@@ -794,17 +794,17 @@ a_type* pointer_param_type(an_arg_match* match) {
 }
 
 int compare_binding_details(an_arg_match* lhs, an_arg_match* rhs) {
-    a_conversion_info* l = &lhs->user_conversion.std_conversion;
-    a_conversion_info* r = &rhs->user_conversion.std_conversion;
-    if (l->drops_const_of_literal != r->drops_const_of_literal)
-        return l->drops_const_of_literal ? -1 : 1;
-    if ((l->adds_qualifiers || r->adds_qualifiers) && lhs->param_type != nullptr &&
+    a_conversion_description* l = &lhs->user_conversion.std_conversion;
+    a_conversion_description* r = &rhs->user_conversion.std_conversion;
+    if (l->is_deprecated_string_conversion != r->is_deprecated_string_conversion)
+        return l->is_deprecated_string_conversion ? -1 : 1;
+    if ((l->adds_qualification || r->adds_qualification) && lhs->param_type != nullptr &&
         rhs->param_type != nullptr) {
         a_boolean lref = is_reference_like(lhs);
         a_boolean rref = is_reference_like(rhs);
         if (!l->needs_conversion && !r->needs_conversion) {
-            a_boolean lgood = lref || !l->adds_qualifiers;
-            a_boolean rgood = rref || !r->adds_qualifiers;
+            a_boolean lgood = lref || !l->adds_qualification;
+            a_boolean rgood = rref || !r->adds_qualification;
             if (lgood && !rgood)
                 return 1;
             if (rgood && !lgood)
@@ -824,14 +824,14 @@ int compare_binding_details(an_arg_match* lhs, an_arg_match* rhs) {
         }
         if (both_pointers(lhs->param_type, rhs->param_type)) {
             a_boolean added = FALSE;
-            if (l->adds_qualifiers &&
+            if (l->adds_qualification &&
                 qualification_conversion_possible(type_pointed_to(rhs->param_type),
                                                   type_pointed_to(lhs->param_type), FALSE,
                                                   &added) &&
                 added)
                 return -1;
             added = FALSE;
-            if (r->adds_qualifiers &&
+            if (r->adds_qualification &&
                 qualification_conversion_possible(type_pointed_to(lhs->param_type),
                                                   type_pointed_to(rhs->param_type), FALSE,
                                                   &added) &&
@@ -850,9 +850,9 @@ int compare_binding_details(an_arg_match* lhs, an_arg_match* rhs) {
             a_type_qualifier_set lq = cv_of(lt);
             a_type_qualifier_set rq = cv_of(rt);
             if (lq != rq && f_types_are_compatible(lt, rt, tco_ignore_qualifiers)) {
-                if (r->adds_qualifiers && (lq & ~rq) == 0)
+                if (r->adds_qualification && (lq & ~rq) == 0)
                     return 1;
-                if (l->adds_qualifiers && (rq & ~lq) == 0)
+                if (l->adds_qualification && (rq & ~lq) == 0)
                     return -1;
             }
         }
@@ -862,7 +862,7 @@ int compare_binding_details(an_arg_match* lhs, an_arg_match* rhs) {
     if (l->memory_attribute_changed && both_pointers(lhs->param_type, rhs->param_type)) {
         a_type* lp = make_pointer_type(without_cv(type_pointed_to(lhs->param_type)));
         a_type* rp = make_pointer_type(without_cv(type_pointed_to(rhs->param_type)));
-        a_conversion_info ignored;
+        a_conversion_description ignored;
         clear_conversion_info(&ignored);
         a_boolean forward =
             impl_pointer_conversion(lp, FALSE, FALSE, nullptr, rp, FALSE, FALSE, 0, &ignored);
@@ -879,24 +879,24 @@ int compare_binding_details(an_arg_match* lhs, an_arg_match* rhs) {
 
 } // namespace
 
-int compare_standard_conversions(a_conversion_info* lhs, a_conversion_info* rhs,
+int compare_standard_conversions(a_conversion_description* lhs, a_conversion_description* rhs,
                                  a_boolean compare_rank) {
     if (compare_rank) {
         if (lhs->needs_conversion != rhs->needs_conversion)
             return lhs->needs_conversion ? -1 : 1;
         if (lhs->needs_conversion &&
-            lhs->is_exact_after_adjustment != rhs->is_exact_after_adjustment)
-            return lhs->is_exact_after_adjustment ? 1 : -1;
+            lhs->is_promotion != rhs->is_promotion)
+            return lhs->is_promotion ? 1 : -1;
     }
-    if (lhs->is_bool_conversion != rhs->is_bool_conversion)
-        return lhs->is_bool_conversion ? -1 : 1;
-    a_base_class* lb = lhs->base_class;
-    a_base_class* rb = rhs->base_class;
-    if (lb != nullptr && rb != nullptr && lhs->inverse_derivation == rhs->inverse_derivation) {
+    if (lhs->is_boolean_conversion != rhs->is_boolean_conversion)
+        return lhs->is_boolean_conversion ? -1 : 1;
+    a_base_class* lb = lhs->base_derivation;
+    a_base_class* rb = rhs->base_derivation;
+    if (lb != nullptr && rb != nullptr && lhs->is_member_pointer_derivation == rhs->is_member_pointer_derivation) {
         if (lb == rb || (same_type_entry(lb->derived_class, rb->derived_class) &&
                          same_type_entry(lb->type, rb->type)))
             return 0;
-        if (!lhs->inverse_derivation) {
+        if (!lhs->is_member_pointer_derivation) {
             // The base nearer to the derived class is better.
             if (find_base_class(skip_typerefs(lb->type), skip_typerefs(rb->type)) != nullptr)
                 return 1;
@@ -952,26 +952,26 @@ a_type* conversion_result_type(an_overload_candidate* candidate) {
 
 // The second standard conversions of two conversion candidates.
 int compare_second_conversions(an_overload_candidate* lhs, an_overload_candidate* rhs) {
-    a_conversion_info* l = &lhs->conversion.std_conversion;
-    a_conversion_info* r = &rhs->conversion.std_conversion;
+    a_conversion_description* l = &lhs->conversion.std_conversion;
+    a_conversion_description* r = &rhs->conversion.std_conversion;
     if (!l->needs_conversion || !r->needs_conversion) {
         if (l->needs_conversion == r->needs_conversion)
             return 0;
         return l->needs_conversion ? -1 : 1;
     }
-    if (l->is_exact_after_adjustment != r->is_exact_after_adjustment)
-        return l->is_exact_after_adjustment ? 1 : -1;
-    if (l->is_bool_conversion != r->is_bool_conversion)
-        return l->is_bool_conversion ? -1 : 1;
-    a_base_class* lb = l->base_class;
-    a_base_class* rb = r->base_class;
-    if (lb != nullptr && rb != nullptr && l->inverse_derivation == r->inverse_derivation) {
+    if (l->is_promotion != r->is_promotion)
+        return l->is_promotion ? 1 : -1;
+    if (l->is_boolean_conversion != r->is_boolean_conversion)
+        return l->is_boolean_conversion ? -1 : 1;
+    a_base_class* lb = l->base_derivation;
+    a_base_class* rb = r->base_derivation;
+    if (lb != nullptr && rb != nullptr && l->is_member_pointer_derivation == r->is_member_pointer_derivation) {
         if (lb == rb)
             return 0;
         // The roles of the argument comparison are exchanged: the
         // derivation that starts at the base of the other's start wins.
-        a_type* ls = skip_typerefs(l->inverse_derivation ? lb->type : lb->derived_class);
-        a_type* rs = skip_typerefs(r->inverse_derivation ? rb->type : rb->derived_class);
+        a_type* ls = skip_typerefs(l->is_member_pointer_derivation ? lb->type : lb->derived_class);
+        a_type* rs = skip_typerefs(r->is_member_pointer_derivation ? rb->type : rb->derived_class);
         if (find_base_class(rs, ls) != nullptr)
             return 1;
         if (find_base_class(ls, rs) != nullptr)
@@ -995,7 +995,7 @@ int compare_second_conversions(an_overload_candidate* lhs, an_overload_candidate
 
 // A result that needs more qualification to reach the other's result.
 a_boolean adds_qualification_over(an_overload_candidate* lhs, an_overload_candidate* rhs) {
-    if (!lhs->conversion.std_conversion.adds_qualifiers)
+    if (!lhs->conversion.std_conversion.adds_qualification)
         return FALSE;
     a_type* lt = conversion_result_type(lhs);
     a_type* rt = conversion_result_type(rhs);
@@ -1386,6 +1386,20 @@ constexpr int msg_ambiguous_symbol = 266;
 
 } // namespace
 
+a_boolean variable_this_exists(a_variable** this_variable) {
+    if (this_variable != nullptr)
+        *this_variable = nullptr;
+    if (function_scope_depth >= 0 && innermost_function_scope == nullptr)
+        internal_error("variable_this_exists: NULL IL scope for function");
+    if (innermost_function_scope == nullptr)
+        return FALSE;
+    // The function part's first variable is the routine's this parameter.
+    a_variable* found = innermost_function_scope->function.variable_1;
+    if (this_variable != nullptr)
+        *this_variable = found;
+    return found != nullptr;
+}
+
 void add_candidates_from_symbol(an_operand_list_entry* arguments, a_symbol* symbol,
                                 a_boolean skip_instantiation_point_check,
                                 an_overload_candidate** candidates, a_boolean friend_entry,
@@ -1750,8 +1764,7 @@ a_type* process_overloaded_call(an_operand* callee, an_operand* object,
                             is_member_symbol(fundamental_symbol(first_member));
     a_boolean implicit = FALSE;
     if (!request.has_object && member_call && implicit_object != nullptr &&
-        innermost_function_scope != nullptr &&
-        innermost_function_scope->function.variable_1 != nullptr) {
+        variable_this_exists(nullptr)) {
         auto errors = front_end_error_count;
         if (supply_implicit_object(request.callee, first_member, &callee->name_position, FALSE,
                                    implicit_object)) {
@@ -1847,7 +1860,7 @@ a_boolean same_function_type(a_type* a, a_type* b) {
 a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean explicit_args,
                                                  a_template_arg* args, a_type* target,
                                                  a_boolean static_cast_rules, a_match_level* level,
-                                                 a_conversion_info* conversion,
+                                                 a_conversion_description* conversion,
                                                  a_boolean* dependent, a_boolean* ambiguous) {
     *level = ml_no_match;
     clear_conversion_info(conversion);
@@ -1873,7 +1886,7 @@ a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean expli
     if (!is_routine_type(function_type))
         return nullptr;
     if (accumulated_type_qualifiers(function_type, FALSE) & (tq_const | tq_volatile))
-        conversion->adds_qualifiers = TRUE;
+        conversion->adds_qualification = TRUE;
     a_symbol* set = fundamental_symbol(name);
     if (set->kind != sk_overloaded_function && set->kind != sk_routine &&
         set->kind != sk_member_function && set->kind != sk_function_template)
@@ -1952,7 +1965,7 @@ a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean expli
     }
     if (is_reference)
         return nullptr;
-    a_conversion_info found;
+    a_conversion_description found;
     clear_conversion_info(&found);
     for (a_symbol* member = first; member != nullptr; member = is_set ? member->next : nullptr) {
         a_symbol* function = usable(member);
@@ -1962,7 +1975,7 @@ a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean expli
         a_type* source = member_class != nullptr
                              ? make_ptr_to_member_type(routine_type, symbol_parent_class(function))
                              : make_pointer_type(routine_type);
-        a_conversion_info info;
+        a_conversion_description info;
         clear_conversion_info(&info);
         a_boolean possible;
         if (static_cast_rules) {
@@ -1972,7 +1985,7 @@ a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean expli
         } else {
             possible = standard_conversion_sequence(source, FALSE, FALSE, nullptr, target, FALSE,
                                                     strict_mode, 0, &info) &&
-                       info.diagnostic == 0;
+                       info.diag_code == 0;
         }
         if (!possible)
             continue;

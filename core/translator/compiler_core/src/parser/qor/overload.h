@@ -159,6 +159,9 @@ struct a_candidate_object_scope {
     an_object_context* saved;
 };
 
+// Whether the innermost function scope has a this parameter, and which
+// (this_variable may be null).
+a_boolean variable_this_exists(a_variable** this_variable);
 // Class members and functions declared in a block are found without
 // argument-dependent lookup.
 a_boolean lookup_result_suppresses_adl(a_symbol* callee);
@@ -182,7 +185,7 @@ void add_candidates_from_symbol(an_operand_list_entry* arguments, a_symbol* symb
 a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean explicit_args,
                                                  a_template_arg* args, a_type* target,
                                                  a_boolean static_cast_rules, a_match_level* level,
-                                                 a_conversion_info* conversion,
+                                                 a_conversion_description* conversion,
                                                  a_boolean* dependent, a_boolean* ambiguous);
 
 // The function overload resolution chose from the name (an overload set or a
@@ -224,7 +227,7 @@ void determine_surrogate_viability(an_operand_list_entry* arguments, a_type* rou
                                    an_overload_candidate** candidates);
 // >0: lhs is better, <0: rhs is better, 0: neither.
 int compare_arg_matches(an_arg_match* lhs, an_arg_match* rhs);
-int compare_standard_conversions(a_conversion_info* lhs, a_conversion_info* rhs,
+int compare_standard_conversions(a_conversion_description* lhs, a_conversion_description* rhs,
                                  a_boolean compare_rank);
 int compare_candidates(an_overload_candidate* lhs, an_overload_candidate* rhs);
 a_boolean candidates_are_same_function(an_overload_candidate* lhs, an_overload_candidate* rhs);
@@ -277,6 +280,10 @@ a_template_arg* explicit_args_for_deduction(a_symbol* function_template,
 // ---------------------------------------------------------------------------
 // User-defined conversions
 
+// The conversion function of the class (its own or a base's) whose result
+// type, without qualifiers unless it is a class, is identical to the type;
+// null when none.
+a_routine* find_conversion_function(a_type* class_type, a_type* type);
 // Adds a candidate for every conversion function of the source's class whose
 // result suits the destination type (or, without one, a type of the
 // type-set mask).

@@ -97,7 +97,7 @@ a_boolean type_in_type_set(a_type* type, unsigned type_set, a_boolean* needs_con
 
 // The match of the object a conversion function is called for; null when
 // the function's this qualifiers do not take the object.
-an_arg_match* conversion_object_match(an_operand* source, a_routine* routine) {
+an_arg_match* selector_match_with_this_param(an_operand* source, a_routine* routine) {
     a_routine_type_supplement* extra = skip_typerefs(routine->type)->variant.routine.extra_info;
     if (extra->this_class == nullptr)
         return nullptr;
@@ -259,7 +259,7 @@ void try_conversion_function_match(an_operand* source, a_type* dest_type, unsign
             return;
         a_user_conversion conversion;
         clear_user_conversion(&conversion);
-        a_conversion_info* info = &conversion.std_conversion;
+        a_conversion_description* info = &conversion.std_conversion;
         a_type* bare = skip_typerefs(result);
         if (exact) {
             if (is_class_kind_type(bare)) {
@@ -279,11 +279,11 @@ void try_conversion_function_match(an_operand* source, a_type* dest_type, unsign
                 if (rq != dq && !relaxed_result_class && !(loose && (rq & ~dq) == 0))
                     return;
                 if (base != nullptr) {
-                    info->base_class = base;
+                    info->base_derivation = base;
                     info->needs_conversion = 1;
                 }
                 if ((dq & ~rq) != 0)
-                    info->adds_qualifiers = 1;
+                    info->adds_qualification = 1;
                 if (rq != dq || base != nullptr)
                     conversion.needs_class_adjustment = 1;
             } else {
@@ -317,7 +317,7 @@ void try_conversion_function_match(an_operand* source, a_type* dest_type, unsign
             if (needs_conversion)
                 info->needs_conversion = 1;
         }
-        an_arg_match* object = conversion_object_match(source, routine);
+        an_arg_match* object = selector_match_with_this_param(source, routine);
         if (object == nullptr)
             return;
         an_overload_candidate* candidate = alloc_overload_candidate();
@@ -339,6 +339,26 @@ void try_conversion_function_match(an_operand* source, a_type* dest_type, unsign
         candidate->next = *candidates;
         *candidates = candidate;
     });
+}
+
+a_routine* find_conversion_function(a_type* class_type, a_type* type) {
+    a_type* source = skip_typerefs(class_type);
+    if (!is_class_kind_type(source))
+        internal_error("find_conversion_function: source not class type");
+    a_routine* found = nullptr;
+    for_each_conversion_function(source, [&](a_symbol* symbol, a_routine* routine) {
+        if (found != nullptr || fundamental_symbol(symbol)->kind == sk_function_template)
+            return;
+        a_type* result = skip_typerefs(routine->type)->variant.routine.return_type;
+        if (result == nullptr)
+            return;
+        // A class result keeps its qualifiers; any other loses them.
+        if (!is_class_kind_type(skip_typerefs(result)))
+            result = unqualified_type(result);
+        if (identical_types(result, type))
+            found = routine;
+    });
+    return found;
 }
 
 a_boolean conversion_function_conversion_possible(an_operand* source, a_type* dest_type,
@@ -473,7 +493,7 @@ a_boolean conversion_to_class_possible(an_operand* operand, a_type* dest_class, 
         // A value of a derived class is copied bitwise into its base.
         if (bitwise && derived && !is_incomplete_type(source)) {
             conversion->is_bitwise_copy = 1;
-            conversion->std_conversion.base_class = f_find_base_class(source, destination, FALSE);
+            conversion->std_conversion.base_derivation = f_find_base_class(source, destination, FALSE);
             conversion->std_conversion.needs_conversion = 1;
             return TRUE;
         }
@@ -617,7 +637,7 @@ a_boolean conditional_operand_conversion_possible(an_operand* operand, an_operan
             return FALSE;
         if (!same_class(source, bare_target)) {
             a_base_class* base = find_base_class(source, bare_target);
-            conversion->std_conversion.base_class = base;
+            conversion->std_conversion.base_derivation = base;
             conversion->std_conversion.needs_conversion = 1;
         }
         conversion->is_bitwise_copy = 1;

@@ -39,7 +39,7 @@ a_type* requalified(a_type* type, a_type_qualifier_set set) {
 a_boolean attribute_is_redundant(a_type* unqualified, a_type_qualifier_set set) {
     a_type* from = make_pointer_type(make_qualified_type(unqualified, set));
     a_type* to = make_pointer_type(unqualified);
-    a_conversion_info info;
+    a_conversion_description info;
     clear_conversion_info(&info);
     return impl_pointer_conversion(from, FALSE, FALSE, nullptr, to, FALSE, FALSE, 0, &info);
 }
@@ -70,7 +70,15 @@ a_type* minimize_target_attributes(a_type* type) {
         // An array's attributes are its elements'.
         a_type* element = innermost_array_element_type(skipped);
         a_type* minimized = minimize_target_attributes(element);
-        return minimized == element ? type : rebuild_array_type(skipped, minimized);
+        if (minimized == element)
+            return type;
+        // The rebuilt array is checked again when a pointer is made to it,
+        // so that its elements get the memory such a pointer reaches.
+        a_type* rebuilt = rebuild_array_type(skipped, minimized);
+        for (a_type* level = rebuilt; level->kind == tk_array;
+             level = skip_typerefs(level->variant.array.element_type))
+            type_target_checked(level) = 0;
+        return rebuilt;
     }
     const a_type_qualifier_set set = qualifiers_of(type);
     a_type* unqualified = requalified(type, 0);
@@ -124,7 +132,7 @@ void adjust_deduction_memory_attributes(a_type** param, a_type** arg, a_boolean 
             // parameter's memory: neither keeps its own.
             a_type* with_param_memory = requalified(
                 *arg, (qualifiers_of(*arg) & ~memory_bits) | (qualifiers_of(*param) & memory_bits));
-            a_conversion_info info;
+            a_conversion_description info;
             clear_conversion_info(&info);
             if (impl_pointer_conversion(make_pointer_type(*arg), FALSE, FALSE, nullptr,
                                         make_pointer_type(with_param_memory), FALSE, FALSE, 0,

@@ -399,7 +399,7 @@ void match_operand_to_code(an_operand* operand, char code, an_arg_match* match) 
             break;
         match->match_level = ml_standard_conversion;
         if (is_pointer_type(bare) || is_ptr_to_member_type(bare))
-            match->user_conversion.std_conversion.is_bool_conversion = 1;
+            match->user_conversion.std_conversion.is_boolean_conversion = 1;
         break;
     default:
         break;
@@ -653,13 +653,11 @@ void adjust_operand_for_builtin_operator(an_arg_match* match, an_overload_candid
     if (is_reference_type(target))
         internal_error("prep_conversion_operand: dest_type is reference");
     a_user_conversion conversion = match->user_conversion;
-    if (conversion.is_unusable || conversion.needs_recheck) {
-        if (!conversion_possible(operand, target, cpo_implicit, 167, &operand->position,
-                                 &conversion)) {
-            cancel_operand_references(operand);
-            make_error_operand(operand);
-            return;
-        }
+    if (!conversion_possible_unless_known(operand, target, cpo_implicit, 167, &operand->position,
+                                          &conversion)) {
+        cancel_operand_references(operand);
+        make_error_operand(operand);
+        return;
     }
     convert_operand(operand, target, &conversion);
 }

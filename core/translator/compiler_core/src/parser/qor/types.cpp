@@ -423,7 +423,7 @@ a_type_qualifier_set accumulated_type_qualifiers(a_type* type, a_boolean no_arra
     }
 }
 
-a_boolean type_has_extra_qualifiers(a_type* a, a_type* b) {
+a_boolean type_qualifiers_include(a_type* a, a_type* b) {
     a_type_qualifier_set qb = accumulated_type_qualifiers(b, FALSE);
     if (qualifiers_are_empty(qb))
         return FALSE;
@@ -1579,13 +1579,13 @@ a_type* composite_routine_type(a_type* a, a_type* b) {
 // Type conversions and promotions
 // ===========================================================================
 
-void clear_conversion_info(a_conversion_info* info) {
-    *info = a_conversion_info{};
-    info->severity = es_warning;
+void clear_conversion_info(a_conversion_description* info) {
+    *info = a_conversion_description{};
+    info->diag_severity = es_warning;
 }
 
-a_boolean conversion_is_trivial(const a_conversion_info* info) {
-    return info->base_class == nullptr && !info->is_null_or_void_conversion;
+a_boolean conversion_is_trivial(const a_conversion_description* info) {
+    return info->base_derivation == nullptr && !info->is_pointer_conversion;
 }
 
 a_type* type_after_integral_promotion(a_type* type) {
@@ -1683,17 +1683,17 @@ inline a_boolean is_error_or_template_param(a_type* skipped) {
 }
 
 // MISRA C rule 45 makes conversions to and from void pointers a diagnostic.
-void apply_misra_rule_45(a_conversion_info* info) {
+void apply_misra_rule_45(a_conversion_description* info) {
     if (!is_cplusplus() && misra_rule_enabled(45)) {
-        info->diagnostic = 1471;
-        info->severity = es_discretionary_error;
+        info->diag_code = 1471;
+        info->diag_severity = es_discretionary_error;
     }
 }
 
 // Memory attributes of two pointees: a conversion between different memories
 // goes through the target.
 a_boolean check_pointer_memories(a_type* source, a_type* target, a_type* sp, a_type* tp,
-                                 a_boolean is_explicit, a_conversion_info* info) {
+                                 a_boolean is_explicit, a_conversion_description* info) {
     if (is_error_type(sp) || is_error_type(tp))
         return TRUE;
     a_type_qualifier_set qs = accumulated_type_qualifiers(sp, FALSE);
@@ -1706,7 +1706,7 @@ a_boolean check_pointer_memories(a_type* source, a_type* target, a_type* sp, a_t
         if (result == nullptr)
             return FALSE;
         if (message != 0)
-            info->diagnostic = message;
+            info->diag_code = message;
         if (is_explicit)
             info->result_type = result;
     }
@@ -1720,7 +1720,7 @@ a_boolean check_pointer_memories(a_type* source, a_type* target, a_type* sp, a_t
 a_boolean standard_conversion_sequence(a_type* source, a_boolean is_constant,
                                        a_boolean literal_mark, a_constant* constant, a_type* target,
                                        a_boolean is_explicit, a_boolean strict, int diagnostic,
-                                       a_conversion_info* info) {
+                                       a_conversion_description* info) {
     clear_conversion_info(info);
     info->needs_conversion = 1;
     a_type* s = skip_typerefs(source);
@@ -1733,7 +1733,7 @@ a_boolean standard_conversion_sequence(a_type* source, a_boolean is_constant,
                 return TRUE;
             }
             if (is_pointer_type(s) || s->kind == tk_ptr_to_member) {
-                info->is_bool_conversion = 1;
+                info->is_boolean_conversion = 1;
                 return TRUE;
             }
         } else if (t->kind >= tk_integer && t->kind <= tk_complex) {
@@ -1748,16 +1748,16 @@ a_boolean standard_conversion_sequence(a_type* source, a_boolean is_constant,
                     a_type* promoted = type_after_default_promotion(s);
                     if (same_type_entry(skip_typerefs(promoted), t) ||
                         f_types_are_compatible(promoted, t, tco_error_matches_all))
-                        info->is_exact_after_adjustment = 1;
+                        info->is_promotion = 1;
                 } else if (t->kind == tk_integer) {
                     a_type* te = enumeration_of(t);
                     a_type* se = enumeration_of(s);
                     if (te != nullptr && !same_type_entry(te, se)) {
                         if (misra_rule_enabled(29)) {
-                            info->diagnostic = 1453;
-                            info->severity = es_discretionary_error;
+                            info->diag_code = 1453;
+                            info->diag_severity = es_discretionary_error;
                         } else {
-                            info->diagnostic = 188;
+                            info->diag_code = 188;
                         }
                     }
                 }
@@ -1765,7 +1765,7 @@ a_boolean standard_conversion_sequence(a_type* source, a_boolean is_constant,
             }
             if (!refused && !is_cplusplus() && c_extended_type_mode && t->kind == tk_integer &&
                 is_pointer_type(s)) {
-                info->diagnostic = diagnostic;
+                info->diag_code = diagnostic;
                 return TRUE;
             }
         } else if (t->kind == tk_pointer && !t->variant.pointer.is_reference) {
@@ -1783,7 +1783,7 @@ a_boolean standard_conversion_sequence(a_type* source, a_boolean is_constant,
 
 a_boolean impl_pointer_conversion(a_type* source, a_boolean is_constant, a_boolean literal_mark,
                                   a_constant* constant, a_type* target, a_boolean is_explicit,
-                                  a_boolean strict, int diagnostic, a_conversion_info* info) {
+                                  a_boolean strict, int diagnostic, a_conversion_description* info) {
     a_type* t = skip_typerefs(target);
     if (t->kind != tk_pointer || t->variant.pointer.is_reference)
         internal_error("impl_pointer_conversion: dest_type is not pointer");
@@ -1794,12 +1794,12 @@ a_boolean impl_pointer_conversion(a_type* source, a_boolean is_constant, a_boole
     if (is_constant && constant != nullptr && is_null_pointer_constant(constant)) {
         if (!(!is_cplusplus() && is_pointer_type(s) &&
               f_types_are_compatible(s, t, tco_error_matches_all)))
-            info->is_null_or_void_conversion = 1;
+            info->is_pointer_conversion = 1;
         return TRUE;
     }
     if (s->kind != tk_pointer || s->variant.pointer.is_reference) {
         if (!is_cplusplus() && c_extended_type_mode && s->kind == tk_integer && !strict) {
-            info->diagnostic = diagnostic;
+            info->diag_code = diagnostic;
             return TRUE;
         }
         return s->kind == tk_error;
@@ -1816,7 +1816,7 @@ a_boolean impl_pointer_conversion(a_type* source, a_boolean is_constant, a_boole
         a_type* adjusted = make_pointer_type(
             make_qualified_type(unqualified_type(sp), accumulated_type_qualifiers(tp, FALSE)));
         if (same_type_entry(adjusted, t) || f_identical_types(adjusted, t, 0))
-            info->is_exact_after_adjustment = 1;
+            info->is_promotion = 1;
     } else if (sps->kind == tk_error || tps->kind == tk_error ||
                (is_cplusplus() && in_template_definition_context() &&
                 (type_tree_is_dependent(sp) || type_tree_is_dependent(tp)))) {
@@ -1826,37 +1826,37 @@ a_boolean impl_pointer_conversion(a_type* source, a_boolean is_constant, a_boole
             (sps->kind == tk_pointer && sps->variant.pointer.is_reference))
             return FALSE;
         accepted = TRUE;
-        info->is_null_or_void_conversion = 1;
+        info->is_pointer_conversion = 1;
         apply_misra_rule_45(info);
     } else if (sps->kind == tk_void && !is_cplusplus() && tps->kind != tk_routine) {
         accepted = TRUE;
         apply_misra_rule_45(info);
     } else if (sps->kind == tk_void && is_cplusplus() && !is_explicit) {
         accepted = TRUE;
-        info->diagnostic = diagnostic;
-        info->severity = es_discretionary_error;
+        info->diag_code = diagnostic;
+        info->diag_severity = es_discretionary_error;
     } else if (!strict && is_constant && constant != nullptr &&
                is_string_literal_address(constant) && is_character_type(sp) &&
                is_character_type(tp)) {
         accepted = TRUE;
         if (migration_mode)
-            info->diagnostic = diagnostic;
+            info->diag_code = diagnostic;
     } else if (is_cplusplus() && is_class_kind_type(sps) && is_class_kind_type(tps) &&
-               (info->base_class = find_base_class(sps, tps)) != nullptr) {
+               (info->base_derivation = find_base_class(sps, tps)) != nullptr) {
         accepted = TRUE;
     } else {
         a_boolean added = FALSE;
         if (!(strict && !is_cplusplus()) && similar_pointer_types(sp, tp, &added, FALSE)) {
             accepted = TRUE;
-            info->adds_qualifiers = added ? 1 : 0;
+            info->adds_qualification = added ? 1 : 0;
         } else if (qualification_conversion_possible(sp, tp, FALSE, &added)) {
             accepted = TRUE;
-            info->diagnostic = diagnostic;
+            info->diag_code = diagnostic;
         } else if (is_cplusplus()) {
             return FALSE;
         } else if (types_are_compatible_for_composite(sp, tp) || c_extended_type_mode) {
             accepted = TRUE;
-            info->diagnostic = diagnostic;
+            info->diag_code = diagnostic;
         } else {
             return FALSE;
         }
@@ -1869,16 +1869,16 @@ a_boolean impl_pointer_conversion(a_type* source, a_boolean is_constant, a_boole
         if (!qualifier_sets_equal(qs, qt)) {
             a_type_qualifier_set dropped = qualifier_set_difference(qt, qs);
             if (qualifiers_are_empty(dropped)) {
-                info->adds_qualifiers = 1;
+                info->adds_qualification = 1;
             } else if (is_cplusplus() && const_string_literals && literal_mark &&
                        qualifier_sets_equal(keep_type_qualifiers(dropped, tq_all), tq_const) &&
                        f_identical_types(unqualified_type(sp), unqualified_type(tp), 0)) {
-                info->drops_const_of_literal = 1;
+                info->is_deprecated_string_conversion = 1;
             } else if (is_cplusplus()) {
                 return FALSE;
             } else if (diagnostic == 144 || diagnostic == 167 || diagnostic == 513) {
-                info->diagnostic = diagnostic;
-                info->severity = es_discretionary_error;
+                info->diag_code = diagnostic;
+                info->diag_severity = es_discretionary_error;
             } else {
                 return FALSE;
             }
@@ -1888,14 +1888,14 @@ a_boolean impl_pointer_conversion(a_type* source, a_boolean is_constant, a_boole
 }
 
 a_boolean ptr_to_member_conversion(a_type* source, a_boolean is_constant, a_constant* constant,
-                                   a_type* target, a_boolean is_explicit, a_conversion_info* info) {
+                                   a_type* target, a_boolean is_explicit, a_conversion_description* info) {
     a_type* s = skip_typerefs(source);
     a_type* t = skip_typerefs(target);
     if (s->kind != tk_ptr_to_member) {
         if (s->kind == tk_template_param)
             return TRUE;
         if (is_constant && constant != nullptr && is_null_pointer_constant(constant)) {
-            info->is_null_or_void_conversion = 1;
+            info->is_pointer_conversion = 1;
             return TRUE;
         }
         return s->kind == tk_error;
@@ -1905,8 +1905,8 @@ a_boolean ptr_to_member_conversion(a_type* source, a_boolean is_constant, a_cons
     if (f_identical_types(sc, tc, 0)) {
         info->needs_conversion = 0;
     } else if (a_base_class* entry = f_find_base_class(tc, sc, TRUE)) {
-        info->base_class = entry;
-        info->inverse_derivation = 1;
+        info->base_derivation = entry;
+        info->is_member_pointer_derivation = 1;
     } else if (!is_dependent_class(sc) && !is_dependent_class(tc)) {
         return FALSE;
     }
@@ -1920,7 +1920,7 @@ a_boolean ptr_to_member_conversion(a_type* source, a_boolean is_constant, a_cons
     }
     // A member's offset holds no memory: the member types' memories do not
     // take part.
-    info->adds_qualifiers = added ? 1 : 0;
+    info->adds_qualification = added ? 1 : 0;
     if (is_explicit && info->result_type != nullptr)
         info->result_type = make_ptr_to_member_type(tm, tc);
     return TRUE;
@@ -2038,21 +2038,21 @@ a_boolean static_cast_conversion_possible(a_type* source, a_boolean is_constant,
         return TRUE;
     if (t->flags & tf_incomplete)
         return FALSE;
-    a_conversion_info info;
+    a_conversion_description info;
     a_boolean standard_ok = standard_conversion_sequence(
         source, is_constant, literal_mark, constant, target, is_explicit, FALSE, diagnostic, &info);
-    if (standard_ok && info.diagnostic == 0)
+    if (standard_ok && info.diag_code == 0)
         return TRUE;
-    int standard_message = info.diagnostic;
+    int standard_message = info.diag_code;
     a_boolean inverse_ok = FALSE;
     int inverse_message = 0;
     if (is_cplusplus()) {
-        a_conversion_info inverse;
+        a_conversion_description inverse;
         inverse_ok =
             static_cast_inverse_conversion_possible(source, target, is_explicit, FALSE, &inverse);
-        if (inverse_ok && inverse.diagnostic == 0)
+        if (inverse_ok && inverse.diag_code == 0)
             return TRUE;
-        inverse_message = inverse.diagnostic;
+        inverse_message = inverse.diag_code;
     } else if (is_integer_type(source) && is_enum_type(target)) {
         return TRUE;
     }
@@ -2069,7 +2069,7 @@ a_boolean static_cast_conversion_possible(a_type* source, a_boolean is_constant,
 
 a_boolean static_cast_inverse_conversion_possible(a_type* source, a_type* target,
                                                   a_boolean is_explicit, a_boolean strict,
-                                                  a_conversion_info* info) {
+                                                  a_conversion_description* info) {
     clear_conversion_info(info);
     if (!is_cplusplus())
         return FALSE;
@@ -2087,7 +2087,7 @@ a_boolean static_cast_inverse_conversion_possible(a_type* source, a_type* target
         if (pointed_to_classes_are_related(s, t, &s_is_derived, &entry) && !s_is_derived &&
             !(entry->flags & bcf_virtual) &&
             pointee_quals_included(s->variant.pointer.type, t->variant.pointer.type)) {
-            info->base_class = entry;
+            info->base_derivation = entry;
             return TRUE;
         }
     }
@@ -2100,7 +2100,7 @@ a_boolean static_cast_inverse_conversion_possible(a_type* source, a_type* target
             pointee_types_convertible(t->variant.ptr_to_member.type, s->variant.ptr_to_member.type,
                                       &added) &&
             pointee_quals_included(s->variant.ptr_to_member.type, t->variant.ptr_to_member.type)) {
-            info->base_class = entry;
+            info->base_derivation = entry;
             return TRUE;
         }
     }
@@ -2113,7 +2113,7 @@ a_boolean static_cast_inverse_conversion_possible(a_type* source, a_type* target
         return TRUE;
     };
     if (!is_bool_type(s)) {
-        a_conversion_info inverse;
+        a_conversion_description inverse;
         if (standard_conversion_sequence(target, FALSE, FALSE, nullptr, source, strict, is_explicit,
                                          171, &inverse) &&
             keeps_constness()) {
@@ -2263,7 +2263,7 @@ a_boolean reference_binding_conversion(a_type* handler, a_type* thrown) {
     }
     if (!is_pointer_type(h) || !is_pointer_type(x))
         return FALSE;
-    a_conversion_info info;
+    a_conversion_description info;
     clear_conversion_info(&info);
     return impl_pointer_conversion(x, FALSE, FALSE, nullptr, h, FALSE, TRUE, 0, &info);
 }

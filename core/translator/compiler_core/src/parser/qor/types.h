@@ -105,7 +105,7 @@ inline a_type_qualifier_set cv_of(a_type* type) {
     return accumulated_type_qualifiers(type, FALSE) & (tq_const | tq_volatile);
 }
 // TRUE when b's qualifiers contain something that a's lack.
-a_boolean type_has_extra_qualifiers(a_type* a, a_type* b);
+a_boolean type_qualifiers_include(a_type* a, a_type* b);
 // The declared type of the variable an address constant designates, or null.
 a_type* type_of_entity_operand(a_constant* operand);
 // The complete object type an expression denotes, or null.
@@ -230,17 +230,27 @@ a_boolean types_are_identical_or_related_classes(a_type* a, a_type* b);
 // Type conversions and promotions
 // ===========================================================================
 
-struct a_conversion_info {
-    a_base_class* base_class;
-    uint8_t inverse_derivation;
-    uint8_t adds_qualifiers;
-    uint8_t is_null_or_void_conversion;
+struct a_conversion_description {
+    // The base-class entry of a derived-to-base step.
+    a_base_class* base_derivation;
+    // The derivation belongs to a pointer-to-member conversion (base to
+    // derived).
+    uint8_t is_member_pointer_derivation;
+    uint8_t adds_qualification;
+    // A null-pointer-constant or pointer-to-void step.
+    uint8_t is_pointer_conversion;
     uint8_t needs_conversion;
-    uint8_t is_exact_after_adjustment;
-    uint8_t is_bool_conversion;
-    uint8_t drops_const_of_literal;
-    int32_t diagnostic;
-    int32_t severity;
+    uint8_t is_promotion;
+    uint8_t is_boolean_conversion;
+    // Function pointer types that differ only in their exception
+    // specifications (never set: exception specifications are parsed, not
+    // compared).
+    uint8_t exception_spec_mismatch;
+    // A string literal converted to a pointer to non-const char.
+    uint8_t is_deprecated_string_conversion;
+    // A diagnostic the user of the conversion issues, and its severity.
+    int32_t diag_code;
+    int32_t diag_severity;
     uint8_t needs_memory_change;
     a_type* result_type;
     // Set by overload resolution only: the pointed-to memories of source and
@@ -248,8 +258,8 @@ struct a_conversion_info {
     uint8_t memory_attribute_changed;
 };
 
-void clear_conversion_info(a_conversion_info* info);
-a_boolean conversion_is_trivial(const a_conversion_info* info);
+void clear_conversion_info(a_conversion_description* info);
+a_boolean conversion_is_trivial(const a_conversion_description* info);
 
 a_type* type_after_integral_promotion(a_type* type);
 a_type* type_after_default_promotion(a_type* type);
@@ -257,12 +267,12 @@ a_boolean signed_integer_kind_of(a_type* a, a_type* b);
 a_boolean standard_conversion_sequence(a_type* source, a_boolean is_constant,
                                        a_boolean literal_mark, a_constant* constant, a_type* target,
                                        a_boolean is_explicit, a_boolean strict, int diagnostic,
-                                       a_conversion_info* info);
+                                       a_conversion_description* info);
 a_boolean impl_pointer_conversion(a_type* source, a_boolean is_constant, a_boolean literal_mark,
                                   a_constant* constant, a_type* target, a_boolean is_explicit,
-                                  a_boolean strict, int diagnostic, a_conversion_info* info);
+                                  a_boolean strict, int diagnostic, a_conversion_description* info);
 a_boolean ptr_to_member_conversion(a_type* source, a_boolean is_constant, a_constant* constant,
-                                   a_type* target, a_boolean is_explicit, a_conversion_info* info);
+                                   a_type* target, a_boolean is_explicit, a_conversion_description* info);
 a_boolean qualification_conversion_possible(a_type* source_pointee, a_type* target_pointee,
                                             a_boolean ignore_qualifiers, a_boolean* added);
 a_boolean similar_pointer_types(a_type* source_pointee, a_type* target_pointee, a_boolean* added,
@@ -276,7 +286,7 @@ a_boolean static_cast_conversion_possible(a_type* source, a_boolean is_constant,
                                           int* message);
 a_boolean static_cast_inverse_conversion_possible(a_type* source, a_type* target,
                                                   a_boolean is_explicit, a_boolean strict,
-                                                  a_conversion_info* info);
+                                                  a_conversion_description* info);
 a_boolean reinterpret_cast_conversion_possible(a_type* source, a_type* target, int* message);
 a_boolean explicit_cast_conversion_possible(a_type* source, a_boolean is_constant,
                                             a_boolean literal_mark, a_constant* constant,
