@@ -839,10 +839,6 @@ a_symbol* scan_partial_specialization(template_param_list* list, int depth, a_ty
     return primary;
 }
 
-// At the class key after the headers: declares or defines the class
-// template. The parameter levels of the headers are still open; depth is
-// the level the template is declared in. Returns the template when the
-// declaration defined it.
 // The exported mark of a class template after a declaration: kept once
 // given; set by "export", which may not follow the definition on a
 // declaration without body (Pz1071).
@@ -862,6 +858,10 @@ void update_class_template_export(template_decl_state* state,
     entry->byte_1 = uint8_t(exported ? entry->byte_1 | tb1_exported : entry->byte_1 & ~tb1_exported);
 }
 
+// At the class key after the headers: declares or defines the class
+// template. The parameter levels of the headers are still open; depth is
+// the level the template is declared in. Returns the template when the
+// declaration defined it.
 a_symbol* scan_class_template_declaration(template_param_list* list, int depth, a_boolean error,
                                           a_symbol** declared = nullptr,
                                           template_decl_state* state = nullptr) {
@@ -1119,9 +1119,6 @@ symbol_header* cache_operator_name_tokens(token_cache* cache, token_cache* decla
     return locator.header;
 }
 
-// TRUE when the class template's prototype (or the nested class the path
-// names) declares a static data member of the name: "(" after it starts a
-// direct initializer, not parameters.
 // The member of the class template's prototype class (or of its nested
 // class) of the name, or none.
 a_symbol* prototype_member_named(a_symbol* templ, const std::vector<symbol_header*>& nested,
@@ -1142,6 +1139,9 @@ a_symbol* prototype_member_named(a_symbol* templ, const std::vector<symbol_heade
     return lookup_name_in_class_type(class_type, name->text, position);
 }
 
+// TRUE when the class template's prototype (or the nested class the path
+// names) declares a static data member of the name: "(" after it starts a
+// direct initializer, not parameters.
 a_boolean names_static_data_member(a_symbol* templ, const std::vector<symbol_header*>& nested,
                                    symbol_header* name, a_source_position position) {
     a_symbol* member = prototype_member_named(templ, nested, name, position);
