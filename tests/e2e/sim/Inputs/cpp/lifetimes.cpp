@@ -160,6 +160,33 @@ struct D {
     ~D() { note(100 + v); }
 };
 
+// Temporaries of one full expression die in the reverse order of their
+// construction, whatever order the operands run in: an A numbers itself as
+// it is built, so the log reads 1, 2, ... then the same numbers backwards.
+int two(const A& a, const A& b) { return a.id + b.id; }
+struct Pair { int sum; Pair(const A& a, const A& b) : sum(a.id + b.id) {} };
+struct Member { int twice(const A& b) const { return 2 * b.id; } };
+struct AM : A { int twice(const A& b) const { return id + b.id; } };
+void* operator new(unsigned int, void* place, int, int) { return place; }
+int yes = 1;
+
+int temporaries(int k) {
+    static int place[2];
+    int (AM::*pm)(const A&) const = &AM::twice;
+    switch (k) {
+    case 0: return two(A(), A());
+    case 1: { Pair* p = new Pair(A(), A()); int sum = p->sum; delete p; return sum; }
+    case 2: return A().id + A().id;
+    case 3: return two(A(), A()) + A().id;
+    case 4: return *new (place, A().id, A().id) int(A().id);
+    case 5: return (AM().*pm)(A());
+    case 6: return A().id + (yes ? A().id : A().id);
+    case 7: return (yes ? A().id : A().id) + A().id;
+    case 8: return (!yes ? A().id : A().id) + A().id + (yes ? A().id : A().id);
+    }
+    return 0;
+}
+
 // Objects with static storage: built before main (s, then v[0] to v[2]),
 // a local static on the first call only; their destructions are recorded
 // and run here, last recorded first.
@@ -226,6 +253,20 @@ int main() {
     { V v = { 1 }; if (v.n != 1) return 21; }
     static const int left_out[] = {1, 101};
     if (!logged(left_out, 2)) return 22;
+    // Case, number of temporaries.
+    static const int built_together[][2] = {
+        {0, 2}, {1, 2}, {2, 2}, {3, 3}, {4, 3}, {5, 2}, {6, 2}, {7, 2}, {8, 3},
+    };
+    for (int i = 0; i < int(sizeof built_together / sizeof built_together[0]); ++i) {
+        int n = built_together[i][1];
+        int expected[6];
+        for (int j = 0; j < n; ++j) {
+            expected[j] = j + 1;
+            expected[n + j] = 100 + n - j;
+        }
+        temporaries(built_together[i][0]);
+        if (!logged(expected, 2 * n)) return 30 + built_together[i][0];
+    }
     ids = 4;
     if (built() != 5 || built() != 5) return 15;
     static const int once[] = {5};

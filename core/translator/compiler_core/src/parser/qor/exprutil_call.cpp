@@ -281,15 +281,17 @@ void update_last_processed_dynamic_init(a_dynamic_init* init, a_temporaries_walk
 // exist when an exception leaves the expression. The operands are walked in
 // the order the code runs them: a call's arguments (and a constructor's)
 // are evaluated last first by the code generator, so last_first walks them
-// that way and their temporaries die first first.
+// that way and their temporaries die first first. The first in_order
+// operands run before the others, first first (a call through a pointer to
+// member computes its callee and object before the arguments).
 void walk_operand_list(an_expr_node* list, a_boolean ordered, a_traversal_control* control,
-                       a_boolean last_first = FALSE) {
+                       a_boolean last_first = FALSE, size_t in_order = 0) {
     a_temporaries_walk* walk = walk_state(control);
     std::vector<an_expr_node*> operands;
     for (an_expr_node* operand = list; operand != nullptr; operand = operand->next)
         operands.push_back(operand);
-    if (last_first)
-        std::reverse(operands.begin(), operands.end());
+    if (last_first && in_order < operands.size())
+        std::reverse(operands.begin() + in_order, operands.end());
     a_boolean any = walk->created;
     size_t first_creating = operands.size();
     for (size_t i = 0; i < operands.size(); ++i) {
@@ -320,7 +322,8 @@ void temporaries_expr_pre(an_expr_node* node, a_traversal_control* control) {
         a_boolean ordered = op == eok_comma || op == 125 || op == 126 || op == eok_conditional ||
                             op == eok_void_sequence;
         a_boolean call = op == eok_call || op == eok_virtual_call || op == eok_ptr_to_member_call;
-        walk_operand_list(node->variant.operation.operands, ordered, control, call);
+        walk_operand_list(node->variant.operation.operands, ordered, control, call,
+                          op == eok_ptr_to_member_call ? 2 : 0);
         control->skip_children = 1;
         return;
     }
@@ -329,7 +332,8 @@ void temporaries_expr_pre(an_expr_node* node, a_traversal_control* control) {
         a_boolean before = walk->created;
         a_boolean was_conditional = walk->conditional;
         walk->created = FALSE;
-        walk_operand_list(supplement->args, FALSE, control);
+        // The placement arguments are the allocation call's arguments.
+        walk_operand_list(supplement->args, FALSE, control, TRUE);
         a_boolean operands_created = walk->created;
         a_dynamic_init* bound = supplement->dynamic_init_2;
         if (bound != nullptr) {
@@ -347,7 +351,7 @@ void temporaries_expr_pre(an_expr_node* node, a_traversal_control* control) {
             a_boolean reorder = walk->reorder;
             walk->conditional = TRUE;
             walk->reorder = FALSE;
-            walk_operand_list(supplement->args, FALSE, control);
+            walk_operand_list(supplement->args, FALSE, control, TRUE);
             if (bound != nullptr)
                 bound->flags |= dif_construction_flag;
             walk->reorder = reorder;
