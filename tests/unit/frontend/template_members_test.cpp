@@ -22,7 +22,10 @@ namespace {
 
 class TemplateMembersTest : public WholeUnitTest {
 protected:
-    TemplateMembersTest() : WholeUnitTest("unit.cpp") { remarks_ = false; }
+    TemplateMembersTest() : WholeUnitTest("unit.cpp") {
+        remarks_ = false;
+        template_wrapup_ = true;
+    }
 
     // Parses the unit, whose first line is an error that keeps its IL as
     // the front end made it (not lowered); returns the other tags.
