@@ -22,7 +22,10 @@ namespace {
 
 class TemplateMembersTest : public WholeUnitTest {
 protected:
-    TemplateMembersTest() : WholeUnitTest("unit.cpp") { remarks_ = false; }
+    TemplateMembersTest() : WholeUnitTest("unit.cpp") {
+        remarks_ = false;
+        template_wrapup_ = true;
+    }
 
     // Parses the unit, whose first line is an error that keeps its IL as
     // the front end made it (not lowered); returns the other tags.
@@ -63,6 +66,31 @@ protected:
                 t->variant.class_struct_union.extra_info->assoc_scope != nullptr)
                 Collect(t->variant.class_struct_union.extra_info->assoc_scope, names);
         }
+    }
+
+    // The symbol of the defined instance member that Describe names so.
+    static a_symbol* FindDefined(a_scope* scope, const std::string& text) {
+        for (a_routine* r = scope->routines; r != nullptr; r = r->next) {
+            a_symbol* s = r->source_corresp.symbol;
+            if (s != nullptr && (r->source_corresp.flags3 & scf3_defined) &&
+                Describe(s, r->source_corresp.name) == text)
+                return s;
+        }
+        for (a_variable* v = scope->variables; v != nullptr; v = v->next) {
+            a_symbol* s = v->source_corresp.symbol;
+            if (s != nullptr && (v->flags3 & vf3_defined) &&
+                Describe(s, v->source_corresp.name) == text)
+                return s;
+        }
+        for (a_type* t = scope->types; t != nullptr; t = t->next) {
+            if (is_class_kind_type(t) && t->variant.class_struct_union.extra_info != nullptr &&
+                t->variant.class_struct_union.extra_info->assoc_scope != nullptr) {
+                if (a_symbol* s =
+                        FindDefined(t->variant.class_struct_union.extra_info->assoc_scope, text))
+                    return s;
+            }
+        }
+        return nullptr;
     }
 
     // The defined members of the unit's instances that a definition outside
@@ -137,6 +165,22 @@ TEST_F(TemplateMembersTest, UseBeforeTheDefinition) {
                              "template<int N> int S<N>::g() { return N; }\n"),
               "");
     EXPECT_EQ(DefinedInstanceMembers(), "f@1 s@1");
+}
+
+// The definitions of static data member instances whose uses were all
+// withdrawn are removed after the passes; a member function's stays.
+TEST_F(TemplateMembersTest, WithdrawnStaticDataMembersLoseTheirDefinitions) {
+    EXPECT_EQ(ParseUnlowered(std::string(kS) +
+                             "int u() { S<1> a; return S<1>::s + S<2>::s + S<1>::t + a.g(); }"),
+              "");
+    ASSERT_EQ(DefinedInstanceMembers(), "g@1 s@1 s@2 t@1");
+    for (const char* member : {"s@1", "g@1"}) {
+        a_symbol* symbol = FindDefined(primary_trans_unit->file_scope, member);
+        ASSERT_NE(symbol, nullptr) << member;
+        mark_routine_instance_referenced(symbol, 2, 0);
+    }
+    define_needed_static_data_members();
+    EXPECT_EQ(DefinedInstanceMembers(), "g@1 s@2 t@1");
 }
 
 } // namespace

@@ -615,13 +615,14 @@ TEST_F(TemplatesTest, FunctionTemplateSpecializationsAreSubstitutedOncePerArgume
     EXPECT_EQ(count(), 2);
 }
 
-// Whether an instance's definition may be made now, by its marks, in the
-// used mode and in the none mode that explicit instantiations and the
+// Whether an instance's definition may be made now, by its marks and its
+// template's definition, in the used mode and in the none mode that explicit instantiations and the
 // instantiation pragmas set: then only what this unit must define.
 TEST_F(TemplatesTest, InstanceDefinitionsFollowTheirMarksAndTheMode) {
     a_type* type = make_prototyped_routine_type(Int(), nullptr, FALSE);
-    auto make_template = [&](a_boolean is_inline) {
+    auto make_template = [&](a_boolean is_inline, a_boolean defined = TRUE) {
         a_symbol* templ = alloc_symbol(sk_function_template, nullptr, null_source_position);
+        templ->variant.template_info->defined = defined;
         templ->variant.template_info->prototype_routine = alloc_routine();
         templ->variant.template_info->prototype_routine->type = type;
         if (is_inline)
@@ -630,6 +631,7 @@ TEST_F(TemplatesTest, InstanceDefinitionsFollowTheirMarksAndTheMode) {
     };
     a_symbol* plain = make_template(FALSE);
     a_symbol* inline_template = make_template(TRUE);
+    a_symbol* undefined = make_template(FALSE, FALSE);
     struct a_case {
         const char* name;
         a_symbol* templ;
@@ -654,6 +656,9 @@ TEST_F(TemplatesTest, InstanceDefinitionsFollowTheirMarksAndTheMode) {
         {"invalid", plain, needed | tiif_invalid, TRUE, FALSE, FALSE, FALSE, FALSE, FALSE},
         {"entry done", plain, needed, TRUE, FALSE, TRUE, FALSE, FALSE, FALSE},
         {"defined", inline_template, needed, FALSE, FALSE, FALSE, TRUE, FALSE, FALSE},
+        {"no template definition", undefined, needed, TRUE, FALSE, FALSE, FALSE, FALSE, FALSE},
+        {"explicitly instantiated, no template definition", undefined,
+         tiif_explicitly_instantiated, FALSE, FALSE, FALSE, FALSE, FALSE, FALSE},
     };
     for (const a_case& c : cases) {
         for (an_instantiation_mode mode : {im_used, im_none}) {

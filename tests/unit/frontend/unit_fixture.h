@@ -11,6 +11,7 @@
 #include "parser/qor/fe_init.h"
 #include "parser/qor/fe_wrapup.h"
 #include "parser/qor/statements_internal.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/trans_unit.h"
 
 #include <cstdlib>
@@ -136,6 +137,10 @@ protected:
         messages.seen.clear();
         try {
             process_translation_unit(primary_source_file_name, TRUE);
+            // The instances' definitions are made by the wrap-up that
+            // follows the units.
+            if (template_wrapup_ && language_dialect == ld_cplusplus && !preprocess_only)
+                instantiate_pending_templates_at_wrapup();
         } catch (const MsConsoleException&) {
         }
         std::string tags;
@@ -163,6 +168,8 @@ protected:
     bool remarks_ = true;
     // The internal errors of missing parts are listed too.
     bool show_missing_parts_ = false;
+    // The template wrap-up runs after the unit.
+    bool template_wrapup_ = false;
 
     // Static: the console keeps the handler after the test.
     static inline SeenMessages messages;

@@ -1082,6 +1082,7 @@ void check_target_config_at_init() {
 
 void class_decl_one_time_init() {
     f_register_trans_unit_variable(&class_definition_nesting, sizeof class_definition_nesting, 0);
+    class_decl_deferred_one_time_init();
 }
 
 void class_decl_reset() {

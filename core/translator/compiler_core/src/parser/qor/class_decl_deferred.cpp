@@ -16,6 +16,8 @@
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/templates.h"
+#include "parser/qor/trans_corresp.h"
+#include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
 
 #include <cstring>
@@ -393,7 +395,12 @@ a_boolean scan_used_instance_member_bodies() {
         if (used == nullptr)
             return any;
         any = TRUE;
-        with_class_reactivated(used, scan_member_function_body);
+        with_class_reactivated(used, [](a_routine_fixup* fixup) {
+            a_routine* routine = routine_of_fixup(fixup);
+            scan_member_function_body(fixup);
+            if (routine != nullptr)
+                rechoose_canonical_corresp(routine, iek_routine);
+        });
     }
 }
 
@@ -425,6 +432,11 @@ int process_deferred_class_work_if_outermost() {
     if (deferred_class_work_depth == 0)
         perform_pending_instantiations_once();
     return deferred_class_work_depth;
+}
+
+// The unused bodies wait for the end-of-unit passes of the wrap-up.
+void class_decl_deferred_one_time_init() {
+    f_register_trans_unit_variable(&unused_instance_bodies, sizeof unused_instance_bodies, 0);
 }
 
 void class_decl_deferred_init_for_trans_unit() {

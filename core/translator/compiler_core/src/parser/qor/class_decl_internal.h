@@ -101,6 +101,7 @@ void queue_class_for_deferred_work(a_type* class_type);
 // The queued work when no class body is being parsed; returns the class
 // nesting (nothing done) or the depth of deferred work still active.
 int process_deferred_class_work_if_outermost();
+void class_decl_deferred_one_time_init();
 void class_decl_deferred_init_for_trans_unit();
 void class_decl_deferred_reset();
 

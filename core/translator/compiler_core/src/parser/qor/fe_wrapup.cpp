@@ -157,10 +157,6 @@ void close_output_stream(FILE* file, const char* what, a_boolean keep_open) {
 
 void end_of_trans_unit() {
     check_all_stop_token_entries_are_reset(stop_token_stack);
-    if (!preprocess_only && language_dialect == ld_cplusplus) {
-        trans_unit_instantiation_setup();
-        discard_unused_instance_member_bodies();
-    }
     if (!preprocess_only && classes_need_processing())
         process_classes_at_end_of_trans_unit();
     pop_scope();
@@ -179,7 +175,7 @@ void fe_wrapup() {
     switch_trans_unit(primary_trans_unit);
     if (curr_trans_unit != primary_trans_unit)
         internal_error("fe_wrapup: bad translation unit in fe_wrapup");
-    if (language_dialect == ld_cplusplus)
+    if (language_dialect == ld_cplusplus && !preprocess_only)
         instantiate_pending_templates_at_wrapup();
     a_boolean second_pass = FALSE;
 

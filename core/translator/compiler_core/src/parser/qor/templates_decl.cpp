@@ -400,7 +400,11 @@ a_symbol* existing_in_level(symbol_header* header, int depth) {
     if (header == nullptr)
         return nullptr;
     int32_t number = scope_stack[depth].number;
-    for (a_symbol* s = header->active; s != nullptr; s = s->next) {
+    // The file scope opened again for the wrap-up holds its symbols as
+    // inactive ones.
+    a_symbol* list = (scope_stack[depth].flags5 & ssf5_wrap_up_file_scope) ? header->inactive
+                                                                            : header->active;
+    for (a_symbol* s = list; s != nullptr; s = s->next) {
         if (s->scope_number == number && s->kind != sk_keyword && s->kind != sk_macro)
             return s;
     }

@@ -285,7 +285,10 @@ a_symbol* redeclared_function_template(symbol_header* header, int depth, templat
             return TRUE;
         return ns != nullptr && !(s->flags & sf_parent_is_class) && s->parent.namespace_entry == ns;
     };
-    for (a_symbol* s = header->active; s != nullptr; s = s->next) {
+    // The file scope opened again for the wrap-up holds its symbols as
+    // inactive ones.
+    const a_boolean wrap_up = (level.flags5 & ssf5_wrap_up_file_scope) != 0;
+    for (a_symbol* s = wrap_up ? header->inactive : header->active; s != nullptr; s = s->next) {
         if (!in_level(s))
             continue;
         *others = s;

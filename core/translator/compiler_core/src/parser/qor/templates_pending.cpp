@@ -3,8 +3,9 @@
 // recording the uses of the instances, and making the definitions of the
 // used ones by replaying the definition tokens with the template's
 // parameters bound to the instance's arguments. The definitions are made
-// at the end of the unit, inline ones too: a definition is read as a
-// declaration of its own, which cannot begin inside the body that uses it.
+// in the end-of-unit passes of the wrap-up, inline ones too: a definition
+// is read as a declaration of its own, which cannot begin inside the body
+// that uses it.
 #include "parser/qor/templates.h"
 
 #include "parser/qor/class_decl.h"
@@ -17,8 +18,11 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical.h"
 #include "parser/qor/lookup.h"
+#include "parser/qor/lower_il.h"
+#include "parser/qor/lower_name.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
+#include "parser/qor/trans_corresp.h"
 #include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
 
@@ -42,6 +46,55 @@ template_instance_info* curr_replay = nullptr;
 // outermost class is complete.
 template_instance_info* deferred_uses = nullptr;
 a_boolean deferred_uses_running = FALSE;
+// The instance entries of the run, in the order they were made.
+template_instance_entry* entries_head = nullptr;
+template_instance_entry* entries_tail = nullptr;
+// Set when the end-of-unit passes of the wrap-up begin; a unit that
+// records a pending instance again while they run needs another pass.
+a_boolean instantiation_pass_running = FALSE;
+a_boolean any_unit_needs_another_pass = FALSE;
+
+template_instance_entry* new_instance_entry(template_instance_info* info) {
+    template_instance_entry* entry = alloc_template_instance_entry();
+    entry->instance_info = info;
+    if (entries_tail == nullptr)
+        entries_head = entry;
+    else
+        entries_tail->next = entry;
+    entries_tail = entry;
+    return entry;
+}
+
+// The IL entity of an instance: its variable or routine.
+a_source_corresp* instance_header(template_instance_info* info) {
+    a_symbol* instance = info->instance;
+    if (instance->kind == sk_static_data_member) {
+        a_variable* variable = instance->variant.static_data_member.ptr;
+        return variable != nullptr ? &variable->source_corresp : nullptr;
+    }
+    a_routine* routine = instance->variant.routine.ptr;
+    return routine != nullptr ? &routine->source_corresp : nullptr;
+}
+
+// Gives the instance its entry: the entry of the canonical entity it
+// corresponds to in another unit, else a new one.
+void give_instance_entry(template_instance_info* info) {
+    if (info->instance_entry != nullptr)
+        return;
+    a_source_corresp* header = instance_header(info);
+    trans_corresp_record* corresp = header != nullptr ? header->corresp : nullptr;
+    void* canonical = corresp != nullptr ? corresp->canonical : nullptr;
+    if (canonical != nullptr && canonical != static_cast<void*>(header)) {
+        auto* other = static_cast<a_source_corresp*>(canonical);
+        template_instance_info* shared =
+            other->symbol != nullptr ? template_instance_info_of_symbol(other->symbol) : nullptr;
+        if (shared != nullptr && shared->instance_entry != nullptr) {
+            info->instance_entry = shared->instance_entry;
+            return;
+        }
+    }
+    info->instance_entry = new_instance_entry(info);
+}
 
 int routine_param_count(a_routine* routine) {
     a_type* type = skip_typerefs(routine->type);
@@ -99,8 +152,15 @@ void link_instance(a_symbol* definition, a_symbol* member) {
 }
 
 a_boolean add_to_instantiations_required_list(template_instance_info* info) {
-    if (info->flags & tiif_on_required_list)
+    if (info->flags & tiif_on_required_list) {
+        if ((info->flags & tiif_needed) && info->instance_entry != nullptr &&
+            !(info->instance_entry->flags & tief_done) && instantiation_pass_running) {
+            if (curr_trans_unit != nullptr)
+                curr_trans_unit->instantiations_pending = 1;
+            any_unit_needs_another_pass = TRUE;
+        }
         return FALSE;
+    }
     info->flags |= tiif_on_required_list;
     info->next_required = nullptr;
     if (required_tail == nullptr)
@@ -119,6 +179,18 @@ a_boolean instance_is_defined(template_instance_info* info) {
     }
     a_routine* routine = member->variant.routine.ptr;
     return routine == nullptr || (routine->source_corresp.flags3 & scf3_defined);
+}
+
+a_boolean template_definition_is_available(template_instance_info* info) {
+    // A function template's definition, or the definition outside the class
+    // template that a member of an instance pairs with.
+    a_symbol* templ = info->templ;
+    template_symbol_supplement* record = templ->kind == sk_function_template
+                                             ? templ->variant.template_info
+                                             : template_supplement_of_member(templ);
+    return record != nullptr && (templ->kind == sk_function_template
+                                     ? record->defined
+                                     : record->definition_cache.head != nullptr);
 }
 
 // The arguments of the class instance that encloses a member's class.
@@ -361,20 +433,11 @@ a_boolean instance_can_be_instantiated(template_instance_info* info) {
     }
     if (info->flags & (tiif_invalid | tiif_explicit_spec))
         return FALSE;
-    return !instance_is_defined(info);
+    return template_definition_is_available(info) && !instance_is_defined(info);
 }
 
 void decide_template_instantiation(template_instance_info* info) {
-    // A function template's definition, or the definition outside the class
-    // template that a member of an instance pairs with.
-    a_symbol* templ = info->templ;
-    template_symbol_supplement* record = templ->kind == sk_function_template
-                                             ? templ->variant.template_info
-                                             : template_supplement_of_member(templ);
-    const a_boolean available =
-        record != nullptr && (templ->kind == sk_function_template
-                                  ? record->defined
-                                  : record->definition_cache.head != nullptr);
+    const a_boolean available = template_definition_is_available(info);
     const template_instance_entry* entry = info->instance_entry;
     if (available && !(entry != nullptr && (entry->flags & tief_done)) &&
         !(info->flags & (tiif_do_not_instantiate | tiif_invalid | tiif_explicit_spec)))
@@ -551,9 +614,20 @@ void record_member_instances_of_class(a_type* class_type) {
 
 void record_template_instance_use(template_instance_info* info, a_boolean referenced,
                                   unsigned options) {
+    // The primary unit's instances, and every unit's while the passes run,
+    // have their entries; a further unit's get theirs at the end of its
+    // parse.
+    const a_boolean primary = curr_trans_unit == nullptr || curr_trans_unit == primary_trans_unit;
+    if (primary || instantiation_pass_running)
+        give_instance_entry(info);
     if (options & 2) {
-        if (info->instance_entry != nullptr)
-            info->instance_entry->reference_count = 0;
+        template_instance_entry* entry = info->instance_entry;
+        if (entry != nullptr) {
+            if (primary)
+                entry->reference_count = 0;
+            else if ((info->flags & tiif_needed) && entry->reference_count != 0)
+                --entry->reference_count;
+        }
         info->flags &= uint16_t(~tiif_needed);
         add_to_instantiations_required_list(info);
         return;
@@ -572,11 +646,8 @@ void record_template_instance_use(template_instance_info* info, a_boolean refere
             info->flags |= tiif_needed;
             info->needed_by = curr_instantiation_scope_info();
             info->needed_at = curr_token_pos;
-            if (info->instance_entry == nullptr) {
-                info->instance_entry = alloc_template_instance_entry();
-                info->instance_entry->instance_info = info;
-            }
-            ++info->instance_entry->reference_count;
+            if (info->instance_entry != nullptr)
+                ++info->instance_entry->reference_count;
         }
     }
     add_to_instantiations_required_list(info);
@@ -600,10 +671,7 @@ namespace {
 // Marks the instance's entry done; FALSE when the instance already has its
 // definition.
 a_boolean begin_member_definition(template_instance_info* info) {
-    if (info->instance_entry == nullptr) {
-        info->instance_entry = alloc_template_instance_entry();
-        info->instance_entry->instance_info = info;
-    }
+    give_instance_entry(info);
     info->instance_entry->flags |= tief_done;
     return !instance_is_defined(info);
 }
@@ -702,6 +770,11 @@ a_boolean instantiate_required_templates() {
             decide_template_instantiation(info);
         if (instance_can_be_instantiated(info)) {
             instantiate_template_instance(info);
+            // A further unit's definition may now stand for the group.
+            if (a_source_corresp* header = instance_header(info))
+                rechoose_canonical_corresp(header, info->instance->kind == sk_static_data_member
+                                                       ? iek_variable
+                                                       : iek_routine);
             any = TRUE;
         }
     }
@@ -726,6 +799,9 @@ void templates_one_time_init() {
 }
 
 void templates_reset() {
+    entries_head = nullptr;
+    entries_tail = nullptr;
+    any_unit_needs_another_pass = FALSE;
     deferred_uses = nullptr;
     deferred_uses_running = FALSE;
     curr_replay = nullptr;
@@ -738,6 +814,7 @@ void templates_init_for_trans_unit() {
     required_head = nullptr;
     required_tail = nullptr;
     curr_replay = nullptr;
+    instantiation_pass_running = FALSE;
     explicit_instantiation_init_for_trans_unit();
 }
 
@@ -763,11 +840,11 @@ void share_template_instance_entry_for_routine(a_routine* a, a_routine* b) {
     share_instance_entry(a->source_corresp.symbol, b->source_corresp.symbol);
 }
 
-void trans_unit_instantiation_setup() {
-    instantiate_can_instantiate_classes();
-    // The member functions of class instances that the unit used, and the
-    // members defined outside their class templates, until neither needs
-    // more.
+namespace {
+
+// The required pass of the current unit, with the member bodies of its
+// class instances that have been used, until neither needs more.
+void run_required_pass() {
     a_boolean more = TRUE;
     while (more) {
         more = scan_used_instance_member_bodies();
@@ -775,11 +852,90 @@ void trans_unit_instantiation_setup() {
     }
 }
 
-// Each unit defines its needed instances at its end (with the member
-// bodies of its instances, which may need more of them).
-void instantiate_pending_templates_at_wrapup() {}
-void mark_unreferenced_template_instances() {}
-void define_needed_static_data_members() {}
+} // namespace
+
+void trans_unit_instantiation_setup() {
+    instantiate_can_instantiate_classes();
+    instantiation_pass_running = TRUE;
+    run_required_pass();
+}
+
+void instantiate_pending_templates_at_wrapup() {
+    for (trans_unit_record* unit = primary_trans_unit; unit != nullptr; unit = unit->next) {
+        switch_trans_unit(unit);
+        unit->instantiations_pending = 0;
+        if (il_lowering_enabled())
+            mangle_file_scope_names();
+        trans_unit_instantiation_setup();
+    }
+    while (any_unit_needs_another_pass) {
+        any_unit_needs_another_pass = FALSE;
+        for (trans_unit_record* unit = primary_trans_unit; unit != nullptr; unit = unit->next) {
+            if (!unit->instantiations_pending)
+                continue;
+            unit->instantiations_pending = 0;
+            switch_trans_unit(unit);
+            run_required_pass();
+        }
+    }
+    // Bodies of members nothing used are not kept past the passes.
+    for (trans_unit_record* unit = primary_trans_unit; unit != nullptr; unit = unit->next) {
+        switch_trans_unit(unit);
+        discard_unused_instance_member_bodies();
+    }
+    switch_trans_unit(primary_trans_unit);
+}
+
+void mark_unreferenced_template_instances() {
+    for (template_instance_info* info = required_head; info != nullptr;
+         info = info->next_required) {
+        if (info->instance_entry != nullptr)
+            continue;
+        give_instance_entry(info);
+        if (info->flags & tiif_needed)
+            ++info->instance_entry->reference_count;
+    }
+}
+
+namespace {
+
+// Unlinks the variable from the variable list of its scope.
+void unlink_variable(a_variable* variable) {
+    a_scope_list_tails* tails = nullptr;
+    a_scope* scope = get_scope_for_list(&variable->source_corresp, -1, &tails);
+    if (scope == nullptr)
+        return;
+    a_variable* previous = nullptr;
+    for (a_variable** link = &scope->variables; *link != nullptr; link = &(*link)->next) {
+        if (*link == variable) {
+            *link = variable->next;
+            variable->next = nullptr;
+            if (tails != nullptr && tails->variables == variable)
+                tails->variables = previous;
+            return;
+        }
+        previous = *link;
+    }
+}
+
+} // namespace
+
+void define_needed_static_data_members() {
+    for (template_instance_entry* entry = entries_head; entry != nullptr; entry = entry->next) {
+        template_instance_info* info = entry->instance_info;
+        if (!(entry->flags & tief_done) || entry->reference_count != 0 || info == nullptr ||
+            info->instance->kind != sk_static_data_member)
+            continue;
+        a_variable* variable = info->instance->variant.static_data_member.ptr;
+        if (variable == nullptr)
+            continue;
+        trans_corresp_record* corresp = variable->source_corresp.corresp;
+        if (corresp != nullptr && corresp->canonical != nullptr)
+            variable = static_cast<a_variable*>(corresp->canonical);
+        if (variable->storage_kind == sc_unspecified)
+            unlink_variable(variable);
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Member class templates of instances

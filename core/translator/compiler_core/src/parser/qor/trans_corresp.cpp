@@ -234,6 +234,23 @@ void f_set_trans_unit_corresp(void* a, an_il_entry_kind kind, void* b) {
         carry_needed_marks(joiner, record->canonical, kind);
 }
 
+void rechoose_canonical_corresp(void* entity, an_il_entry_kind kind) {
+    trans_corresp_record* record = header_of(entity)->corresp;
+    if (record == nullptr || record->canonical == nullptr || record->canonical == entity ||
+        corresp_rank(entity, kind) <= corresp_rank(record->canonical, kind))
+        return;
+    void* replaced = record->canonical;
+    record->canonical = entity;
+    if (is_secondary_il_entry(replaced))
+        add_pending_check(replaced, kind);
+    if (kind == iek_variable)
+        share_template_instance_entry(static_cast<a_variable*>(entity),
+                                      static_cast<a_variable*>(replaced));
+    else if (kind == iek_routine)
+        share_template_instance_entry_for_routine(static_cast<a_routine*>(entity),
+                                                  static_cast<a_routine*>(replaced));
+}
+
 void f_set_no_trans_unit_corresp(void* entity, an_il_entry_kind kind) {
     a_source_corresp* header = header_of(entity);
     trans_corresp_record* record = header->corresp;

@@ -46,6 +46,9 @@ a_boolean entities_share_corresp(const void* a, const void* b);
 void f_set_trans_unit_corresp(void* a, an_il_entry_kind kind, void* b);
 // Gives the entity a record of its own.
 void f_set_no_trans_unit_corresp(void* entity, an_il_entry_kind kind);
+// An entity of a group that got its definition after the groups were made
+// becomes the group's canonical member when it now ranks higher.
+void rechoose_canonical_corresp(void* entity, an_il_entry_kind kind);
 // Whether the entity a symbol names may correspond to one of another unit.
 a_boolean may_have_correspondence(a_symbol* symbol);
 // Links a declaration made after its unit's correspondences were set.

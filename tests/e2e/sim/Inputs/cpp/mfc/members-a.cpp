@@ -16,5 +16,9 @@ int main() {
     // template specialization of both files.
     if (chars_b() != 6 || Cell<char>::made != 1 || twice(4L) != longs_b() - 2)
         return 3;
+    // A static data member of an instance only the other file uses, and a
+    // specialization whose template only the other file defines.
+    if (tally_b() != 12 || thrice(3) != 9)
+        return 4;
     return OWN - 1;
 }

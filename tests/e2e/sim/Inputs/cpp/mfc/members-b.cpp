@@ -15,3 +15,13 @@ int chars_b() {
     Cell<char> c(2);
     return c.scaled();
 }
+
+template <class T> T thrice(T x) {
+    return x * 3;
+}
+
+int tally_b() {
+    Tally<int> t;
+    t.bump();
+    return t.bump() + thrice(0);
+}
