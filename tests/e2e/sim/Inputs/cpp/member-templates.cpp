@@ -271,6 +271,20 @@ template <class T> template <class U> typename Nest<T>::X Nest<T>::In<U>::wide =
 template <class T> template <class U> int Nest<T>::In<U>::made = sizeof(T) + sizeof(U);
 template <class T> template <class U> long Nest<T>::In<U>::sum() { return t + u + made; }
 
+// A friend function template of a class template, declared before the
+// class too, whose instance of the class is first made inside the
+// friend's own instance at the end of the unit.
+template <class T> int poke(T);
+template <class U> class Locked {
+    template <class T> friend int poke(T);
+    int i;
+};
+template <class T> int poke(T t) {
+    Locked<T> l;
+    l.i = int(t) + 1;
+    return l.i;
+}
+
 int main() {
     Plain p;
     p.v = 70000L;
@@ -420,5 +434,7 @@ int main() {
     if (sizeof(Nest<int>::In<char>::wide) != sizeof(long) ||
         Nest<long>::In<int>::wide != 70001L || late_in.wide != 70001L)
         return 39;
+    if (poke(6) != 7 || poke('a') != 'b')
+        return 40;
     return 0;
 }
