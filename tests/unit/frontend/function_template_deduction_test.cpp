@@ -78,7 +78,17 @@ public:
         for (a_type* type : types) {
             auto* entry = new an_operand_list_entry{};
             entries_.emplace_back(entry);
-            entry->operand = VariableOperand(StaticVariable(type));
+            if (type->kind == tk_routine) {
+                // A function designator.
+                a_routine* routine = alloc_routine();
+                routine->type = type;
+                init_operand(ok_constant, &entry->operand);
+                set_routine_address_constant(routine, &entry->operand.variant.constant, FALSE);
+                entry->operand.type = type;
+                entry->operand.value_kind = vk_function;
+            } else {
+                entry->operand = VariableOperand(StaticVariable(type));
+            }
             *tail = entry;
             tail = &entry->next;
         }
@@ -100,6 +110,7 @@ a_type* MaxOf(const std::vector<a_type*>& t) {
 TEST_F(FunctionTemplateTest, CallArgumentsDeduceTheSpecializationsType) {
     a_type* Long = Int(ik_long);
     a_type* Char = Int(ik_unsigned_char);
+    a_type* Fn = Routine(Int(), {Long});
     struct Case {
         const char* what;
         a_type* (*make)(const std::vector<a_type*>&);
@@ -127,6 +138,14 @@ TEST_F(FunctionTemplateTest, CallArgumentsDeduceTheSpecializationsType) {
          [](auto& t) { return Routine(Int(), {Ptr(t[0])}); },
          {Array(Long, 5)},
          Long},
+        {"g(T *) from a function decays: T is the function type",
+         [](auto& t) { return Routine(Int(), {Ptr(t[0])}); },
+         {Fn},
+         Fn},
+        {"k(T) from a function: T is a pointer to it",
+         [](auto& t) { return Routine(Int(), {t[0]}); },
+         {Fn},
+         Ptr(Fn)},
         {"g(T *) from int fails",
          [](auto& t) { return Routine(Int(), {Ptr(t[0])}); },
          {Int()},

@@ -63,6 +63,17 @@ int inc(long) { return 2; }
 template<class T> int triple(T a) { return a * 3; }
 template<class T> int triple(T *) { return 0; }
 template<int (*F)(int)> struct Call { int at4() { return F(4); } };
+// The same for a pointer-to-member parameter, a static member function and
+// a reference parameter.
+struct Dial {
+    int v;
+    int get() { return v; }
+    int get(int k) { return v + k; }
+    static int twice(int a) { return 2 * a; }
+    static int twice(long) { return 3; }
+};
+template<int (Dial::*M)()> struct CallMember { int on(Dial &d) { return (d.*M)(); } };
+template<int (&F)(int)> struct CallRef { int at4() { return F(4); } };
 
 // Member templates specialized for one instance (two empty headers), by
 // explicit arguments or deduced, static ones too, and in a plain class;
@@ -229,6 +240,13 @@ int main() {
     Slots<3> slots;
     if (slots.make(-5L).v != -15L)
         return 25;
+    Dial d;
+    d.v = 8;
+    CallMember<&Dial::get> cm;
+    Call<&Dial::twice> cs;
+    CallRef<inc> cr;
+    if (cm.on(d) != 8 || cs.at4() != 8 || cr.at4() != 5)
+        return 26;
     return 0;
 }
 

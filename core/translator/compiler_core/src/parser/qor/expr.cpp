@@ -15,6 +15,7 @@
 #include "parser/qor/folding.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
+#include "parser/qor/overload.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
@@ -1393,6 +1394,20 @@ constexpr int msg_template_argument_type = 458;
 
 void convert_to_template_param_type(a_type* parameter_type, an_operand* operand,
                                     a_constant* constant_result) {
+    // An overload set: the parameter type picks the function itself.
+    if (operand->kind == ok_overloaded_function &&
+        !(in_template_definition_context() && type_tree_is_dependent(parameter_type))) {
+        int error = 0;
+        resolve_overloaded_function_template_arg(operand->variant.symbol,
+                                                 operand->has_template_args,
+                                                 operand->template_args, parameter_type,
+                                                 constant_result, &error, operand->position);
+        if (error > 0)
+            error_at_sym(error, &operand->position, operand->variant.symbol);
+        if (error != 0)
+            set_operand_to_error(operand);
+        return;
+    }
     initialize_from_operand(operand, parameter_type, msg_template_argument_type,
                             &operand->position);
     if (operand->kind != ok_constant && operand->kind != ok_error) {

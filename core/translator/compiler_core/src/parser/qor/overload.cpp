@@ -10,6 +10,7 @@
 #include "parser/qor/expr.h"
 #include "parser/qor/exprutil_ops.h"
 #include "parser/qor/fe_init.h"
+#include "parser/qor/folding.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lookup.h"
@@ -2001,6 +2002,50 @@ a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean expli
         *conversion = found;
     }
     return match;
+}
+
+void resolve_overloaded_function_template_arg(a_symbol* name, a_boolean explicit_args,
+                                              a_template_arg* args, a_type* parameter_type,
+                                              a_constant* constant, int* error,
+                                              a_source_position position) {
+    constexpr int msg_no_match = 386;
+    constexpr int msg_ambiguous = 449;
+    *error = 0;
+    a_match_level level;
+    a_conversion_description conversion;
+    a_boolean dependent = FALSE;
+    a_boolean ambiguous = FALSE;
+    a_symbol* chosen =
+        find_addr_of_overloaded_function_match(name, explicit_args, args, parameter_type, FALSE,
+                                               &level, &conversion, &dependent, &ambiguous);
+    // A template argument is the function itself: no conversion of its address.
+    if (chosen == nullptr || conversion.needs_conversion || conversion.exception_spec_mismatch) {
+        *error = ambiguous ? msg_ambiguous : msg_no_match;
+        clear_constant(constant, ck_error);
+        constant->type = get_error_type();
+        return;
+    }
+    if (!verify_chosen_function(chosen, name, position)) {
+        *error = -1; // already reported
+        clear_constant(constant, ck_error);
+        constant->type = get_error_type();
+        return;
+    }
+    a_routine* routine = routine_of(chosen);
+    if (is_ptr_to_member_type(f_skip_typerefs(parameter_type))) {
+        make_routine_ptr_to_member_constant(routine, constant);
+        if (!(routine->flags1 & rf1_virtual))
+            mark_routine_referenced_in_context(routine);
+    } else {
+        set_routine_address_constant(routine, constant, TRUE);
+        mark_routine_referenced_in_context(routine);
+        // A reference parameter is bound to the function: the address has its type.
+        if (is_reference_type(parameter_type))
+            constant->type = parameter_type;
+    }
+    // Inside a template definition each instance redoes the address.
+    if (in_template_definition_context() && type_tree_is_dependent(constant->type))
+        make_template_param_address_constant(constant, constant->type, FALSE, constant);
 }
 
 a_boolean verify_chosen_function(a_symbol* chosen, a_symbol* name, a_source_position position) {

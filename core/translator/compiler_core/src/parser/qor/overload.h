@@ -188,6 +188,16 @@ a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean expli
                                                  a_conversion_description* conversion,
                                                  a_boolean* dependent, a_boolean* ambiguous);
 
+// The constant of a non-type template argument naming an overload set: the
+// function the parameter type selects, as its address or, for a member
+// function, its pointer-to-member constant. *error is the message number
+// (no match, or ambiguous) when no function fits without a conversion, -1
+// when the chosen one was already reported (access at position).
+void resolve_overloaded_function_template_arg(a_symbol* name, a_boolean explicit_args,
+                                              a_template_arg* args, a_type* parameter_type,
+                                              a_constant* constant, int* error,
+                                              a_source_position position);
+
 // The function overload resolution chose from the name (an overload set or a
 // function template): checked for ambiguity and access; FALSE when the
 // choice is in error.
