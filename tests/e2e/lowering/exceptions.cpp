@@ -236,6 +236,7 @@ struct DM { ~DM(); void f(const D &); };
 void call_args() { h3(D(), D(), D()); }
 // CHECK-LABEL: routine ctor_args
 // CHECK-NEXT: static {{t[0-9]+}} = {{[{][{]}}&c,0,1,0},{&c,1,65535,0}}
+// CHECK-NEXT: {{.*}} (call:void! @__ct__2C2FRC1DT1 &c (cast:ptr (,:ptr (call:void! @__ct__1DFv &[[A:t[0-9]+]]) {{.*}} (cast:ptr (,:ptr (call:void! @__ct__1DFv &[[B:t[0-9]+]]) {{.*}}; (=:int4! &__eh_curr_region 1); (call:void! @__dt__1DFv &[[A]]); (=:int4! &__eh_curr_region 65535); (call:void! @__dt__1DFv &[[B]]);
 void ctor_args() { C2 c((D()), D()); }
 // CHECK-LABEL: routine placement_args
 // CHECK-NEXT: static {{t[0-9]+}} = {{[{][{]}}&c,0,1,0},{&c,1,65535,0}}
