@@ -222,6 +222,32 @@ struct T3 { T3(const D &, const D &); void *operator new(unsigned int); void ope
 // CHECK-LABEL: routine temps_in_new
 T3 *temps_in_new() { return new T3(D(), D()); }
 
+// The temporaries of one full expression are built last argument first
+// (a pointer-to-member call's object before its arguments), the table
+// lists them as lowered: each region leads to that of the temporary built
+// just before it, a conditional operand's through both of its branches.
+void h2(const D &, const D &);
+void h3(const D &, const D &, const D &);
+struct C2 { C2(const D &, const D &); };
+void *operator new(unsigned int, const D &, const D &);
+struct DM { ~DM(); void f(const D &); };
+// CHECK-LABEL: routine call_args
+// CHECK-NEXT: static {{t[0-9]+}} = {{[{][{]}}&c,0,1,0},{&c,1,2,0},{&c,2,65535,0}}
+void call_args() { h3(D(), D(), D()); }
+// CHECK-LABEL: routine ctor_args
+// CHECK-NEXT: static {{t[0-9]+}} = {{[{][{]}}&c,0,1,0},{&c,1,65535,0}}
+// CHECK-NEXT: {{.*}} (call:void! @__ct__2C2FRC1DT1 &c (cast:ptr (,:ptr (call:void! @__ct__1DFv &[[A:t[0-9]+]]) {{.*}} (cast:ptr (,:ptr (call:void! @__ct__1DFv &[[B:t[0-9]+]]) {{.*}}; (=:int4! &__eh_curr_region 1); (call:void! @__dt__1DFv &[[A]]); (=:int4! &__eh_curr_region 65535); (call:void! @__dt__1DFv &[[B]]);
+void ctor_args() { C2 c((D()), D()); }
+// CHECK-LABEL: routine placement_args
+// CHECK-NEXT: static {{t[0-9]+}} = {{[{][{]}}&c,0,1,0},{&c,1,65535,0}}
+int *placement_args() { return new (D(), D()) int(0); }
+// CHECK-LABEL: routine member_pointer_call
+// CHECK-NEXT: static {{t[0-9]+}} = {{[{][{]}}&c,0,65535,0},{&c,1,0,0}}
+void member_pointer_call(void (DM::*pm)(const D &)) { (DM().*pm)(D()); }
+// CHECK-LABEL: routine beside_conditional
+// CHECK-NEXT: static {{t[0-9]+}} = {{[{][{]}}&c,0,3,0},{&c,1,65535,2},{0,2,65535,0},{&c,3,1,2},{0,4,1,0}}
+void beside_conditional(int k) { h2(D(), k ? D() : D()); }
+
 // A complete object's virtual bases: most_derived keeps the test, and a
 // virtual base's region is conditional on it (0x42, then the flag's entry).
 // CHECK-LABEL: routine transfer __dt__2TBFv

@@ -1057,7 +1057,10 @@ void make_cleanup_region(a_dynamic_init* init, an_insert_location* location) {
     a_destructible_entity_descr* entity = init->destructible_entity;
     if (state == nullptr || entity == nullptr)
         return;
-    unsigned long enclosing = region_before(entity->previous_cleanup, init->lifetime, init);
+    // The region before is that of the newest object built before this one:
+    // the entries after it in its lifetime's list (a call's arguments are
+    // lowered first first but built last first).
+    unsigned long enclosing = region_before(init->next_destruction, init->lifetime, init);
     uint8_t flags = 0;
     unsigned long handle = object_region_handle(state, &entity->object, location, &flags);
     unsigned long number =
@@ -1065,6 +1068,21 @@ void make_cleanup_region(a_dynamic_init* init, an_insert_location* location) {
     entity->region_number = long(number);
     entity->enclosing_region = enclosing;
     state->entities[number] = entity;
+    // An object lowered earlier but built after this one had no region to
+    // lead to: the nearest such one now leads to this one.
+    a_destructible_entity_descr* newer = nullptr;
+    for (a_dynamic_init* d = init->lifetime != nullptr ? init->lifetime->destructions : nullptr;
+         d != nullptr && d != init; d = d->next_destruction) {
+        if (d->destructible_entity != nullptr && d->destructible_entity->region_number >= 0)
+            newer = d->destructible_entity;
+    }
+    if (newer != nullptr && newer->enclosing_region == enclosing) {
+        unsigned long r = (unsigned long)(newer->region_number);
+        state->regions[r].next = number;
+        if (state->regions[r].flags & ref_conditional)
+            state->regions[r + 1].next = number;
+        newer->enclosing_region = number;
+    }
     insert_code_to_indicate_cleanup_state(init, location);
 }
 
