@@ -90,6 +90,26 @@ std::vector<uint8_t> Bytes(const std::string& hex) {
     return bytes;
 }
 
+// The rule a text reads as, read once per text; a text that does not read
+// gives an unreadable rule, which throws where it is used.
+const SimCfiRule& ReadOnce(std::unordered_map<const std::string*, SimCfiRule>& cache,
+                           const std::string& text,
+                           void (*read)(const std::string&, SimCfiRule&)) {
+    auto found = cache.find(&text);
+    if (found != cache.end())
+        return found->second;
+    SimCfiRule rule;
+    rule.text = &text;
+    try {
+        read(text, rule);
+    } catch (const std::logic_error&) {
+        rule = SimCfiRule();
+        rule.kind = SimCfiRule::Unreadable;
+        rule.text = &text;
+    }
+    return cache.emplace(&text, std::move(rule)).first->second;
+}
+
 } // namespace
 
 const SimCfiResourceKind& SimCfiParsed::Resource(const pelix::CfiResource& resource) {
@@ -116,20 +136,7 @@ const SimCfiResourceKind& SimCfiParsed::Resource(const pelix::CfiResource& resou
 }
 
 const SimCfiRule& SimCfiParsed::Cfa(const std::string& text) {
-    auto found = cfas_.find(&text);
-    if (found != cfas_.end())
-        return found->second;
-    SimCfiRule rule;
-    rule.text = &text;
-    try {
-        ReadCfa(text, rule);
-    } catch (const std::logic_error&) {
-        // A text that does not read throws where the rule is used.
-        rule = SimCfiRule();
-        rule.kind = SimCfiRule::Unreadable;
-        rule.text = &text;
-    }
-    return cfas_.emplace(&text, std::move(rule)).first->second;
+    return ReadOnce(cfas_, text, ReadCfa);
 }
 
 const SimCfiParsedRow& SimCfiParsed::Row(const pelix::CfiRow& row) {
@@ -162,20 +169,7 @@ void SimCfiParsed::ReadCfa(const std::string& text, SimCfiRule& rule) {
 }
 
 const SimCfiRule& SimCfiParsed::Rule(const std::string& text) {
-    auto found = rules_.find(&text);
-    if (found != rules_.end())
-        return found->second;
-    SimCfiRule rule;
-    rule.text = &text;
-    try {
-        ReadRule(text, rule);
-    } catch (const std::logic_error&) {
-        // A text that does not read throws where the rule is used.
-        rule = SimCfiRule();
-        rule.kind = SimCfiRule::Unreadable;
-        rule.text = &text;
-    }
-    return rules_.emplace(&text, std::move(rule)).first->second;
+    return ReadOnce(rules_, text, ReadRule);
 }
 
 void SimCfiParsed::ReadRule(const std::string& text, SimCfiRule& rule) {

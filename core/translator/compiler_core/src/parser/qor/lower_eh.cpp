@@ -809,20 +809,28 @@ void for_each_substatement(a_statement* s, a_visit visit) {
     }
 }
 
-// The labels placed inside the statement (break and continue labels among
-// them).
-std::unordered_set<a_label*> labels_inside(a_statement* statement) {
-    std::unordered_set<a_label*> labels;
+// Visits the statement and its substatements depth first; the
+// substatements of one for which visit answers FALSE are not visited.
+template <typename a_visit>
+void walk_statement_tree(a_statement* statement, a_visit visit) {
     std::vector<a_statement*> pending{statement};
     while (!pending.empty()) {
         a_statement* s = pending.back();
         pending.pop_back();
-        if (s == nullptr)
-            continue;
+        if (s != nullptr && visit(s))
+            for_each_substatement(s, [&](a_statement* c) { pending.push_back(c); });
+    }
+}
+
+// The labels placed inside the statement (break and continue labels among
+// them).
+std::unordered_set<a_label*> labels_inside(a_statement* statement) {
+    std::unordered_set<a_label*> labels;
+    walk_statement_tree(statement, [&](a_statement* s) {
         if (s->kind == stmk_label)
             labels.insert(s->variant.label_ref.label);
-        for_each_substatement(s, [&](a_statement* c) { pending.push_back(c); });
-    }
+        return TRUE;
+    });
     return labels;
 }
 
@@ -836,18 +844,13 @@ void insert_before_exits(a_statement* statement, a_scope* routine_scope, a_boole
     std::unordered_set<a_label*> inside;
     if (jumps)
         inside = labels_inside(statement);
-    std::vector<a_statement*> pending{statement};
-    while (!pending.empty()) {
-        a_statement* s = pending.back();
-        pending.pop_back();
-        if (s == nullptr)
-            continue;
+    walk_statement_tree(statement, [&](a_statement* s) -> a_boolean {
         if (s->kind == stmk_goto && jumps && inside.count(s->variant.label_ref.label) == 0) {
             a_statement* jump = alloc_statement(stmk_goto);
             copy_statement_contents(s, jump);
             jump->next = nullptr;
             become_block(s, statement_list(make_before(), jump));
-            continue;
+            return FALSE;
         }
         if (s->kind == stmk_return) {
             a_statement* ret = alloc_statement(stmk_return);
@@ -862,10 +865,10 @@ void insert_before_exits(a_statement* statement, a_scope* routine_scope, a_boole
             for (an_expr_node* e : make_before())
                 before.push_back(e);
             become_block(s, statement_list(before, ret));
-            continue;
+            return FALSE;
         }
-        for_each_substatement(s, [&](a_statement* c) { pending.push_back(c); });
-    }
+        return TRUE;
+    });
 }
 
 // The region current before the object of init starts: that of the newest
