@@ -342,6 +342,8 @@ a_type* function_template_call_argument_deduction(a_type* prototype_type,
                 if (minimized != pointed) {
                     a_type* pointer = make_pointer_type(minimized);
                     if (!identical_types(skip_typerefs(pointer), at)) {
+                        // A pointer variable is cast as the value it holds.
+                        conv_lvalue_to_rvalue(&arg->operand);
                         cast_operand(pointer, &arg->operand, FALSE, TRUE, FALSE, FALSE);
                         arg_type = arg->operand.type;
                     }
