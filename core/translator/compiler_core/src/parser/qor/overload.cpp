@@ -1884,8 +1884,8 @@ a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean expli
     } else {
         return nullptr;
     }
-    if (!is_routine_type(function_type))
-        return nullptr;
+    // A target that is no function type can still be reached by a conversion.
+    const a_boolean routine_target = is_routine_type(function_type);
     if (accumulated_type_qualifiers(function_type, FALSE) & (tq_const | tq_volatile))
         conversion->adds_qualification = TRUE;
     a_symbol* set = fundamental_symbol(name);
@@ -1936,7 +1936,8 @@ a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean expli
     // Function templates that can give the function type: the most
     // specialized gives its specialization.
     a_template_candidate* templates = nullptr;
-    for (a_symbol* member = first; member != nullptr; member = is_set ? member->next : nullptr) {
+    for (a_symbol* member = first; member != nullptr && routine_target;
+         member = is_set ? member->next : nullptr) {
         if (!is_member_symbol(member) && is_set &&
             (symbol_hidden_in_outer_scope(member) || (member->member_flags & smf_friend_hidden)))
             continue;
@@ -1966,6 +1967,18 @@ a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean expli
     }
     if (is_reference)
         return nullptr;
+    if (is_set && t->kind == tk_pointer && is_void_type(function_type)) {
+        // Any specialization of a template in the set would convert.
+        for (a_symbol* member = first; member != nullptr; member = member->next) {
+            if (!is_member_symbol(member) && (symbol_hidden_in_outer_scope(member) ||
+                                              (member->member_flags & smf_friend_hidden)))
+                continue;
+            if (fundamental_symbol(member)->kind == sk_function_template) {
+                *ambiguous = TRUE;
+                return nullptr;
+            }
+        }
+    }
     a_conversion_description found;
     clear_conversion_info(&found);
     for (a_symbol* member = first; member != nullptr; member = is_set ? member->next : nullptr) {
