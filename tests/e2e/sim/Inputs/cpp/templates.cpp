@@ -1,7 +1,8 @@
 // Class templates and their instances: type and value parameters, defaults
-// that name earlier parameters, instances as members, parameters and
-// array elements, an instance of an instance, a template pointed to before
-// its definition, member functions defined in the class (compiled only for
+// that name earlier parameters (read again for each argument list, in
+// member templates too), instances as members, parameters and array
+// elements, an instance of an instance, a template pointed to before its
+// definition, member functions defined in the class (compiled only for
 // the instances that use them, destroying their locals and temporaries),
 // and the same template-id naming one class. main returns 0 when every
 // result is right, else the number of the first check that failed.
@@ -60,6 +61,28 @@ template <class T, T v> struct K {
     T t;
 };
 typedef Pair<int> PairOfInt;
+
+// Defaults read again for each argument list: a value of an earlier
+// parameter's type, and a member type of another template's instance.
+template <class T, T v = T()> struct Zero {
+    T get() const { return v; }
+};
+template <class T, T v = 3> struct Three {
+    T get() const { return v; }
+};
+template <class T> struct Traits { typedef T* ptr; };
+template <class T, class U = typename Traits<T>::ptr> struct Holder { U p; };
+// The same in member templates of a class and of a class template.
+struct Box {
+    template <class U, U n = 7> struct In {
+        U get() const { return n; }
+    };
+};
+template <class T> struct Crate {
+    template <class U, U n = 9> struct In {
+        U get() const { return n; }
+    };
+};
 
 // Addresses as arguments: an object and a function.
 int counter;
@@ -185,5 +208,18 @@ int main() {
     ++Flag<on>::uses;
     ++Flag<true>::uses;
     CHECK(24, Flag<true>::uses == 2 && &Flag<on>::uses == &Flag<true>::uses && Flag<false>::uses == 0);
+    Zero<int> zi;
+    Zero<long> zl;
+    Three<char> tc;
+    Three<long> tl;
+    CHECK(25, zi.get() == 0 && zl.get() == 0L && tc.get() == 3 && tl.get() == 3L);
+    CHECK(26, sizeof(tc.get()) == 1 && sizeof(tl.get()) == 4);
+    long far_value = 70000L;
+    Holder<long> hp;
+    hp.p = &far_value;
+    CHECK(27, *hp.p == 70000L && sizeof(*hp.p) == 4);
+    Box::In<long> bi;
+    Crate<int>::In<char> ci;
+    CHECK(28, bi.get() == 7L && sizeof(bi.get()) == 4 && ci.get() == 9 && sizeof(ci.get()) == 1);
     return 0;
 }

@@ -1132,6 +1132,22 @@ void scan_member_function_qualifiers(a_type* routine, a_type* class_type, a_bool
         scan_exception_specification(state, no_exception_spec, info);
 }
 
+// After the "=" of a default argument whose scanning waits for the class
+// or for each specialization of the template: its tokens are kept in the
+// declaration's list and the parameter is marked as having them.
+void scan_function_template_params_tail(a_param_type* param, decl_parse_state* state,
+                                        a_boolean template_default, int index) {
+    if (curr_token == tok_rparen || curr_token == tok_comma || curr_token == tok_lbrace ||
+        curr_token == tok_rbrace || curr_token == tok_semicolon) {
+        error_at(29, &curr_token_pos);
+        return;
+    }
+    cache_template_param_default_tokens(param, &cached_defaults(state), param, FALSE,
+                                        template_default, index);
+    param->flags |= pf_deferred_default_arg;
+    state->flags |= dpsf_default_arg;
+}
+
 } // namespace
 
 void function_declarator(a_type** type, decl_parse_state* parse_state,
@@ -1335,16 +1351,7 @@ void function_declarator(a_type** type, decl_parse_state* parse_state,
                 }
                 int placement = refused ? 1 : default_argument_placement();
                 if (placement == 2 || placement == 3) {
-                    if (curr_token == tok_rparen || curr_token == tok_comma ||
-                        curr_token == tok_lbrace || curr_token == tok_rbrace ||
-                        curr_token == tok_semicolon) {
-                        error_at(29, &curr_token_pos);
-                    } else {
-                        cache_template_param_default_tokens(param, &cached_defaults(state),
-                                                            param, FALSE, placement == 3, index);
-                        param->flags |= pf_deferred_default_arg;
-                        state->flags |= dpsf_default_arg;
-                    }
+                    scan_function_template_params_tail(param, state, placement == 3, index);
                 } else {
                     scan_default_argument_expression(param);
                     if (refused) {

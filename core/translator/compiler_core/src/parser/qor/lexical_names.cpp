@@ -247,15 +247,25 @@ a_symbol* template_for_explicit_args(a_symbol* symbol) {
     return templ;
 }
 
-// With "<" current after the name of a function template or overload set:
-// the explicit template arguments.
-a_template_arg* explicit_function_template_args(a_symbol* symbol, a_boolean* error) {
+// With "<" current after the name of a function template or an overload
+// set holding one: its explicit template arguments, kept in the locator,
+// which is marked as carrying them. FALSE after an error, the locator
+// unchanged.
+a_boolean scan_function_template_args(a_symbol* symbol, identifier_locator* locator) {
     a_symbol* templ = template_for_explicit_args(symbol);
-    if (templ != nullptr)
-        return scan_function_template_arg_list(templ, error);
-    a_template_arg* args = scan_template_args_without_parameters(TRUE);
-    *error = args == nullptr;
-    return args;
+    a_boolean error = FALSE;
+    a_template_arg* args = nullptr;
+    if (templ != nullptr) {
+        args = scan_function_template_arg_list(templ, &error);
+    } else {
+        args = scan_template_args_without_parameters(TRUE);
+        error = args == nullptr;
+    }
+    if (error)
+        return FALSE;
+    locator->state_flags |= ilsf_template_args;
+    locator->lookup_word = args;
+    return TRUE;
 }
 
 // The nested-name-specifiers from a class or namespace symbol that the
@@ -415,14 +425,10 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
         } else if (!more && !operator_name && found != nullptr && curr_token == tok_identifier &&
                    peek_next_token() == tok_lt && names_function_template(found)) {
             get_token(); // "<" is current
-            a_boolean error = FALSE;
-            a_template_arg* args = explicit_function_template_args(found, &error);
-            if (error) {
+            if (!scan_function_template_args(found, locator)) {
                 erroneous(locator->header);
                 return FALSE;
             }
-            locator->lookup_word = args;
-            locator->state_flags |= ilsf_template_args;
             template_id = TRUE;
         }
         if (more) {
@@ -524,16 +530,11 @@ a_boolean scan_function_template_id(a_symbol* symbol, a_source_position start, u
     identifier_locator locator = curr_identifier_locator;
     locator.symbol = symbol;
     get_token(); // the name; "<" is current
-    a_boolean error = FALSE;
-    a_template_arg* args = explicit_function_template_args(symbol, &error);
-    locator.position = start;
-    if (error) {
+    if (!scan_function_template_args(symbol, &locator)) {
         locator.symbol = nullptr;
         locator.state_flags |= ilsf_erroneous;
-    } else {
-        locator.state_flags |= ilsf_template_args;
-        locator.lookup_word = args;
     }
+    locator.position = start;
     if (global)
         locator.name_flags |= ilnf_qualified | ilnf_global_qualifier;
     make_coalesced_token(locator, start, start_tsn, diag_position);
@@ -641,15 +642,11 @@ a_boolean figis(unsigned options, a_type* object_type) {
                     symbol = found;
             }
             if (symbol != nullptr) {
-                a_boolean error = FALSE;
-                a_template_arg* args = explicit_function_template_args(symbol, &error);
-                if (error) {
+                if (scan_function_template_args(symbol, &locator)) {
+                    locator.symbol = symbol;
+                } else {
                     locator.symbol = nullptr;
                     locator.state_flags |= ilsf_erroneous;
-                } else {
-                    locator.symbol = symbol;
-                    locator.state_flags |= ilsf_template_args;
-                    locator.lookup_word = args;
                 }
             }
         }

@@ -352,6 +352,35 @@ a_boolean template_args_complete(a_template_arg* args, template_param_list* para
 // Internal check of a function template's complete argument list: one
 // argument with a value for each parameter.
 void check_template_arg_list(a_symbol* template_symbol, a_template_arg* args);
+// The default of a non-type parameter kept as tokens, with the parameter
+// list whose names it uses (in template_param_record::token_cache_2).
+struct a_kept_template_default {
+    token_cache tokens;
+    template_param_list* params;
+};
+// A parameter and its default for the arguments before it (args, for the
+// parameters of params). The type of a non-type parameter, and with
+// want_default its default in *default_value.
+a_type* scan_nontype_template_arg_for_param(a_symbol* template_symbol, a_symbol* param_symbol,
+                                            template_param_record* param, a_template_arg* args,
+                                            a_boolean want_default, a_constant** default_value,
+                                            template_param_list* params,
+                                            a_source_position* position, a_boolean* error);
+// The template a template template parameter stands for.
+template_symbol_supplement* scan_template_template_arg_for_param(a_symbol* template_symbol,
+                                                                 template_param_record* param,
+                                                                 a_template_arg* args);
+// The default type of a type parameter.
+a_type* scan_template_arg_in_instantiation_scope(a_symbol* template_symbol,
+                                                 template_param_record* param, a_template_arg* args,
+                                                 template_param_list* params,
+                                                 a_source_position* position, a_boolean* error);
+// The default template of a template template parameter.
+a_template* scan_template_name_arg_in_instantiation_scope(a_symbol* template_symbol,
+                                                          template_param_record* param,
+                                                          a_template_arg* args,
+                                                          template_param_list* params,
+                                                          a_boolean* error);
 // TRUE only when every argument is acceptable for its parameter.
 a_boolean template_args_match_params(a_template_arg* args, a_symbol* template_symbol,
                                      template_param_list* params);
@@ -698,6 +727,9 @@ a_template_arg* scan_function_template_arg_list(a_symbol* template_symbol, a_boo
 // parameters the list gives; *rest is the first parameter it left out.
 a_template_arg* scan_given_template_args(a_symbol* template_symbol, template_param_list* params,
                                          template_param_record** rest, a_boolean* error);
+// TRUE for the address of an entity without external linkage, which no
+// template argument may name.
+a_boolean constant_references_nonexternal_entity(const a_constant* constant);
 // Makes the body of a used specialization.
 void instantiate_function_template_definition(template_instance_info* info);
 // TRUE when the routine is a specialization of a function template.

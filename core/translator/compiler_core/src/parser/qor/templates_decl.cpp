@@ -66,6 +66,7 @@ constexpr int msg_param_not_used = 842;
 constexpr int msg_would_have_been_used = 845;
 constexpr int msg_would_have_been_ambiguous = 846;
 constexpr int msg_not_a_template = 864;
+constexpr int msg_nonexternal_arg = 475;
 constexpr int msg_storage_class_not_allowed = 80;
 constexpr int msg_closing_brace_not_found = 658;
 constexpr int msg_friend_defines_class_template = 664;
@@ -122,8 +123,71 @@ a_type* make_param_type(const char* name, int position, int level) {
     return type;
 }
 
+// Caches the tokens of a default up to the "," or ">" that ends it, a
+// template-id's own "<" and ">" nested, and leaves the stop token current.
+void cache_param_default_tokens(token_cache* cache) {
+    init_token_cache(cache, FALSE);
+    int brackets = 0;
+    int angles = 0;
+    while (curr_token != tok_end_of_source) {
+        if (brackets == 0) {
+            if (curr_token == tok_semicolon || curr_token == tok_lbrace ||
+                curr_token == tok_rbrace || (curr_token == tok_comma && angles == 0) ||
+                (curr_token == tok_gt && angles == 0) ||
+                (curr_token == tok_shift_right && angles < 2))
+                break;
+            if (curr_token == tok_lt)
+                ++angles;
+            else if (curr_token == tok_gt)
+                --angles;
+            else if (curr_token == tok_shift_right)
+                angles -= 2;
+        }
+        if (curr_token == tok_lparen || curr_token == tok_lbracket || curr_token == tok_lbrace)
+            ++brackets;
+        else if (curr_token == tok_rparen || curr_token == tok_rbracket || curr_token == tok_rbrace)
+            --brackets;
+        cache_curr_token(cache);
+        get_token();
+    }
+}
+
+void free_kept_default(a_kept_template_default* kept) {
+    if (kept != nullptr)
+        free_token_cache(&kept->tokens);
+}
+
+// Scans a parameter's default with parse, the current token its first.
+// The tokens are read through a cache; a reusable copy of them is returned
+// when the default ended where they do (else none), to be scanned again
+// with the names of the list's parameters.
+template <typename Parse>
+a_kept_template_default* scan_param_default(template_param_list* list, Parse parse) {
+    token_cache pending;
+    const uint32_t first_tsn = curr_token_tsn;
+    cache_param_default_tokens(&pending);
+    const uint32_t end_tsn = curr_token_tsn;
+    a_kept_template_default* kept = nullptr;
+    if (pending.head != nullptr) {
+        kept = alloc_cleared_record<a_kept_template_default>();
+        init_token_cache(&kept->tokens, TRUE);
+        append_end_of_source_token(&pending);
+        copy_tokens_from_cache(first_tsn, UINT32_MAX, &pending, &kept->tokens);
+        drop_last_cached_token(&pending);
+        append_end_of_source_token(&kept->tokens);
+        kept->params = list;
+    }
+    push_back_tokens(&pending);
+    parse();
+    if (kept != nullptr && curr_token_tsn != end_tsn) {
+        free_kept_default(kept);
+        kept = nullptr;
+    }
+    return kept;
+}
+
 // class T, typename T, class T = type.
-template_param_record* scan_type_param(int position, int level) {
+template_param_record* scan_type_param(template_param_list* list, int position, int level) {
     a_source_position start = curr_token_pos;
     get_token(); // "class" or "typename"
     identifier_locator locator = null_locator;
@@ -143,15 +207,22 @@ template_param_record* scan_type_param(int position, int level) {
     if (curr_token == tok_assign) {
         get_token();
         a_type* value = nullptr;
-        scan_type_id(&value, nullptr);
+        a_kept_template_default* kept =
+            scan_param_default(list, [&] { scan_type_id(&value, nullptr); });
+        // One that names an earlier parameter is scanned again for each
+        // argument list.
+        if (value != nullptr && !is_error_type(value) && type_tree_is_dependent(value))
+            record->token_cache_2 = kept;
+        else
+            free_kept_default(kept);
         record->default_arg.type = value;
         record->flags |= tprf_has_default;
     }
     return record;
 }
 
-// A declaration of a value parameter: int N, long N = 3.
-template_param_record* scan_nontype_param(int position, int level) {
+// A declaration of a value parameter of the list: int N, long N = 3.
+template_param_record* scan_nontype_param(template_param_list* list, int position, int level) {
     a_source_position start = curr_token_pos;
     a_decl_spec_result result = 0;
     a_storage_class storage_class = sc_unspecified;
@@ -202,8 +273,22 @@ template_param_record* scan_nontype_param(int position, int level) {
     record->source_position = name_position;
     if (curr_token == tok_assign) {
         get_token();
+        a_source_position default_position = curr_token_pos;
         a_constant* value = alloc_constant(ck_error);
-        scan_template_argument_expression(is_error_type(type) ? nullptr : type, value);
+        a_kept_template_default* kept = scan_param_default(list, [&] {
+            scan_template_argument_expression(is_error_type(type) ? nullptr : type, value);
+        });
+        if (constant_references_nonexternal_entity(value)) {
+            error_at(msg_nonexternal_arg, &default_position);
+            value = alloc_constant(ck_error);
+        }
+        // A default whose type or value names an earlier parameter is
+        // scanned again for each argument list.
+        if (value->kind != ck_error &&
+            (type_tree_is_dependent(type) || value->kind == ck_template_param))
+            record->token_cache_2 = kept;
+        else
+            free_kept_default(kept);
         record->default_arg.constant = value;
         record->flags |= tprf_has_default;
     }
@@ -321,12 +406,12 @@ void scan_template_param_list(template_param_list* list, int level) {
             // a missing "," or ">" after a type parameter.
             if (after != tok_star && after != tok_and &&
                 (next != tok_identifier || (after != tok_colon_colon && after != tok_lt)))
-                record = scan_type_param(position, level);
+                record = scan_type_param(list, position, level);
         } else if (curr_token == tok_template) {
             record = scan_template_template_param(position, level);
         }
         if (record == nullptr)
-            record = scan_nontype_param(position, level);
+            record = scan_nontype_param(list, position, level);
         append_param(list, record);
         if (curr_token == tok_comma) {
             get_token();

@@ -998,6 +998,22 @@ a_symbol* declare_function_template_specialization(a_symbol* templ, a_template_a
     return symbol;
 }
 
+} // namespace
+
+a_boolean constant_references_nonexternal_entity(const a_constant* constant) {
+    if (constant == nullptr || constant->kind != ck_address)
+        return FALSE;
+    const a_source_corresp* entity = constant->variant.address.kind == abk_routine
+                                         ? &constant->variant.address.routine->source_corresp
+                                     : constant->variant.address.kind == abk_variable
+                                         ? &constant->variant.address.variable->source_corresp
+                                         : nullptr;
+    return entity != nullptr && entity_linkage(entity) != nlk_cplusplus &&
+           entity_linkage(entity) != nlk_c;
+}
+
+namespace {
+
 // Pz468, Pz510 and Pz475 for arguments that may not name a specialization;
 // such an argument becomes the error type or constant.
 void check_specialization_args(a_template_arg* args, a_source_position* position) {
@@ -1013,19 +1029,10 @@ void check_specialization_args(a_template_arg* args, a_source_position* position
                 error_at(msg_unnamed_type_arg, position);
                 arg->variant.type = get_error_type();
             }
-        } else if (arg->kind == tak_nontype && arg->variant.constant != nullptr &&
-                   arg->variant.constant->kind == ck_address) {
-            a_constant* constant = arg->variant.constant;
-            a_source_corresp* entity = constant->variant.address.kind == abk_routine
-                                           ? &constant->variant.address.routine->source_corresp
-                                       : constant->variant.address.kind == abk_variable
-                                           ? &constant->variant.address.variable->source_corresp
-                                           : nullptr;
-            if (entity != nullptr && entity_linkage(entity) != nlk_cplusplus &&
-                entity_linkage(entity) != nlk_c) {
-                error_at(msg_nonexternal_arg, position);
-                arg->variant.constant = alloc_constant(ck_error);
-            }
+        } else if (arg->kind == tak_nontype &&
+                   constant_references_nonexternal_entity(arg->variant.constant)) {
+            error_at(msg_nonexternal_arg, position);
+            arg->variant.constant = alloc_constant(ck_error);
         }
     }
 }

@@ -36,6 +36,24 @@ constexpr int msg_default_redefined = 307;
 constexpr int msg_default_not_at_end = 306;
 constexpr int msg_too_few_params = 505;
 constexpr int msg_too_many_params = 506;
+constexpr int msg_recursive_default = 1020;
+constexpr int msg_nonexternal_arg = 475;
+
+// Nested replays of defaults: of non-type parameters (their types and
+// defaults) and of type defaults.
+int nontype_param_replay_depth = 0;
+int type_default_replay_depth = 0;
+
+// Enters one replay at the counter; at the limit, Pz1020 instead.
+a_boolean enter_default_replay(int& depth, a_source_position* position, a_boolean* error) {
+    if (depth >= max_template_instantiation_depth) {
+        error_at(msg_recursive_default, position != nullptr ? position : &curr_token_pos);
+        *error = TRUE;
+        return FALSE;
+    }
+    ++depth;
+    return TRUE;
+}
 
 int list_level(template_param_list* list) {
     if (list == nullptr || list->parameters == nullptr)
@@ -469,28 +487,6 @@ a_type* substitute_type(a_type* type, a_template_arg* args, template_param_list*
     }
 }
 
-// The argument of one parameter taken from its default, substituted with
-// the arguments before it.
-a_template_arg* default_arg_for(template_param_record* p, a_template_arg* args,
-                                template_param_list* list, a_source_position* position,
-                                a_boolean* error) {
-    if (p->symbol->kind == sk_type) {
-        a_template_arg* arg = alloc_template_arg(tak_type);
-        arg->variant.type =
-            substitute_type(p->default_arg.type, args, list, list_level(list), position, 0, error);
-        return arg;
-    }
-    if (p->symbol->kind == sk_class_template) {
-        a_template_arg* arg = alloc_template_arg(tak_template);
-        arg->variant.templ =
-            substitute_template_template_arg(args, p->default_arg.templ, list, error);
-        return arg;
-    }
-    a_template_arg* arg = alloc_template_arg(tak_nontype);
-    arg->variant.constant = substitute_constant(p->default_arg.constant, args, list, error);
-    return arg;
-}
-
 // A template argument expression that is not wanted (too many
 // arguments): read and dropped.
 void skip_template_argument() {
@@ -515,6 +511,100 @@ void skip_template_argument() {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Parameters and defaults for the arguments before them
+
+namespace {
+
+// Scans a default kept as tokens with the parameters before it bound to
+// the arguments: scan reads it, the kept tokens current.
+template <typename Scan>
+void rescan_kept_default(a_kept_template_default* kept, a_symbol* template_symbol,
+                         a_template_arg* args, Scan scan) {
+    a_source_position saved_position = curr_token_pos;
+    push_template_instantiation_scope(kept->params, nullptr, nullptr, nullptr, template_symbol,
+                                      args, FALSE, 0);
+    insert_cached_tokens_into_stream(&kept->tokens);
+    scan();
+    while (curr_token != tok_end_of_source)
+        get_token();
+    pop_template_instantiation_scope();
+    get_token();
+    curr_token_pos = saved_position;
+}
+
+} // namespace
+
+a_type* scan_nontype_template_arg_for_param(a_symbol* template_symbol, a_symbol* param_symbol,
+                                            template_param_record* param, a_template_arg* args,
+                                            a_boolean want_default, a_constant** default_value,
+                                            template_param_list* params,
+                                            a_source_position* position, a_boolean* error) {
+    if (!enter_default_replay(nontype_param_replay_depth, position, error)) {
+        if (want_default)
+            *default_value = alloc_constant(ck_error);
+        return get_error_type();
+    }
+    a_constant* own = param_symbol->variant.constant;
+    a_type* type = own != nullptr ? own->type : nullptr;
+    type = substitute_type(type, args, params, list_level(params), position, 0, error);
+    if (want_default) {
+        auto* kept = static_cast<a_kept_template_default*>(param->token_cache_2);
+        if (kept != nullptr && !*error && !template_arg_list_is_dependent(args)) {
+            a_constant* value = alloc_constant(ck_error);
+            rescan_kept_default(kept, template_symbol, args, [&] {
+                a_source_position default_position = curr_token_pos;
+                scan_template_argument_expression(is_error_type(type) ? nullptr : type, value);
+                if (constant_references_nonexternal_entity(value)) {
+                    error_at(msg_nonexternal_arg, &default_position);
+                    value = alloc_constant(ck_error);
+                }
+            });
+            *error = *error || value->kind == ck_error;
+            *default_value = value;
+        } else
+            *default_value = substitute_constant(param->default_arg.constant, args, params, error);
+    }
+    --nontype_param_replay_depth;
+    return type;
+}
+
+template_symbol_supplement*
+scan_template_template_arg_for_param(a_symbol*, template_param_record* param, a_template_arg*) {
+    // Its own parameters are compared by kind alone, so the arguments
+    // before it change nothing in them: nothing is replayed.
+    return param->variant.template_info;
+}
+
+a_type* scan_template_arg_in_instantiation_scope(a_symbol* template_symbol,
+                                                 template_param_record* param, a_template_arg* args,
+                                                 template_param_list* params,
+                                                 a_source_position* position, a_boolean* error) {
+    if (!enter_default_replay(type_default_replay_depth, position, error))
+        return get_error_type();
+    a_type* type = nullptr;
+    auto* kept = static_cast<a_kept_template_default*>(param->token_cache_2);
+    if (kept != nullptr && !template_arg_list_is_dependent(args)) {
+        rescan_kept_default(kept, template_symbol, args, [&] { scan_type_id(&type, nullptr); });
+        if (type == nullptr || is_error_type(type)) {
+            type = get_error_type();
+            *error = TRUE;
+        }
+    } else {
+        type = substitute_type(param->default_arg.type, args, params, list_level(params), position,
+                               0, error);
+    }
+    --type_default_replay_depth;
+    return type;
+}
+
+a_template* scan_template_name_arg_in_instantiation_scope(a_symbol*, template_param_record* param,
+                                                          a_template_arg* args,
+                                                          template_param_list* params,
+                                                          a_boolean* error) {
+    return substitute_template_template_arg(args, param->default_arg.templ, params, error);
+}
 
 // ---------------------------------------------------------------------------
 // Argument lists
@@ -756,14 +846,11 @@ a_boolean template_args_match_params(a_template_arg* args, a_symbol* template_sy
                 return FALSE;
             a_type* declared = p->variant.constant != nullptr ? p->variant.constant->type : nullptr;
             a_boolean dependent = declared != nullptr && type_contains_template_param(declared);
-            a_type* expected = declared;
-            if (dependent) {
-                a_boolean error = FALSE;
-                expected =
-                    substitute_type(declared, args, params, list_level(params), nullptr, 0, &error);
-                if (error)
-                    return FALSE;
-            }
+            a_boolean error = FALSE;
+            a_type* expected = scan_nontype_template_arg_for_param(
+                template_symbol, p->symbol, p, args, FALSE, nullptr, params, nullptr, &error);
+            if (error)
+                return FALSE;
             if (arg->flags & 0x01) {
                 // A raw integer becomes a constant of an integral parameter.
                 if (expected == nullptr || !is_integral_type(expected))
@@ -786,7 +873,8 @@ a_boolean template_args_match_params(a_template_arg* args, a_symbol* template_sy
             return FALSE;
         a_symbol* argument =
             arg->variant.templ != nullptr ? arg->variant.templ->source_corresp.symbol : nullptr;
-        template_symbol_supplement* own = p->variant.template_info;
+        template_symbol_supplement* own =
+            scan_template_template_arg_for_param(template_symbol, p, args);
         template_symbol_supplement* given = get_template_supplement(argument);
         if (own == nullptr || given == nullptr ||
             !template_param_list_kinds_match(own->param_list, given->param_list))
@@ -853,12 +941,14 @@ a_boolean merge_redeclared_template_params(template_param_list* list, a_source_p
         } else if (old_default) {
             b->flags |= tprf_has_default;
             b->default_arg = a->default_arg;
+            b->token_cache_2 = a->token_cache_2;
         } else if (new_default) {
             if (!defaults_allowed) {
                 error_at(953, &b->source_position);
             } else {
                 a->flags |= tprf_has_default;
                 a->default_arg = b->default_arg;
+                a->token_cache_2 = b->token_cache_2;
             }
         }
     }
@@ -907,8 +997,9 @@ a_template_arg* scan_given_template_args(a_symbol* template_symbol, template_par
                 } else if (p->symbol->kind == sk_constant) {
                     arg = alloc_template_arg(tak_nontype);
                     a_boolean failed = FALSE;
-                    a_type* expected = substitute_template_args_for_params(
-                        p->variant.constant->type, head, params, &curr_token_pos, &failed);
+                    a_type* expected = scan_nontype_template_arg_for_param(
+                        template_symbol, p->symbol, p, head, FALSE, nullptr, params,
+                        &curr_token_pos, &failed);
                     a_constant* value = alloc_constant(ck_error);
                     scan_template_argument_expression(failed ? nullptr : expected, value);
                     arg->variant.constant = value;
@@ -917,7 +1008,8 @@ a_template_arg* scan_given_template_args(a_symbol* template_symbol, template_par
                 } else if (p->symbol->kind == sk_class_template) {
                     arg = alloc_template_arg(tak_template);
                     a_source_position at = curr_token_pos;
-                    template_symbol_supplement* own = p->variant.template_info;
+                    template_symbol_supplement* own =
+                        scan_template_template_arg_for_param(template_symbol, p, head);
                     a_symbol* given = scan_template_name_for_params(
                         own != nullptr ? own->param_list : nullptr, p->symbol, &at);
                     template_symbol_supplement* info = get_template_supplement(given);
@@ -973,7 +1065,21 @@ a_template_arg* scan_template_argument_list(a_symbol* template_symbol, a_boolean
             *error = TRUE;
             break;
         }
-        a_template_arg* arg = default_arg_for(p, head, params, &start, error);
+        // The default for the arguments before it.
+        a_template_arg* arg = nullptr;
+        if (p->symbol->kind == sk_type) {
+            arg = alloc_template_arg(tak_type);
+            arg->variant.type = scan_template_arg_in_instantiation_scope(template_symbol, p, head,
+                                                                         params, &start, error);
+        } else if (p->symbol->kind == sk_class_template) {
+            arg = alloc_template_arg(tak_template);
+            arg->variant.templ = scan_template_name_arg_in_instantiation_scope(template_symbol, p,
+                                                                               head, params, error);
+        } else {
+            arg = alloc_template_arg(tak_nontype);
+            scan_nontype_template_arg_for_param(template_symbol, p->symbol, p, head, TRUE,
+                                                &arg->variant.constant, params, &start, error);
+        }
         *tail = arg;
         tail = &arg->next;
     }
