@@ -38,6 +38,21 @@ template <class T> T addn(T a, int n = 2) {
     return a + n;
 }
 
+// A default argument that makes a temporary of the deduced class.
+int counted_dtors = 0;
+struct Counted {
+    int v;
+    Counted() : v(7) {}
+    Counted(const Counted& o) : v(o.v + 1) {}
+    ~Counted() { ++counted_dtors; }
+};
+template <class T> int sum_with_default(T a, T b = T()) {
+    return a.v + b.v;
+}
+template <class T> struct WithDefault {
+    int sum(T a, T b = T()) { return a.v + b.v; }
+};
+
 template <class T> int kind(T) {
     return 1;
 }
@@ -123,6 +138,19 @@ int main() {
         return 20;
     if (len(&arr) != 5)
         return 21;
+    {
+        Counted c;
+        c.v = 30;
+        int sum = sum_with_default(c);
+        if (sum < 38 || sum > 39 || counted_dtors != 2)
+            return 23;
+        WithDefault<Counted> w;
+        sum = w.sum(c);
+        if (sum < 38 || sum > 39 || counted_dtors != 4)
+            return 24;
+    }
+    if (counted_dtors != 5)
+        return 25;
     Scale<long, 3> scale;
     scale.v = 70000L;
     if (scale.get(5) != 630000L || scale.get(80000L) != 720000L)

@@ -1007,6 +1007,19 @@ an_expr_node* scan_computed_goto_target(a_type* target_type, int diagnostic) {
     return node;
 }
 
+namespace {
+
+// The innermost template level is an instance being expanded, not a
+// template's own definition.
+a_boolean in_instance_expansion() {
+    if (instantiation_scope_depth < 0 || template_param_scope_depth > instantiation_scope_depth)
+        return FALSE;
+    return !(scope_stack[instantiation_scope_depth].flags2 & ssf2_prototype_instantiation) &&
+           !(scope_stack[curr_scope_depth].flags & ssf_template_definition);
+}
+
+} // namespace
+
 void scan_default_argument_expression(a_param_type* parameter) {
     an_entry_frame frame(esk_normal, TRUE);
     frame.entry()->in_default_argument = 1;
@@ -1018,7 +1031,9 @@ void scan_default_argument_expression(a_param_type* parameter) {
     } else {
         apply_standard_operand_conversions(&operand, 0);
     }
-    if (parameter == nullptr || in_template_definition_context())
+    // A template's own default registers nothing; an instance's keeps the
+    // destructions of its temporaries for the calls that copy it.
+    if (parameter == nullptr || (in_template_definition_context() && !in_instance_expansion()))
         discard_full_expression_lifetime();
     an_expr_node* node = finish_operand_as_full_expression(&operand);
     if (parameter != nullptr) {

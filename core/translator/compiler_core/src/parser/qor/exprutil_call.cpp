@@ -113,11 +113,11 @@ an_expr_node* make_temporary_object_node(a_type* type, a_dynamic_init* init,
     if (caller_flag)
         init->flags2 |= dif2_caller_flag;
     if (curr_scope_depth >= 0) {
-        // A default argument read again in its reactivated class: the
-        // temporary is copied into each call that uses it.
+        // A default argument read again in its reactivated class or for a
+        // specialization: the temporary is copied into each call that uses it.
         uint8_t kind = scope_stack[curr_scope_depth].kind;
         if (kind != ssk_func_prototype && kind != ssk_template_params &&
-            kind != ssk_class_reactivation)
+            kind != ssk_class_reactivation && kind != ssk_template_instantiation)
             ensure_il_scope_exists(curr_scope_depth);
     }
     bind_temporary_of_node(node);
