@@ -40,6 +40,8 @@ constexpr int msg_no_actual_member = 742;
 constexpr int msg_excessive_recursion = 456;
 constexpr int msg_not_function_or_member = 457;
 constexpr int msg_main_template = 466;
+constexpr int msg_function_type_from_typedef = 93;
+constexpr int msg_member_redeclared_outside = 392;
 constexpr int msg_new_template = 556;
 constexpr int msg_delete_template = 507;
 // Operator kinds of operator new and operator delete.
@@ -229,25 +231,29 @@ a_boolean type_uses_param(a_type* type, template_param_record* param) {
 }
 
 // Pz705 for each parameter with a default; the not-deducible mark for a
-// parameter the parameter types do not use.
+// parameter the parameter types (a conversion function's result type) do
+// not use, and for a constructor or conversion template the warning Pz445.
 void check_function_template_params(template_symbol_supplement* info, template_param_list* list,
                                     a_type* routine_type, a_symbol* templ) {
     a_routine_type_supplement* extra = skip_typerefs(routine_type)->variant.routine.extra_info;
-    // A constructor template is only ever called with deduced arguments;
-    // the declaration is checked where it is written, not again in each
-    // instance of its class.
-    const a_boolean constructor = info->prototype_routine != nullptr &&
-                                  info->prototype_routine->special_kind == sfk_constructor &&
-                                  instantiation_scope_depth < 0;
+    // Constructor and conversion templates are only ever called with
+    // deduced arguments; the declaration is checked where it is written,
+    // not again in each instance of its class.
+    const uint8_t special_kind =
+        info->prototype_routine != nullptr ? info->prototype_routine->special_kind : 0;
+    const a_boolean warned = (special_kind == sfk_constructor || special_kind == sfk_conversion) &&
+                             instantiation_scope_depth < 0;
     for (template_param_record* p = list->parameters; p != nullptr; p = p->next) {
         if (p->flags & tprf_has_default)
             error_at(msg_default_template_arg, &p->source_position);
-        a_boolean used = FALSE;
+        // A conversion function's arguments are deduced from its result.
+        a_boolean used = special_kind == sfk_conversion &&
+                         type_uses_param(skip_typerefs(routine_type)->variant.routine.return_type, p);
         for (a_param_type* q = extra->param_type_list; q != nullptr && !used; q = q->next)
             used = type_uses_param(q->type, p);
         if (!used) {
             info->not_deducible = TRUE;
-            if (constructor && templ != nullptr)
+            if (warned && templ != nullptr)
                 warning_at_sym2(msg_param_not_used_in_params, &p->source_position, p->symbol,
                                 templ);
         }
@@ -518,8 +524,13 @@ a_symbol* declare_routine_from_template_declaration(a_template_declaration_read*
                                                     a_boolean explicit_header,
                                                     template_decl_state* state) {
     identifier_locator& locator = read->locator;
-    a_type* type = read->type;
     const a_boolean has_body = read->has_body;
+    if (has_body && read->type->kind == tk_typeref) {
+        // A definition gives its parameters names: a copy of the type.
+        error_at(msg_function_type_from_typedef, &locator.position);
+        read->type = make_routine_type_copy(skip_typerefs(read->type), TRUE);
+    }
+    a_type* type = read->type;
     if (locator.header->length == 4 && std::memcmp(locator.header->text, "main", 4) == 0 &&
         !(locator.name_flags & ilnf_qualified)) {
         error_at(msg_main_template, &locator.position);
@@ -596,6 +607,11 @@ a_symbol* declare_routine_from_template_declaration(a_template_declaration_read*
             !check_qualified_template_declaration(state, templ, has_body, befriended != nullptr,
                                                   explicit_header, &locator.position))
             return nullptr;
+        if ((locator.state_flags & ilsf_qualifier_is_class) && !has_body && !explicit_header &&
+            befriended == nullptr) {
+            error_at_sym(msg_member_redeclared_outside, &locator.position, templ);
+            return nullptr;
+        }
     } else {
         templ = redeclared_function_template(locator.header, depth, list, type, &others);
     }
