@@ -48,7 +48,7 @@ protected:
     }
 
     // "k<kind> <linkage> p=<prototype> d=<definition of the prototype>",
-    // then "copied" and "body" when the entry has them.
+    // then "member a<access>", "copied" and "body" when the entry has them.
     static std::string Describe(a_template* entry) {
         if (entry == nullptr)
             return "none";
@@ -61,9 +61,14 @@ protected:
         text += std::string(" d=") +
                 which(entry->prototype_entry != nullptr ? entry->prototype_entry->definition_entry
                                                         : nullptr);
+        if (entry->source_corresp.flags2 & scf2_class_member)
+            text += " member a" + std::to_string(entry->source_corresp.flags3 & scf3_access);
         if (entry->copied_from_entry != nullptr && entry->copied_from_entry != entry)
             text += " copied";
-        if (entry->range.start.seq != 0 && entry->range.end.seq > entry->range.start.seq)
+        const a_source_range& body = entry->range;
+        if (body.start.seq != 0 && (body.end.seq > body.start.seq ||
+                                    (body.end.seq == body.start.seq &&
+                                     body.end.column > body.start.column)))
             text += " body";
         return text;
     }
@@ -94,7 +99,11 @@ TEST_F(TemplateEntriesTest, EntriesRecordTheDeclarationsOfTheirTemplate) {
         // template's.
         {"template<class T> struct C { template<class U> U g(U u) { return u; } };\n"
          "int u() { C<int> c; return c.g(2); }",
-         "g", "k2 ext p=self d=self copied body"},
+         "g", "k2 ext p=self d=self member a0 copied body"},
+        // A private member template of a class.
+        {"class P { template<class U> U h(U u) { return u; } friend int u(); };\n"
+         "int u() { P p; return p.h(2); }",
+         "h", "k2 ext p=self d=self member a2 body"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
