@@ -104,6 +104,10 @@ TEST_F(TemplateEntriesTest, EntriesRecordTheDeclarationsOfTheirTemplate) {
         {"class P { template<class U> U h(U u) { return u; } friend int u(); };\n"
          "int u() { P p; return p.h(2); }",
          "h", "k2 ext p=self d=self member a2 body"},
+        // Defined outside its class: still private.
+        {"class Q { template<class U> U k(U u); friend int u(); };\n"
+         "template<class U> U Q::k(U u) { return u; }\nint u() { Q q; return q.k(2); }",
+         "k", "k2 ext p=self d=self member a2 body"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -2401,11 +2401,16 @@ void fill_il_template_entry(a_template* entry, a_symbol* symbol, template_decl_s
         if (from != nullptr)
             entry->copied_from_entry = from->il_template_entry;
     }
+    // A member's access: its prototype routine's, else the declaring scope's.
+    if (symbol->flags & sf_parent_is_class) {
+        uint8_t access = state != nullptr ? state->access : 0;
+        if (info != nullptr && info->prototype_routine != nullptr)
+            access = info->prototype_routine->source_corresp.flags3;
+        entry->source_corresp.flags3 =
+            uint8_t((entry->source_corresp.flags3 & ~scf3_access) | (access & scf3_access));
+    }
     if (state == nullptr)
         return;
-    if (symbol->flags & sf_parent_is_class)
-        entry->source_corresp.flags3 =
-            uint8_t((entry->source_corresp.flags3 & ~scf3_access) | (state->access & scf3_access));
     if (entry->source_corresp.decl_position == nullptr)
         entry->source_corresp.decl_position = state->decl_position;
     if (state->has_body) {
