@@ -356,6 +356,7 @@ a_template* make_il_template_entry(a_symbol* templ, template_param_list* list,
     entry->position = position;
     fill_il_template_entry(entry, templ, state);
     set_template_il_entry(templ, entry);
+    add_to_templates_list(entry, -1);
     entry->params = make_il_template_params(list, position);
     return entry;
 }

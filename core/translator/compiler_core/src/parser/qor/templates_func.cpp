@@ -389,6 +389,7 @@ a_template* make_function_template_entry(a_symbol* templ, a_routine* routine,
     entry->entity.routine = routine;
     fill_il_template_entry(entry, templ, state);
     set_template_il_entry(templ, entry);
+    add_to_templates_list(entry, -1);
     // A member's specializations are named with their class's arguments
     // and their own (diagnostics).
     entry->params = make_il_template_params(list, position);
