@@ -255,6 +255,15 @@ inline constexpr uint32_t srk_member_declaration = 0x100;
 // The unit's main routine (the first routine declared with the main mark).
 extern a_routine* main_routine;
 
+// An explicit specialization of a function template declared without
+// "template<>": a definition is refused (Pz795, the locator becomes
+// erroneous); a declaration stands (TRUE), "inline" warned about (Pz326),
+// and the specialization takes its storage class.
+a_boolean report_specialization_without_template_header(a_symbol* prior,
+                                                         identifier_locator* locator,
+                                                         a_storage_class storage_class,
+                                                         a_boolean is_definition,
+                                                         a_boolean is_inline);
 void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_type* routine_type,
                   a_decl_routine_info* routine_info, uint32_t xref_flags, uint32_t reference_kinds,
                   decl_specifier_info* info, uint32_t reserved, an_attribute* attributes,

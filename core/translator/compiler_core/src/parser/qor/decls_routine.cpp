@@ -74,6 +74,28 @@ a_routine* alloc_routine_entry(a_type* type, uint8_t storage_kind, int depth) {
     return routine;
 }
 
+a_boolean report_specialization_without_template_header(a_symbol* prior,
+                                                         identifier_locator* locator,
+                                                         a_storage_class storage_class,
+                                                         a_boolean is_definition,
+                                                         a_boolean is_inline) {
+    if (is_definition) {
+        error_at_sym(795, &locator->position, prior);
+        locator->state_flags |= ilsf_erroneous;
+        prior->flags |= sf_referenced;
+        return FALSE;
+    }
+    a_routine* routine = prior->variant.routine.ptr;
+    if (is_inline) {
+        warning_at(326, &locator->position);
+        routine->flags1 |= rf1_inline;
+    }
+    if (storage_class == sc_static)
+        routine->source_corresp.flags1 =
+            uint8_t((routine->source_corresp.flags1 & ~0x03) | nlk_internal);
+    return TRUE;
+}
+
 void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_type* routine_type,
                   a_decl_routine_info* routine_info, uint32_t xref_flags, uint32_t reference_kinds,
                   decl_specifier_info* info, uint32_t, an_attribute* attributes,
@@ -120,19 +142,9 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
             es_error, &locator->position);
         if (prior == nullptr) {
             locator->state_flags |= ilsf_erroneous;
-        } else if (is_definition) {
-            error_at_sym(795, &locator->position, prior);
-            locator->state_flags |= ilsf_erroneous;
-            prior->flags |= sf_referenced;
-        } else {
-            a_routine* routine = prior->variant.routine.ptr;
-            if (routine_info->flags & drf_inline) {
-                warning_at(326, &locator->position);
-                routine->flags1 |= rf1_inline;
-            }
-            if (storage_class == sc_static)
-                routine->source_corresp.flags1 =
-                    uint8_t((routine->source_corresp.flags1 & ~0x03) | nlk_internal);
+        } else if (report_specialization_without_template_header(
+                       prior, locator, storage_class, is_definition,
+                       (routine_info->flags & drf_inline) != 0)) {
             *symbol_out = prior;
             *linkage_out = storage_class == sc_static ? nlk_internal : nlk_cplusplus;
             return;

@@ -47,7 +47,6 @@ constexpr int msg_inline_after_call = 479;
 constexpr int msg_no_matching_instance = 493;
 constexpr int msg_exceptions_disabled = 540;
 constexpr int msg_cannot_define_here = 551;
-constexpr int msg_specialization_syntax = 795;
 constexpr int msg_returns_incomplete = 862;
 
 // Routine-type supplement mark (flags3): its incomplete return type was
@@ -300,9 +299,12 @@ a_symbol* scan_qualified_function_definition(identifier_locator* locator, a_type
             like_implicit = member != nullptr;
         }
         if (member == nullptr || member->kind == sk_function_template) {
-            if (member != nullptr)
-                error_at_sym(msg_specialization_syntax, at, member);
-            else if (found->kind == sk_overloaded_function)
+            if (member != nullptr) {
+                // A definition of one of the template's specializations.
+                identifier_locator named = *locator;
+                report_specialization_without_template_header(member, &named, sc_unspecified, TRUE,
+                                                              FALSE);
+            } else if (found->kind == sk_overloaded_function)
                 error_at_sym(msg_no_matching_instance, at, found);
             else
                 error_at_sym(msg_incompatible_declaration, at, found);

@@ -1011,8 +1011,9 @@ a_template* alloc_template() {
     templ->range = null_source_range;
     templ->params = nullptr;
     templ->entity.type = nullptr;
-    for (a_template*& related : templ->related_templates)
-        related = nullptr;
+    templ->prototype_entry = nullptr;
+    templ->definition_entry = nullptr;
+    templ->copied_from_entry = nullptr;
     for (uintptr_t& word : templ->words_1)
         word = 0;
     return templ;

@@ -1213,7 +1213,13 @@ struct a_template {
         a_variable* variable; // kind 4
         a_routine* routine;   // kinds 2 and 3
     } entity;
-    a_template* related_templates[3];
+    // The entry of the template this declaration declares (itself for the
+    // first declaration), the entry of the declaration that defined it (in
+    // the prototype entry), and the entry of the template it was copied
+    // from (a member template of a class instance).
+    a_template* prototype_entry;
+    a_template* definition_entry;
+    a_template* copied_from_entry;
     uintptr_t words_1[4];
     // A template template parameter (kind 6): its position and level.
     int32_t param_position;

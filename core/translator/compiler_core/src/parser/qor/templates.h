@@ -249,6 +249,12 @@ struct template_decl_state {
     // The headers ended the declaration; its end token.
     a_boolean done = FALSE;
     a_token_kind ending = tok_semicolon;
+    // What the declaration's IL template entry records: the access of a
+    // member, the declaration's positions, and the body's when it has one.
+    uint8_t access = 0;
+    a_decl_position_info* decl_position = nullptr;
+    a_boolean has_body = FALSE;
+    a_source_range body_range = null_source_range;
 };
 
 // A template declaration whose name is qualified by a namespace, for the
@@ -262,6 +268,11 @@ a_boolean check_qualified_template_declaration(template_decl_state* state, a_sym
 // Gives the declaration's IL template entry the symbol's scope
 // information and installs it in the symbol's template supplement.
 void set_template_il_entry(a_symbol* symbol, a_template* entry);
+// Fills the declaration's IL template entry from the declared symbol: its
+// kind, linkage, the prototype, definition and copied-from entries, and
+// from the state (when given) the member's access and the positions. Runs
+// before the entry is installed in the symbol's supplement.
+void fill_il_template_entry(a_template* entry, a_symbol* symbol, template_decl_state* state);
 // TRUE when the template's IL entry is marked exported.
 a_boolean template_is_exported(const template_symbol_supplement* info);
 
@@ -307,6 +318,8 @@ void copy_default_arg_expr_in_scope(a_param_type* params, a_param_type* param);
 // template instance (the cache is taken over): the default is scanned in
 // the instance's scope when a call first uses it.
 void defer_instance_default_arg(a_param_type* param, a_type* class_type, token_cache* cache);
+// Substitution option: a member name is looked up as a type only.
+inline constexpr unsigned sto_types_only = 1;
 // The type with template parameters replaced by the arguments.
 a_type* substitute_template_args_in_type(a_type* type, a_template_param* params,
                                          a_template_arg* args, a_source_position* position,
@@ -407,6 +420,15 @@ a_boolean same_template(template_symbol_supplement* a, template_symbol_supplemen
 a_type* substitute_template_args_for_params(a_type* type, a_template_arg* args,
                                             template_param_list* params,
                                             a_source_position* position, a_boolean* error);
+// The symbol that a member of a dependent class denotes in the class the
+// arguments make: the member itself while the class stays dependent, none
+// (with *error set when the class is not one) when the class has no such
+// member. An incomplete class instance is instantiated first.
+a_symbol* substitute_template_args_in_class_type(a_symbol* member, a_type* class_type,
+                                                 a_template_arg* args, template_param_list* params,
+                                                 a_source_position* position,
+                                                 unsigned lookup_options, unsigned options,
+                                                 a_boolean* error);
 // A substituted array type (none when the substitution fails).
 a_type* substitute_array_type(unsigned options, a_type* array_type, a_template_arg* args,
                               template_param_list* params, a_source_position* position,
@@ -600,7 +622,9 @@ a_boolean dialect_has_templates();
 // Caches the declaration from the current token to its "{" or ";" at
 // bracket level 0, and a body through its "}" (then current). FALSE when
 // the body's closing brace is missing.
-a_boolean cache_function_template_tokens(token_cache* cache, a_boolean* has_body);
+// The body's positions go to *body_range when given.
+a_boolean cache_function_template_tokens(token_cache* cache, a_boolean* has_body,
+                                         a_source_range* body_range = nullptr);
 // Caches a function body with its constructor initializers, from ":" or
 // "{" through the matching "}" (then current). FALSE when the source ends
 // first.

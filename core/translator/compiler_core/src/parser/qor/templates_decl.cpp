@@ -435,11 +435,13 @@ void scan_template_param_list(template_param_list* list, int level) {
 // The IL record of a class template: its kind, position and parameters as
 // the IL names them.
 a_template* make_il_template_entry(a_symbol* templ, template_param_list* list,
-                                   a_source_position position) {
+                                   a_source_position position,
+                                   template_decl_state* state = nullptr) {
     a_template* entry = alloc_template();
-    entry->kind = 1;
     entry->position = position;
+    fill_il_template_entry(entry, templ, state);
     set_template_il_entry(templ, entry);
+    add_to_templates_list(entry, -1);
     entry->params = make_il_template_params(list, position);
     return entry;
 }
@@ -1020,7 +1022,10 @@ a_symbol* scan_class_template_declaration(template_param_list* list, int depth, 
         info->param_list = list;
         info->cache_param_list = list;
         info->class_key = uint8_t(key_kind);
-        make_il_template_entry(templ, list, locator.position);
+        template_decl_state body_state = state != nullptr ? *state : template_decl_state{};
+        body_state.has_body = TRUE;
+        body_state.body_range.start = curr_token_pos;
+        a_template* entry = make_il_template_entry(templ, list, locator.position, &body_state);
         update_class_template_export(state, info, was_exported, FALSE, TRUE);
         for (a_symbol* s = info->instances; s != nullptr;
              s = s->variant.class_struct_union.extra_info->next_instance)
@@ -1028,6 +1033,7 @@ a_symbol* scan_class_template_declaration(template_param_list* list, int depth, 
                 ->template_entry = info->il_template_entry;
         if (!cache_class_definition(&info->definition_cache))
             return nullptr;
+        entry->range.end = curr_token_end_pos;
         info->defined = TRUE;
         if (info->prototype_class == nullptr)
             info->prototype_class = make_prototype_class(templ, list, key_kind);
@@ -2436,6 +2442,68 @@ a_boolean check_qualified_template_declaration(template_decl_state* state, a_sym
 void set_template_il_entry(a_symbol* symbol, a_template* entry) {
     vyr_enter_symbol_scope_info(&entry->source_corresp, symbol);
     symbol->variant.template_info->il_template_entry = entry;
+}
+
+void fill_il_template_entry(a_template* entry, a_symbol* symbol, template_decl_state* state) {
+    template_symbol_supplement* info = get_template_supplement(symbol);
+    switch (symbol->kind) {
+    case sk_class_template:
+        entry->kind = 1;
+        break;
+    case sk_function_template:
+        entry->kind = 2;
+        break;
+    case sk_member_function:
+        entry->kind = 3;
+        break;
+    case sk_static_data_member:
+        entry->kind = 4;
+        break;
+    case sk_class_or_struct:
+    case sk_union:
+        entry->kind = 5;
+        break;
+    default:
+        if (front_end_error_count == 0)
+            internal_error("fill_il_template_entry: bad symbol kind");
+        return;
+    }
+    // Internal linkage only for a function template declared static.
+    uint8_t linkage = nlk_cplusplus;
+    if (entry->kind == 2 && info != nullptr && info->prototype_routine != nullptr &&
+        (info->prototype_routine->source_corresp.flags1 & 0x03) == nlk_internal)
+        linkage = nlk_internal;
+    entry->source_corresp.flags1 = uint8_t((entry->source_corresp.flags1 & ~0x03) | linkage);
+    // A later declaration of a template declares the first one's.
+    a_template* current = info != nullptr ? info->il_template_entry : nullptr;
+    if (current != nullptr && current != entry)
+        entry->prototype_entry = current->prototype_entry != nullptr ? current->prototype_entry
+                                                                     : current;
+    else if (entry->prototype_entry == nullptr)
+        entry->prototype_entry = entry;
+    if (info != nullptr && (entry->kind == 1 || entry->kind == 2) && info->prototype != nullptr &&
+        info->prototype != symbol) {
+        template_symbol_supplement* from = get_template_supplement(info->prototype);
+        if (from != nullptr)
+            entry->copied_from_entry = from->il_template_entry;
+    }
+    // A member's access: its prototype routine's, else the declaring scope's.
+    if (symbol->flags & sf_parent_is_class) {
+        uint8_t access = state != nullptr ? state->access : 0;
+        if (info != nullptr && info->prototype_routine != nullptr)
+            access = info->prototype_routine->source_corresp.flags3;
+        entry->source_corresp.flags3 =
+            uint8_t((entry->source_corresp.flags3 & ~scf3_access) | (access & scf3_access));
+    }
+    if (state == nullptr)
+        return;
+    if (entry->source_corresp.decl_position == nullptr)
+        entry->source_corresp.decl_position = state->decl_position;
+    if (state->has_body) {
+        entry->range = state->body_range;
+        if (entry->prototype_entry->definition_entry == nullptr)
+            entry->prototype_entry->definition_entry = entry;
+    }
 }
 
 a_boolean template_is_exported(const template_symbol_supplement* info) {

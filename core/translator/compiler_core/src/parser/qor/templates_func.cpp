@@ -40,6 +40,13 @@ constexpr int msg_no_actual_member = 742;
 constexpr int msg_excessive_recursion = 456;
 constexpr int msg_not_function_or_member = 457;
 constexpr int msg_main_template = 466;
+constexpr int msg_function_type_from_typedef = 93;
+constexpr int msg_member_redeclared_outside = 392;
+constexpr int msg_new_template = 556;
+constexpr int msg_delete_template = 507;
+// Operator kinds of operator new and operator delete.
+constexpr int op_kind_new = 1;
+constexpr int op_kind_delete = 2;
 constexpr int msg_local_type_arg = 468;
 constexpr int msg_nonexternal_arg = 475;
 constexpr int msg_unnamed_type_arg = 510;
@@ -73,11 +80,14 @@ token_cache* declaring_tokens(template_symbol_supplement* info) {
 // template's declaration at the current token: the declared type (none
 // when the specifiers or the declarator failed), its name in *locator and
 // the declarator's parameters in *parse_state. With a class, the
-// declaration is one of its members.
+// declaration is one of its members. The declaration's positions go to
+// *positions when given.
 a_type* rescan_template_declaration(identifier_locator* locator, decl_parse_state* parse_state,
                                     a_storage_class* storage_class, a_boolean* is_inline,
-                                    a_type* class_type = nullptr) {
-    decl_position_block position;
+                                    a_type* class_type = nullptr,
+                                    decl_position_block* positions = nullptr) {
+    decl_position_block own_position;
+    decl_position_block& position = positions != nullptr ? *positions : own_position;
     init_decl_position(&position);
     a_decl_spec_result result = 0;
     a_type* spec_type = nullptr;
@@ -221,25 +231,29 @@ a_boolean type_uses_param(a_type* type, template_param_record* param) {
 }
 
 // Pz705 for each parameter with a default; the not-deducible mark for a
-// parameter the parameter types do not use.
+// parameter the parameter types (a conversion function's result type) do
+// not use, and for a constructor or conversion template the warning Pz445.
 void check_function_template_params(template_symbol_supplement* info, template_param_list* list,
                                     a_type* routine_type, a_symbol* templ) {
     a_routine_type_supplement* extra = skip_typerefs(routine_type)->variant.routine.extra_info;
-    // A constructor template is only ever called with deduced arguments;
-    // the declaration is checked where it is written, not again in each
-    // instance of its class.
-    const a_boolean constructor = info->prototype_routine != nullptr &&
-                                  info->prototype_routine->special_kind == sfk_constructor &&
-                                  instantiation_scope_depth < 0;
+    // Constructor and conversion templates are only ever called with
+    // deduced arguments; the declaration is checked where it is written,
+    // not again in each instance of its class.
+    const uint8_t special_kind =
+        info->prototype_routine != nullptr ? info->prototype_routine->special_kind : 0;
+    const a_boolean warned = (special_kind == sfk_constructor || special_kind == sfk_conversion) &&
+                             instantiation_scope_depth < 0;
     for (template_param_record* p = list->parameters; p != nullptr; p = p->next) {
         if (p->flags & tprf_has_default)
             error_at(msg_default_template_arg, &p->source_position);
-        a_boolean used = FALSE;
+        // A conversion function's arguments are deduced from its result.
+        a_boolean used = special_kind == sfk_conversion &&
+                         type_uses_param(skip_typerefs(routine_type)->variant.routine.return_type, p);
         for (a_param_type* q = extra->param_type_list; q != nullptr && !used; q = q->next)
             used = type_uses_param(q->type, p);
         if (!used) {
             info->not_deducible = TRUE;
-            if (constructor && templ != nullptr)
+            if (warned && templ != nullptr)
                 warning_at_sym2(msg_param_not_used_in_params, &p->source_position, p->symbol,
                                 templ);
         }
@@ -365,14 +379,21 @@ a_symbol* member_template_of_dependent_instance(a_type* class_type, symbol_heade
                             : nullptr;
 }
 
-// The IL record of a function template.
+// The IL record of a function template's declaration: filled from the
+// declaration and installed in the template.
 a_template* make_function_template_entry(a_symbol* templ, a_routine* routine,
-                                         a_source_position position) {
+                                         template_param_list* list, a_source_position position,
+                                         template_decl_state* state) {
     a_template* entry = alloc_template();
-    entry->kind = 2;
     entry->position = position;
     entry->entity.routine = routine;
+    fill_il_template_entry(entry, templ, state);
     set_template_il_entry(templ, entry);
+    add_to_templates_list(entry, -1);
+    // A member's specializations are named with their class's arguments
+    // and their own (diagnostics).
+    entry->params = make_il_template_params(list, position);
+    routine->template_entry = entry;
     return entry;
 }
 
@@ -395,7 +416,8 @@ a_boolean cache_template_function_body(token_cache* cache) {
     return FALSE;
 }
 
-a_boolean cache_function_template_tokens(token_cache* cache, a_boolean* has_body) {
+a_boolean cache_function_template_tokens(token_cache* cache, a_boolean* has_body,
+                                         a_source_range* body_range) {
     int depth = 0;
     *has_body = FALSE;
     while (curr_token != tok_end_of_source) {
@@ -411,7 +433,13 @@ a_boolean cache_function_template_tokens(token_cache* cache, a_boolean* has_body
     if (curr_token != tok_lbrace)
         return TRUE;
     *has_body = TRUE;
-    return cache_template_function_body(cache);
+    if (body_range != nullptr)
+        body_range->start = curr_token_pos;
+    if (!cache_template_function_body(cache))
+        return FALSE;
+    if (body_range != nullptr)
+        body_range->end = curr_token_end_pos;
+    return TRUE;
 }
 
 namespace {
@@ -421,14 +449,22 @@ namespace {
 struct a_template_declaration_read {
     token_cache cache;
     a_boolean has_body = FALSE;
+    a_source_range body_range = null_source_range;
     a_token_kind ending = tok_semicolon;
     int errors = 0;
     identifier_locator locator;
+    decl_position_block position;
     a_storage_class storage_class = sc_unspecified;
     a_boolean is_inline = FALSE;
     a_type* type = nullptr;
     // The declarator ended where a body or the declaration's end may.
     a_boolean complete = FALSE;
+    // What the declaration found: a new template, or one defined before
+    // (for a member template of a class instance under "template<>": the
+    // first declaration of that instance's own).
+    a_boolean new_template = FALSE;
+    a_boolean was_defined = FALSE;
+    a_boolean first_own_declaration = FALSE;
 };
 
 // Caches the declaration at the current token and reads it once. FALSE
@@ -436,7 +472,7 @@ struct a_template_declaration_read {
 a_boolean read_template_declaration_once(a_template_declaration_read* read, a_type* class_type) {
     a_source_position start = curr_token_pos;
     init_token_cache(&read->cache, TRUE);
-    if (!cache_function_template_tokens(&read->cache, &read->has_body)) {
+    if (!cache_function_template_tokens(&read->cache, &read->has_body, &read->body_range)) {
         error_at(msg_closing_brace_not_found, &start);
         free_token_cache(&read->cache);
         return FALSE;
@@ -448,7 +484,7 @@ a_boolean read_template_declaration_once(a_template_declaration_read* read, a_ty
     insert_cached_tokens_into_stream(&read->cache);
     decl_parse_state parse_state;
     read->type = rescan_template_declaration(&read->locator, &parse_state, &read->storage_class,
-                                             &read->is_inline, class_type);
+                                             &read->is_inline, class_type, &read->position);
     // A member's body may start with its constructor initializers or "try".
     read->complete = curr_token == tok_end_of_source || curr_token == tok_lbrace ||
                      (class_type != nullptr && (curr_token == tok_colon || curr_token == tok_try));
@@ -456,10 +492,6 @@ a_boolean read_template_declaration_once(a_template_declaration_read* read, a_ty
     free_decl_parse_state_list(parse_state.param_list);
     return TRUE;
 }
-
-} // namespace
-
-namespace {
 
 // The exported mark of a function template after a declaration: never on
 // an inline template; kept once given; set by "export", which may not
@@ -482,49 +514,48 @@ void update_function_template_export(template_decl_state* state,
     entry->byte_1 = uint8_t(exported ? entry->byte_1 | tb1_exported : entry->byte_1 & ~tb1_exported);
 }
 
-} // namespace
-
-a_token_kind declare_function_template(template_param_list* list, int depth,
-                                       a_source_position template_position, a_boolean error,
-                                       a_symbol** declared, a_symbol** befriended,
-                                       a_boolean explicit_header,
-                                       template_decl_state* state) {
-    a_template_declaration_read read;
-    if (!read_template_declaration_once(&read, nullptr))
-        return tok_semicolon;
-    token_cache& cache = read.cache;
-    const a_boolean has_body = read.has_body;
-    const a_token_kind ending = read.ending;
-    const int errors = read.errors;
-    identifier_locator& locator = read.locator;
-    const a_storage_class storage_class = read.storage_class;
-    const a_boolean is_inline = read.is_inline;
-    a_type* type = read.type;
-    const a_boolean complete = read.complete;
-    if (!error && front_end_error_count == errors && type != nullptr && !is_routine_type(type)) {
-        // A static data member defined outside its class is the class
-        // template's; anything else is not a template.
-        error_at_str(msg_not_function_or_member, &locator.position,
-                     locator.header != nullptr ? locator.header->text : "");
-        error = TRUE;
+// The function template a namespace-scope template declaration declares:
+// the one it redeclares, or a new one with its prototype routine; none
+// (reported, or a friend's template stored in *befriended) when the
+// declaration declares none. The declaration's tokens stay with the read.
+a_symbol* declare_routine_from_template_declaration(a_template_declaration_read* read,
+                                                    template_param_list* list, int depth,
+                                                    a_source_position template_position,
+                                                    a_symbol** befriended,
+                                                    a_boolean explicit_header,
+                                                    template_decl_state* state) {
+    identifier_locator& locator = read->locator;
+    const a_boolean has_body = read->has_body;
+    if (has_body && read->type->kind == tk_typeref) {
+        // A definition gives its parameters names: a copy of the type.
+        error_at(msg_function_type_from_typedef, &locator.position);
+        read->type = make_routine_type_copy(skip_typerefs(read->type), TRUE);
     }
-    if (error || front_end_error_count != errors || type == nullptr || !complete ||
-        locator.header == nullptr || (locator.state_flags & ilsf_erroneous)) {
-        free_token_cache(&cache);
-        return ending;
-    }
+    a_type* type = read->type;
     if (locator.header->length == 4 && std::memcmp(locator.header->text, "main", 4) == 0 &&
         !(locator.name_flags & ilnf_qualified)) {
         error_at(msg_main_template, &locator.position);
-        free_token_cache(&cache);
-        return ending;
+        return nullptr;
+    }
+    if (locator.name_flags & ilnf_operator_function) {
+        // The one-parameter forms of operator new and delete are never
+        // templates.
+        const int kind = int(locator.operator_info.operator_kind);
+        int params = 0;
+        for (a_param_type* p = skip_typerefs(type)->variant.routine.extra_info->param_type_list;
+             p != nullptr; p = p->next)
+            ++params;
+        if ((kind == op_kind_new || kind == op_kind_delete) && params == 1) {
+            error_at(kind == op_kind_new ? msg_new_template : msg_delete_template,
+                     &locator.position);
+            return nullptr;
+        }
     }
     if (explicit_header && (!(locator.name_flags & ilnf_qualified) ||
                             !(locator.state_flags & ilsf_qualifier_is_class))) {
         // Only a member template of a class instance has such a header.
         error_at(msg_multiple_headers, &template_position);
-        free_token_cache(&cache);
-        return ending;
+        return nullptr;
     }
     a_symbol* others = nullptr;
     a_symbol* templ = nullptr;
@@ -545,8 +576,7 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
                 locator.qualifier.class_type, locator.header, &locator.position, type);
             if (member != nullptr) {
                 *befriended = member;
-                free_token_cache(&cache);
-                return ending;
+                return nullptr;
             }
         }
         if (befriended != nullptr && (locator.state_flags & ilsf_qualifier_is_class) &&
@@ -559,8 +589,7 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
                 *befriended = templ;
             else
                 error_at_sym(msg_incompatible_declaration, &locator.position, found);
-            free_token_cache(&cache);
-            return ending;
+            return nullptr;
         }
         if (templ == nullptr) {
             a_namespace* ns = !(locator.state_flags & ilsf_qualifier_is_class)
@@ -573,35 +602,139 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
                                  ns->source_corresp.symbol);
             else
                 error_at(msg_expected_declaration, &locator.position);
-            free_token_cache(&cache);
-            return ending;
+            return nullptr;
         }
         if (!(locator.state_flags & ilsf_qualifier_is_class) &&
             !check_qualified_template_declaration(state, templ, has_body, befriended != nullptr,
-                                                  explicit_header, &locator.position)) {
-            free_token_cache(&cache);
-            return ending;
+                                                  explicit_header, &locator.position))
+            return nullptr;
+        if ((locator.state_flags & ilsf_qualifier_is_class) && !has_body && !explicit_header &&
+            befriended == nullptr) {
+            error_at_sym(msg_member_redeclared_outside, &locator.position, templ);
+            return nullptr;
         }
     } else {
         templ = redeclared_function_template(locator.header, depth, list, type, &others);
     }
-    template_symbol_supplement* info = nullptr;
     if (templ != nullptr && explicit_header) {
         // A member template of one class instance: this declaration
         // replaces the one its class template gave.
-        info = templ->variant.template_info;
-        const a_boolean first = !(info->flags & tssf_specialized);
+        template_symbol_supplement* info = templ->variant.template_info;
+        read->first_own_declaration = !(info->flags & tssf_specialized);
         check_specialization_after_use(info, &locator.position, templ);
-        if (has_body && info->defined && !first) {
+        if (has_body && info->defined && !read->first_own_declaration) {
             error_at_sym(msg_already_defined, &locator.position, templ);
-            free_token_cache(&cache);
-            return ending;
+            return nullptr;
         }
         merge_redeclared_template_params(list, &template_position, templ, FALSE);
+        return templ;
+    }
+    if (templ != nullptr) {
+        template_symbol_supplement* info = templ->variant.template_info;
+        if (has_body && info->defined) {
+            error_at_sym(msg_already_defined, &locator.position, templ);
+            return nullptr;
+        }
+        read->was_defined = info->defined;
+        merge_redeclared_template_params(list, &template_position, templ, TRUE);
+        check_redeclared_default_args(info, type, &locator.position);
+        return templ;
+    }
+    // A function of a using-declaration is overloaded by the template too.
+    a_symbol* other_function =
+        others != nullptr && others->kind == sk_namespace_projection ? fundamental_symbol(others)
+                                                                     : others;
+    if (other_function != nullptr && other_function->kind != sk_routine &&
+        other_function->kind != sk_overloaded_function &&
+        other_function->kind != sk_function_template) {
+        error_at_sym(msg_incompatible_declaration, &locator.position, others);
+        return nullptr;
+    }
+    // A new template.
+    if (others != nullptr) {
+        templ = declare_overload_of_symbol(sk_function_template, &locator, FALSE, others, nullptr);
+    } else {
+        templ = declare_symbol_from_locator(sk_function_template, &locator, depth, FALSE);
+        set_member_parent(templ, nullptr, depth);
+    }
+    read->new_template = TRUE;
+    template_symbol_supplement* info = templ->variant.template_info;
+    info->flags |= tssf_own_param_list;
+    info->param_list = list;
+    const a_storage_class storage_class = read->storage_class;
+    a_routine* routine =
+        alloc_routine_entry(type, storage_class == sc_static ? sc_static : sc_unspecified, -1);
+    vyr_enter_symbol_scope_info(&routine->source_corresp, templ);
+    routine->source_corresp.flags1 =
+        uint8_t((routine->source_corresp.flags1 & ~0x03) |
+                (storage_class == sc_static ? nlk_internal : nlk_cplusplus));
+    if (read->is_inline)
+        routine->flags1 |= rf1_inline;
+    if (locator.name_flags & ilnf_operator_function) {
+        set_routine_special_kind(routine, sfk_operator);
+        routine->special_kind_data = uint8_t(locator.operator_info.operator_kind);
+    }
+    info->prototype_routine = routine;
+    return templ;
+}
+
+// Completes the declaration of a function template (class_type names the
+// class a member template is declared in): the supplement keeps the
+// declaration's tokens (the body's, or the declaration's for the
+// specializations), a new template gets its IL template entry, the export
+// state is updated and the template's parameters are checked against its
+// routine. The read's tokens are taken over or freed.
+void complete_function_template_declaration(template_decl_state* state, a_symbol* templ,
+                                            a_template_declaration_read* read,
+                                            template_param_list* list,
+                                            a_source_position template_position,
+                                            a_boolean explicit_header, a_type* class_type,
+                                            uint32_t sequence_number) {
+    template_symbol_supplement* info = templ->variant.template_info;
+    token_cache& cache = read->cache;
+    const a_boolean has_body = read->has_body;
+    // What the IL template entry records of this declaration.
+    template_decl_state entry_state = state != nullptr ? *state : template_decl_state{};
+    entry_state.has_body = has_body;
+    entry_state.body_range = read->body_range;
+    entry_state.decl_position = make_decl_position_info(TRUE, &read->position);
+    if (class_type != nullptr) {
+        // Declared in the class being defined: the declaration declares
+        // the specializations; a definition given outside the class only
+        // defines them.
+        info->flags |= tssf_own_param_list;
+        info->param_list = list;
+        info->cache_param_list = list;
+        info->declaration_sequence_number = sequence_number;
+        if (has_body)
+            info->definition_cache = cache;
+        else
+            info->declaration_cache = cache;
+        info->defined = has_body;
+        info->definition_position = read->locator.position;
+        a_routine* routine = info->prototype_routine;
+        if (read->is_inline)
+            routine->flags1 |= rf1_inline;
+        if (read->storage_class == sc_static)
+            routine->storage_kind = sc_static;
+        // Paired with the class template's member first: the entry records
+        // the template it was copied from.
+        find_function_template_member(templ, class_type);
+        make_function_template_entry(templ, routine, list, template_position, &entry_state);
+        check_function_template_params(info, list, routine->type, templ);
+        // A member template of a class instance may have been defined
+        // outside the class template.
+        if (!has_body)
+            pair_member_template_definitions(templ, class_type);
+        return;
+    }
+    if (explicit_header) {
+        const a_boolean first = read->first_own_declaration;
         if (first) {
             // The class template's tokens are left to its other instances.
-            info->prototype_routine->flags1 = uint8_t(
-                (info->prototype_routine->flags1 & ~rf1_inline) | (is_inline ? rf1_inline : 0));
+            info->prototype_routine->flags1 =
+                uint8_t((info->prototype_routine->flags1 & ~rf1_inline) |
+                        (read->is_inline ? rf1_inline : 0));
             info->definition_binds_class_args = FALSE;
             info->defined_outside_class = TRUE;
             info->defined = FALSE;
@@ -614,28 +747,17 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
                 info->declaration_cache = info->definition_cache;
             info->definition_cache = cache;
             info->defined = TRUE;
-            info->definition_position = locator.position;
+            info->definition_position = read->locator.position;
         } else if (first) {
             // Declares the specializations until the definition comes.
             info->definition_cache = cache;
-            info->definition_position = locator.position;
+            info->definition_position = read->locator.position;
         } else {
             free_token_cache(&cache);
         }
-        if (declared != nullptr)
-            *declared = templ;
-        return ending;
+        return;
     }
-    if (templ != nullptr) {
-        info = templ->variant.template_info;
-        if (has_body && info->defined) {
-            error_at_sym(msg_already_defined, &locator.position, templ);
-            free_token_cache(&cache);
-            return ending;
-        }
-        const a_boolean was_defined = info->defined;
-        merge_redeclared_template_params(list, &template_position, templ, TRUE);
-        check_redeclared_default_args(info, type, &locator.position);
+    if (!read->new_template) {
         if (has_body) {
             // The first declaration's tokens keep declaring the
             // specializations; the definition's define them.
@@ -645,64 +767,61 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
             info->cache_param_list = list;
             info->defined = TRUE;
             info->defined_outside_class = (templ->flags & sf_parent_is_class) != 0;
-            info->definition_position = locator.position;
-            if (is_inline)
+            info->definition_position = read->locator.position;
+            if (read->is_inline)
                 info->prototype_routine->flags1 |= rf1_inline;
+            if (info->il_template_entry != nullptr)
+                fill_il_template_entry(info->il_template_entry, templ, &entry_state);
         } else {
             free_token_cache(&cache);
         }
-        update_function_template_export(state, info, info->prototype_routine, was_defined,
+        update_function_template_export(state, info, info->prototype_routine, read->was_defined,
                                         has_body);
-        if (declared != nullptr)
-            *declared = templ;
-        return ending;
+        return;
     }
-    // A function of a using-declaration is overloaded by the template too.
-    a_symbol* other_function =
-        others != nullptr && others->kind == sk_namespace_projection ? fundamental_symbol(others)
-                                                                     : others;
-    if (other_function != nullptr && other_function->kind != sk_routine &&
-        other_function->kind != sk_overloaded_function &&
-        other_function->kind != sk_function_template) {
-        error_at_sym(msg_incompatible_declaration, &locator.position, others);
-        free_token_cache(&cache);
-        return ending;
-    }
-    // A new template.
-    if (others != nullptr) {
-        templ = declare_overload_of_symbol(sk_function_template, &locator, FALSE, others, nullptr);
-    } else {
-        templ = declare_symbol_from_locator(sk_function_template, &locator, depth, FALSE);
-        set_member_parent(templ, nullptr, depth);
-    }
-    info = templ->variant.template_info;
-    info->flags |= tssf_own_param_list;
-    info->param_list = list;
     info->cache_param_list = list;
     info->definition_cache = cache;
     info->defined = has_body;
-    info->definition_position = locator.position;
-    a_routine* routine =
-        alloc_routine_entry(type, storage_class == sc_static ? sc_static : sc_unspecified, -1);
-    vyr_enter_symbol_scope_info(&routine->source_corresp, templ);
-    routine->source_corresp.flags1 =
-        uint8_t((routine->source_corresp.flags1 & ~0x03) |
-                (storage_class == sc_static ? nlk_internal : nlk_cplusplus));
-    if (is_inline)
-        routine->flags1 |= rf1_inline;
-    if (locator.name_flags & ilnf_operator_function) {
-        set_routine_special_kind(routine, sfk_operator);
-        routine->special_kind_data = uint8_t(locator.operator_info.operator_kind);
-    }
-    info->prototype_routine = routine;
-    make_function_template_entry(templ, routine, template_position);
-    info->il_template_entry->params = make_il_template_params(list, template_position);
-    routine->template_entry = info->il_template_entry;
+    info->definition_position = read->locator.position;
+    a_routine* routine = info->prototype_routine;
+    make_function_template_entry(templ, routine, list, template_position, &entry_state);
     update_function_template_export(state, info, routine, FALSE, has_body);
-    check_function_template_params(info, list, type, templ);
+    check_function_template_params(info, list, routine->type, templ);
+}
+
+} // namespace
+
+a_token_kind declare_function_template(template_param_list* list, int depth,
+                                       a_source_position template_position, a_boolean error,
+                                       a_symbol** declared, a_symbol** befriended,
+                                       a_boolean explicit_header,
+                                       template_decl_state* state) {
+    a_template_declaration_read read;
+    if (!read_template_declaration_once(&read, nullptr))
+        return tok_semicolon;
+    identifier_locator& locator = read.locator;
+    if (!error && front_end_error_count == read.errors && read.type != nullptr &&
+        !is_routine_type(read.type)) {
+        // A static data member defined outside its class is the class
+        // template's; anything else is not a template.
+        error_at_str(msg_not_function_or_member, &locator.position,
+                     locator.header != nullptr ? locator.header->text : "");
+        error = TRUE;
+    }
+    a_symbol* templ = nullptr;
+    if (!error && front_end_error_count == read.errors && read.type != nullptr && read.complete &&
+        locator.header != nullptr && !(locator.state_flags & ilsf_erroneous))
+        templ = declare_routine_from_template_declaration(&read, list, depth, template_position,
+                                                          befriended, explicit_header, state);
+    if (templ == nullptr) {
+        free_token_cache(&read.cache);
+        return read.ending;
+    }
+    complete_function_template_declaration(state, templ, &read, list, template_position,
+                                           explicit_header, nullptr, 0);
     if (declared != nullptr)
         *declared = templ;
-    return ending;
+    return read.ending;
 }
 
 a_symbol* member_template_defined_by(token_cache* cache, uint32_t qualifier_tsn, uint32_t name_tsn,
@@ -757,58 +876,26 @@ a_token_kind declare_member_template_function(template_param_list* list, a_type*
     a_template_declaration_read read;
     if (!read_template_declaration_once(&read, class_type))
         return tok_semicolon;
-    token_cache& cache = read.cache;
-    const a_boolean has_body = read.has_body;
-    const a_token_kind ending = read.ending;
-    const int errors = read.errors;
     identifier_locator& locator = read.locator;
-    const a_storage_class storage_class = read.storage_class;
-    const a_boolean is_inline = read.is_inline;
-    a_type* type = read.type;
-    const a_boolean complete = read.complete;
     a_symbol* templ = nullptr;
-    if (front_end_error_count == errors && type != nullptr && complete &&
+    if (front_end_error_count == read.errors && read.type != nullptr && read.complete &&
         locator.header != nullptr && !(locator.state_flags & ilsf_erroneous)) {
-        if (!is_routine_type(type) || (locator.name_flags & ilnf_qualified))
+        if (!is_routine_type(read.type) || (locator.name_flags & ilnf_qualified))
             error_at(msg_invalid_member_template, &locator.position);
         else
-            templ = declare_member_function_template(&locator, class_type, type, list,
-                                                     storage_class == sc_static, has_body, access);
+            templ = declare_member_function_template(&read.locator, class_type, read.type, list,
+                                                     read.storage_class == sc_static,
+                                                     read.has_body, access);
     }
     if (templ == nullptr) {
-        free_token_cache(&cache);
-        return ending;
+        free_token_cache(&read.cache);
+        return read.ending;
     }
-    template_symbol_supplement* info = templ->variant.template_info;
-    info->flags |= tssf_own_param_list;
-    info->param_list = list;
-    info->cache_param_list = list;
-    info->declaration_sequence_number = sequence_number;
-    // The declaration declares the specializations; a definition given
-    // outside the class only defines them.
-    if (has_body)
-        info->definition_cache = cache;
-    else
-        info->declaration_cache = cache;
-    info->defined = has_body;
-    info->definition_position = locator.position;
-    a_routine* routine = info->prototype_routine;
-    if (is_inline)
-        routine->flags1 |= rf1_inline;
-    if (storage_class == sc_static)
-        routine->storage_kind = sc_static;
-    make_function_template_entry(templ, routine, template_position);
-    // A member's specializations are named with their class's arguments
-    // and their own (diagnostics).
-    info->il_template_entry->params = make_il_template_params(list, template_position);
-    routine->template_entry = info->il_template_entry;
-    check_function_template_params(info, list, routine->type, templ);
-    find_function_template_member(templ, class_type);
-    // A member template of a class instance may have been defined outside
-    // the class template.
-    if (!has_body)
-        pair_member_template_definitions(templ, class_type);
-    return ending;
+    template_decl_state state;
+    state.access = access;
+    complete_function_template_declaration(&state, templ, &read, list, template_position, FALSE,
+                                           class_type, sequence_number);
+    return read.ending;
 }
 
 // ---------------------------------------------------------------------------

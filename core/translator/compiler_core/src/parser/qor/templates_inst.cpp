@@ -200,24 +200,9 @@ a_constant* dependent_member_value(a_constant* constant, a_template_arg* args,
     if (named.symbol == nullptr || !(named.flags2 & scf2_class_member) ||
         named.parent.class_type == nullptr)
         return nullptr;
-    a_type* owner =
-        substitute_type(named.parent.class_type, args, list, list_level(list), nullptr, 0, error);
-    if (*error || owner == nullptr || type_tree_is_dependent(owner))
-        return nullptr;
-    a_type* klass = skip_typerefs(owner);
-    if (is_error_type(klass)) {
-        *error = TRUE;
-        return nullptr;
-    }
-    if (!is_class_kind_type(klass))
-        return nullptr;
-    if (klass->flags & tf_incomplete)
-        f_instantiate_template_class(klass);
-    identifier_locator locator = {};
-    locator.header = named.symbol->header;
-    locator.position = curr_token_pos;
-    a_symbol* member = lookup_member_in_class(&locator, klass, 0, nullptr, nullptr);
-    if (member == nullptr)
+    a_symbol* member = substitute_template_args_in_class_type(
+        named.symbol, named.parent.class_type, args, list, &curr_token_pos, 0, 0, error);
+    if (*error || member == nullptr || member == named.symbol)
         return nullptr;
     member = fundamental_symbol(member);
     a_constant* value = nullptr;
@@ -1168,6 +1153,31 @@ a_template_arg* substitute_template_args_in_arg_list(a_template_arg* list, a_tem
         return nullptr;
     }
     return head;
+}
+
+a_symbol* substitute_template_args_in_class_type(a_symbol* member, a_type* class_type,
+                                                 a_template_arg* args, template_param_list* params,
+                                                 a_source_position* position,
+                                                 unsigned lookup_options, unsigned options,
+                                                 a_boolean* error) {
+    a_type* owner = substitute_type(class_type, args, params, list_level(params), position,
+                                    options | sto_types_only, error);
+    if (*error || owner == nullptr)
+        return nullptr;
+    // A class the arguments leave dependent still names the member.
+    if (owner == class_type || type_tree_is_dependent(owner))
+        return member;
+    a_type* klass = skip_typerefs(owner);
+    if (!is_class_kind_type(klass)) {
+        *error = TRUE;
+        return nullptr;
+    }
+    if ((klass->flags & tf_incomplete) && language_dialect == ld_cplusplus)
+        f_instantiate_template_class(klass);
+    identifier_locator locator = {};
+    locator.header = member->header;
+    locator.position = *position;
+    return lookup_member_in_class(&locator, klass, lookup_options, nullptr, nullptr);
 }
 
 a_type* substitute_template_args_in_type(a_type* type, a_template_param*, a_template_arg* args,

@@ -867,8 +867,9 @@ void** walk_fields(void* entry, an_il_entry_kind kind) {
         default:
             walk_failure("bad template kind");
         }
-        for (a_template*& related : t->related_templates)
-            ref(related, iek_template);
+        ref(t->prototype_entry, iek_template);
+        ref(t->definition_entry, iek_template);
+        ref(t->copied_from_entry, iek_template);
         return next_of(t);
     }
     case iek_macro: {
