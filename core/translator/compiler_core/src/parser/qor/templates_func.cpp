@@ -429,6 +429,13 @@ struct a_template_declaration_read {
     a_type* type = nullptr;
     // The declarator ended where a body or the declaration's end may.
     a_boolean complete = FALSE;
+    // The declarator's parameters and cached default arguments, for
+    // reading the defaults once where the template is declared.
+    decl_parse_state parse_state{};
+    ~a_template_declaration_read() {
+        free_cached_default_list(cached_defaults(&parse_state));
+        free_decl_parse_state_list(parse_state.param_list);
+    }
 };
 
 // Caches the declaration at the current token and reads it once. FALSE
@@ -446,14 +453,12 @@ a_boolean read_template_declaration_once(a_template_declaration_read* read, a_ty
     a_source_position saved_position = curr_token_pos;
     read->errors = front_end_error_count;
     insert_cached_tokens_into_stream(&read->cache);
-    decl_parse_state parse_state;
-    read->type = rescan_template_declaration(&read->locator, &parse_state, &read->storage_class,
-                                             &read->is_inline, class_type);
+    read->type = rescan_template_declaration(&read->locator, &read->parse_state,
+                                             &read->storage_class, &read->is_inline, class_type);
     // A member's body may start with its constructor initializers or "try".
     read->complete = curr_token == tok_end_of_source || curr_token == tok_lbrace ||
                      (class_type != nullptr && (curr_token == tok_colon || curr_token == tok_try));
     end_replay(saved_position);
-    free_decl_parse_state_list(parse_state.param_list);
     return TRUE;
 }
 
@@ -653,6 +658,8 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
         }
         update_function_template_export(state, info, info->prototype_routine, was_defined,
                                         has_body);
+        if (!(templ->flags & sf_parent_is_class) && befriended == nullptr)
+            instantiate_member_default_args(templ, &read.parse_state);
         if (declared != nullptr)
             *declared = templ;
         return ending;
@@ -700,6 +707,10 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
     routine->template_entry = info->il_template_entry;
     update_function_template_export(state, info, routine, FALSE, has_body);
     check_function_template_params(info, list, type, templ);
+    // The defaults are read once where they stand: what does not depend on
+    // the parameters is checked now. A friend's wait for its class.
+    if (befriended == nullptr)
+        instantiate_member_default_args(templ, &read.parse_state);
     if (declared != nullptr)
         *declared = templ;
     return ending;
