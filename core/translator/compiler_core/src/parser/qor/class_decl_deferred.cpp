@@ -184,7 +184,7 @@ a_boolean routine_is_used(a_routine* routine) {
            (routine->flags1 & rf1_address_taken);
 }
 
-void scan_member_function_body(a_routine_fixup* fixup) {
+void scan_deferred_member_function_body(a_routine_fixup* fixup) {
     a_routine* routine = routine_of_fixup(fixup);
     if (routine != nullptr && fixup->body.head != nullptr) {
         mark_routine_defined(routine);
@@ -233,7 +233,7 @@ void scan_deferred_member_function_bodies(a_type* class_type) {
             unused_instance_bodies.tail = fixup;
             return;
         }
-        scan_member_function_body(fixup);
+        scan_deferred_member_function_body(fixup);
     });
 }
 
@@ -397,7 +397,7 @@ a_boolean scan_used_instance_member_bodies() {
         any = TRUE;
         with_class_reactivated(used, [](a_routine_fixup* fixup) {
             a_routine* routine = routine_of_fixup(fixup);
-            scan_member_function_body(fixup);
+            scan_deferred_member_function_body(fixup);
             if (routine != nullptr)
                 rechoose_canonical_corresp(routine, iek_routine);
         });

@@ -10,6 +10,7 @@
 #include "parser/qor/lexical.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
 struct a_deferred_access_check {
@@ -119,6 +120,17 @@ a_boolean list_holds_class(a_list_pair* list, a_type* klass) {
     return FALSE;
 }
 
+// Whether the class declared the template its friend.
+a_boolean template_befriended_by(a_symbol* templ, a_type* klass) {
+    template_symbol_supplement* info = templ->variant.template_info;
+    for (a_befriending_class* b = info != nullptr ? info->befriending_classes : nullptr;
+         b != nullptr; b = b->next) {
+        if (same_class(b->class_type, klass))
+            return TRUE;
+    }
+    return FALSE;
+}
+
 // Whether the class declared the friend class its friend.
 a_boolean befriended_by(a_type* friend_class, a_type* klass) {
     a_class_type_supplement* extra = class_supplement_of(klass);
@@ -135,6 +147,10 @@ a_boolean befriended_by(a_type* friend_class, a_type* klass) {
     a_symbol* templ = template_symbol_for_class_instance(t);
     if (templ == nullptr)
         return FALSE;
+    // So does a class that declared the template its friend, even when the
+    // only instance it befriends is itself.
+    if (template_befriended_by(original_class_template_symbol(templ), klass))
+        return TRUE;
     for (a_list_pair* p = extra->types_1; p != nullptr; p = p->next) {
         a_type* listed = skip_typerefs(p->type);
         if (is_class_kind_type(listed) && template_symbol_for_class_instance(listed) == templ)

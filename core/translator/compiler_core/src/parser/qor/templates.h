@@ -11,6 +11,7 @@
 #include <cstring>
 
 struct template_param_record;
+struct decl_parse_state;
 struct template_instance_info;
 struct template_instance_entry;
 struct a_replayed_class;
@@ -602,6 +603,9 @@ template_symbol_supplement* template_supplement_of_member(a_symbol* symbol);
 void pair_member_definition(a_symbol* definition, a_type* class_type);
 // Records the uses deferred while class definitions were parsed.
 void perform_pending_instantiations_once();
+// The default arguments the declarator of a function template cached (in
+// parse_state) read once in the template's own context, for checking.
+void instantiate_member_default_args(a_symbol* templ, decl_parse_state* parse_state);
 
 // When A becomes the canonical member of B's group of corresponding
 // instances: A's instance takes B's instance entry (static data members,

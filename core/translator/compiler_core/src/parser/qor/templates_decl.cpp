@@ -2313,17 +2313,20 @@ a_token_kind template_or_specialization_declaration(a_source_position export_pos
 
 // Records the class as befriending the template: its instances (or
 // specializations) made so far become friends of the class now, later ones
-// when they are made.
+// when they are made. Declared again, the template is recorded once, but
+// its instances are linked again (a duplicate friend declaration).
 void add_befriending_class(a_symbol* templ, a_type* class_type) {
     template_symbol_supplement* info = templ->variant.template_info;
-    for (a_befriending_class* b = info->befriending_classes; b != nullptr; b = b->next) {
-        if (b->class_type == class_type)
-            return;
+    a_boolean recorded = FALSE;
+    for (a_befriending_class* b = info->befriending_classes; b != nullptr && !recorded;
+         b = b->next)
+        recorded = b->class_type == class_type;
+    if (!recorded) {
+        auto* entry = alloc_cleared_record<a_befriending_class>();
+        entry->class_type = class_type;
+        entry->next = info->befriending_classes;
+        info->befriending_classes = entry;
     }
-    auto* entry = alloc_cleared_record<a_befriending_class>();
-    entry->class_type = class_type;
-    entry->next = info->befriending_classes;
-    info->befriending_classes = entry;
     if (templ->kind == sk_class_template) {
         for (a_symbol* s = info->instances; s != nullptr;
              s = s->variant.class_struct_union.extra_info->next_instance) {

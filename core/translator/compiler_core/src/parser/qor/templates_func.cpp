@@ -465,6 +465,13 @@ struct a_template_declaration_read {
     a_boolean new_template = FALSE;
     a_boolean was_defined = FALSE;
     a_boolean first_own_declaration = FALSE;
+    // The declarator's parameters and cached default arguments, for
+    // reading the defaults once where the template is declared.
+    decl_parse_state parse_state{};
+    ~a_template_declaration_read() {
+        free_cached_default_list(cached_defaults(&parse_state));
+        free_decl_parse_state_list(parse_state.param_list);
+    }
 };
 
 // Caches the declaration at the current token and reads it once. FALSE
@@ -482,14 +489,13 @@ a_boolean read_template_declaration_once(a_template_declaration_read* read, a_ty
     a_source_position saved_position = curr_token_pos;
     read->errors = front_end_error_count;
     insert_cached_tokens_into_stream(&read->cache);
-    decl_parse_state parse_state;
-    read->type = rescan_template_declaration(&read->locator, &parse_state, &read->storage_class,
-                                             &read->is_inline, class_type, &read->position);
+    read->type = rescan_template_declaration(&read->locator, &read->parse_state,
+                                             &read->storage_class, &read->is_inline, class_type,
+                                             &read->position);
     // A member's body may start with its constructor initializers or "try".
     read->complete = curr_token == tok_end_of_source || curr_token == tok_lbrace ||
                      (class_type != nullptr && (curr_token == tok_colon || curr_token == tok_try));
     end_replay(saved_position);
-    free_decl_parse_state_list(parse_state.param_list);
     return TRUE;
 }
 
@@ -819,6 +825,11 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
     }
     complete_function_template_declaration(state, templ, &read, list, template_position,
                                            explicit_header, nullptr, 0);
+    // The defaults are read once where they stand: what does not depend on
+    // the parameters is checked now. A friend's wait for its class.
+    if (!explicit_header && befriended == nullptr &&
+        (read.new_template || !(templ->flags & sf_parent_is_class)))
+        instantiate_member_default_args(templ, &read.parse_state);
     if (declared != nullptr)
         *declared = templ;
     return read.ending;

@@ -10,6 +10,7 @@
 
 #include "parser/qor/class_decl.h"
 #include "parser/qor/class_decl_internal.h"
+#include "parser/qor/decl_spec.h"
 #include "parser/qor/declarator.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
@@ -664,6 +665,58 @@ void perform_pending_instantiations_once() {
         record_template_instance_use(info, TRUE, 0);
     }
     deferred_uses_running = FALSE;
+}
+
+namespace {
+
+// Marks the innermost template parameter level as a template definition
+// while a function template's defaults are read once, so that names
+// depending on the parameters are left for the instances; restores it when
+// destroyed.
+struct a_template_definition_mark {
+    int depth;
+    uint8_t saved_flags;
+    a_template_definition_mark() : depth(template_param_scope_depth), saved_flags(0) {
+        if (depth >= 0) {
+            saved_flags = scope_stack[depth].flags;
+            scope_stack[depth].flags |= ssf_template_definition;
+        }
+    }
+    ~a_template_definition_mark() {
+        if (depth >= 0)
+            scope_stack[depth].flags = saved_flags;
+    }
+};
+
+} // namespace
+
+void instantiate_member_default_args(a_symbol* templ, decl_parse_state* parse_state) {
+    a_cached_default* defaults = cached_defaults(parse_state);
+    template_symbol_supplement* info = templ->variant.template_info;
+    a_routine* routine = info->prototype_routine;
+    if (defaults == nullptr || routine == nullptr || template_param_scope_depth < 0)
+        return;
+    a_template_definition_mark mark;
+    for (a_cached_default* d = defaults; d != nullptr; d = d->next) {
+        auto* param = static_cast<a_param_type*>(d->owner);
+        if (param == nullptr)
+            continue;
+        // Read into a copy: the template's own parameter keeps its cached
+        // default, which each specialization reads for its arguments.
+        a_param_type scratch = *param;
+        scratch.default_arg = nullptr;
+        scratch.flags &= uint8_t(~pf_deferred_default_arg);
+        scratch.flags2 &= uint8_t(~pf2_has_default_arg);
+        push_scope(ssk_func_prototype, prototype_scope_number(parse_state), routine->type,
+                   nullptr);
+        if (prototype_symbols(parse_state) != nullptr)
+            reenter_symbols_in_scope(prototype_symbols(parse_state));
+        push_back_tokens(&d->cache);
+        scan_cached_default_args(&scratch, TRUE);
+        pop_scope();
+    }
+    free_cached_default_list(defaults);
+    cached_defaults(parse_state) = nullptr;
 }
 
 namespace {
