@@ -771,7 +771,8 @@ a_symbol* scan_partial_specialization(template_param_list* list, int depth, a_ty
         partial = alloc_symbol(sk_class_template, primary->header, locator->position);
         partial->scope_number = primary->scope_number;
         partial->parent = primary->parent;
-        partial->flags |= primary->flags & sf_parent_is_class;
+        if (primary->flags & sf_parent_is_class)
+            vyr_make_class_member(partial, nullptr, primary->parent.class_type);
     }
     template_symbol_supplement* info = partial->variant.template_info;
     if (!error) {

@@ -977,7 +977,7 @@ a_symbol* declare_function_template_specialization(a_symbol* templ, a_template_a
     routine->flags1 |= prototype->flags1 & rf1_inline;
     routine->template_entry = info->il_template_entry;
     if (member_class != nullptr) {
-        set_class_membership(nullptr, &routine->source_corresp, member_class);
+        vyr_make_class_member(nullptr, &routine->source_corresp, member_class);
         routine->source_corresp.flags3 = uint8_t((routine->source_corresp.flags3 & ~scf3_access) |
                                                  (prototype->source_corresp.flags3 & scf3_access));
     }
