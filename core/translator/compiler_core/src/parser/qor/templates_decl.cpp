@@ -1752,9 +1752,7 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
     definition->class_template = templ;
     definition->name = name;
     definition->param_count = params;
-    if (a_symbol* member = member_template_defined_by(&cache, qualifier_tsn, name_tsn, templ, list))
-        definition->declaration_sequence_number =
-            member->variant.template_info->declaration_sequence_number;
+    definition->member = member_template_defined_by(&cache, qualifier_tsn, name_tsn, templ, list);
     definition->tokens = cache;
     // The definition names the class template's parameters by its outer
     // header and its own by the inner one: both are bound when it is
@@ -1774,7 +1772,17 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
     while (*link != nullptr)
         link = &(*link)->next;
     *link = definition;
-    // The instances completed before the definition get it too.
+    if (a_symbol* member = definition->member) {
+        // The copies of the member in the instances completed before the
+        // definition get it too; later copies take it when they are paired.
+        template_symbol_supplement* own = member->variant.template_info;
+        if (own->outside_definition == nullptr)
+            own->outside_definition = definition;
+        for (a_symbol* copy = own->member_templates; copy != nullptr;
+             copy = copy->variant.template_info->next_member_template)
+            give_member_template_definition(copy, definition);
+        return TRUE;
+    }
     for (a_symbol* s = info->instances; s != nullptr;
          s = s->variant.class_struct_union.extra_info->next_instance) {
         a_type* type = s->variant.class_struct_union.type;
@@ -2271,6 +2279,19 @@ void declare_member_templates_of_instance(a_symbol* member, a_type* instance_typ
     }
 }
 
+void give_member_template_definition(a_symbol* member_template,
+                                     a_member_template_definition* definition) {
+    template_symbol_supplement* info = member_template->variant.template_info;
+    if (info->defined || info->prototype_routine == nullptr)
+        return;
+    info->definition_cache = definition->tokens;
+    info->cache_param_list = definition->param_list;
+    info->defined = TRUE;
+    info->defined_outside_class = TRUE;
+    info->definition_binds_class_args = TRUE;
+    info->definition_position = definition->position;
+}
+
 void pair_member_template_definitions(a_symbol* found, a_type* class_type) {
     a_symbol* instance = class_type->source_corresp.symbol;
     if (instance == nullptr || instance->kind == sk_class_template)
@@ -2285,12 +2306,10 @@ void pair_member_template_definitions(a_symbol* found, a_type* class_type) {
     for (a_member_template_definition* d =
              templ->variant.template_info->member_template_definitions;
          d != nullptr; d = d->next) {
-        if (d->name != set->header)
+        if (d->name != set->header || d->member != nullptr)
             continue;
-        // The member template declared by the class template's declaration
-        // that the definition matches (its sequence number); failing that,
-        // the first of the name and number of parameters that has no
-        // definition yet.
+        // The first member template of the name and number of parameters
+        // that has no definition yet.
         for (a_symbol* m = is_set ? set->variant.overloaded_function.first : set; m != nullptr;
              m = is_set ? m->next : nullptr) {
             a_symbol* f = fundamental_symbol(m);
@@ -2299,24 +2318,14 @@ void pair_member_template_definitions(a_symbol* found, a_type* class_type) {
             template_symbol_supplement* info = f->variant.template_info;
             if (info->defined || info->prototype_routine == nullptr)
                 continue;
-            if (d->declaration_sequence_number != 0) {
-                if (info->declaration_sequence_number != d->declaration_sequence_number)
-                    continue;
-            } else {
-                int count = 0;
-                for (a_param_type* p = skip_typerefs(info->prototype_routine->type)
-                                           ->variant.routine.extra_info->param_type_list;
-                     p != nullptr; p = p->next)
-                    ++count;
-                if (count != d->param_count)
-                    continue;
-            }
-            info->definition_cache = d->tokens;
-            info->cache_param_list = d->param_list;
-            info->defined = TRUE;
-            info->defined_outside_class = TRUE;
-            info->definition_binds_class_args = TRUE;
-            info->definition_position = d->position;
+            int count = 0;
+            for (a_param_type* p = skip_typerefs(info->prototype_routine->type)
+                                       ->variant.routine.extra_info->param_type_list;
+                 p != nullptr; p = p->next)
+                ++count;
+            if (count != d->param_count)
+                continue;
+            give_member_template_definition(f, d);
             break;
         }
     }
