@@ -746,7 +746,11 @@ a_symbol* member_template_defined_by(token_cache* cache, uint32_t qualifier_tsn,
     a_routine_type_supplement* extra = type->variant.routine.extra_info;
     if (storage_class != sc_static && extra->this_class == nullptr)
         extra->this_class = class_type;
+    // A constructor is named by the class's name, which lookup finds as the
+    // injected class name.
     a_symbol* found = lookup_name_in_class_type(class_type, locator.header->text, locator.position);
+    if (found != nullptr && found->kind == sk_type && found->variant.type.is_injected_class_name)
+        found = prototype->variant.class_struct_union.extra_info->constructor;
     return found != nullptr ? same_function_template(fundamental_symbol(found), list, type)
                             : nullptr;
 }
