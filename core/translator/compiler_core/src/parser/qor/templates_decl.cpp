@@ -1687,11 +1687,25 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
         if (templ == nullptr && depth == 0 && curr_token == tok_identifier &&
             peek_next_token() == tok_lt && class_template_named(curr_identifier_locator.header)) {
             a_symbol* named = class_template_named(curr_identifier_locator.header);
+            a_source_position named_position = curr_token_pos;
             const uint32_t named_tsn = curr_token_tsn;
             cache_curr_token(&cache);
             get_token();
-            cache_template_bracket_list(&cache);
-            if (curr_token == tok_colon_colon) {
+            // Arguments other than the outer header's parameters name a
+            // partial specialization, whose member the definition defines.
+            token_cache args_cache;
+            init_token_cache(&args_cache, TRUE);
+            const a_boolean own_params =
+                cache_template_argument_tokens(&args_cache, list->enclosing_list);
+            append_end_of_source_token(&args_cache);
+            if (curr_token == tok_colon_colon && !own_params)
+                named = partial_specialization_named(named, &args_cache, named_position);
+            token_record* first = args_cache.head;
+            while (first->entry_kind == tre_pragmas)
+                first = first->next;
+            copy_tokens_from_cache(first->tsn, UINT32_MAX, &args_cache, &cache);
+            free_token_cache(&args_cache);
+            if (curr_token == tok_colon_colon && named != nullptr) {
                 cache_curr_token(&cache);
                 get_token();
                 if (curr_token == tok_identifier) {
