@@ -1681,10 +1681,11 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
     a_boolean param_tokens = FALSE;
     uint32_t qualifier_tsn = 0;
     uint32_t name_tsn = 0;
+    a_boolean bad_args = FALSE;
     while (curr_token != tok_end_of_source) {
         if (depth == 0 && (curr_token == tok_semicolon || curr_token == tok_lbrace))
             break;
-        if (templ == nullptr && depth == 0 && curr_token == tok_identifier &&
+        if (templ == nullptr && !bad_args && depth == 0 && curr_token == tok_identifier &&
             peek_next_token() == tok_lt && class_template_named(curr_identifier_locator.header)) {
             a_symbol* named = class_template_named(curr_identifier_locator.header);
             a_source_position named_position = curr_token_pos;
@@ -1698,8 +1699,10 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
             const a_boolean own_params =
                 cache_template_argument_tokens(&args_cache, list->enclosing_list);
             append_end_of_source_token(&args_cache);
-            if (curr_token == tok_colon_colon && !own_params)
+            if (curr_token == tok_colon_colon && !own_params) {
                 named = partial_specialization_named(named, &args_cache, named_position);
+                bad_args = named == nullptr;
+            }
             token_record* first = args_cache.head;
             while (first->entry_kind == tre_pragmas)
                 first = first->next;
@@ -1743,6 +1746,14 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
         after_name = after_name && !params_done && (in_params || curr_token == tok_identifier);
         cache_curr_token(&cache);
         get_token();
+    }
+    if (bad_args) {
+        // Arguments that name no partial specialization were reported; the
+        // definition is read to its end.
+        if (curr_token == tok_lbrace)
+            cache_template_function_body(&cache);
+        free_token_cache(&cache);
+        return TRUE;
     }
     if (templ == nullptr || name == nullptr || !params_done || curr_token != tok_lbrace) {
         // Not a member function template's definition: put back.
