@@ -5,6 +5,7 @@
 
 #include "frontend/il_render_support.h"
 #include "frontend/lowered_unit_fixture.h"
+#include "parser/PaFrontEndHooks.h"
 #include "parser/qor/class_decl.h"
 #include "parser/qor/class_decl_internal.h"
 #include "parser/qor/declarator.h"
@@ -50,7 +51,7 @@ protected:
         field->type = type;
         field_byte_offset(field) = uintptr_t(offset);
         field_container_offset(field) = uintptr_t(offset);
-        set_class_membership(nullptr, &field->source_corresp, class_type);
+        vyr_make_class_member(nullptr, &field->source_corresp, class_type);
         a_field** link = &class_type->variant.class_struct_union.field_list;
         while (*link != nullptr)
             link = &(*link)->next;

@@ -54,6 +54,21 @@ void vyr_enter_symbol_scope_info(a_source_corresp* entity, a_symbol* symbol) {
     }
 }
 
+a_source_corresp* vyr_make_class_member(a_symbol* symbol, a_source_corresp* entity,
+                                        a_type* class_type) {
+    if (class_type == nullptr)
+        return entity;
+    if (symbol != nullptr) {
+        symbol->parent.class_type = class_type;
+        symbol->flags |= sf_parent_is_class;
+    }
+    if (entity != nullptr) {
+        entity->parent.class_type = class_type;
+        entity->flags2 |= scf2_class_member;
+    }
+    return entity;
+}
+
 const char* target_memory_attribute_names[256] = {};
 int target_default_pointer_memory_attribute = 0;
 uint8_t target_heap_memory_attributes[255] = {};

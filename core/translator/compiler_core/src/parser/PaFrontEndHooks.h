@@ -15,6 +15,10 @@ a_boolean vyr_keep_symbol(a_routine* routine);
 // (not for nameless symbols), the symbol's position when it has none, and the
 // symbol's parent.
 void vyr_enter_symbol_scope_info(a_source_corresp* entity, a_symbol* symbol);
+// Makes the entity (and the symbol, when given) a member of the class; does
+// nothing without a class. Returns the entity.
+a_source_corresp* vyr_make_class_member(a_symbol* symbol, a_source_corresp* entity,
+                                        a_type* class_type);
 
 // The target's memory attributes as the target description hands them to the
 // front end: each attribute's name (null: no such attribute) and the memory

@@ -6,11 +6,13 @@
 // the namespace before one instance and after another). Each kind has an
 // instance made before the late declaration and one made after it. Returns
 // 0 when every result holds, else the number of the first check that
-// failed. Also: constructor templates, a member class template and
-// static data members defined outside, overloaded member templates defined
-// outside in another order, defaults of instance members read at their
-// use, names of dependent bases, friends defined in an instance, members
-// of a member class template defined outside both classes.
+// failed. Also: constructor templates (defined in the class and outside
+// it), member templates of a partial specialization defined outside it, a
+// member class template and static data members defined outside,
+// overloaded member templates defined outside in another order, defaults
+// of instance members read at their use, names of dependent bases, friends
+// defined in an instance, members of a member class template defined
+// outside both classes.
 
 struct Plain {
     long v;
@@ -129,6 +131,34 @@ template <class T> struct ByValue {
     ByValue() : how(0) {}
     template <class U> ByValue(ByValue<U>) : how(1) {}
 };
+// Constructor templates of a class template defined outside it, used by
+// instances made before the definitions and by later ones.
+template <class T> struct Pour {
+    T v;
+    Pour(T x) : v(x) {}
+    template <class U> Pour(const Pour<U> &o);
+    template <class U> Pour(U a, U b, int);
+};
+Pour<int> early_pour(3);
+Pour<long> early_pour_from() {
+    Pour<char> c(2);
+    return Pour<long>(c);
+}
+template <class T> template <class U> Pour<T>::Pour(const Pour<U> &o) : v((T)o.v + 1) {}
+template <class T> template <class U> Pour<T>::Pour(U a, U b, int) : v((T)(a + b)) {}
+// Member templates of a partial specialization defined outside it, used by
+// an instance made before the definitions and by a later one.
+template <class T> struct Part2 {
+    template <class U> int f(U u) { return 0; }
+};
+template <class T> struct Part2<T *> {
+    T t;
+    template <class U> int f(U u);
+    template <class U> static U sq(U u);
+};
+Part2<int *> early_part2;
+template <class T> template <class U> int Part2<T *>::f(U u) { return (int)u + (int)sizeof(T); }
+template <class T> template <class U> U Part2<T *>::sq(U u) { return u * u; }
 ByValue<int> by_value_copy() {
     ByValue<int> a;
     ByValue<int> b(a);
@@ -436,5 +466,15 @@ int main() {
         return 39;
     if (poke(6) != 7 || poke('a') != 'b')
         return 40;
+    Pour<long> pour_long(early_pour);
+    Pour<short> pour_short(pour_long);
+    Pour<int> pour_sum(1L, 70000L, 0);
+    if (pour_long.v != 4 || pour_short.v != 5 || early_pour_from().v != 3 ||
+        pour_sum.v != (int)70001L)
+        return 41;
+    Part2<long *> late_part2;
+    if (early_part2.f('a') != 'a' + (int)sizeof(int) || late_part2.f(1) != 1 + (int)sizeof(long) ||
+        Part2<char *>::sq(300L) != 90000L || early_part2.sq(3) != 9 || Part2<long>().f(1) != 0)
+        return 42;
     return 0;
 }

@@ -81,17 +81,6 @@ a_boolean class_code_gnu_mode() {
     return gnu_c_mode || gnu_cplusplus_mode;
 }
 
-void set_class_membership(a_symbol* symbol, a_source_corresp* entity, a_type* class_type) {
-    if (symbol != nullptr) {
-        symbol->parent.class_type = class_type;
-        symbol->flags |= sf_parent_is_class;
-    }
-    if (entity != nullptr) {
-        entity->parent.class_type = class_type;
-        entity->flags2 |= scf2_class_member;
-    }
-}
-
 void set_entity_access(a_symbol* symbol, a_source_corresp* entity, uint8_t access) {
     (void)symbol;
     if (entity != nullptr)
@@ -114,7 +103,7 @@ void set_member_parent(a_symbol* symbol, a_source_corresp* entity, int depth) {
         return;
     const a_scope_stack_entry& level = scope_stack[depth];
     if (level.kind == ssk_class && level.assoc_type != nullptr) {
-        set_class_membership(symbol, entity, level.assoc_type);
+        vyr_make_class_member(symbol, entity, level.assoc_type);
         set_entity_access(symbol, entity, level.member_access);
     } else if (level.kind == ssk_namespace || level.kind == ssk_namespace_extension) {
         a_namespace* ns = level.assoc_namespace;

@@ -354,9 +354,9 @@ a_symbol* declare_member_function(a_member_decl_info* record, identifier_locator
             locator->state_flags |= ilsf_erroneous;
         }
     }
-    set_class_membership(symbol, nullptr, class_type);
+    vyr_make_class_member(symbol, nullptr, class_type);
     if (set != nullptr)
-        set_class_membership(set, nullptr, class_type);
+        vyr_make_class_member(set, nullptr, class_type);
     if (state != nullptr && !is_static &&
         !(implicit && (locator->name_flags & ilnf_operator_function) &&
           (class_symbol_supplement(class_type) == nullptr ||
@@ -369,7 +369,7 @@ a_symbol* declare_member_function(a_member_decl_info* record, identifier_locator
     symbol->variant.routine.ptr = routine;
     routine_extra(type)->assoc_routine = routine;
     vyr_enter_symbol_scope_info(&routine->source_corresp, symbol);
-    set_class_membership(nullptr, &routine->source_corresp, class_type);
+    vyr_make_class_member(nullptr, &routine->source_corresp, class_type);
     set_entity_linkage(&routine->source_corresp, entity_linkage(&class_type->source_corresp));
     set_entity_access(symbol, &routine->source_corresp, state != nullptr ? state->access : 0);
     routine->source_corresp.position = locator->position;
@@ -473,13 +473,13 @@ a_symbol* declare_member_function_template(identifier_locator* locator, a_type* 
             ? declare_overload_of_symbol(sk_function_template, locator, constructor, candidate,
                                          &set)
             : declare_symbol_from_locator(sk_function_template, locator, depth, FALSE);
-    set_class_membership(symbol, nullptr, class_type);
+    vyr_make_class_member(symbol, nullptr, class_type);
     if (set != nullptr)
-        set_class_membership(set, nullptr, class_type);
+        vyr_make_class_member(set, nullptr, class_type);
     // The template's own routine: entered in no scope.
     a_routine* routine = alloc_routine_entry(type, sc_unspecified, -1);
     vyr_enter_symbol_scope_info(&routine->source_corresp, symbol);
-    set_class_membership(nullptr, &routine->source_corresp, class_type);
+    vyr_make_class_member(nullptr, &routine->source_corresp, class_type);
     set_entity_linkage(&routine->source_corresp, entity_linkage(&class_type->source_corresp));
     set_entity_access(symbol, &routine->source_corresp, access);
     routine->source_corresp.position = locator->position;

@@ -11,8 +11,6 @@
 
 a_boolean class_code_cplusplus();
 a_boolean class_code_gnu_mode();
-// Records the class membership of a member symbol and its entity.
-void set_class_membership(a_symbol* symbol, a_source_corresp* entity, a_type* class_type);
 // The access bits of an entity.
 void set_entity_access(a_symbol* symbol, a_source_corresp* entity, uint8_t access);
 // The parent of a tag or enumerator declared at the depth (C++).

@@ -417,10 +417,10 @@ void declare_field(a_member_decl_info* record, a_type* class_type, a_type* type,
     if (named || anonymous) {
         symbol->variant.field.ptr = field;
         vyr_enter_symbol_scope_info(&field->source_corresp, symbol);
-        set_class_membership(symbol, &field->source_corresp, class_type);
+        vyr_make_class_member(symbol, &field->source_corresp, class_type);
     } else {
         field->source_corresp.symbol = symbol;
-        set_class_membership(nullptr, &field->source_corresp, class_type);
+        vyr_make_class_member(nullptr, &field->source_corresp, class_type);
     }
     if (cplusplus)
         set_entity_access(symbol, &field->source_corresp, state->access);
@@ -532,7 +532,7 @@ void declare_static_data_member(a_member_decl_info* record, a_type* class_type, 
     a_symbol* symbol = declare_symbol_from_locator(sk_static_data_member, locator, depth, FALSE);
     symbol->variant.static_data_member.ptr = variable;
     vyr_enter_symbol_scope_info(&variable->source_corresp, symbol);
-    set_class_membership(symbol, &variable->source_corresp, class_type);
+    vyr_make_class_member(symbol, &variable->source_corresp, class_type);
     set_entity_linkage(&variable->source_corresp, entity_linkage(&class_type->source_corresp));
     set_entity_access(symbol, &variable->source_corresp, state->access);
     if (curr_token == tok_assign) {
@@ -567,7 +567,7 @@ void declare_member_constant(a_member_decl_info* record, identifier_locator* loc
     a_symbol* symbol = declare_symbol_from_locator(sk_constant, locator, depth, FALSE);
     symbol->variant.constant = constant;
     vyr_enter_symbol_scope_info(&constant->source_corresp, symbol);
-    set_class_membership(symbol, &constant->source_corresp, class_type);
+    vyr_make_class_member(symbol, &constant->source_corresp, class_type);
     set_entity_access(symbol, &constant->source_corresp, state->access);
     record_symbol_declaration(0x3, symbol, locator->position, FALSE);
     add_to_constants_list(constant, FALSE);
@@ -723,7 +723,7 @@ void check_anonymous_union_symbols(a_symbol* symbol, a_type* enclosing_class,
                 a_symbol* copy = alloc_symbol(sk_field, member->header, member->position);
                 copy->variant.field.ptr = field;
                 if (enclosing_class != nullptr)
-                    set_class_membership(copy, nullptr, enclosing_class);
+                    vyr_make_class_member(copy, nullptr, enclosing_class);
                 a_symbol* parent = mirrors.mirror_of(member->anonymous_parent);
                 copy->anonymous_parent = parent != nullptr ? parent : symbol;
                 add_symbol_to_scope_list(depth, copy, nullptr);

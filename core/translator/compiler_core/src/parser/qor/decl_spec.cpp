@@ -1358,6 +1358,10 @@ a_type* innermost_class_being_declared(a_decl_spec_control control) {
     int depth = curr_scope_depth;
     if (depth < 0)
         return nullptr;
+    // A member template's declaration read again in its reactivated class
+    // (to find the member a definition outside the class defines).
+    if ((control & dsc_template_declaration) && scope_stack[depth].kind == ssk_class_reactivation)
+        return scope_stack[depth].assoc_type;
     if (scope_stack[depth].kind == ssk_template_params || (control & dsc_template_declaration))
         --depth;
     // A member template's declaration replayed for a specialization: its

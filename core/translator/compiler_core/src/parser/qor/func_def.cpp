@@ -358,7 +358,7 @@ a_symbol* scan_qualified_function_definition(identifier_locator* locator, a_type
             routine_extra(routine_type)->this_class = class_type;
         }
         if (class_type != nullptr)
-            set_class_membership(nullptr, &routine->source_corresp, class_type);
+            vyr_make_class_member(nullptr, &routine->source_corresp, class_type);
         routine_extra(routine_type)->assoc_routine = routine;
     }
     // Inline, storage and what the declaration's context deferred.

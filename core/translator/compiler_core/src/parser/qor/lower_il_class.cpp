@@ -5,6 +5,7 @@
 
 #include "parser/qor/lower_il_class.h"
 
+#include "parser/PaFrontEndHooks.h"
 #include "parser/qor/class_decl.h"
 #include "parser/qor/class_decl_internal.h"
 #include "parser/qor/error.h"
@@ -111,7 +112,7 @@ a_type* make_subobject_type(a_type* class_type) {
         *copy = *f;
         copy->next = nullptr;
         copy->flags &= uint8_t(~ff_base_subobject);
-        set_class_membership(nullptr, &copy->source_corresp, subobject);
+        vyr_make_class_member(nullptr, &copy->source_corresp, subobject);
         (last == nullptr ? info.field_list : last->next) = copy;
         last = copy;
     }
@@ -225,7 +226,7 @@ a_field* add_field(const char* name, a_type* type, uint64_t offset, a_type* clas
     field_byte_offset(field) = uintptr_t(offset);
     field_container_offset(field) = uintptr_t(offset);
     field->flags |= ff_generated;
-    set_class_membership(nullptr, &field->source_corresp, class_type);
+    vyr_make_class_member(nullptr, &field->source_corresp, class_type);
     a_field* previous = nullptr;
     for (a_field* f = class_type->variant.class_struct_union.field_list; f != nullptr;
          f = f->next) {

@@ -1005,7 +1005,8 @@ a_symbol* make_template_class_symbol(a_symbol* class_template) {
     a_symbol* symbol = alloc_symbol(kind, class_template->header, class_template->position);
     symbol->scope_number = class_template->scope_number;
     symbol->parent = class_template->parent;
-    symbol->flags |= class_template->flags & sf_parent_is_class;
+    if (class_template->flags & sf_parent_is_class)
+        vyr_make_class_member(symbol, nullptr, class_template->parent.class_type);
     symbol->variant.class_struct_union.extra_info->class_template = class_template;
     return symbol;
 }
@@ -1019,8 +1020,7 @@ a_symbol* make_member_function_template_symbol(a_symbol* member_function) {
         internal_error("make_member_function_template_symbol: real class member");
     a_symbol* templ =
         alloc_symbol(sk_function_template, member_function->header, member_function->position);
-    templ->parent = member_function->parent;
-    templ->flags |= sf_parent_is_class;
+    vyr_make_class_member(templ, nullptr, member_function->parent.class_type);
     templ->scope_number = member_function->scope_number;
     templ->variant.template_info->prototype_routine = member_function->variant.routine.ptr;
     if (record == nullptr) {
@@ -1038,7 +1038,8 @@ a_symbol* make_routine_symbol_for_template(a_symbol* template_symbol, a_routine*
     a_symbol* symbol = alloc_symbol(member ? sk_member_function : sk_routine,
                                     template_symbol->header, template_symbol->position);
     symbol->parent = template_symbol->parent;
-    symbol->flags |= template_symbol->flags & sf_parent_is_class;
+    if (member)
+        vyr_make_class_member(symbol, nullptr, template_symbol->parent.class_type);
     symbol->scope_number = template_symbol->scope_number;
     symbol->variant.routine.ptr = routine;
     template_symbol_supplement* record = alloc_routine_template_info();

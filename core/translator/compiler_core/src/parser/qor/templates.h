@@ -113,6 +113,9 @@ struct template_symbol_supplement {
     // next_member_template).
     a_symbol* member_templates;
     a_symbol* next_member_template;
+    // A member function template of a class template's prototype: its
+    // definition given outside the class, which its copies take.
+    struct a_member_template_definition* outside_definition;
     // Function templates defined in a friend declaration of a class
     // template instance: the instance, whose arguments the body's names of
     // the class template's parameters stand for.
@@ -135,18 +138,18 @@ struct template_symbol_supplement {
 };
 
 // A member function template of a class template defined outside the
-// class ("template<class T> template<class U> U Box<T>::f(U) {...}"): each
-// instance's member template of the name and number of parameters takes it
-// as its definition.
+// class ("template<class T> template<class U> U Box<T>::f(U) {...}"): the
+// copies of the class template's member in the instances take it as their
+// definition.
 struct a_member_template_definition {
     a_member_template_definition* next;
     a_symbol* class_template;
     symbol_header* name;
     int param_count;
-    // The declaration sequence number of the class template's member that
-    // the definition's type matches; 0 when none was found (then the
-    // name and number of parameters pair it).
-    uint32_t declaration_sequence_number;
+    // The class template's member whose type the definition matches; null
+    // when none was found (then the name and number of parameters pair it
+    // with the instances' members).
+    a_symbol* member;
     token_cache tokens;
     template_param_list* param_list; // the member template's own header
     a_source_position position;
@@ -196,8 +199,13 @@ void find_class_template_member(a_symbol* parent_class_sym, uint32_t sequence_nu
 // befriend the copy too.
 void find_function_template_member(a_symbol* member_template, a_type* class_type);
 
-// Gives the instance's member templates their definitions from outside
-// the class.
+// Gives the member template of a class instance the definition given
+// outside the class template.
+void give_member_template_definition(a_symbol* member_template,
+                                     a_member_template_definition* definition);
+// Gives the instance's member templates of the name the definitions from
+// outside the class that matched no member of the class template, by
+// their number of parameters.
 void pair_member_template_definitions(a_symbol* member_template, a_type* class_type);
 
 // One memoised substitution of a function template: a copy of the

@@ -858,7 +858,8 @@ a_symbol* scan_partial_specialization(template_param_list* list, int depth, a_ty
         partial = alloc_symbol(sk_class_template, primary->header, locator->position);
         partial->scope_number = primary->scope_number;
         partial->parent = primary->parent;
-        partial->flags |= primary->flags & sf_parent_is_class;
+        if (primary->flags & sf_parent_is_class)
+            vyr_make_class_member(partial, nullptr, primary->parent.class_type);
     }
     template_symbol_supplement* info = partial->variant.template_info;
     if (!error) {
@@ -1771,17 +1772,34 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
     a_boolean param_tokens = FALSE;
     uint32_t qualifier_tsn = 0;
     uint32_t name_tsn = 0;
+    a_boolean bad_args = FALSE;
     while (curr_token != tok_end_of_source) {
         if (depth == 0 && (curr_token == tok_semicolon || curr_token == tok_lbrace))
             break;
-        if (templ == nullptr && depth == 0 && curr_token == tok_identifier &&
+        if (templ == nullptr && !bad_args && depth == 0 && curr_token == tok_identifier &&
             peek_next_token() == tok_lt && class_template_named(curr_identifier_locator.header)) {
             a_symbol* named = class_template_named(curr_identifier_locator.header);
+            a_source_position named_position = curr_token_pos;
             const uint32_t named_tsn = curr_token_tsn;
             cache_curr_token(&cache);
             get_token();
-            cache_template_bracket_list(&cache);
-            if (curr_token == tok_colon_colon) {
+            // Arguments other than the outer header's parameters name a
+            // partial specialization, whose member the definition defines.
+            token_cache args_cache;
+            init_token_cache(&args_cache, TRUE);
+            const a_boolean own_params =
+                cache_template_argument_tokens(&args_cache, list->enclosing_list);
+            append_end_of_source_token(&args_cache);
+            if (curr_token == tok_colon_colon && !own_params) {
+                named = partial_specialization_named(named, &args_cache, named_position);
+                bad_args = named == nullptr;
+            }
+            token_record* first = args_cache.head;
+            while (first->entry_kind == tre_pragmas)
+                first = first->next;
+            copy_tokens_from_cache(first->tsn, UINT32_MAX, &args_cache, &cache);
+            free_token_cache(&args_cache);
+            if (curr_token == tok_colon_colon && named != nullptr) {
                 cache_curr_token(&cache);
                 get_token();
                 if (curr_token == tok_identifier) {
@@ -1820,6 +1838,14 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
         cache_curr_token(&cache);
         get_token();
     }
+    if (bad_args) {
+        // Arguments that name no partial specialization were reported; the
+        // definition is read to its end.
+        if (curr_token == tok_lbrace)
+            cache_template_function_body(&cache);
+        free_token_cache(&cache);
+        return TRUE;
+    }
     if (templ == nullptr || name == nullptr || !params_done || curr_token != tok_lbrace) {
         // Not a member function template's definition: put back.
         append_end_of_source_token(&cache);
@@ -1842,9 +1868,7 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
     definition->class_template = templ;
     definition->name = name;
     definition->param_count = params;
-    if (a_symbol* member = member_template_defined_by(&cache, qualifier_tsn, name_tsn, templ, list))
-        definition->declaration_sequence_number =
-            member->variant.template_info->declaration_sequence_number;
+    definition->member = member_template_defined_by(&cache, qualifier_tsn, name_tsn, templ, list);
     definition->tokens = cache;
     // The definition names the class template's parameters by its outer
     // header and its own by the inner one: both are bound when it is
@@ -1864,7 +1888,17 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
     while (*link != nullptr)
         link = &(*link)->next;
     *link = definition;
-    // The instances completed before the definition get it too.
+    if (a_symbol* member = definition->member) {
+        // The copies of the member in the instances completed before the
+        // definition get it too; later copies take it when they are paired.
+        template_symbol_supplement* own = member->variant.template_info;
+        if (own->outside_definition == nullptr)
+            own->outside_definition = definition;
+        for (a_symbol* copy = own->member_templates; copy != nullptr;
+             copy = copy->variant.template_info->next_member_template)
+            give_member_template_definition(copy, definition);
+        return TRUE;
+    }
     for (a_symbol* s = info->instances; s != nullptr;
          s = s->variant.class_struct_union.extra_info->next_instance) {
         a_type* type = s->variant.class_struct_union.type;
@@ -2364,6 +2398,19 @@ void declare_member_templates_of_instance(a_symbol* member, a_type* instance_typ
     }
 }
 
+void give_member_template_definition(a_symbol* member_template,
+                                     a_member_template_definition* definition) {
+    template_symbol_supplement* info = member_template->variant.template_info;
+    if (info->defined || info->prototype_routine == nullptr)
+        return;
+    info->definition_cache = definition->tokens;
+    info->cache_param_list = definition->param_list;
+    info->defined = TRUE;
+    info->defined_outside_class = TRUE;
+    info->definition_binds_class_args = TRUE;
+    info->definition_position = definition->position;
+}
+
 void pair_member_template_definitions(a_symbol* found, a_type* class_type) {
     a_symbol* instance = class_type->source_corresp.symbol;
     if (instance == nullptr || instance->kind == sk_class_template)
@@ -2378,12 +2425,10 @@ void pair_member_template_definitions(a_symbol* found, a_type* class_type) {
     for (a_member_template_definition* d =
              templ->variant.template_info->member_template_definitions;
          d != nullptr; d = d->next) {
-        if (d->name != set->header)
+        if (d->name != set->header || d->member != nullptr)
             continue;
-        // The member template declared by the class template's declaration
-        // that the definition matches (its sequence number); failing that,
-        // the first of the name and number of parameters that has no
-        // definition yet.
+        // The first member template of the name and number of parameters
+        // that has no definition yet.
         for (a_symbol* m = is_set ? set->variant.overloaded_function.first : set; m != nullptr;
              m = is_set ? m->next : nullptr) {
             a_symbol* f = fundamental_symbol(m);
@@ -2392,24 +2437,14 @@ void pair_member_template_definitions(a_symbol* found, a_type* class_type) {
             template_symbol_supplement* info = f->variant.template_info;
             if (info->defined || info->prototype_routine == nullptr)
                 continue;
-            if (d->declaration_sequence_number != 0) {
-                if (info->declaration_sequence_number != d->declaration_sequence_number)
-                    continue;
-            } else {
-                int count = 0;
-                for (a_param_type* p = skip_typerefs(info->prototype_routine->type)
-                                           ->variant.routine.extra_info->param_type_list;
-                     p != nullptr; p = p->next)
-                    ++count;
-                if (count != d->param_count)
-                    continue;
-            }
-            info->definition_cache = d->tokens;
-            info->cache_param_list = d->param_list;
-            info->defined = TRUE;
-            info->defined_outside_class = TRUE;
-            info->definition_binds_class_args = TRUE;
-            info->definition_position = d->position;
+            int count = 0;
+            for (a_param_type* p = skip_typerefs(info->prototype_routine->type)
+                                       ->variant.routine.extra_info->param_type_list;
+                 p != nullptr; p = p->next)
+                ++count;
+            if (count != d->param_count)
+                continue;
+            give_member_template_definition(f, d);
             break;
         }
     }

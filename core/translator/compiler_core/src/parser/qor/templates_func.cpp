@@ -876,7 +876,11 @@ a_symbol* member_template_defined_by(token_cache* cache, uint32_t qualifier_tsn,
     a_routine_type_supplement* extra = type->variant.routine.extra_info;
     if (storage_class != sc_static && extra->this_class == nullptr)
         extra->this_class = class_type;
+    // A constructor is named by the class's name, which lookup finds as the
+    // injected class name.
     a_symbol* found = lookup_name_in_class_type(class_type, locator.header->text, locator.position);
+    if (found != nullptr && found->kind == sk_type && found->variant.type.is_injected_class_name)
+        found = prototype->variant.class_struct_union.extra_info->constructor;
     return found != nullptr ? same_function_template(fundamental_symbol(found), list, type)
                             : nullptr;
 }
@@ -1075,7 +1079,7 @@ a_symbol* declare_function_template_specialization(a_symbol* templ, a_template_a
     routine->flags1 |= prototype->flags1 & rf1_inline;
     routine->template_entry = info->il_template_entry;
     if (member_class != nullptr) {
-        set_class_membership(nullptr, &routine->source_corresp, member_class);
+        vyr_make_class_member(nullptr, &routine->source_corresp, member_class);
         routine->source_corresp.flags3 = uint8_t((routine->source_corresp.flags3 & ~scf3_access) |
                                                  (prototype->source_corresp.flags3 & scf3_access));
     }

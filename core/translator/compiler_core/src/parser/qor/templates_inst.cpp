@@ -1273,12 +1273,10 @@ a_symbol* find_or_create_class_template_instance(a_symbol* template_symbol, a_te
     type->variant.class_struct_union.extra_info->template_args_1 = *args;
     type->variant.class_struct_union.extra_info->template_entry = info->il_template_entry;
     vyr_enter_symbol_scope_info(&type->source_corresp, instance);
-    if (instance->flags & sf_parent_is_class) {
-        type->source_corresp.parent.class_type = instance->parent.class_type;
-        type->source_corresp.flags2 |= scf2_class_member;
-    } else {
+    if (instance->flags & sf_parent_is_class)
+        vyr_make_class_member(nullptr, &type->source_corresp, instance->parent.class_type);
+    else
         type->source_corresp.parent.namespace_entry = instance->parent.namespace_entry;
-    }
     if (template_arg_list_is_dependent(*args) || (info->flags & tssf_template_template_param)) {
         // Never laid out; its members are the placeholders lookup makes.
         type->variant.class_struct_union.class_flags2 |= ctf2_template_dependent;

@@ -1074,6 +1074,8 @@ void find_function_template_member(a_symbol* member_template, a_type* class_type
         own->member_templates = member_template;
         for (a_befriending_class* b = own->befriending_classes; b != nullptr; b = b->next)
             add_befriending_class(member_template, b->class_type);
+        if (own->outside_definition != nullptr)
+            give_member_template_definition(member_template, own->outside_definition);
         return;
     }
 }
