@@ -5,6 +5,7 @@
 #include "util/GeCheck.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -92,6 +93,51 @@ void EctDUChainAnalyzer::Build() {
     // it reads and writes. A block learns the chain of a resource that
     // reaches it when it first needs it; every chain still receives its
     // uses in layout order.
+    // The inputs of the phis come first, resource by resource: the joins of
+    // many blocks (computed gotos) read the same chains of a resource at
+    // every join, which a walk by block would fetch from memory at each.
+    // The walk below enters the phis among the uses of their inputs.
+    struct NewInputs {
+        EctPhiNode* phi;
+        uint32_t resource;
+        uint32_t from;
+    };
+    // The phis of each block with phi nodes, in layout order; a block's lie
+    // from its first entry to the next block's.
+    std::vector<NewInputs> newInputs;
+    std::vector<uint32_t> firstInput(graph_->GetBlockCount() + 1, 0);
+    std::vector<EctBasicBlock*> joinOf;
+    {
+        std::vector<uint32_t> perResource;
+        for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout) {
+            EctFlowNode* first = b->First();
+            firstInput[b->Index()] = static_cast<uint32_t>(newInputs.size());
+            if (!first || first->kind != EctNodeKind::Phi || !first->record)
+                continue;
+            EctBitSet phis(first->record->defined);
+            for (uint32_t r : phis)
+                if (EctPhiNode* phi = resources_.Contains(r) ? PhiOf(b, r) : nullptr) {
+                    newInputs.push_back({phi, r, phi->IncomingCount()});
+                    joinOf.push_back(b);
+                    if (r >= perResource.size())
+                        perResource.resize(r + 1, 0);
+                    ++perResource[r];
+                }
+        }
+        // The entries by resource, each resource's in layout order.
+        std::vector<uint32_t> byResource(newInputs.size());
+        uint32_t at = 0;
+        for (uint32_t& count : perResource)
+            at += std::exchange(count, at);
+        for (uint32_t i = 0; i < newInputs.size(); ++i)
+            byResource[perResource[newInputs[i].resource]++] = i;
+        for (uint32_t i : byResource) {
+            const NewInputs& in = newInputs[i];
+            for (uint32_t p : graph_->GetPredecessorSet(joinOf[i]))
+                if (EctDUChain* chain = OutChainOf(graph_->GetBlock(p), in.resource))
+                    in.phi->TakeIncoming(chain, in.resource);
+        }
+    }
     std::vector<EctDUChain*> current;
     std::vector<uint32_t> since;
     uint32_t visit = 0;
@@ -112,18 +158,10 @@ void EctDUChainAnalyzer::Build() {
             }
             return current[r];
         };
-        EctFlowNode* first = b->First();
-        if (first && first->kind == EctNodeKind::Phi && first->record) {
-            EctBitSet phis(first->record->defined);
-            for (uint32_t r : phis) {
-                EctPhiNode* phi = resources_.Contains(r) ? PhiOf(b, r) : nullptr;
-                if (!phi)
-                    continue;
-                for (uint32_t p : graph_->GetPredecessorSet(b))
-                    if (EctDUChain* in = OutChainOf(graph_->GetBlock(p), r))
-                        phi->AddIncoming(in, r);
-            }
-        }
+        uint32_t end = b->nextInLayout ? firstInput[b->nextInLayout->Index()]
+                                       : static_cast<uint32_t>(newInputs.size());
+        for (uint32_t i = firstInput[b->Index()]; i < end; ++i)
+            newInputs[i].phi->RecordIncomingUses(newInputs[i].from, newInputs[i].resource);
         for (EctFlowNode* n = b->First(); n; n = n->next) {
             EctDataFlowRecord* record = n->record;
             if (!record)
