@@ -87,8 +87,7 @@ void EctDUChainAnalyzer::Build() {
             InsertPhis(r, blocks);
     }
     TakeFlowOrder(scratchOrder_);
-    for (uint32_t r : resources_)
-        ComputeOutChains(r, scratchOrder_);
+    ComputeOutChains(resources_, scratchOrder_);
     // Uses: one walk of the code, each node looking only at the resources
     // it reads and writes. A block learns the chain of a resource that
     // reaches it when it first needs it; every chain still receives its
@@ -347,6 +346,72 @@ void EctDUChainAnalyzer::ComputeOutChains(uint32_t resource, const FlowOrder& or
         if (EctBlockChains* chains = chainsOf[b])
             if (chains->OutChain(resource) != value[b])
                 SetOutChain(chains, resource, value[b]);
+}
+
+// As the above for each resource of the set, a few resources at a time: the
+// blocks' chains of neighbouring resources lie side by side, so that a
+// large routine's blocks are read once per few resources, not once for
+// each. The result does not depend on the order a resource's blocks are
+// reached in (each block has one chain), and each chain still learns its
+// blocks in increasing order.
+void EctDUChainAnalyzer::ComputeOutChains(const EctBitSet& resources, const FlowOrder& order) {
+    constexpr size_t kBatch = 8;
+    uint32_t n = static_cast<uint32_t>(order.chains.size());
+    const std::vector<EctBlockChains*>& chainsOf = order.chains;
+    std::vector<uint32_t> all;
+    for (uint32_t r : resources)
+        all.push_back(r);
+    // Per resource of the batch, a row of the blocks.
+    std::vector<EctDUChain*>& value = scratchValues_;
+    std::vector<char>& defines = scratchDefines_;
+    std::vector<uint32_t>& work = scratchWork_;
+    for (size_t first = 0; first < all.size(); first += kBatch) {
+        size_t k = std::min(kBatch, all.size() - first);
+        const uint32_t* batch = all.data() + first;
+        value.assign(k * n, nullptr);
+        defines.assign(k * n, 0);
+        for (uint32_t b = 0; b < n; ++b)
+            if (EctBlockChains* chains = chainsOf[b])
+                for (size_t j = 0; j < k; ++j)
+                    if (EctDUChain* last = chains->LastDefinition(batch[j])) {
+                        value[j * n + b] = last;
+                        defines[j * n + b] = 1;
+                    }
+        for (size_t j = 0; j < k; ++j) {
+            EctDUChain** row = value.data() + j * n;
+            const char* defined = defines.data() + j * n;
+            work.clear();
+            for (uint32_t b = 0; b < n; ++b)
+                if (defined[b])
+                    work.push_back(b);
+            while (!work.empty()) {
+                uint32_t b = work.back();
+                work.pop_back();
+                EctDUChain* v = row[b];
+                for (uint32_t e = order.nextStart[b]; e < order.nextStart[b + 1]; ++e) {
+                    uint32_t s = order.next[e];
+                    if (defined[s])
+                        continue;
+                    if (!row[s]) {
+                        row[s] = v;
+                        work.push_back(s);
+                    } else if (row[s] != v) {
+                        GeCheck(false, "More than one incomming chain");
+                    }
+                }
+            }
+        }
+        for (uint32_t b = 0; b < n; ++b)
+            if (EctBlockChains* chains = chainsOf[b])
+                for (size_t j = 0; j < k; ++j)
+                    if (chains->OutChain(batch[j]) != value[j * n + b])
+                        SetOutChain(chains, batch[j], value[j * n + b]);
+    }
+    // The single resource calls that follow need one row.
+    value.resize(n);
+    value.shrink_to_fit();
+    defines.resize(n);
+    defines.shrink_to_fit();
 }
 
 EctDUChain* EctDUChainAnalyzer::FirstPredecessorOut(const EctBasicBlock* block,
