@@ -201,6 +201,27 @@ void EctPhiNode::AddIncoming(EctDUChain* chain, uint32_t resource) {
     chain->AddUse(definition_, resource);
 }
 
+bool EctPhiNode::TakeIncoming(EctDUChain* chain, uint32_t resource) {
+    if (chain->HasUse(definition_, resource))
+        return false;
+    WalksChanged(resource);
+    incoming_.push_back(chain);
+    uint32_t serial = static_cast<uint32_t>(chain->Serial());
+    serials_.insert(std::upper_bound(serials_.begin(), serials_.end(), serial), serial);
+    ++serialsVersion_;
+    rises_ = 0;
+    chain->AddUnrecorded(definition_.Node());
+    return true;
+}
+
+void EctPhiNode::RecordIncomingUses(uint32_t from, uint32_t resource) {
+    for (uint32_t i = from; i < incoming_.size(); ++i) {
+        EctDUChain* chain = incoming_[i];
+        chain->uses_.push_back(definition_);
+        Notify([&](Callback* c) { c->UseAdded(resource, chain, definition_); });
+    }
+}
+
 void EctPhiNode::RemoveIncoming(EctDUChain* chain, uint32_t resource) {
     auto it = std::find(incoming_.begin(), incoming_.end(), chain);
     if (it == incoming_.end())

@@ -153,6 +153,14 @@ public:
     bool HasIncoming(const EctDUChain* chain) const;
 
     void AddIncoming(EctDUChain* chain, uint32_t resource);
+    // AddIncoming in two steps, for a build that takes the inputs of many
+    // joins resource by resource (the chains of one resource stay in cache)
+    // and enters the uses in code order: TakeIncoming makes the chain an
+    // input and answers whether it was new; RecordIncomingUses then adds
+    // the phi to the use lists of the inputs from `from` on and tells the
+    // observers.
+    bool TakeIncoming(EctDUChain* chain, uint32_t resource);
+    void RecordIncomingUses(uint32_t from, uint32_t resource);
     void RemoveIncoming(EctDUChain* chain, uint32_t resource);
     void RemoveAllIncoming(uint32_t resource);
     // The chains that reach the phi: its inputs, or with `flatten` the real

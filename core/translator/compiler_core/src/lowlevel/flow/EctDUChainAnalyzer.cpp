@@ -5,6 +5,7 @@
 #include "util/GeCheck.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -86,12 +87,56 @@ void EctDUChainAnalyzer::Build() {
             InsertPhis(r, blocks);
     }
     TakeFlowOrder(scratchOrder_);
-    for (uint32_t r : resources_)
-        ComputeOutChains(r, scratchOrder_);
+    ComputeOutChains(resources_, scratchOrder_);
     // Uses: one walk of the code, each node looking only at the resources
     // it reads and writes. A block learns the chain of a resource that
     // reaches it when it first needs it; every chain still receives its
     // uses in layout order.
+    // The inputs of the phis come first, resource by resource: the joins of
+    // many blocks (computed gotos) read the same chains of a resource at
+    // every join, which a walk by block would fetch from memory at each.
+    // The walk below enters the phis among the uses of their inputs.
+    struct NewInputs {
+        EctPhiNode* phi;
+        uint32_t resource;
+        uint32_t from;
+    };
+    // The phis of each block with phi nodes, in layout order; a block's lie
+    // from its first entry to the next block's.
+    std::vector<NewInputs> newInputs;
+    std::vector<uint32_t> firstInput(graph_->GetBlockCount() + 1, 0);
+    std::vector<EctBasicBlock*> joinOf;
+    {
+        std::vector<uint32_t> perResource;
+        for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout) {
+            EctFlowNode* first = b->First();
+            firstInput[b->Index()] = static_cast<uint32_t>(newInputs.size());
+            if (!first || first->kind != EctNodeKind::Phi || !first->record)
+                continue;
+            EctBitSet phis(first->record->defined);
+            for (uint32_t r : phis)
+                if (EctPhiNode* phi = resources_.Contains(r) ? PhiOf(b, r) : nullptr) {
+                    newInputs.push_back({phi, r, phi->IncomingCount()});
+                    joinOf.push_back(b);
+                    if (r >= perResource.size())
+                        perResource.resize(r + 1, 0);
+                    ++perResource[r];
+                }
+        }
+        // The entries by resource, each resource's in layout order.
+        std::vector<uint32_t> byResource(newInputs.size());
+        uint32_t at = 0;
+        for (uint32_t& count : perResource)
+            at += std::exchange(count, at);
+        for (uint32_t i = 0; i < newInputs.size(); ++i)
+            byResource[perResource[newInputs[i].resource]++] = i;
+        for (uint32_t i : byResource) {
+            const NewInputs& in = newInputs[i];
+            for (uint32_t p : graph_->GetPredecessorSet(joinOf[i]))
+                if (EctDUChain* chain = OutChainOf(graph_->GetBlock(p), in.resource))
+                    in.phi->TakeIncoming(chain, in.resource);
+        }
+    }
     std::vector<EctDUChain*> current;
     std::vector<uint32_t> since;
     uint32_t visit = 0;
@@ -112,18 +157,10 @@ void EctDUChainAnalyzer::Build() {
             }
             return current[r];
         };
-        EctFlowNode* first = b->First();
-        if (first && first->kind == EctNodeKind::Phi && first->record) {
-            EctBitSet phis(first->record->defined);
-            for (uint32_t r : phis) {
-                EctPhiNode* phi = resources_.Contains(r) ? PhiOf(b, r) : nullptr;
-                if (!phi)
-                    continue;
-                for (uint32_t p : graph_->GetPredecessorSet(b))
-                    if (EctDUChain* in = OutChainOf(graph_->GetBlock(p), r))
-                        phi->AddIncoming(in, r);
-            }
-        }
+        uint32_t end = b->nextInLayout ? firstInput[b->nextInLayout->Index()]
+                                       : static_cast<uint32_t>(newInputs.size());
+        for (uint32_t i = firstInput[b->Index()]; i < end; ++i)
+            newInputs[i].phi->RecordIncomingUses(newInputs[i].from, newInputs[i].resource);
         for (EctFlowNode* n = b->First(); n; n = n->next) {
             EctDataFlowRecord* record = n->record;
             if (!record)
@@ -309,6 +346,72 @@ void EctDUChainAnalyzer::ComputeOutChains(uint32_t resource, const FlowOrder& or
         if (EctBlockChains* chains = chainsOf[b])
             if (chains->OutChain(resource) != value[b])
                 SetOutChain(chains, resource, value[b]);
+}
+
+// As the above for each resource of the set, a few resources at a time: the
+// blocks' chains of neighbouring resources lie side by side, so that a
+// large routine's blocks are read once per few resources, not once for
+// each. The result does not depend on the order a resource's blocks are
+// reached in (each block has one chain), and each chain still learns its
+// blocks in increasing order.
+void EctDUChainAnalyzer::ComputeOutChains(const EctBitSet& resources, const FlowOrder& order) {
+    constexpr size_t kBatch = 8;
+    uint32_t n = static_cast<uint32_t>(order.chains.size());
+    const std::vector<EctBlockChains*>& chainsOf = order.chains;
+    std::vector<uint32_t> all;
+    for (uint32_t r : resources)
+        all.push_back(r);
+    // Per resource of the batch, a row of the blocks.
+    std::vector<EctDUChain*>& value = scratchValues_;
+    std::vector<char>& defines = scratchDefines_;
+    std::vector<uint32_t>& work = scratchWork_;
+    for (size_t first = 0; first < all.size(); first += kBatch) {
+        size_t k = std::min(kBatch, all.size() - first);
+        const uint32_t* batch = all.data() + first;
+        value.assign(k * n, nullptr);
+        defines.assign(k * n, 0);
+        for (uint32_t b = 0; b < n; ++b)
+            if (EctBlockChains* chains = chainsOf[b])
+                for (size_t j = 0; j < k; ++j)
+                    if (EctDUChain* last = chains->LastDefinition(batch[j])) {
+                        value[j * n + b] = last;
+                        defines[j * n + b] = 1;
+                    }
+        for (size_t j = 0; j < k; ++j) {
+            EctDUChain** row = value.data() + j * n;
+            const char* defined = defines.data() + j * n;
+            work.clear();
+            for (uint32_t b = 0; b < n; ++b)
+                if (defined[b])
+                    work.push_back(b);
+            while (!work.empty()) {
+                uint32_t b = work.back();
+                work.pop_back();
+                EctDUChain* v = row[b];
+                for (uint32_t e = order.nextStart[b]; e < order.nextStart[b + 1]; ++e) {
+                    uint32_t s = order.next[e];
+                    if (defined[s])
+                        continue;
+                    if (!row[s]) {
+                        row[s] = v;
+                        work.push_back(s);
+                    } else if (row[s] != v) {
+                        GeCheck(false, "More than one incomming chain");
+                    }
+                }
+            }
+        }
+        for (uint32_t b = 0; b < n; ++b)
+            if (EctBlockChains* chains = chainsOf[b])
+                for (size_t j = 0; j < k; ++j)
+                    if (chains->OutChain(batch[j]) != value[j * n + b])
+                        SetOutChain(chains, batch[j], value[j * n + b]);
+    }
+    // The single resource calls that follow need one row.
+    value.resize(n);
+    value.shrink_to_fit();
+    defines.resize(n);
+    defines.shrink_to_fit();
 }
 
 EctDUChain* EctDUChainAnalyzer::FirstPredecessorOut(const EctBasicBlock* block,

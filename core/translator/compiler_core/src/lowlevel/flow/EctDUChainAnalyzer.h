@@ -144,6 +144,7 @@ private:
     };
     void TakeFlowOrder(FlowOrder& order) const;
     void ComputeOutChains(uint32_t resource, const FlowOrder& order);
+    void ComputeOutChains(const EctBitSet& resources, const FlowOrder& order);
     // The phi of the block for the resource, else its first predecessor's
     // out chain.
     EctDUChain* EntryChain(const EctBasicBlock* block, uint32_t resource) const;
