@@ -489,11 +489,10 @@ void EctMemoryGraph::Requeue() {
     }
 }
 
+// Asked of every node of the noted blocks at each report: told from the
+// flags and sets in place, without building the union of the defines.
 bool EctMemoryGraph::IsUnreportedStore(const EctMemoryNode* n) {
-    if (n->DefinesInclPrevious().IsEmpty() && !n->DefinesAliasedEver() && !n->OverlappingEver() &&
-        !n->FlushesEver())
-        return false;
-    return !n->instruction->Keep();
+    return n->MayWrite() && !n->instruction->Keep();
 }
 
 void EctMemoryGraph::ReportStores() {
