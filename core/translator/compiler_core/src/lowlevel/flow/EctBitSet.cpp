@@ -116,40 +116,48 @@ uint32_t EctBitSet::Length() const {
     return 0;
 }
 
+// The loops below gather the changed bits of all words before testing them,
+// so that they run without a branch per word.
 bool EctBitSet::UnionWith(const EctBitSet& other) {
-    uint32_t* w = Resize(other.count_);
+    const uint32_t n = other.count_;
+    uint32_t* w = n > count_ ? Resize(n) : Data();
     const uint32_t* o = other.Words();
-    bool changed = false;
-    for (uint32_t i = 0; i < other.count_; ++i) {
+    uint32_t changed = 0;
+    for (uint32_t i = 0; i < n; ++i) {
         uint32_t v = w[i] | o[i];
-        changed = changed || v != w[i];
+        changed |= v ^ w[i];
         w[i] = v;
     }
-    return changed;
+    return changed != 0;
 }
 
 bool EctBitSet::IntersectWith(const EctBitSet& other) {
     uint32_t* w = Data();
     const uint32_t* o = other.Words();
-    bool changed = false;
-    for (uint32_t i = 0; i < count_; ++i) {
-        uint32_t v = i < other.count_ ? w[i] & o[i] : 0;
-        changed = changed || v != w[i];
+    const uint32_t n = count_, shared = std::min(count_, other.count_);
+    uint32_t changed = 0;
+    for (uint32_t i = 0; i < shared; ++i) {
+        uint32_t v = w[i] & o[i];
+        changed |= v ^ w[i];
         w[i] = v;
     }
-    return changed;
+    for (uint32_t i = shared; i < n; ++i) {
+        changed |= w[i];
+        w[i] = 0;
+    }
+    return changed != 0;
 }
 
 bool EctBitSet::Subtract(const EctBitSet& other) {
     uint32_t* w = Data();
     const uint32_t* o = other.Words();
-    bool changed = false;
-    for (uint32_t i = 0; i < std::min(count_, other.count_); ++i) {
-        uint32_t v = w[i] & ~o[i];
-        changed = changed || v != w[i];
-        w[i] = v;
+    const uint32_t shared = std::min(count_, other.count_);
+    uint32_t changed = 0;
+    for (uint32_t i = 0; i < shared; ++i) {
+        changed |= w[i] & o[i];
+        w[i] &= ~o[i];
     }
-    return changed;
+    return changed != 0;
 }
 
 EctBitSet EctBitSet::Union(const EctBitSet& other) const {
@@ -201,7 +209,8 @@ bool EctBitSet::Equals(const EctBitSet& other) const {
 bool EctBitSet::Disjoint(const EctBitSet& other) const {
     const uint32_t* a = Words();
     const uint32_t* b = other.Words();
-    for (uint32_t i = 0; i < std::min(count_, other.count_); ++i)
+    const uint32_t shared = std::min(count_, other.count_);
+    for (uint32_t i = 0; i < shared; ++i)
         if (a[i] & b[i])
             return false;
     return true;

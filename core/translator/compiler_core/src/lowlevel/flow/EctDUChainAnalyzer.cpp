@@ -497,22 +497,28 @@ void EctDUChainAnalyzer::FindChains(const EctNodeIterator& position, const EctBi
             if (chains[r])
                 work.Reset(r);
     }
+    uint32_t left = work.Count();
     EctFlowNode* node = position.Node();
-    if (node && node->record)
+    if (node && node->record && !work.Disjoint(node->record->used))
         for (uint32_t r : EctBitSet(work))
             if (EctDUChain* c = node->record->GetUseChain(r)) {
                 chains[r] = c;
                 work.Reset(r);
+                --left;
             }
-    for (EctFlowNode* m = node ? node->previous : nullptr; m && !work.IsEmpty(); m = m->previous) {
-        if (!m->record)
+    // A record holds chains only of the resources in its sets, so a node
+    // whose sets miss every resource still sought is passed by.
+    for (EctFlowNode* m = node ? node->previous : nullptr; m && left != 0; m = m->previous) {
+        const EctDataFlowRecord* record = m->record;
+        if (!record || (work.Disjoint(record->defined) && work.Disjoint(record->used)))
             continue;
         for (uint32_t r : EctBitSet(work)) {
-            EctDUChain* c = m->record->defined.Contains(r) ? m->record->GetDefinitionChain(r)
-                                                           : m->record->GetUseChain(r);
+            EctDUChain* c = record->defined.Contains(r) ? record->GetDefinitionChain(r)
+                                                        : record->GetUseChain(r);
             if (c) {
                 chains[r] = c;
                 work.Reset(r);
+                --left;
             }
         }
     }

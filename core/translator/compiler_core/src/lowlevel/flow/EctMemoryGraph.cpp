@@ -462,13 +462,24 @@ void EctMemoryGraph::Requeue() {
         EctMemoryBlock* block = BlockAt(index);
         if (!block)
             continue;
-        EctMemorySummary s;
+        // Only the changed cells matter here: a node is hit when it reads
+        // one that changed before it. While none has, no node is hit.
+        EctBitSet changed;
         for (uint32_t p : graph_->GetPredecessorSet(block->basicBlock))
             if (p < sets.size())
-                s.changed.UnionWith(sets[p]);
+                changed.UnionWith(sets[p]);
+        bool any = !changed.IsEmpty();
         bool stale = false;
         for (EctMemoryNode* n = block->first; n; n = n->next) {
-            bool hit = Fold(s, n);
+            bool hit = false;
+            if (any) {
+                hit = !n->uses.Disjoint(changed);
+                changed.Subtract(n->defines);
+                changed.UnionWith(n->changed);
+            } else if (!n->changed.IsEmpty()) {
+                changed.UnionWith(n->changed);
+                any = true;
+            }
             if (hit || n->stale)
                 evaluator_->Enqueue(n->instruction->Position());
             stale = stale || n->stale;
@@ -478,11 +489,10 @@ void EctMemoryGraph::Requeue() {
     }
 }
 
+// Asked of every node of the noted blocks at each report: told from the
+// flags and sets in place, without building the union of the defines.
 bool EctMemoryGraph::IsUnreportedStore(const EctMemoryNode* n) {
-    if (n->DefinesInclPrevious().IsEmpty() && !n->DefinesAliasedEver() && !n->OverlappingEver() &&
-        !n->FlushesEver())
-        return false;
-    return !n->instruction->Keep();
+    return n->MayWrite() && !n->instruction->Keep();
 }
 
 void EctMemoryGraph::ReportStores() {
