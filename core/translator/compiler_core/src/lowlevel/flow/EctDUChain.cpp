@@ -187,21 +187,9 @@ bool EctPhiNode::HasIncoming(const EctDUChain* chain) const {
     return std::find(incoming_.begin(), incoming_.end(), chain) != incoming_.end();
 }
 
-void EctPhiNode::AddIncoming(EctDUChain* chain, uint32_t resource) {
+bool EctPhiNode::JoinIncoming(EctDUChain* chain, uint32_t resource) {
     // An input has the phi among its uses: a join of many blocks does not
     // search its inputs.
-    if (chain->HasUse(definition_, resource))
-        return;
-    WalksChanged(resource);
-    incoming_.push_back(chain);
-    uint32_t serial = static_cast<uint32_t>(chain->Serial());
-    serials_.insert(std::upper_bound(serials_.begin(), serials_.end(), serial), serial);
-    ++serialsVersion_;
-    rises_ = 0;
-    chain->AddUse(definition_, resource);
-}
-
-bool EctPhiNode::TakeIncoming(EctDUChain* chain, uint32_t resource) {
     if (chain->HasUse(definition_, resource))
         return false;
     WalksChanged(resource);
@@ -210,6 +198,17 @@ bool EctPhiNode::TakeIncoming(EctDUChain* chain, uint32_t resource) {
     serials_.insert(std::upper_bound(serials_.begin(), serials_.end(), serial), serial);
     ++serialsVersion_;
     rises_ = 0;
+    return true;
+}
+
+void EctPhiNode::AddIncoming(EctDUChain* chain, uint32_t resource) {
+    if (JoinIncoming(chain, resource))
+        chain->AddUse(definition_, resource);
+}
+
+bool EctPhiNode::TakeIncoming(EctDUChain* chain, uint32_t resource) {
+    if (!JoinIncoming(chain, resource))
+        return false;
     chain->AddUnrecorded(definition_.Node());
     return true;
 }

@@ -214,6 +214,9 @@ public:
 
 private:
     friend class EctDUChain;
+    // Makes the chain an input unless it already is one; answers whether
+    // it was new.
+    bool JoinIncoming(EctDUChain* chain, uint32_t resource);
     static constexpr uint32_t kRises = 1;
     static inline uint64_t currentRound_ = 1;
     // Walks through fewer blocks are cheaper to redo than to keep.

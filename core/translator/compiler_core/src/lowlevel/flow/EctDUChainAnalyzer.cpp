@@ -305,6 +305,33 @@ void EctDUChainAnalyzer::TakeFlowOrder(FlowOrder& order) const {
         order.next[fill[e.first]++] = e.second;
 }
 
+namespace {
+
+// Carries the chain of each block on the work list to the blocks it reaches
+// that define none of their own, until a block already reached.
+template <class Order>
+void CarryChainsForward(EctDUChain** row, const char* defined, const Order& order,
+                        std::vector<uint32_t>& work) {
+    while (!work.empty()) {
+        uint32_t b = work.back();
+        work.pop_back();
+        EctDUChain* v = row[b];
+        for (uint32_t e = order.nextStart[b]; e < order.nextStart[b + 1]; ++e) {
+            uint32_t s = order.next[e];
+            if (defined[s])
+                continue;
+            if (!row[s]) {
+                row[s] = v;
+                work.push_back(s);
+            } else if (row[s] != v) {
+                GeCheck(false, "More than one incomming chain");
+            }
+        }
+    }
+}
+
+} // namespace
+
 // The chain at each block's end: its own last definition, else the one chain
 // its predecessors carry. A block without a definition takes its chain once,
 // from the first predecessor that brings one, so each definition is carried
@@ -326,22 +353,7 @@ void EctDUChainAnalyzer::ComputeOutChains(uint32_t resource, const FlowOrder& or
         if (defines[b])
             work.push_back(b);
     }
-    while (!work.empty()) {
-        uint32_t b = work.back();
-        work.pop_back();
-        EctDUChain* v = value[b];
-        for (uint32_t k = order.nextStart[b]; k < order.nextStart[b + 1]; ++k) {
-            uint32_t s = order.next[k];
-            if (defines[s])
-                continue;
-            if (!value[s]) {
-                value[s] = v;
-                work.push_back(s);
-            } else if (value[s] != v) {
-                GeCheck(false, "More than one incomming chain");
-            }
-        }
-    }
+    CarryChainsForward(value.data(), defines.data(), order, work);
     for (uint32_t b = 0; b < n; ++b)
         if (EctBlockChains* chains = chainsOf[b])
             if (chains->OutChain(resource) != value[b])
@@ -384,22 +396,7 @@ void EctDUChainAnalyzer::ComputeOutChains(const EctBitSet& resources, const Flow
             for (uint32_t b = 0; b < n; ++b)
                 if (defined[b])
                     work.push_back(b);
-            while (!work.empty()) {
-                uint32_t b = work.back();
-                work.pop_back();
-                EctDUChain* v = row[b];
-                for (uint32_t e = order.nextStart[b]; e < order.nextStart[b + 1]; ++e) {
-                    uint32_t s = order.next[e];
-                    if (defined[s])
-                        continue;
-                    if (!row[s]) {
-                        row[s] = v;
-                        work.push_back(s);
-                    } else if (row[s] != v) {
-                        GeCheck(false, "More than one incomming chain");
-                    }
-                }
-            }
+            CarryChainsForward(row, defined, order, work);
         }
         for (uint32_t b = 0; b < n; ++b)
             if (EctBlockChains* chains = chainsOf[b])
