@@ -53,6 +53,15 @@ template <class T> struct WithDefault {
     int sum(T a, T b = T()) { return a.v + b.v; }
 };
 
+// A parameter type whose array bound is a member named through the
+// template's parameter.
+struct Three {
+    enum { N = 3 };
+};
+template <class T> int bound_of(T, char (*)[T::N] = 0) {
+    return T::N;
+}
+
 template <class T> int kind(T) {
     return 1;
 }
@@ -151,6 +160,10 @@ int main() {
     }
     if (counted_dtors != 5)
         return 25;
+    Three three;
+    char three_chars[3];
+    if (bound_of(three) != 3 || bound_of(three, &three_chars) != 3)
+        return 26;
     Scale<long, 3> scale;
     scale.v = 70000L;
     if (scale.get(5) != 630000L || scale.get(80000L) != 720000L)

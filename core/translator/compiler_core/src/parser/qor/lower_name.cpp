@@ -981,6 +981,26 @@ void encode_constant_literal(a_mangling_context& ctx, a_constant* constant) {
             add_char(ctx, 'O');
             return;
         }
+        if (constant->variant.template_param.kind == 2) {
+            // A member named through a parameter (T::N): its name and
+            // qualification in a counted section; the parameter's proxy
+            // class as the qualifier is the parameter's Z form.
+            const a_source_corresp& named = constant->source_corresp;
+            const char* name = source_name(&named);
+            if (name == nullptr)
+                mangling_error("literal_representation: bad template param kind");
+            a_counted_section section = start_section(ctx);
+            add_text(ctx, name);
+            if (is_class_member(&named)) {
+                add_text(ctx, "__");
+                if (a_type* param = template_param_of_proxy_class(named.parent.class_type))
+                    encode_type(ctx, param);
+                else
+                    encode_qualification(ctx, &named, 1);
+            }
+            end_section(ctx, section);
+            return;
+        }
         mangling_error("literal_representation: bad template param kind");
     default:
         mangling_error("literal_representation: bad constant kind");
