@@ -19,6 +19,13 @@ template <class T, int N> int rlen(T (&)[N]) {
     return ++n * 10 + N;
 }
 
+// A parameter pointing into a memory of its own takes a pointer into that
+// memory as it is.
+template <class T> T from_data8(T __data8* p) {
+    return *p + 1;
+}
+
+__data8 int w = 4;
 int x = 1;
 __data16 int y = 2;
 __data16 long z = 70000L;
@@ -35,5 +42,6 @@ int main() {
     if (calls(&x) != 1 || calls(&y) != 2 || calls(&z) != 1) return 4;
     if (len(&b) != 14 || len(&c) != 24 || len(&m) != 12) return 5;
     if (rlen(c) != 14 || rlen(b) != 24 || rlen(m) != 12) return 6;
+    if (from_data8(&w) != 5 || deref(&w) != 4) return 7;
     return 0;
 }

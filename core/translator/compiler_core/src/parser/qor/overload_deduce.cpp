@@ -335,8 +335,12 @@ a_type* function_template_call_argument_deduction(a_type* prototype_type,
             // pointer to the plain type does not need is passed as that
             // pointer: the deduced type and the match of every candidate do
             // not depend on where the object lives.
+            // A parameter pointing into a memory of its own decides where the
+            // object lives: the argument keeps its pointer.
             a_type* at = skip_typerefs(arg_type);
-            if (is_plain_pointer(at) && arg->operand.kind != ok_error) {
+            const a_boolean param_memory =
+                is_plain_pointer(p) && has_memory_attribute(p->variant.pointer.type);
+            if (is_plain_pointer(at) && !param_memory && arg->operand.kind != ok_error) {
                 a_type* pointed = at->variant.pointer.type;
                 a_type* minimized = minimize_target_attributes(pointed);
                 if (minimized != pointed) {
