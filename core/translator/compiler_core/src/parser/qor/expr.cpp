@@ -1007,19 +1007,6 @@ an_expr_node* scan_computed_goto_target(a_type* target_type, int diagnostic) {
     return node;
 }
 
-namespace {
-
-// The innermost template level is an instance being expanded, not a
-// template's own definition.
-a_boolean in_instance_expansion() {
-    if (instantiation_scope_depth < 0 || template_param_scope_depth > instantiation_scope_depth)
-        return FALSE;
-    return !(scope_stack[instantiation_scope_depth].flags2 & ssf2_prototype_instantiation) &&
-           !(scope_stack[curr_scope_depth].flags & ssf_template_definition);
-}
-
-} // namespace
-
 void scan_default_argument_expression(a_param_type* parameter) {
     an_entry_frame frame(esk_normal, TRUE);
     frame.entry()->in_default_argument = 1;

@@ -1491,6 +1491,13 @@ a_boolean in_template_definition_context() {
            (scope_stack[curr_scope_depth].flags & ssf_template_definition) != 0;
 }
 
+a_boolean in_instance_expansion() {
+    if (instantiation_scope_depth < 0 || template_param_scope_depth > instantiation_scope_depth)
+        return FALSE;
+    return !(scope_stack[instantiation_scope_depth].flags2 & ssf2_prototype_instantiation) &&
+           !(scope_stack[curr_scope_depth].flags & ssf_template_definition);
+}
+
 a_boolean in_template_declaration_context() {
     return in_template_definition_context() || template_param_scope_depth != -1;
 }
@@ -2380,10 +2387,11 @@ void mark_referenced_template_instance(void* entity) {
     if (entity == nullptr)
         return;
     auto* header = static_cast<a_source_corresp*>(entity);
-    // A specialization of a function template for arguments that depend on
-    // no parameter is used by instantiated bodies too.
+    // A template's own definition needs no instance; an instance being
+    // expanded needs the specializations it names.
     if (in_template_definition_context() &&
-        !(header->symbol != nullptr && specialization_is_independent(header->symbol)))
+        !(in_instance_expansion() && header->symbol != nullptr &&
+          specialization_is_independent(header->symbol)))
         return;
     if (header->symbol != nullptr)
         mark_routine_instance_referenced(header->symbol, 0, 0);
@@ -5021,7 +5029,8 @@ void f_mark_routine_defined(a_routine* routine, a_boolean flag) {
     define_implicit_member_function(routine);
     a_symbol* symbol = routine->source_corresp.symbol;
     if (flag && symbol != nullptr &&
-        (!in_template_definition_context() || specialization_is_independent(symbol)))
+        (!in_template_definition_context() ||
+         (in_instance_expansion() && specialization_is_independent(symbol))))
         mark_routine_instance_referenced(symbol, 0, 0);
 }
 

@@ -263,6 +263,9 @@ void discard_expr_lifetimes(an_expr_node* expr);
 void reregister_destructions(a_dynamic_init* init);
 // TRUE while parsing inside a template definition context.
 a_boolean in_template_definition_context();
+// TRUE when the innermost template level is an instance being expanded, not
+// a template's own definition.
+a_boolean in_instance_expansion();
 // Also TRUE in a template header, where defaults are value-dependent.
 a_boolean in_template_declaration_context();
 void withdraw_dynamic_init(a_dynamic_init* init);
