@@ -3,6 +3,7 @@
 // ranking of a template against a non-template with the same matches.
 
 #include "frontend/operand_fixture.h"
+#include "frontend/call_arguments.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/overload.h"
@@ -73,26 +74,7 @@ public:
     static a_type* Ref(a_type* type) { return make_reference_type(type); }
 
     an_operand_list_entry* Args(std::vector<a_type*> types) {
-        an_operand_list_entry* first = nullptr;
-        an_operand_list_entry** tail = &first;
-        for (a_type* type : types) {
-            auto* entry = new an_operand_list_entry{};
-            entries_.emplace_back(entry);
-            if (type->kind == tk_routine) {
-                // A function designator.
-                a_routine* routine = alloc_routine();
-                routine->type = type;
-                init_operand(ok_constant, &entry->operand);
-                set_routine_address_constant(routine, &entry->operand.variant.constant, FALSE);
-                entry->operand.type = type;
-                entry->operand.value_kind = vk_function;
-            } else {
-                entry->operand = VariableOperand(StaticVariable(type));
-            }
-            *tail = entry;
-            tail = &entry->next;
-        }
-        return first;
+        return MakeCallArguments(types, entries_);
     }
 
     static a_boolean Same(a_type* a, a_type* b) {

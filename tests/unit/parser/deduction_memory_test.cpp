@@ -4,6 +4,7 @@
 // another is the target's answer, so the memory of a pointed-to object is
 // left out of the deduced type exactly where the compiler leaves it out.
 
+#include "frontend/call_arguments.h"
 #include "parser/PaTargetHooks.h"
 #include "parser/maxq_description_support.h"
 #include "parser/qor/expr.h"
@@ -102,30 +103,8 @@ protected:
         return templ;
     }
 
-    // Arguments of the types: a function type is a function designator,
-    // anything else a variable of the type.
     an_operand_list_entry* Args(std::vector<a_type*> types) {
-        an_operand_list_entry* first = nullptr;
-        an_operand_list_entry** tail = &first;
-        for (a_type* type : types) {
-            auto* entry = new an_operand_list_entry{};
-            entries_.emplace_back(entry);
-            if (type->kind == tk_routine) {
-                a_routine* routine = alloc_routine();
-                routine->type = type;
-                init_operand(ok_constant, &entry->operand);
-                set_routine_address_constant(routine, &entry->operand.variant.constant, FALSE);
-                entry->operand.type = type;
-                entry->operand.value_kind = vk_function;
-            } else {
-                a_variable* variable = make_variable(type, 1, 0);
-                variable->source_corresp.name = const_cast<char*>("v");
-                make_variable_operand(variable, &entry->operand, nullptr);
-            }
-            *tail = entry;
-            tail = &entry->next;
-        }
-        return first;
+        return MakeCallArguments(types, entries_);
     }
 
     // The deduced T of f called with arguments of the types (null when the
