@@ -4,6 +4,7 @@
 // made by the real makers, and the tags of the messages issued.
 
 #include "console/MsConsoleConcrete.h"
+#include "frontend/expression_context.h"
 #include "frontend/il_scope_fixture.h"
 #include "parser/PaMisra.h"
 #include "parser/qor/error.h"
@@ -49,19 +50,11 @@ protected:
         console.SetMessageHandler(recorder_);
         console.Start();
         recorder_->tags.clear();
-        compute_int_kind_limits();
-        reset_ref_entry_free_lists();
-        entry_ = an_expr_stack_entry{};
-        entry_.kind = esk_normal;
-        entry_.evaluated = 1;
-        entry_.potentially_evaluated = 1;
-        expr_stack_top = &entry_;
-        curr_token_pos = a_source_position{1, 1};
+        OpenExpressionContext(entry_);
     }
 
     void TearDown() override {
-        expr_stack_top = nullptr;
-        reset_ref_entry_free_lists();
+        CloseExpressionContext();
         language_dialect = ld_c;
         gnu_c_mode = gnu_cplusplus_mode = gnu_mode = FALSE;
         strict_mode = FALSE;

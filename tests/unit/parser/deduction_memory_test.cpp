@@ -5,6 +5,7 @@
 // left out of the deduced type exactly where the compiler leaves it out.
 
 #include "frontend/call_arguments.h"
+#include "frontend/expression_context.h"
 #include "parser/PaTargetHooks.h"
 #include "parser/maxq_description_support.h"
 #include "parser/qor/expr.h"
@@ -40,19 +41,11 @@ protected:
         settings_->SetLanguage(true, false, false, 3, false, false);
         ASSERT_TRUE(PaQor::HasTargetControl());
         overload_reset();
-        compute_int_kind_limits();
-        reset_ref_entry_free_lists();
-        entry_ = an_expr_stack_entry{};
-        entry_.kind = esk_normal;
-        entry_.evaluated = 1;
-        entry_.potentially_evaluated = 1;
-        expr_stack_top = &entry_;
-        curr_token_pos = a_source_position{1, 1};
+        OpenExpressionContext(entry_);
     }
 
     void TearDown() override {
-        expr_stack_top = nullptr;
-        reset_ref_entry_free_lists();
+        CloseExpressionContext();
         entries_.clear();
         MaxqDescriptionTest::TearDown();
     }
