@@ -11,8 +11,8 @@
 // member class template and static data members defined outside,
 // overloaded member templates defined outside in another order, defaults
 // of instance members read at their use, names of dependent bases, friends
-// defined in an instance, members of a member class template defined
-// outside both classes.
+// defined in an instance, members and member templates of a member class
+// template defined outside both classes.
 
 struct Plain {
     long v;
@@ -294,12 +294,22 @@ template <class T> struct Nest {
         long sum();
         template <class V> int set(V) { return 1; }
         template <class V> int set(V, int) { return 2; }
+        template <class V> long mix(V v);
+        template <class V> int mix(V v, int);
     };
 };
 Nest<long>::In<int> early_in;
 template <class T> template <class U> typename Nest<T>::X Nest<T>::In<U>::wide = 70001L;
 template <class T> template <class U> int Nest<T>::In<U>::made = sizeof(T) + sizeof(U);
 template <class T> template <class U> long Nest<T>::In<U>::sum() { return t + u + made; }
+// Member templates of the member class template defined outside both
+// classes, with the three headers, in another order than declared.
+template <class T> template <class U> template <class V> int Nest<T>::In<U>::mix(V, int) {
+    return sizeof(V) + 10 * sizeof(U) + 100 * sizeof(T);
+}
+template <class T> template <class U> template <class V> long Nest<T>::In<U>::mix(V v) {
+    return t + u + v;
+}
 
 // A friend function template of a class template, declared before the
 // class too, whose instance of the class is first made inside the
@@ -461,6 +471,15 @@ int main() {
     if (early_in.set(1L) != 1 || early_in.set('c', 4) != 2 || late_in.set(3) != 1 ||
         late_in.set(late_in, 1) != 2)
         return 38;
+    Nest<long>::In<char> late_long_in;
+    late_long_in.t = 70000L;
+    late_long_in.u = 1;
+    if (early_in.mix('a') != 70003L + 'a' || late_in.mix(70000L) != 70302L ||
+        late_long_in.mix(2) != 70003L ||
+        early_in.mix(1L, 0) != (int)(sizeof(long) + 10 * sizeof(int) + 100 * sizeof(long)) ||
+        late_in.mix('c', 0) != (int)(1 + 10 + 100 * sizeof(int)) ||
+        late_long_in.mix(1, 0) != (int)(sizeof(int) + 10 + 100 * sizeof(long)))
+        return 43;
     if (sizeof(Nest<int>::In<char>::wide) != sizeof(long) ||
         Nest<long>::In<int>::wide != 70001L || late_in.wide != 70001L)
         return 39;

@@ -121,8 +121,11 @@ struct template_symbol_supplement {
     // the class template's parameters stand for.
     a_type* friend_definition_class;
     // Its definition's parameter list begins with the class template's
-    // parameters (named by the definition's outer header).
+    // parameters (named by the definition's outer header); for a member
+    // template of a member class template, with those of the class
+    // template that encloses the member class template first.
     a_boolean definition_binds_class_args;
+    a_boolean definition_binds_outer_class_args;
     // Function templates: the tokens of the first declaration (specifiers
     // and declarator, and the body when it had one) when it was not the
     // definition, replayed to declare each specialization; the definition's
@@ -153,6 +156,9 @@ struct a_member_template_definition {
     token_cache tokens;
     template_param_list* param_list; // the member template's own header
     a_source_position position;
+    // The class template is a member class template, whose enclosing
+    // class template's parameters the definition names too.
+    a_boolean binds_outer_class_args;
 };
 struct a_befriending_class {
     a_befriending_class* next;
@@ -198,6 +204,10 @@ void find_class_template_member(a_symbol* parent_class_sym, uint32_t sequence_nu
 // member becomes its prototype, and the classes that befriend the member
 // befriend the copy too.
 void find_function_template_member(a_symbol* member_template, a_type* class_type);
+// The member template of the class template's prototype declared at the
+// same token as the member, a member template of another copy of the same
+// member class template; none when there is none.
+a_symbol* member_template_of_copy(a_symbol* class_template_copy, a_symbol* member);
 
 // Gives the member template of a class instance the definition given
 // outside the class template.

@@ -1773,6 +1773,14 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
     uint32_t qualifier_tsn = 0;
     uint32_t name_tsn = 0;
     a_boolean bad_args = FALSE;
+    // Under three headers the member template belongs to a member class
+    // template ("Nest<T>::In<U>::g"): the outermost header is the class
+    // template's, the middle one the member class template's.
+    template_param_list* member_class_list = list->enclosing_list;
+    template_param_list* class_list = member_class_list->enclosing_list != nullptr
+                                          ? member_class_list->enclosing_list
+                                          : member_class_list;
+    const a_boolean in_member_class = class_list != member_class_list;
     while (curr_token != tok_end_of_source) {
         if (depth == 0 && (curr_token == tok_semicolon || curr_token == tok_lbrace))
             break;
@@ -1787,8 +1795,7 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
             // partial specialization, whose member the definition defines.
             token_cache args_cache;
             init_token_cache(&args_cache, TRUE);
-            const a_boolean own_params =
-                cache_template_argument_tokens(&args_cache, list->enclosing_list);
+            const a_boolean own_params = cache_template_argument_tokens(&args_cache, class_list);
             append_end_of_source_token(&args_cache);
             if (curr_token == tok_colon_colon && !own_params) {
                 named = partial_specialization_named(named, &args_cache, named_position);
@@ -1802,6 +1809,34 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
             if (curr_token == tok_colon_colon && named != nullptr) {
                 cache_curr_token(&cache);
                 get_token();
+                if (in_member_class) {
+                    // The member class template, named with its own
+                    // parameters; anything else is not this declaration.
+                    a_symbol* inner =
+                        curr_token == tok_identifier && peek_next_token() == tok_lt
+                            ? member_class_template_of(named, curr_identifier_locator.header,
+                                                       curr_token_pos)
+                            : nullptr;
+                    if (inner == nullptr)
+                        break;
+                    cache_curr_token(&cache);
+                    get_token();
+                    token_cache inner_args;
+                    init_token_cache(&inner_args, TRUE);
+                    const a_boolean inner_own =
+                        cache_template_argument_tokens(&inner_args, member_class_list);
+                    append_end_of_source_token(&inner_args);
+                    token_record* inner_first = inner_args.head;
+                    while (inner_first->entry_kind == tre_pragmas)
+                        inner_first = inner_first->next;
+                    copy_tokens_from_cache(inner_first->tsn, UINT32_MAX, &inner_args, &cache);
+                    free_token_cache(&inner_args);
+                    if (!inner_own || curr_token != tok_colon_colon)
+                        break;
+                    cache_curr_token(&cache);
+                    get_token();
+                    named = inner;
+                }
                 if (curr_token == tok_identifier) {
                     qualifier_tsn = named_tsn;
                     name_tsn = curr_token_tsn;
@@ -1871,17 +1906,24 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
     definition->member = member_template_defined_by(&cache, qualifier_tsn, name_tsn, templ, list);
     definition->tokens = cache;
     // The definition names the class template's parameters by its outer
-    // header and its own by the inner one: both are bound when it is
-    // replayed, the instance's arguments first.
+    // header (and a member class template's by the next one) and its own
+    // by the inner one: all are bound when it is replayed, the outermost
+    // instance's arguments first.
     template_param_list* combined = alloc_template_param_info();
     *combined = *list;
     combined->enclosing_list = nullptr;
-    combined->parameters = list->enclosing_list->parameters;
+    combined->parameters = class_list->parameters;
     template_param_record** tail = &combined->parameters;
     while (*tail != nullptr)
         tail = &(*tail)->next;
+    if (in_member_class) {
+        *tail = member_class_list->parameters;
+        while (*tail != nullptr)
+            tail = &(*tail)->next;
+    }
     *tail = list->parameters;
     definition->param_list = combined;
+    definition->binds_outer_class_args = in_member_class;
     definition->position = name_position;
     template_symbol_supplement* info = templ->variant.template_info;
     a_member_template_definition** link = &info->member_template_definitions;
@@ -1897,8 +1939,25 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
         for (a_symbol* copy = own->member_templates; copy != nullptr;
              copy = copy->variant.template_info->next_member_template)
             give_member_template_definition(copy, definition);
+        // A member class template's copies in the enclosing class
+        // template's instances hold their own copy of the member, declared
+        // at the same token: it and its copies take the definition too.
+        for (a_symbol* in = in_member_class ? info->member_templates : nullptr; in != nullptr;
+             in = in->variant.template_info->next_member_template) {
+            a_symbol* member_copy = member_template_of_copy(in, member);
+            if (member_copy == nullptr)
+                continue;
+            template_symbol_supplement* copy_info = member_copy->variant.template_info;
+            if (copy_info->outside_definition == nullptr)
+                copy_info->outside_definition = definition;
+            for (a_symbol* copy = copy_info->member_templates; copy != nullptr;
+                 copy = copy->variant.template_info->next_member_template)
+                give_member_template_definition(copy, definition);
+        }
         return TRUE;
     }
+    if (in_member_class)
+        return TRUE; // no member template of the type: nothing to define
     for (a_symbol* s = info->instances; s != nullptr;
          s = s->variant.class_struct_union.extra_info->next_instance) {
         a_type* type = s->variant.class_struct_union.type;
@@ -2249,6 +2308,16 @@ a_token_kind template_declaration(template_decl_state* state) {
             pop_scope();
         return tok_rbrace;
     }
+    // A member template of a member class template defined outside both
+    // classes has the headers of both and its own.
+    if (headers == 3 && !error && front_end_error_count == errors_before &&
+        curr_token != tok_class && curr_token != tok_struct && curr_token != tok_union &&
+        names_member_class_template_member() &&
+        scan_member_template_definition_outside_class(list, template_position)) {
+        while (curr_scope_depth > outer_depth)
+            pop_scope();
+        return tok_rbrace;
+    }
     if (headers == 2 && !error && front_end_error_count == errors_before &&
         (curr_token == tok_class || curr_token == tok_struct || curr_token == tok_union) &&
         scan_member_partial_specialization_outside_class(list)) {
@@ -2408,6 +2477,7 @@ void give_member_template_definition(a_symbol* member_template,
     info->defined = TRUE;
     info->defined_outside_class = TRUE;
     info->definition_binds_class_args = TRUE;
+    info->definition_binds_outer_class_args = definition->binds_outer_class_args;
     info->definition_position = definition->position;
 }
 

@@ -1263,8 +1263,18 @@ void instantiate_function_template_definition(template_instance_info* info) {
     a_template_arg* args = routine->template_args;
     a_template_arg* combined = nullptr;
     if (record->definition_binds_class_args && member_class != nullptr) {
-        combined = copy_template_arg_list(template_args_of_class(member_class));
+        // A member class template's instance: its enclosing instance's
+        // arguments come first.
+        a_type* outer = record->definition_binds_outer_class_args &&
+                                (member_class->source_corresp.flags2 & scf2_class_member)
+                            ? member_class->source_corresp.parent.class_type
+                            : nullptr;
+        combined = copy_template_arg_list(outer != nullptr ? template_args_of_class(outer)
+                                                           : nullptr);
         a_template_arg** tail = &combined;
+        while (*tail != nullptr)
+            tail = &(*tail)->next;
+        *tail = copy_template_arg_list(template_args_of_class(member_class));
         while (*tail != nullptr)
             tail = &(*tail)->next;
         *tail = copy_template_arg_list(routine->template_args);

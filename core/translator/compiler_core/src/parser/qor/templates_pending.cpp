@@ -1034,6 +1034,26 @@ void find_class_template_member(a_symbol* parent_class_sym, uint32_t sequence_nu
 // ---------------------------------------------------------------------------
 // Member function templates of instances
 
+namespace {
+
+// The definition outside its classes of the member template that the
+// member template of the class template's prototype copies, when the class
+// template is a member class template's copy in an instance of the
+// enclosing class template; none otherwise.
+a_member_template_definition* original_outside_definition(a_symbol* class_template,
+                                                          a_symbol* member) {
+    a_symbol* original = class_template != nullptr && class_template->variant.template_info
+                             ? class_template->variant.template_info->prototype
+                             : nullptr;
+    if (original == nullptr || original->kind != sk_class_template)
+        return nullptr;
+    a_symbol* in_original = member_template_of_copy(original, member);
+    return in_original != nullptr ? in_original->variant.template_info->outside_definition
+                                  : nullptr;
+}
+
+} // namespace
+
 void find_function_template_member(a_symbol* member_template, a_type* class_type) {
     template_symbol_supplement* info = member_template->variant.template_info;
     a_symbol* instance = class_type->source_corresp.symbol;
@@ -1074,8 +1094,30 @@ void find_function_template_member(a_symbol* member_template, a_type* class_type
         own->member_templates = member_template;
         for (a_befriending_class* b = own->befriending_classes; b != nullptr; b = b->next)
             add_befriending_class(member_template, b->class_type);
+        if (own->outside_definition == nullptr)
+            own->outside_definition = original_outside_definition(templ, candidate);
         if (own->outside_definition != nullptr)
             give_member_template_definition(member_template, own->outside_definition);
         return;
     }
+}
+
+a_symbol* member_template_of_copy(a_symbol* class_template_copy, a_symbol* member) {
+    template_symbol_supplement* info = class_template_copy->variant.template_info;
+    a_symbol* prototype = info != nullptr ? info->prototype_class : nullptr;
+    if (prototype == nullptr || member->variant.template_info == nullptr)
+        return nullptr;
+    const uint32_t sequence_number = member->variant.template_info->declaration_sequence_number;
+    a_symbol* found = lookup_name_in_class_type(prototype->variant.class_struct_union.type,
+                                                member->header->text, member->position);
+    found = found != nullptr ? fundamental_symbol(found) : nullptr;
+    const a_boolean is_set = found != nullptr && found->kind == sk_overloaded_function;
+    for (a_symbol* m = is_set ? found->variant.overloaded_function.first : found; m != nullptr;
+         m = is_set ? m->next : nullptr) {
+        a_symbol* candidate = fundamental_symbol(m);
+        if (candidate->kind == sk_function_template && candidate != member &&
+            candidate->variant.template_info->declaration_sequence_number == sequence_number)
+            return candidate;
+    }
+    return nullptr;
 }
