@@ -36,6 +36,7 @@ constexpr int msg_inline_not_allowed = 326;
 constexpr int msg_ambiguous = 266;
 constexpr int msg_cannot_define_here = 551;
 constexpr int msg_qualified_friend_definition = 998;
+constexpr int msg_non_template_friend = 1301;
 
 a_class_type_supplement* class_extra(a_type* class_type) {
     return skip_typerefs(class_type)->variant.class_struct_union.extra_info;
@@ -183,7 +184,38 @@ a_symbol* friend_namespace_function(a_member_decl_info* record, identifier_locat
     return symbol;
 }
 
+// The prototype class of the class template instance whose definition is
+// being replayed, or none.
+a_symbol* prototype_of_instance_being_instantiated(a_type* class_type) {
+    a_symbol* symbol = skip_typerefs(class_type)->source_corresp.symbol;
+    if (symbol == nullptr || (symbol->kind != sk_class_or_struct && symbol->kind != sk_union))
+        return nullptr;
+    a_class_symbol_supplement* extra = symbol->variant.class_struct_union.extra_info;
+    if (extra == nullptr || !extra->being_instantiated || extra->class_template == nullptr ||
+        extra->class_template->variant.template_info == nullptr)
+        return nullptr;
+    a_symbol* prototype = extra->class_template->variant.template_info->prototype_class;
+    return prototype != symbol ? prototype : nullptr;
+}
+
 } // namespace
+
+a_symbol* declare_pending_friend_routine(a_member_decl_info* record, identifier_locator* locator,
+                                         a_type* prototype_type, a_type* type,
+                                         a_boolean definition) {
+    // A declaration that names a function of the namespace by a type that
+    // depends on the class template's parameters: each instance befriends
+    // another plain function, not a template's specialization.
+    const a_boolean plain = !definition &&
+                            !(locator->name_flags & (ilnf_qualified | ilnf_global_qualifier)) &&
+                            !(locator->state_flags & ilsf_template_args);
+    a_source_position position = locator->position;
+    a_symbol* symbol = friend_namespace_function(record, locator, type, definition);
+    if (symbol != nullptr && plain && prototype_type != nullptr &&
+        type_contains_template_param(prototype_type))
+        diag_at_sym(es_warning, msg_non_template_friend, &position, symbol);
+    return symbol;
+}
 
 void make_class_friend_of_class(a_type* class_type, a_type* friend_type) {
     if (friend_type == nullptr || is_error_type(friend_type))
@@ -252,7 +284,12 @@ void declare_friend_class(a_type* type, a_type* class_type, a_member_decl_info* 
 a_symbol* declare_friend_function(a_member_decl_info* record, identifier_locator* locator,
                                   a_type* class_type, a_type* type, a_boolean definition) {
     if (template_param_scope_depth != -1 || is_template_prototype_class(class_type)) {
-        return make_unentered_friend_symbol(locator, type);
+        a_symbol* symbol = make_unentered_friend_symbol(locator, type);
+        // Each instance's replay meets the declaration at the same token.
+        if (is_template_prototype_class(class_type) &&
+            class_type->source_corresp.symbol != nullptr)
+            record_member_by_sequence_number(class_type->source_corresp.symbol, symbol);
+        return symbol;
     }
     a_symbol* symbol = nullptr;
     a_boolean erroneous =
@@ -271,7 +308,17 @@ a_symbol* declare_friend_function(a_member_decl_info* record, identifier_locator
             error_at_sym(msg_incompatible, &locator->position, found);
         }
     } else if (!erroneous) {
-        symbol = friend_namespace_function(record, locator, type, definition);
+        a_symbol* prototype = prototype_of_instance_being_instantiated(class_type);
+        a_symbol* recorded = prototype != nullptr ? member_by_sequence_number(prototype) : nullptr;
+        symbol = prototype != nullptr
+                     ? declare_pending_friend_routine(
+                           record, locator,
+                           recorded != nullptr && recorded->kind == sk_routine &&
+                                   recorded->variant.routine.ptr != nullptr
+                               ? recorded->variant.routine.ptr->type
+                               : nullptr,
+                           type, definition)
+                     : friend_namespace_function(record, locator, type, definition);
     }
     if (symbol == nullptr) {
         symbol = make_unentered_friend_symbol(locator, type);

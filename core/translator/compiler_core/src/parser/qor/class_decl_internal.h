@@ -25,6 +25,13 @@ void scan_base_clause(a_type* class_type, a_class_definition_state* state);
 // A friend declaration of a function, and of a class (class_decl_friends.cpp).
 a_symbol* declare_friend_function(a_member_decl_info* record, identifier_locator* locator,
                                   a_type* class_type, a_type* type, a_boolean definition);
+// A friend function declared while a class template instance is parsed,
+// declared in its namespace at once; the prototype's type of the same
+// declaration (none when unknown) tells whether it names a plain function
+// by a type made of the class template's parameters (Pz1301).
+a_symbol* declare_pending_friend_routine(a_member_decl_info* record, identifier_locator* locator,
+                                         a_type* prototype_type, a_type* type,
+                                         a_boolean definition);
 void declare_friend_class(a_type* type, a_type* class_type, a_member_decl_info* record);
 // ---------------------------------------------------------------------------
 // Member function declarations (class_decl_functions.cpp)

@@ -161,6 +161,9 @@ struct a_class_symbol_supplement {
     uint8_t dependency_flags;
     // A template parameter's proxy class: the parameter type it stands for.
     a_type* proxied_template_param;
+    // A class template's prototype: members recorded under the token
+    // sequence number of their declaration, which each instance meets again.
+    struct a_member_by_sequence_number* members_by_sequence_number;
 };
 
 // a_class_symbol_supplement::flags1: an explicit specialization; the

@@ -199,6 +199,21 @@ void declare_member_templates_of_instance(a_symbol* member_template, a_type* ins
 void find_class_template_member(a_symbol* parent_class_sym, uint32_t sequence_number,
                                 a_symbol* member_template);
 
+// A member of a class template's prototype and the token sequence number
+// at which it was recorded while the prototype was parsed.
+struct a_member_by_sequence_number {
+    a_member_by_sequence_number* next;
+    a_symbol* member;
+    uint32_t sequence_number;
+};
+// Appends the member, under the current token's sequence number, to the
+// prototype class's list.
+void record_member_by_sequence_number(a_symbol* prototype_class, a_symbol* member);
+// The member of the prototype class recorded under the current token's
+// sequence number, or none: the prototype's declaration that an instance's
+// replay is reading again.
+a_symbol* member_by_sequence_number(a_symbol* prototype_class);
+
 // Pairs a member function template of a class instance with the class
 // template's member declared at the same token sequence number: that
 // member becomes its prototype, and the classes that befriend the member

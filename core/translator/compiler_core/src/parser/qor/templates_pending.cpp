@@ -1032,6 +1032,33 @@ void find_class_template_member(a_symbol* parent_class_sym, uint32_t sequence_nu
 }
 
 // ---------------------------------------------------------------------------
+// Members recorded by sequence number
+
+void record_member_by_sequence_number(a_symbol* prototype_class, a_symbol* member) {
+    a_class_symbol_supplement* extra = prototype_class->variant.class_struct_union.extra_info;
+    if (extra == nullptr)
+        return;
+    auto* entry = alloc_cleared_record<a_member_by_sequence_number>();
+    entry->member = member;
+    entry->sequence_number = curr_token_tsn;
+    a_member_by_sequence_number** link = &extra->members_by_sequence_number;
+    while (*link != nullptr)
+        link = &(*link)->next;
+    *link = entry;
+}
+
+a_symbol* member_by_sequence_number(a_symbol* prototype_class) {
+    a_class_symbol_supplement* extra = prototype_class->variant.class_struct_union.extra_info;
+    for (a_member_by_sequence_number* e = extra != nullptr ? extra->members_by_sequence_number
+                                                           : nullptr;
+         e != nullptr; e = e->next) {
+        if (e->sequence_number == curr_token_tsn)
+            return e->member;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
 // Member function templates of instances
 
 namespace {
