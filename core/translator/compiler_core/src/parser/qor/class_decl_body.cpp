@@ -371,6 +371,9 @@ a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state*
     (void)template_params;
     const a_boolean cplusplus = is_cplusplus();
     *consumed = FALSE;
+    // Where the declaration began: an instance's members pair with its
+    // class template's by it.
+    const uint32_t declaration_sequence_number = curr_token_tsn;
     a_member_decl_info record;
     init_member_decl_parse_info(&record, curr_token_pos);
     if (member_template)
@@ -568,6 +571,9 @@ a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state*
                     record.info.location = location;
                 symbol = declare_member_function(&record, &locator, class_type, type, &parse_state,
                                                  definition, state, attributes);
+                if (cplusplus && !member_template)
+                    note_class_member_declaration(symbol, class_type,
+                                                  declaration_sequence_number);
             }
             if (constructor && (record.spec_result & dsf_explicit) && symbol != nullptr &&
                 fundamental_symbol(symbol)->kind == sk_member_function)
@@ -638,6 +644,9 @@ a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state*
                 if (record.storage_class == sc_static) {
                     declare_static_data_member(&record, class_type, type, state, &locator,
                                                attributes);
+                    if (cplusplus && !member_template)
+                        note_class_member_declaration(record.symbol, class_type,
+                                                      declaration_sequence_number);
                 } else {
                     if (asm_name != nullptr)
                         error_at(1216, &asm_position);

@@ -103,10 +103,18 @@ struct template_symbol_supplement {
     // specializations, old and new, are their friends.
     struct a_befriending_class* befriending_classes;
     a_boolean defined_outside_class;
-    // Member templates of a class: the sequence number of the
-    // declaration's first token, the same in the class template and in
+    // Member templates of a class, and the member functions and static
+    // data members of a class template's own class: the sequence number of
+    // the declaration's first token, the same in the class template and in
     // every instance, which replays its tokens.
     uint32_t declaration_sequence_number;
+    // A member function or static data member of a class instance: its
+    // record as an instance of the class template's member it pairs with.
+    // That member lists the records of its instances in instance_list.
+    template_instance_info* member_instance_info;
+    // Class templates: the definition has been parsed into the prototype
+    // class, whose members carry their declaration sequence numbers.
+    a_boolean members_sequenced;
     // A member template of a class template instance: the class
     // template's member it pairs with is its prototype, which lists its
     // copies in the instances (newest first, linked through
@@ -223,6 +231,21 @@ void find_function_template_member(a_symbol* member_template, a_type* class_type
 // same token as the member, a member template of another copy of the same
 // member class template; none when there is none.
 a_symbol* member_template_of_copy(a_symbol* class_template_copy, a_symbol* member);
+
+// Pairs a member function of a class instance with the class template's
+// member function declared at the same token sequence number (Pz168 when
+// the name is a data member there), and a static data member with the class
+// template's static data member of its name.
+void find_member_function_template(a_symbol* member, a_symbol* prototype_class,
+                                   uint32_t sequence_number);
+void find_static_data_member_template(a_symbol* member, a_symbol* prototype_class,
+                                      uint32_t sequence_number);
+// Called for each member function and static data member a class
+// declares: a member of a class template's own class records the sequence
+// number at which its declaration began; a member of an instance pairs
+// with the class template's member by it.
+void note_class_member_declaration(a_symbol* member, a_type* class_type,
+                                   uint32_t sequence_number);
 
 // Gives the member template of a class instance the definition given
 // outside the class template.

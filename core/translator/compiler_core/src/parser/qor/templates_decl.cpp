@@ -639,6 +639,7 @@ void parse_prototype_class(a_symbol* templ) {
     // The prototype is complete: its members are found through it, and it
     // is never laid out.
     type->flags &= uint8_t(~tf_incomplete);
+    info->members_sequenced = TRUE;
     process_deferred_class_work_if_outermost();
     class_definition_nesting = saved_nesting;
     scope_stack[curr_scope_depth].flags = saved_flags;

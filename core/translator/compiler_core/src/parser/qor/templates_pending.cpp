@@ -1079,43 +1079,125 @@ a_member_template_definition* original_outside_definition(a_symbol* class_templa
                                   : nullptr;
 }
 
+// The prototype class of the class template (or partial specialization)
+// an instance was made from; the prototype itself for a prototype. None
+// for a class that is no instance and for an explicit specialization.
+a_symbol* prototype_class_of_instance(a_type* class_type) {
+    a_symbol* instance = class_type != nullptr ? class_type->source_corresp.symbol : nullptr;
+    if (instance == nullptr ||
+        (instance->kind != sk_class_or_struct && instance->kind != sk_union) ||
+        instance->variant.class_struct_union.extra_info == nullptr ||
+        instance->variant.class_struct_union.extra_info->explicitly_specialized)
+        return nullptr;
+    a_symbol* templ = instance->variant.class_struct_union.extra_info->class_template;
+    return templ != nullptr && templ->variant.template_info != nullptr
+               ? templ->variant.template_info->prototype_class
+               : nullptr;
+}
+
+// FALSE for a prototype that was not parsed (that of a member template's
+// copy in an instance): its members have no sequence numbers to pair by.
+a_boolean members_are_sequenced(a_symbol* prototype_class) {
+    a_symbol* templ = prototype_class->variant.class_struct_union.extra_info->class_template;
+    return templ != nullptr && templ->variant.template_info != nullptr &&
+           templ->variant.template_info->members_sequenced;
+}
+
+// The prototype class's members that a member of an instance may pair
+// with: its constructors for a constructor, its destructor for a
+// destructor, else the members of the member's name (one symbol or an
+// overload set).
+a_symbol* prototype_candidates(a_symbol* prototype, a_symbol* member, a_routine* routine) {
+    a_class_symbol_supplement* supplement = prototype->variant.class_struct_union.extra_info;
+    a_type* prototype_type = prototype->variant.class_struct_union.type;
+    a_symbol* found = nullptr;
+    if (routine != nullptr && routine->special_kind == sfk_constructor) {
+        found = supplement->constructor;
+    } else if (routine != nullptr && routine->special_kind == sfk_destructor) {
+        found = supplement->destructor;
+    } else if (member->kind == sk_function_template) {
+        found = lookup_name_in_class_type(prototype_type, member->header->text, member->position);
+    } else {
+        // By the header: operator functions have names no identifier spells.
+        identifier_locator locator = null_locator;
+        locator.header = member->header;
+        locator.position = member->position;
+        locator.qualifier.class_type = prototype_type;
+        locator.state_flags |= ilsf_qualifier_is_class;
+        found = lookup_member_in_class(&locator, prototype_type, lo_class_member_search, nullptr,
+                                       nullptr);
+    }
+    found = found != nullptr ? fundamental_symbol(found) : nullptr;
+    return found != nullptr && found->kind != sk_projection ? found : nullptr;
+}
+
+// Calls the function with each member of a candidate symbol (the members
+// of an overload set one by one) until it answers TRUE.
+template <class F> a_boolean for_each_candidate(a_symbol* candidates, F matches) {
+    const a_boolean is_set = candidates != nullptr && candidates->kind == sk_overloaded_function;
+    for (a_symbol* m = is_set ? candidates->variant.overloaded_function.first : candidates;
+         m != nullptr; m = is_set ? m->next : nullptr) {
+        if (matches(fundamental_symbol(m)))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+// The record pairing a member of an instance with the class template's.
+template_instance_info* member_instance_info_of(a_symbol* member) {
+    template_symbol_supplement* own = template_supplement_of_member(member);
+    return own != nullptr ? own->member_instance_info : nullptr;
+}
+
+// The sequence number at which a member of the prototype class was
+// declared, or 0.
+uint32_t declaration_sequence_number_of(a_symbol* symbol) {
+    template_symbol_supplement* record = template_supplement_of_member(symbol);
+    return record != nullptr ? record->declaration_sequence_number : 0;
+}
+
+// Makes the instance record that links the instance's member with the
+// class template's member.
+template_instance_info* link_member_instance(a_symbol* templ, a_symbol* member) {
+    template_symbol_supplement* record = template_supplement_of_member(templ);
+    template_symbol_supplement* own = template_supplement_of_member(member);
+    if (own == nullptr) {
+        own = alloc_routine_template_info();
+        if (member->kind == sk_static_data_member)
+            member->variant.static_data_member.template_info = own;
+        else
+            member->variant.routine.template_info = own;
+    }
+    auto* info = alloc_cleared_record<template_instance_info>();
+    info->instance = member;
+    info->templ = templ;
+    info->next = record->instance_list;
+    record->instance_list = info;
+    own->member_instance_info = info;
+    own->declaration_sequence_number = record->declaration_sequence_number;
+    return info;
+}
+
 } // namespace
 
 void find_function_template_member(a_symbol* member_template, a_type* class_type) {
     template_symbol_supplement* info = member_template->variant.template_info;
-    a_symbol* instance = class_type->source_corresp.symbol;
-    if (info->prototype != nullptr || info->declaration_sequence_number == 0 ||
-        instance == nullptr ||
-        (instance->kind != sk_class_or_struct && instance->kind != sk_union) ||
-        instance->variant.class_struct_union.extra_info == nullptr)
+    if (info->prototype != nullptr || info->declaration_sequence_number == 0)
         return;
-    a_symbol* templ = instance->variant.class_struct_union.extra_info->class_template;
-    a_symbol* prototype =
-        templ != nullptr && templ->variant.template_info != nullptr
-            ? templ->variant.template_info->prototype_class
-            : nullptr;
-    if (prototype == nullptr || prototype == instance)
+    a_symbol* prototype = prototype_class_of_instance(class_type);
+    if (prototype == nullptr || prototype == class_type->source_corresp.symbol)
         return;
+    a_symbol* templ =
+        class_type->source_corresp.symbol->variant.class_struct_union.extra_info->class_template;
     // The instance replays the class template's tokens: its member
     // template and the class template's began at the same token.
-    a_type* prototype_type = prototype->variant.class_struct_union.type;
-    a_routine* routine = info->prototype_routine;
-    a_symbol* candidates =
-        routine != nullptr && routine->special_kind == sfk_constructor
-            ? prototype->variant.class_struct_union.extra_info->constructor
-            : lookup_name_in_class_type(prototype_type, member_template->header->text,
-                                        member_template->position);
-    candidates = candidates != nullptr ? fundamental_symbol(candidates) : nullptr;
-    const a_boolean is_set =
-        candidates != nullptr && candidates->kind == sk_overloaded_function;
-    for (a_symbol* m = is_set ? candidates->variant.overloaded_function.first : candidates;
-         m != nullptr; m = is_set ? m->next : nullptr) {
-        a_symbol* candidate = fundamental_symbol(m);
+    a_symbol* candidates = prototype_candidates(prototype, member_template, info->prototype_routine);
+    for_each_candidate(candidates, [&](a_symbol* candidate) {
         if (candidate->kind != sk_function_template || candidate == member_template)
-            continue;
+            return FALSE;
         template_symbol_supplement* own = candidate->variant.template_info;
         if (own->declaration_sequence_number != info->declaration_sequence_number)
-            continue;
+            return FALSE;
         info->prototype = candidate;
         info->next_member_template = own->member_templates;
         own->member_templates = member_template;
@@ -1125,8 +1207,115 @@ void find_function_template_member(a_symbol* member_template, a_type* class_type
             own->outside_definition = original_outside_definition(templ, candidate);
         if (own->outside_definition != nullptr)
             give_member_template_definition(member_template, own->outside_definition);
+        return TRUE;
+    });
+}
+
+void find_member_function_template(a_symbol* member, a_symbol* prototype_class,
+                                   uint32_t sequence_number) {
+    if (member_instance_info_of(member) != nullptr || sequence_number == 0)
+        return;
+    a_routine* routine = member->variant.routine.ptr;
+    a_symbol* match = nullptr;
+    auto same_declaration = [&](a_symbol* candidate) {
+        if (candidate->kind != sk_member_function ||
+            declaration_sequence_number_of(candidate) != sequence_number)
+            return FALSE;
+        match = candidate;
+        return TRUE;
+    };
+    if (routine != nullptr && routine->special_kind == sfk_conversion) {
+        // Conversion functions are named by their types, which the
+        // template's parameters make differ: each of the class's own.
+        a_class_symbol_supplement* supplement =
+            prototype_class->variant.class_struct_union.extra_info;
+        for (a_symbol* s = supplement->member_list; s != nullptr && match == nullptr;
+             s = s->next_in_scope)
+            for_each_candidate(fundamental_symbol(s), same_declaration);
+    } else {
+        a_symbol* candidates = prototype_candidates(prototype_class, member, routine);
+        if (candidates != nullptr &&
+            (candidates->kind == sk_field || candidates->kind == sk_static_data_member)) {
+            // A data member whose type the arguments made a function type.
+            error_at(msg_function_type_not_allowed, &member->position);
+            return;
+        }
+        for_each_candidate(candidates, same_declaration);
+    }
+    if (match == nullptr) {
+        if (front_end_error_count == 0)
+            internal_error("find_member_function_template: no corresponding template");
         return;
     }
+    link_member_instance(match, member);
+    template_symbol_supplement* record = template_supplement_of_member(match);
+    if (routine != nullptr)
+        befriend_routine_instance(record, routine);
+}
+
+void find_static_data_member_template(a_symbol* member, a_symbol* prototype_class,
+                                      uint32_t sequence_number) {
+    if (member_instance_info_of(member) != nullptr)
+        return;
+    a_symbol* match = nullptr;
+    a_variable* variable = member->variant.static_data_member.ptr;
+    a_type* type = variable != nullptr ? skip_typerefs(variable->type) : nullptr;
+    while (type != nullptr && type->kind == tk_array)
+        type = skip_typerefs(type->variant.array.element_type);
+    if (type != nullptr && is_class_kind_type(type) && type->source_corresp.symbol == nullptr) {
+        // A member of an unnamed class has no name of its own to be found
+        // by: the declaration that began at the same token.
+        a_class_symbol_supplement* supplement =
+            prototype_class->variant.class_struct_union.extra_info;
+        for (a_symbol* s = supplement->member_list; s != nullptr && match == nullptr;
+             s = s->next_in_scope) {
+            if (s->kind == sk_static_data_member &&
+                declaration_sequence_number_of(s) == sequence_number)
+                match = s;
+        }
+    } else {
+        a_symbol* found = prototype_candidates(prototype_class, member, nullptr);
+        if (found != nullptr && found->kind == sk_static_data_member &&
+            declaration_sequence_number_of(found) != 0)
+            match = found;
+    }
+    if (match == nullptr) {
+        if (front_end_error_count == 0)
+            assertion_failed(__FILE__, __LINE__, "find_static_data_member_template:",
+                             "no corresponding template");
+        return;
+    }
+    link_member_instance(match, member);
+}
+
+void note_class_member_declaration(a_symbol* member, a_type* class_type,
+                                   uint32_t sequence_number) {
+    if (member == nullptr || sequence_number == 0 ||
+        (member->kind != sk_member_function && member->kind != sk_static_data_member) ||
+        !(member->flags & sf_parent_is_class) || member->parent.class_type != class_type)
+        return;
+    a_symbol* prototype = prototype_class_of_instance(class_type);
+    if (prototype == nullptr)
+        return;
+    if (prototype == class_type->source_corresp.symbol) {
+        template_symbol_supplement* record = template_supplement_of_member(member);
+        if (record == nullptr) {
+            record = alloc_routine_template_info();
+            if (member->kind == sk_static_data_member)
+                member->variant.static_data_member.template_info = record;
+            else
+                member->variant.routine.template_info = record;
+        }
+        if (record->declaration_sequence_number == 0)
+            record->declaration_sequence_number = sequence_number;
+        return;
+    }
+    if (!members_are_sequenced(prototype))
+        return;
+    if (member->kind == sk_member_function)
+        find_member_function_template(member, prototype, sequence_number);
+    else
+        find_static_data_member_template(member, prototype, sequence_number);
 }
 
 a_symbol* member_template_of_copy(a_symbol* class_template_copy, a_symbol* member) {
