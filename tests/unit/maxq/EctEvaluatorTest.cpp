@@ -523,6 +523,43 @@ protected:
         }
         return Ref::IsSame(first, stored);
     }
+
+    // The same with 600 stores between: the load on the line after them reads
+    // x, then goes, and the next line reads x in its place (a use the load was
+    // folded into), handed the load's bytes when `carry`; whether the two
+    // reads give one value.
+    bool FoldedUseReadsTheLoadsValue(bool carry) {
+        const size_t between = 600;
+        std::vector<std::string> lines(between + 4, "set 1 1");
+        lines.back() = "ret";
+        Build(lines);
+        std::unique_ptr<EctMemoryTracker> real = Tracker(true);
+        size_t loadLine = between + 1;
+        Ref x = Ref::MakeUnknown(16);
+        auto pass = [&](size_t reader) {
+            real->BeginPass();
+            real->BeginBlock(At(0).Block());
+            for (size_t line = 0; line < loadLine; ++line) {
+                real->BeginInstruction(Record(line));
+                Ref address = line == 0 ? x : x.Add(K(2 * line + 2));
+                real->StoreInd(Record(line), Space(2), K(line), address, 2);
+                real->EndInstruction(Record(line));
+            }
+            real->BeginInstruction(Record(reader));
+            Ref loaded = real->LoadInd(Record(reader), Space(2), x, 2);
+            real->EndInstruction(Record(reader));
+            real->EndBlock(At(0).Block());
+            real->EndPass();
+            return loaded;
+        };
+        Ref first = pass(loadLine);
+        if (carry)
+            real->BeginCarry(Record(loadLine), At(loadLine + 1).Node());
+        real->InstructionChanged(Record(loadLine));
+        Ref second = pass(loadLine + 1);
+        real->EndCarry();
+        return Ref::IsSame(first, second);
+    }
 };
 
 TEST_F(FlowSearchTest, ALoadSixteenStoresBelowReadsTheStore) {
@@ -533,6 +570,18 @@ TEST_F(FlowSearchTest, ALoadSixteenStoresBelowReadsTheStore) {
 TEST_F(FlowSearchTest, ALoadSixHundredStoresBelowReadsAValueOfItsOwn) {
     UseConfig config(kMaxq20);
     EXPECT_FALSE(LoadReadsStore(600));
+}
+
+// A use that takes over such a load's read keeps its value only when handed
+// the load's bytes, so what was computed from the load need not change.
+TEST_F(FlowSearchTest, AFoldedUseKeepsTheValueItsLoadReadPastTheBound) {
+    UseConfig config(kMaxq20);
+    EXPECT_TRUE(FoldedUseReadsTheLoadsValue(true));
+    tracker_.reset();
+    delete graph_;
+    graph_ = nullptr;
+    nodes_.clear();
+    EXPECT_FALSE(FoldedUseReadsTheLoadsValue(false));
 }
 
 // Change tracking of the memory graph: a store of the same bytes changes

@@ -118,6 +118,10 @@ EctMemoryNode* EctMemoryGraph::GetNode(EctDataFlowRecord* instruction) {
         block->Insert(slot);
         block->saved = EctMemoryEffects();
         slot->saved = &block->saved;
+        if (carry_.node && carry_.node == instruction->node) {
+            slot->unsearchedBytes = std::move(carry_.bytes);
+            carry_ = Carry();
+        }
     }
     // Every change of a node's effects or stored cells comes through here.
     changedBlocks_.Set(block->basicBlock->Index());
@@ -600,6 +604,20 @@ void EctMemoryGraph::InstructionChanged(EctDataFlowRecord* instruction) {
         Requeue();
         DropFlowSets();
     }
+}
+
+void EctMemoryGraph::BeginCarry(const EctDataFlowRecord* load, const EctFlowNode* use) {
+    carry_ = Carry();
+    const EctMemoryNode* node = FindNode(load);
+    if (!node || node->unsearchedBytes.empty())
+        return;
+    carry_.node = use;
+    carry_.bytes = node->unsearchedBytes;
+}
+
+void EctMemoryGraph::Replaced(const EctFlowNode* old, const EctFlowNode* fresh) {
+    if (carry_.node && carry_.node == old)
+        carry_.node = fresh;
 }
 
 void EctMemoryGraph::RequeueAccesses(EctEvaluator& evaluator) {

@@ -167,6 +167,11 @@ public:
     void DropFlowSets();
     void InstructionChanged(EctDataFlowRecord* instruction);
     void RequeueAccesses(EctEvaluator& evaluator);
+    // The node that replaces `use` next takes the bytes `load` read past
+    // the search budget, until EndCarry.
+    void BeginCarry(const EctDataFlowRecord* load, const EctFlowNode* use);
+    void Replaced(const EctFlowNode* old, const EctFlowNode* fresh);
+    void EndCarry() { carry_ = Carry(); }
 
     // The cells a summary may write.
     EctBitSet EffectiveDefines(const EctMemorySummary& summary);
@@ -241,6 +246,12 @@ private:
     EctBitSet aliasing_;
     std::vector<EctBitSet> overlappingStores_;
     EctBitSet storingBases_;
+    // Unsearched bytes handed on to the flow node that gets a memory node next.
+    struct Carry {
+        const EctFlowNode* node = nullptr;
+        EctByteMap bytes;
+    };
+    Carry carry_;
 };
 
 // The state of one memory space the code touched.

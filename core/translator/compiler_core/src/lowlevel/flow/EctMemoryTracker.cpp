@@ -23,8 +23,9 @@ void EctMemoryTracker::Callback::NodeRemoving(EctFlowNode* node) {
         tracker_.InstructionRemoving(node->record);
 }
 
-void EctMemoryTracker::Callback::NodeReplaced(EctFlowNode*, EctFlowNode* oldNode) {
+void EctMemoryTracker::Callback::NodeReplaced(EctFlowNode* newNode, EctFlowNode* oldNode) {
     NodeRemoving(oldNode);
+    tracker_.InstructionReplaced(oldNode, newNode);
 }
 
 EctMemoryTracker::EctMemoryTracker(EctTracker::Impl* tracker)
@@ -241,4 +242,19 @@ void EctRealMemoryTracker::EndPass() {
 void EctRealMemoryTracker::InstructionChanged(EctDataFlowRecord* instruction) {
     for (auto& [number, state] : spaces_)
         state->Graph().InstructionChanged(instruction);
+}
+
+void EctRealMemoryTracker::BeginCarry(EctDataFlowRecord* load, EctFlowNode* use) {
+    for (auto& [number, state] : spaces_)
+        state->Graph().BeginCarry(load, use);
+}
+
+void EctRealMemoryTracker::EndCarry() {
+    for (auto& [number, state] : spaces_)
+        state->Graph().EndCarry();
+}
+
+void EctRealMemoryTracker::InstructionReplaced(EctFlowNode* old, EctFlowNode* fresh) {
+    for (auto& [number, state] : spaces_)
+        state->Graph().Replaced(old, fresh);
 }

@@ -76,6 +76,12 @@ public:
     virtual void InstructionRemoving(EctDataFlowRecord* instruction) = 0;
     // The node has left the flow graph (or was changed).
     virtual void InstructionChanged(EctDataFlowRecord* instruction) = 0;
+    // Until EndCarry, the instruction that replaces `use` reads the memory
+    // `load` reads, with no write between them: a byte `load` read past the
+    // search budget is the same byte for it.
+    virtual void BeginCarry(EctDataFlowRecord* /*load*/, EctFlowNode* /*use*/) {}
+    virtual void EndCarry() {}
+    virtual void InstructionReplaced(EctFlowNode* /*old*/, EctFlowNode* /*fresh*/) {}
 
     EctTracker::Impl* Tracker() const { return tracker_; }
     EctFlowGraph* Graph() const { return graph_; }
@@ -183,6 +189,9 @@ public:
     void EndPass() override;
     void InstructionRemoving(EctDataFlowRecord*) override {}
     void InstructionChanged(EctDataFlowRecord* instruction) override;
+    void BeginCarry(EctDataFlowRecord* load, EctFlowNode* use) override;
+    void EndCarry() override;
+    void InstructionReplaced(EctFlowNode* old, EctFlowNode* fresh) override;
 
     // The state of a space the code touched; none when untouched.
     EctMemorySpaceState* Space(uint32_t number) const;

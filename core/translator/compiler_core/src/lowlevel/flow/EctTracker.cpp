@@ -269,6 +269,19 @@ void EctTracker::SetTrackingLevel(int32_t level) {
     level_ = level;
 }
 
+EctNodeIterator EctTracker::ReplaceReadingAsLoad(const EctNodeIterator& load,
+                                                 const EctNodeIterator& use,
+                                                 EbkInstruction* instruction, bool transfer) {
+    EctMemoryTracker* memory = impl_ ? impl_->MemoryTracker() : nullptr;
+    EctFlowNode* from = load.Node();
+    if (memory && from && from->record)
+        memory->BeginCarry(from->record, use.Node());
+    EctNodeIterator fresh = use.Block()->ReplaceInstruction(use, instruction, transfer);
+    if (memory)
+        memory->EndCarry();
+    return fresh;
+}
+
 void EctTracker::DetachNode(EctFlowNode* node) {
     EctDUChainAnalyzer* analyzer = impl_ ? impl_->Analyzer() : nullptr;
     EctDataFlowRecord* record = node->record;

@@ -135,6 +135,12 @@ public:
     bool RemoveDeadCode();
     // A query context for the node at the position; empty at level 0.
     EctContext ContextAt(const EctNodeIterator& position);
+    // Replaces the node at `use` by an instruction that reads the memory the
+    // load at `load` reads, with no write between them: it keeps the values
+    // the load read of cells whose writers lie past a load's search, so the
+    // values computed from them stay. The new node's position.
+    EctNodeIterator ReplaceReadingAsLoad(const EctNodeIterator& load, const EctNodeIterator& use,
+                                         EbkInstruction* instruction, bool transfer);
 
 private:
     // Takes the node out of the chains it reads and hands the uses of its

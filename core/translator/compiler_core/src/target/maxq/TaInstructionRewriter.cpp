@@ -656,7 +656,10 @@ private:
                                             : u->Operand(0)->Clone();
         auto* folded = new TaInstr(u->Number(), first, S_->Clone());
         folded->SetFlags(u->FlagWord());
-        ReplaceOther(at, folded, true);
+        // The folded use reads what the load read; a value the load found
+        // no writer of stays the same, so its readers need no new pass.
+        DropContexts();
+        tracker_.ReplaceReadingAsLoad(position_, at, folded, true);
         return RemoveI();
     }
 
