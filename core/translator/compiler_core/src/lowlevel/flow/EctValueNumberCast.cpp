@@ -70,8 +70,11 @@ EctValueNumberRef EctValueNumber::NarrowAndMask(const EctValueNumberRef& value, 
                 return value;
         } else if (v.IsOperator(OpAnd) && v.GetWidth() == width &&
                    v.SecondOperand().Get() == mask.Get()) {
+            // The mask is already on: narrowing and masking again give the
+            // same node, for an expression under the mask as for a leaf of
+            // another width.
             const EctValueNumber& a = *v.FirstOperand();
-            if (!a.IsConstant() && !a.IsExpression() && a.GetWidth() != width)
+            if (a.IsExpression() || (!a.IsConstant() && a.GetWidth() != width))
                 return value;
         }
     }
