@@ -150,6 +150,13 @@ EctValueNumberRef EctValueNumber::WithPart(const EctValueNumberRef& value,
             }
             return value.Ior(piece);
         }
+        // A part of zeros leaves the value; the low part of nothing else is
+        // the part cast to the width: the shift by 0 and the or with 0 would
+        // return just these.
+        if (part.IsConstantEqual(0))
+            return value;
+        if (offset == 0 && value.IsConstantEqual(0))
+            return part.CastTo(width, bits, false);
     }
     return value.Ior(part.CastTo(width, bits, false).Lsl(MakeConstant(offset)));
 }
