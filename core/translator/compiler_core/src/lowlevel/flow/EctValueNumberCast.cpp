@@ -179,6 +179,22 @@ EctValueNumberRef EctValueNumber::PartOf(const EctValueNumberRef& value, int32_t
                 return Impl::And::FindOrCreate(OpAnd, 8, shifted, mask);
             }
         }
+        // Bits a zero extension or a constant mask clears read as 0; the low
+        // bits of a leaf extended from as many bits are the leaf.
+        if (bits >= 1 && bits < 64) {
+            if (IsOp(value, OpUCast) && IsConst(B(value))) {
+                int64_t n = static_cast<int64_t>(ConstOf(B(value)));
+                if (n <= offset)
+                    return MakeConstant(0);
+                const EctValueNumber& a = *A(value);
+                if (offset == 0 && n == bits && IsLeaf(a) && a.GetWidth() == bits &&
+                    mask->GetMaskWidth() == bits)
+                    return Ref(A(value));
+            }
+            if (IsOpConst(value, OpAnd) &&
+                ((ConstOf(B(value)) >> offset) & EctBits::Mask(bits) & ConstOf(mask)) == 0)
+                return MakeConstant(0);
+        }
     }
     return Narrow(value.Lsr(MakeConstant(offset)), bits).And(mask);
 }
