@@ -157,15 +157,16 @@ EctValueNumberRef EctValueNumber::WithPart(const EctValueNumberRef& value,
             return value;
         if (offset == 0 && value.IsConstantEqual(0))
             return part.CastTo(width, bits, false);
-        // The low bits of a leaf and the bits of the leaf above them, as
-        // reading a register by bytes gives them, are the leaf again.
+        // The low bits of a value and the value's bits above them, as
+        // reading a register by bytes gives them, are the value again, masked
+        // to the width when it is wider.
         if (offset > 0 && offset + bits == width && IsOpConst(value, OpAnd) &&
             Width(value) == width && ConstOf(B(value)) == EctBits::Mask(offset)) {
             const Ref& u = A(value);
-            if (IsLeaf(*u) && Width(u) == width && IsOpConst(part, OpAnd) && Width(part) == bits &&
+            if (Width(u) >= width && IsOpConst(part, OpAnd) && Width(part) == bits &&
                 ConstOf(B(part)) == EctBits::Mask(bits) && IsOpConst(A(part), OpLsr) &&
                 Same(A(A(part)), u) && ConstOf(B(A(part))) == static_cast<uint64_t>(offset))
-                return u;
+                return Width(u) == width ? u : CreateBinaryWidth(OpAnd, width, u, MakeMask(width));
         }
     }
     return value.Ior(part.CastTo(width, bits, false).Lsl(MakeConstant(offset)));
