@@ -77,6 +77,12 @@ EctValueNumberRef EctValueNumber::NarrowAndMask(const EctValueNumberRef& value, 
             if (a.IsExpression() || (!a.IsConstant() && a.GetWidth() != width))
                 return value;
         }
+        // Sums, ors, ands, right shifts and zero extensions of the width keep
+        // to it: the mask gives them back.
+        if (v.IsExpression() && v.GetWidth() == width &&
+            (v.IsOperator(OpAdd) || v.IsOperator(OpIor) || v.IsOperator(OpAnd) ||
+             v.IsOperator(OpLsr) || v.IsOperator(OpUCast)))
+            return value;
     }
     return Narrow(value, width).And(mask);
 }
