@@ -323,7 +323,8 @@ bool EctDeadCode::Impl::IsDeadAfter(const EctNodeIterator& position, EctDUChain*
     // over without asking.
     std::vector<EctNodeIterator> live;
     std::vector<EctDUChain*> chains{chain};
-    std::set<EctDUChain*, EctDUChain::SerialLess> seen{chain};
+    // Filled at the first phi: most values feed none.
+    std::set<EctDUChain*, EctDUChain::SerialLess> seen;
     //
     // The answer does not depend on the order the uses are looked at in, so
     // each chain's walk starts at the use that decided its last question:
@@ -348,9 +349,12 @@ bool EctDeadCode::Impl::IsDeadAfter(const EctNodeIterator& position, EctDUChain*
                 }
             }
             if (use.IsPhi()) {
-                if (EctPhiNode* phi = analyzer_->PhiOf(use.Node()->block, resource))
+                if (EctPhiNode* phi = analyzer_->PhiOf(use.Node()->block, resource)) {
+                    if (seen.empty())
+                        seen.insert(chain);
                     if (seen.insert(phi).second)
                         chains.push_back(phi);
+                }
             }
         }
     }

@@ -70,10 +70,19 @@ EctValueNumberRef EctValueNumber::NarrowAndMask(const EctValueNumberRef& value, 
                 return value;
         } else if (v.IsOperator(OpAnd) && v.GetWidth() == width &&
                    v.SecondOperand().Get() == mask.Get()) {
+            // The mask is already on: narrowing and masking again give the
+            // same node, for an expression under the mask as for a leaf of
+            // another width.
             const EctValueNumber& a = *v.FirstOperand();
-            if (!a.IsConstant() && !a.IsExpression() && a.GetWidth() != width)
+            if (a.IsExpression() || (!a.IsConstant() && a.GetWidth() != width))
                 return value;
         }
+        // Sums, ors, ands, right shifts and zero extensions of the width keep
+        // to it: the mask gives them back.
+        if (v.IsExpression() && v.GetWidth() == width &&
+            (v.IsOperator(OpAdd) || v.IsOperator(OpIor) || v.IsOperator(OpAnd) ||
+             v.IsOperator(OpLsr) || v.IsOperator(OpUCast)))
+            return value;
     }
     return Narrow(value, width).And(mask);
 }
@@ -147,6 +156,24 @@ EctValueNumberRef EctValueNumber::WithPart(const EctValueNumberRef& value,
             }
             return value.Ior(piece);
         }
+        // A part of zeros leaves the value; the low part of nothing else is
+        // the part cast to the width: the shift by 0 and the or with 0 would
+        // return just these.
+        if (part.IsConstantEqual(0))
+            return value;
+        if (offset == 0 && value.IsConstantEqual(0))
+            return part.CastTo(width, bits, false);
+        // The low bits of a value and the value's bits above them, as
+        // reading a register by bytes gives them, are the value again, masked
+        // to the width when it is wider.
+        if (offset > 0 && offset + bits == width && IsOpConst(value, OpAnd) &&
+            Width(value) == width && ConstOf(B(value)) == EctBits::Mask(offset)) {
+            const Ref& u = A(value);
+            if (Width(u) >= width && IsOpConst(part, OpAnd) && Width(part) == bits &&
+                ConstOf(B(part)) == EctBits::Mask(bits) && IsOpConst(A(part), OpLsr) &&
+                Same(A(A(part)), u) && ConstOf(B(A(part))) == static_cast<uint64_t>(offset))
+                return Width(u) == width ? u : CreateBinaryWidth(OpAnd, width, u, MakeMask(width));
+        }
     }
     return value.Ior(part.CastTo(width, bits, false).Lsl(MakeConstant(offset)));
 }
@@ -168,6 +195,22 @@ EctValueNumberRef EctValueNumber::PartOf(const EctValueNumberRef& value, int32_t
                 Ref shifted = Impl::Lsr::FindOrCreate(OpLsr, 16, value, MakeConstant(8));
                 return Impl::And::FindOrCreate(OpAnd, 8, shifted, mask);
             }
+        }
+        // Bits a zero extension or a constant mask clears read as 0; the low
+        // bits of a leaf extended from as many bits are the leaf.
+        if (bits >= 1 && bits < 64) {
+            if (IsOp(value, OpUCast) && IsConst(B(value))) {
+                int64_t n = static_cast<int64_t>(ConstOf(B(value)));
+                if (n <= offset)
+                    return MakeConstant(0);
+                const EctValueNumber& a = *A(value);
+                if (offset == 0 && n == bits && IsLeaf(a) && a.GetWidth() == bits &&
+                    mask->GetMaskWidth() == bits)
+                    return Ref(A(value));
+            }
+            if (IsOpConst(value, OpAnd) &&
+                ((ConstOf(B(value)) >> offset) & EctBits::Mask(bits) & ConstOf(mask)) == 0)
+                return MakeConstant(0);
         }
     }
     return Narrow(value.Lsr(MakeConstant(offset)), bits).And(mask);
