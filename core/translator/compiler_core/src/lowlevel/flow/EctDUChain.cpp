@@ -289,14 +289,216 @@ void EctPhiNode::CollectDefinitions(uint32_t resource, bool flatten, EctChainSet
     }
 }
 
+namespace {
+
+using Spans = std::vector<std::pair<uint32_t, uint32_t>>;
+
+bool InSpans(const Spans& spans, uint32_t index) {
+    for (const auto& [lo, hi] : spans)
+        if (lo <= index && index <= hi)
+            return true;
+    return false;
+}
+
+// At most `most` closed ranges that hold every one of `ranges`: the ranges
+// and their neighbours merged, then the smallest gaps between them closed.
+Spans Cover(Spans ranges, size_t most) {
+    std::sort(ranges.begin(), ranges.end());
+    Spans spans;
+    for (const auto& [lo, hi] : ranges) {
+        if (!spans.empty() && lo <= spans.back().second + 1)
+            spans.back().second = std::max(spans.back().second, hi);
+        else
+            spans.emplace_back(lo, hi);
+    }
+    if (spans.size() <= most || most == 0)
+        return spans;
+    // Split only at the `most - 1` widest gaps (the first of equal ones).
+    std::vector<std::pair<uint32_t, size_t>> gaps;
+    for (size_t i = 1; i < spans.size(); ++i)
+        gaps.emplace_back(spans[i].first - spans[i - 1].second, i);
+    std::nth_element(gaps.begin(), gaps.begin() + (most - 2), gaps.end(),
+                     [](const auto& x, const auto& y) {
+                         return x.first != y.first ? x.first > y.first : x.second < y.second;
+                     });
+    std::vector<size_t> splits;
+    for (size_t i = 0; i + 1 < most; ++i)
+        splits.push_back(gaps[i].second);
+    std::sort(splits.begin(), splits.end());
+    Spans cover;
+    size_t from = 0;
+    for (size_t split : splits) {
+        cover.emplace_back(spans[from].first, spans[split - 1].second);
+        from = split;
+    }
+    cover.emplace_back(spans[from].first, spans.back().second);
+    return cover;
+}
+
+} // namespace
+
+// The last count of a kept walk's tail whose definitions land within `cap`
+// of the walk's blocks.
+size_t EctPhiNode::TailCap(const KeptWalk& kept, size_t cap) {
+    size_t t = cap - kept.tailOffset;
+    auto skippedBefore = [&](size_t a) {
+        return static_cast<size_t>(std::lower_bound(kept.skipAt.begin(), kept.skipAt.end(), a) -
+                                   kept.skipAt.begin());
+    };
+    size_t a = t;
+    while (a + 1 - skippedBefore(a + 1) <= t)
+        ++a;
+    return a;
+}
+
+bool EctPhiNode::VisitKept(const KeptWalk* kept, size_t cap, std::vector<EctDUChain*> drop,
+                           EctChainVisitor visit) {
+    auto dropped = [&](const EctDUChain* d) {
+        return std::find(drop.begin(), drop.end(), d) != drop.end();
+    };
+    while (kept) {
+        for (size_t i = 0; i < kept->definitions.size() && kept->at[i] <= cap; ++i)
+            if (!dropped(kept->definitions[i]) && !visit(kept->definitions[i]))
+                return false;
+        if (!kept->tail || kept->tailFirstAt > cap)
+            break;
+        size_t a = TailCap(*kept, cap);
+        for (EctDUChain* d : kept->drop)
+            if (!dropped(d))
+                drop.push_back(d);
+        cap = a;
+        kept = kept->tail.get();
+    }
+    return true;
+}
+
+bool EctPhiNode::VisitThroughKept(uint32_t resource, EctChainVisitor visit, size_t blockLimit,
+                                  bool& complete) const {
+    auto blockOf = [](const EctDUChain* c) { return c->Definition().Node()->block; };
+    auto lastOf = [&](const EctBasicBlock* b) -> EctDUChain* {
+        EctBlockChains* chains = b->chains.get();
+        return chains ? chains->LastDefinition(resource) : nullptr;
+    };
+    const EctBasicBlock* home = blockOf(this);
+    // The blocks of the inputs in order, each once, as the walk reaches
+    // them; the one phi among their last definitions it goes through. A
+    // visit may start another walk: the prefix is this walk's own.
+    std::array<const EctBasicBlock*, kKeptSpans> prefix;
+    size_t m = 0;
+    const EctPhiNode* through = nullptr;
+    for (const EctDUChain* c : incoming_) {
+        const EctBasicBlock* b = blockOf(c);
+        if (std::find(prefix.begin(), prefix.begin() + m, b) != prefix.begin() + m)
+            continue;
+        // The walk goes on past the prefix, so the limit lies beyond it.
+        if (m == kKeptSpans || m + 1 >= blockLimit)
+            return false;
+        prefix[m++] = b;
+        EctDUChain* last = lastOf(b);
+        if (const EctPhiNode* phi = last ? last->AsPhiNode() : nullptr) {
+            if (b == home)
+                continue;
+            if (through)
+                return false;
+            through = phi;
+        }
+    }
+    if (!through)
+        return false;
+    std::shared_ptr<const KeptWalk> held = through->kept_;
+    const KeptWalk* tail = held.get();
+    if (!tail || tail->resource != resource || tail->blockLimit != blockLimit ||
+        tail->spans.empty() || tail->depth >= kWalkLimit || !Unchanged(tail->stamp, resource) ||
+        InSpans(tail->spans, home->Index()))
+        return false;
+    // The prefix blocks the tail reached were among its first ones, which
+    // go through no phi (the one gone through is its own block's).
+    std::vector<uint32_t> skipAt;
+    std::vector<EctDUChain*> drop;
+    for (size_t i = 0; i < m; ++i) {
+        uint32_t index = prefix[i]->Index();
+        auto at = std::find(tail->head.begin(), tail->head.end(), index);
+        if (at != tail->head.end()) {
+            if (prefix[i] == blockOf(through))
+                return false;
+            skipAt.push_back(static_cast<uint32_t>(at - tail->head.begin()) + 1);
+            if (EctDUChain* last = lastOf(prefix[i]))
+                drop.push_back(last);
+        } else if (InSpans(tail->spans, index)) {
+            return false;
+        }
+    }
+    std::sort(skipAt.begin(), skipAt.end());
+    size_t skipped = skipAt.size();
+    uint64_t start = ++stamp_;
+    auto walk = std::make_shared<KeptWalk>();
+    bool stopped = false;
+    for (size_t i = 0; i < m && !stopped; ++i) {
+        EctDUChain* last = lastOf(prefix[i]);
+        if (!last || last->AsPhiNode())
+            continue;
+        walk->definitions.push_back(last);
+        walk->at.push_back(static_cast<uint32_t>(i + 1));
+        stopped = !visit(last);
+    }
+    walk->tail = held;
+    walk->tailOffset = m;
+    walk->skipAt = skipAt;
+    walk->drop = drop;
+    size_t found = walk->definitions.size();
+    size_t own = found;
+    if (!stopped)
+        stopped = !VisitKept(tail, TailCap(*walk, blockLimit), drop, [&](EctDUChain* d) {
+            ++found;
+            return visit(d);
+        });
+    complete = stopped || (tail->complete && tail->reached + m - skipped <= blockLimit);
+    if (stopped || !Unchanged(start, resource))
+        return true;
+    walk->reached = complete ? tail->reached + m - skipped : blockLimit + 1;
+    if (walk->reached < kKeptWalkBlocks || found > kKeptDefinitions)
+        return true;
+    if (found == own) {
+        walk->tail.reset();
+    } else {
+        walk->tailFirstAt = m + 1;
+        walk->depth = tail->depth + 1;
+    }
+    for (size_t i = 0; i < m; ++i)
+        walk->head.push_back(prefix[i]->Index());
+    for (uint32_t index : tail->head) {
+        if (walk->head.size() == kKeptSpans)
+            break;
+        if (std::find(walk->head.begin(), walk->head.begin() + m, index) == walk->head.begin() + m)
+            walk->head.push_back(index);
+    }
+    // Every block the tail reached and the prefix, as ranges.
+    Spans reachedHere = tail->spans;
+    for (size_t i = 0; i < m; ++i)
+        reachedHere.emplace_back(prefix[i]->Index(), prefix[i]->Index());
+    Spans spans = Cover(std::move(reachedHere), kKeptSpans);
+    walk->spans = std::move(spans);
+    walk->stamp = start;
+    walk->blockLimit = blockLimit;
+    walk->resource = resource;
+    walk->complete = complete;
+    kept_ = std::move(walk);
+    return true;
+}
+
 bool EctPhiNode::VisitDefinitions(uint32_t resource, EctChainVisitor visit,
                                   size_t blockLimit) const {
     if (kept_ && kept_->resource == resource && kept_->blockLimit == blockLimit &&
         Unchanged(kept_->stamp, resource)) {
-        for (EctDUChain* d : kept_->definitions)
-            if (!visit(d))
-                return true;
-        return kept_->complete;
+        std::shared_ptr<const KeptWalk> kept = kept_;
+        if (!VisitKept(kept.get(), blockLimit, {}, visit))
+            return true;
+        return kept->complete;
+    }
+    {
+        bool complete = false;
+        if (VisitThroughKept(resource, visit, blockLimit, complete))
+            return complete;
     }
     uint64_t start = ++stamp_;
     auto blockOf = [](const EctDUChain* c) { return c->Definition().Node()->block; };
@@ -326,16 +528,25 @@ bool EctPhiNode::VisitDefinitions(uint32_t resource, EctChainVisitor visit,
         ~Guard() { flag = was; }
     } guard{walking, walking};
     walking = true;
-    // The phis still to go through and the definitions passed to `visit`;
-    // the outermost walk keeps their memory from walk to walk.
+    // The phis still to go through, the definitions passed to `visit` with
+    // the count of blocks reached at each, and the blocks reached; the
+    // outermost walk keeps their memory from walk to walk.
     thread_local std::vector<const EctPhiNode*> sharedWork;
     thread_local std::vector<EctDUChain*> sharedFound;
+    thread_local std::vector<uint32_t> sharedAt;
+    thread_local std::vector<uint32_t> sharedBlocks;
     std::vector<const EctPhiNode*> ownWork;
     std::vector<EctDUChain*> ownFound;
+    std::vector<uint32_t> ownAt;
+    std::vector<uint32_t> ownBlocks;
     std::vector<const EctPhiNode*>& work = shared ? sharedWork : ownWork;
     std::vector<EctDUChain*>& found = shared ? sharedFound : ownFound;
+    std::vector<uint32_t>& foundAt = shared ? sharedAt : ownAt;
+    std::vector<uint32_t>& blocks = shared ? sharedBlocks : ownBlocks;
     work.clear();
     found.clear();
+    foundAt.clear();
+    blocks.clear();
     const EctBasicBlock* home = blockOf(this);
     size_t reached = 0;
     bool complete = true;
@@ -347,6 +558,7 @@ bool EctPhiNode::VisitDefinitions(uint32_t resource, EctChainVisitor visit,
             return true;
         if (++reached > blockLimit)
             return complete = false;
+        blocks.push_back(b->Index());
         EctBlockChains* chains = b->chains.get();
         EctDUChain* last = chains ? chains->LastDefinition(resource) : nullptr;
         if (!last)
@@ -357,6 +569,7 @@ bool EctPhiNode::VisitDefinitions(uint32_t resource, EctChainVisitor visit,
             return true;
         }
         found.push_back(last);
+        foundAt.push_back(static_cast<uint32_t>(reached));
         return !(stopped = !visit(last));
     };
     // A long walk that went to its end, or to the limit, is kept for the
@@ -365,13 +578,20 @@ bool EctPhiNode::VisitDefinitions(uint32_t resource, EctChainVisitor visit,
         if (stopped || reached < kKeptWalkBlocks || found.size() > kKeptDefinitions ||
             !Unchanged(start, resource))
             return;
-        if (!kept_)
-            kept_ = std::make_unique<KeptWalk>();
-        kept_->definitions.assign(found.begin(), found.end());
-        kept_->stamp = start;
-        kept_->blockLimit = blockLimit;
-        kept_->resource = resource;
-        kept_->complete = complete;
+        auto kept = std::make_shared<KeptWalk>();
+        kept->definitions.assign(found.begin(), found.end());
+        kept->at.assign(foundAt.begin(), foundAt.end());
+        kept->reached = reached;
+        kept->head.assign(blocks.begin(), blocks.begin() + std::min(blocks.size(), kKeptSpans));
+        Spans points;
+        for (uint32_t b : blocks)
+            points.emplace_back(b, b);
+        kept->spans = Cover(std::move(points), kKeptSpans);
+        kept->stamp = start;
+        kept->blockLimit = blockLimit;
+        kept->resource = resource;
+        kept->complete = complete;
+        kept_ = std::move(kept);
     };
     for (const EctDUChain* c : incoming_)
         if (!reach(blockOf(c))) {

@@ -19,6 +19,7 @@
 #include <set>
 #include <type_traits>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class EctBitSet;
@@ -226,13 +227,52 @@ private:
     // order, and its answer. A walk to the limit in a deep nest of loops
     // finds about one per block; walks that find more than that are not kept.
     static constexpr size_t kKeptDefinitions = kWalkLimit;
+    // The ranges of block indexes a kept walk keeps to tell which blocks it
+    // may have reached, and the count of its first blocks it keeps in order.
+    static constexpr size_t kKeptSpans = 8;
     struct KeptWalk {
+        // The definitions found first, each with the count of blocks reached
+        // when it was found.
         std::vector<EctDUChain*> definitions;
+        std::vector<uint32_t> at;
+        // A walk that went on through one other phi only continues as that
+        // phi's kept walk did, less the blocks it had reached first: those
+        // at the tail's counts `skipAt`, whose definitions `drop` are not
+        // passed again. A tail definition found after `a` of the tail's
+        // blocks is found here after `a + tailOffset` less the skipped
+        // blocks before it, and never before `tailFirstAt`.
+        std::shared_ptr<const KeptWalk> tail;
+        size_t tailOffset = 0;
+        size_t tailFirstAt = SIZE_MAX;
+        std::vector<uint32_t> skipAt;
+        std::vector<EctDUChain*> drop;
+        // Tails behind this one: each adds a block, so no visit goes deeper
+        // than the block limit, and the chain is freed that deep at most.
+        size_t depth = 0;
+        size_t reached = 0;
+        // The first blocks reached, in order, and closed ranges of block
+        // indexes holding every block reached.
+        std::vector<uint32_t> head;
+        std::vector<std::pair<uint32_t, uint32_t>> spans;
         uint64_t stamp = 0;
         size_t blockLimit = 0;
         uint32_t resource = 0;
         bool complete = false;
     };
+    // Passes the kept definitions found within `cap` blocks to `visit` in
+    // order, but those in `drop`; false when a visit stopped.
+    static bool VisitKept(const KeptWalk* kept, size_t cap, std::vector<EctDUChain*> drop,
+                          EctChainVisitor visit);
+    static size_t TailCap(const KeptWalk& kept, size_t cap);
+    // The walk of this phi as the prefix of its own inputs followed by the
+    // kept walk of the one phi they lead to, when that phi's walk reached
+    // this phi's block not at all and the prefix only among its first
+    // blocks: along a chain of joins (the labels of many forward gotos)
+    // each phi then adds its own blocks, not the walk of all before it.
+    // Answers false, having visited nothing, when the walk must be done in
+    // full.
+    bool VisitThroughKept(uint32_t resource, EctChainVisitor visit, size_t blockLimit,
+                          bool& complete) const;
     static bool Unchanged(uint64_t since, uint32_t resource) {
         return allChanged_ < since &&
                (resource >= resourceChanged_.size() || resourceChanged_[resource] < since);
@@ -255,7 +295,7 @@ private:
     // count of values lost by then.
     uint32_t topped_ = 0;
     uint64_t toppedAt_ = 0;
-    mutable std::unique_ptr<KeptWalk> kept_;
+    mutable std::shared_ptr<const KeptWalk> kept_;
     uint64_t round_ = 0;
     uint32_t rises_ = 0;
 };
