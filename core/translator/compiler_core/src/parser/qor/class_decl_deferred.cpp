@@ -124,7 +124,11 @@ template <class F> void with_class_reactivated(a_routine_fixup* list, F body) {
                 scope_stack[curr_scope_depth].orig_depth = orig_depth;
                 scope_stack[curr_scope_depth].orig_access_scope_depth = orig_access;
             } else {
-                push_class_and_template_reactivation_scope(active, TRUE, 0);
+                // An instance made inside a template's definition still has
+                // bodies of its own, which do not belong to that definition.
+                int first = push_class_and_template_reactivation_scope(active, TRUE, 0);
+                for (int depth = first; depth <= curr_scope_depth; ++depth)
+                    scope_stack[depth].flags &= uint8_t(~ssf_template_definition);
             }
         }
         body(fixup);

@@ -920,20 +920,24 @@ void define_implicit_member_function(a_routine* routine) {
     gen_implicit_member_definition(routine);
 }
 
-void mark_class_and_bases_members_needed(a_type* class_type) {
-    a_type* skipped = skip_typerefs(class_type);
-    if (!is_class_kind_type(skipped) ||
-        !(skipped->variant.class_struct_union.class_flags1 & ctf1_polymorphic))
-        return;
+void mark_class_members_needed(a_type* class_type) {
     // An implicit virtual destructor is in the class's table: it is
     // generated with the class's constructors and destructor.
-    a_class_symbol_supplement* info = class_symbol_supplement(skipped);
+    a_class_symbol_supplement* info = class_symbol_supplement(class_type);
     if (info != nullptr && info->destructor != nullptr) {
         a_symbol* destructor = fundamental_symbol(info->destructor);
         if (destructor->kind == sk_member_function && destructor->variant.routine.ptr != nullptr &&
             (destructor->variant.routine.ptr->flags1 & rf1_virtual))
             define_implicit_member_function(destructor->variant.routine.ptr);
     }
+}
+
+void mark_class_and_bases_members_needed(a_type* class_type) {
+    a_type* skipped = skip_typerefs(class_type);
+    if (!is_class_kind_type(skipped) ||
+        !(skipped->variant.class_struct_union.class_flags1 & ctf1_polymorphic))
+        return;
+    mark_class_members_needed(skipped);
     a_class_type_supplement* extra = skipped->variant.class_struct_union.extra_info;
     for (a_base_class* b = extra != nullptr ? extra->base_classes : nullptr; b != nullptr;
          b = b->next) {

@@ -450,6 +450,8 @@ void define_implicit_member_function(a_routine* routine);
 a_variable* make_implicit_parameter(a_type* type);
 // Marks the members a polymorphic class and its bases must generate.
 void mark_class_and_bases_members_needed(a_type* class_type);
+// The same for the class alone.
+void mark_class_members_needed(a_type* class_type);
 // Depth of the innermost template class or function scope (0: none).
 int template_class_scope_depth();
 struct a_base_class;

@@ -113,6 +113,29 @@ void mark_modified_in_try_block(a_symbol* symbol, a_variable* variable) {
     }
 }
 
+// A member of a class template instance (or of a class nested in one)
+// named in a template's own definition: the definition uses no instance
+// member, only the instances made of it do, so the member's body is not
+// compiled for it.
+a_boolean instance_member_named_in_template_definition(a_symbol* symbol) {
+    if (symbol->kind != sk_member_function && symbol->kind != sk_static_data_member)
+        return FALSE;
+    if (!(symbol->flags & sf_parent_is_class) || !in_template_definition_context() ||
+        in_instance_expansion())
+        return FALSE;
+    for (a_type* c = symbol->parent.class_type; c != nullptr;) {
+        a_type* klass = f_skip_typerefs(c);
+        if (!is_class_kind_type(klass) ||
+            (klass->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
+            return FALSE;
+        if (template_symbol_for_class_instance(klass) != nullptr)
+            return TRUE;
+        c = (klass->source_corresp.flags2 & scf2_class_member) ? klass->source_corresp.parent.class_type
+                                                               : nullptr;
+    }
+    return FALSE;
+}
+
 } // namespace
 
 void mark_variable_referenced(a_symbol* symbol) {
@@ -132,6 +155,8 @@ void record_symbol_reference(uint32_t kinds, a_symbol* symbol, a_source_position
     if (symbol->kind == sk_projection || symbol->kind == sk_namespace_projection)
         assertion_failed(__FILE__, __LINE__, "record_symbol_reference:", "projection symbol");
     symbol->flags |= sf_referenced;
+    if (counts_as_use && instance_member_named_in_template_definition(symbol))
+        counts_as_use = FALSE;
     a_source_corresp* corresp = source_corresp_for_symbol(symbol);
     if (counts_as_use && corresp != nullptr) {
         a_boolean virtual_member = symbol->kind == sk_member_function &&
@@ -224,7 +249,8 @@ void record_checked_symbol_reference(a_symbol* symbol, a_source_position positio
         f_check_protected_member_access(symbol, object_type, position);
     }
     record_symbol_reference(rk_reference | rk_implicit_special, f, position, FALSE);
-    if (use && !((routine->flags1 & rf1_virtual) && virtual_call)) {
+    if (use && !((routine->flags1 & rf1_virtual) && virtual_call) &&
+        !instance_member_named_in_template_definition(f)) {
         routine->source_corresp.flags3 |= scf3_referenced;
         routine->flags2 |= rf2_used;
         if ((instance && routine->template_args != nullptr) ||
