@@ -91,6 +91,11 @@ int enclosing_template_levels() {
     for (int depth = curr_scope_depth; depth >= 0; --depth) {
         if (scope_stack[depth].kind == ssk_template_params)
             ++levels;
+        // An instance made while a template's own definition is read
+        // does not lie in that template's headers.
+        if (scope_stack[depth].kind == ssk_template_instantiation && depth > 0 &&
+            (scope_stack[depth - 1].flags & ssf_template_definition))
+            break;
     }
     return levels;
 }

@@ -667,28 +667,25 @@ void perform_pending_instantiations_once() {
     deferred_uses_running = FALSE;
 }
 
-namespace {
-
-// Marks the innermost template parameter level as a template definition
-// while a function template's defaults are read once, so that names
-// depending on the parameters are left for the instances; restores it when
-// destroyed.
-struct a_template_definition_mark {
-    int depth;
-    uint8_t saved_flags;
-    a_template_definition_mark() : depth(template_param_scope_depth), saved_flags(0) {
-        if (depth >= 0) {
-            saved_flags = scope_stack[depth].flags;
-            scope_stack[depth].flags |= ssf_template_definition;
-        }
+a_template_definition_mark::a_template_definition_mark()
+    : depth(template_param_scope_depth), saved_flags(0) {
+    if (depth >= 0) {
+        saved_flags = scope_stack[depth].flags;
+        scope_stack[depth].flags |= ssf_template_definition;
     }
-    ~a_template_definition_mark() {
-        if (depth >= 0)
-            scope_stack[depth].flags = saved_flags;
-    }
-};
+}
 
-} // namespace
+a_template_definition_mark::~a_template_definition_mark() {
+    if (depth >= 0)
+        scope_stack[depth].flags = saved_flags;
+}
+
+void instantiate_deferred_member(a_symbol* symbol) {
+    // Members defined outside their class template are still read by
+    // their instances only.
+    if (symbol->kind == sk_function_template)
+        check_function_template_definition(symbol);
+}
 
 void instantiate_member_default_args(a_symbol* templ, decl_parse_state* parse_state) {
     a_cached_default* defaults = cached_defaults(parse_state);
