@@ -617,12 +617,10 @@ void perform_pending_instantiations_once();
 // The default arguments the declarator of a function template cached (in
 // parse_state) read once in the template's own context, for checking.
 void instantiate_member_default_args(a_symbol* templ, decl_parse_state* parse_state);
-// The body of a function template, or of a class template's member defined
-// outside its class, read once right after its declaration in the
-// template's own context: what does not depend on the parameters is
+// The body of a function template read once right after its definition in
+// the template's own context: what does not depend on the parameters is
 // checked there, once.
 void instantiate_deferred_member(a_symbol* symbol);
-// The function template part of it.
 void check_function_template_definition(a_symbol* templ);
 
 // Marks the innermost template parameter level as a template definition

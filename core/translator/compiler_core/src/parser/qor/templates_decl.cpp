@@ -1711,6 +1711,9 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
                 pair_member_definition(definition, type);
         }
     }
+    // The body is checked once without arguments.
+    if (is_routine && nested.empty() && special != 3)
+        instantiate_deferred_member(definition);
     return TRUE;
 }
 
