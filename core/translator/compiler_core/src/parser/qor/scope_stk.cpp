@@ -563,10 +563,13 @@ void finish_function_region(int depth) {
     a_routine* routine = level->assoc_routine;
     a_memory_region region = level->region;
     // A body read in a template's own definition (a local class's member
-    // too) is checked, never generated.
-    a_boolean not_generated = (level->flags5 & ssf5_not_generated) ||
-                              (level->flags & ssf_template_definition) ||
-                              (routine != nullptr && routine_in_uninstantiated_context(routine));
+    // too) is checked, never generated; an implicit member of another
+    // class that it makes is code.
+    a_boolean not_generated =
+        (level->flags5 & ssf5_not_generated) ||
+        ((level->flags & ssf_template_definition) &&
+         !(routine != nullptr && (routine->flags1 & rf1_implicitly_declared))) ||
+        (routine != nullptr && routine_in_uninstantiated_context(routine));
     a_boolean kept;
     if (il_lowering_enabled() && !not_generated && routine != nullptr &&
         function_scope_region_kept(routine)) {
