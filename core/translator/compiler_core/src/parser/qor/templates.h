@@ -622,6 +622,9 @@ void instantiate_member_default_args(a_symbol* templ, decl_parse_state* parse_st
 // checked there, once.
 void instantiate_deferred_member(a_symbol* symbol);
 void check_function_template_definition(a_symbol* templ);
+// A copy of the argument list, its values included, in the file scope
+// region: for records that outlive the body that named the arguments.
+a_template_arg* copy_template_args_to_file_scope(a_template_arg* args);
 
 // Marks the innermost template parameter level as a template definition
 // while a template's own tokens are read once, so that names depending on

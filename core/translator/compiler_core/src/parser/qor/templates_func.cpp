@@ -921,6 +921,18 @@ a_token_kind declare_member_template_function(template_param_list* list, a_type*
 // ---------------------------------------------------------------------------
 // Substitution
 
+a_template_arg* copy_template_args_to_file_scope(a_template_arg* args) {
+    a_memory_region saved_region = no_region;
+    switch_to_file_scope_region(&saved_region);
+    a_template_arg* copy = copy_template_arg_list(args);
+    for (a_template_arg* arg = copy; arg != nullptr; arg = arg->next) {
+        if (arg->kind == tak_nontype && arg->variant.constant != nullptr)
+            arg->variant.constant = duplicate_constant(arg->variant.constant);
+    }
+    switch_back_to_region(saved_region);
+    return copy;
+}
+
 a_type* cached_specialization_type(template_symbol_supplement* info, a_template_arg* args) {
     for (a_specialization_cache_entry* e = info->specialization_cache; e != nullptr; e = e->next) {
         if (equiv_template_arg_lists(e->args, args, 0))
@@ -970,7 +982,7 @@ a_type* specialize_function_template(a_symbol* template_symbol, a_template_arg* 
         copies_own_class_by_value(info->prototype_routine, type))
         return nullptr;
     auto* entry = alloc_cleared_record<a_specialization_cache_entry>();
-    entry->args = copy_template_arg_list(args);
+    entry->args = copy_template_args_to_file_scope(args);
     entry->routine_type = type;
     entry->next = info->specialization_cache;
     info->specialization_cache = entry;
@@ -1016,14 +1028,8 @@ a_symbol* declare_function_template_specialization(a_symbol* templ, a_template_a
     a_memory_region saved_region = no_region;
     switch_to_file_scope_region(&saved_region);
     // The specialization outlives the body that names it (a template's
-    // own definition is read in a region that is released): its
-    // arguments are its own.
-    a_template_arg* own_args = copy_template_arg_list(args);
-    for (a_template_arg* arg = own_args; arg != nullptr; arg = arg->next) {
-        if (arg->kind == tak_nontype && arg->variant.constant != nullptr)
-            arg->variant.constant = duplicate_constant(arg->variant.constant);
-    }
-    args = own_args;
+    // own definition is read in a region that is released).
+    args = copy_template_args_to_file_scope(args);
     a_type* type = nullptr;
     a_boolean error_args = FALSE;
     for (a_template_arg* arg = args; arg != nullptr; arg = arg->next)
