@@ -888,7 +888,9 @@ void scan_enum_specifier(a_boolean tag_declaration_allowed, a_type** type, a_boo
         if (value_error) {
             make_error_constant(constant);
         } else if (dependent) {
+            // Its value waits for the instances; its type is the enum's.
             copy_constant(&value, constant);
+            constant->type = enumerator_type;
         } else {
             make_enum_value_constant(constant, current, value_kind);
             if (enumerator_type != enum_type)

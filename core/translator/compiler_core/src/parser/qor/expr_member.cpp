@@ -173,6 +173,16 @@ void scan_pseudo_destructor(an_operand* object, a_boolean arrow, a_boolean faile
         a_type* named_class = skip_typerefs(named);
         a_type* object_class =
             selection_class(arrow ? type_pointed_to(object->type) : object->type);
+        // A class that depends on template parameters is destroyed by each
+        // instance.
+        const a_boolean dependent =
+            in_template_definition_context() &&
+            (type_tree_is_dependent(object->type) || type_tree_is_dependent(named_class) ||
+             (object_class != nullptr && is_error_type(object_class)));
+        if (dependent) {
+            make_pseudo_destructor(object, arrow, start, result);
+            return;
+        }
         if (object_class == nullptr ||
             (named_class != object_class && !identical_types(named_class, object_class) &&
              find_base_class(object_class, named_class) == nullptr)) {
@@ -396,6 +406,14 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
             failed = TRUE;
         } else {
             a_type* qualifier = skip_typerefs(locator.qualifier.class_type);
+            if ((locator.name_flags & ilnf_destructor) && in_template_definition_context() &&
+                (type_tree_is_dependent(class_type) || is_error_type(class_type) ||
+                 type_tree_is_dependent(qualifier) || is_error_type(qualifier))) {
+                // "x.A<T>::B::~B()": each instance destroys its own object.
+                get_token();
+                make_pseudo_destructor(&left, arrow, start, result);
+                return;
+            }
             if (qualifier != class_type && find_base_class(class_type, qualifier) == nullptr) {
                 error_at_type(msg_qualifier_not_base, &name_position, class_type);
                 failed = TRUE;

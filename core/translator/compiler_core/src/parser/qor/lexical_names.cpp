@@ -1006,10 +1006,24 @@ void get_destructor_name(a_type* class_type, a_boolean, a_symbol* qualifier) {
         return;
     a_type* qualifier_class =
         qualifier != nullptr ? type_named_by_symbol(fundamental_symbol(qualifier)) : nullptr;
-    if (qualifier_class != nullptr && !same_type_entry(skip_typerefs(qualifier_class), class_type))
+    // A qualifier that depends on template parameters is matched in each
+    // instance.
+    const a_boolean dependent =
+        in_template_definition_context() &&
+        ((qualifier_class != nullptr && type_tree_is_dependent(qualifier_class)) ||
+         type_tree_is_dependent(class_type) || is_error_type(class_type));
+    if (qualifier_class != nullptr && !dependent &&
+        !same_type_entry(skip_typerefs(qualifier_class), class_type))
         error_at_type2(901, &curr_token_pos, skip_typerefs(qualifier_class), class_type);
-    a_symbol* class_symbol = class_type->source_corresp.symbol;
     identifier_locator* locator = &curr_identifier_locator;
+    if (dependent) {
+        // The name stands for the destructor of the class it names there.
+        a_source_position position = locator->position;
+        make_destructor_name_locator(locator);
+        locator->position = position;
+        return;
+    }
+    a_symbol* class_symbol = class_type->source_corresp.symbol;
     a_boolean names_class = curr_identifier_is_name(class_symbol->header);
     if (!names_class) {
         // A type that designates the class, found in the scope or in the

@@ -310,7 +310,10 @@ a_scope* push_level(int32_t number, uint8_t kind, a_scope* given_scope, a_type* 
                 level->flags |= ssf_template_or_pragma;
             else
                 level->flags |= enclosing->flags & ssf_template_or_pragma;
-            level->flags |= enclosing->flags & ssf_template_definition;
+            // An instance made while a template's own definition is read
+            // is code of its own.
+            if (kind != ssk_template_instantiation)
+                level->flags |= enclosing->flags & ssf_template_definition;
         }
         if (kind == ssk_function && assoc_routine != nullptr && assoc_routine->type != nullptr &&
             assoc_routine->type->kind == tk_routine &&
@@ -559,8 +562,14 @@ void finish_function_region(int depth) {
     a_scope* scope = level->assoc_scope;
     a_routine* routine = level->assoc_routine;
     a_memory_region region = level->region;
-    a_boolean not_generated = (level->flags5 & ssf5_not_generated) ||
-                              (routine != nullptr && routine_in_uninstantiated_context(routine));
+    // A body read in a template's own definition (a local class's member
+    // too) is checked, never generated; an implicit member of another
+    // class that it makes is code.
+    a_boolean not_generated =
+        (level->flags5 & ssf5_not_generated) ||
+        ((level->flags & ssf_template_definition) &&
+         !(routine != nullptr && (routine->flags1 & rf1_implicitly_declared))) ||
+        (routine != nullptr && routine_in_uninstantiated_context(routine));
     a_boolean kept;
     if (il_lowering_enabled() && !not_generated && routine != nullptr &&
         function_scope_region_kept(routine)) {

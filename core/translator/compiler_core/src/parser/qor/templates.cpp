@@ -101,8 +101,10 @@ a_symbol* original_class_template_symbol(a_symbol* class_template) {
 
 a_boolean routine_is_uninstantiated_template_entity(a_routine* routine) {
     // A member of a class template's prototype, or of a class nested in one,
-    // is checked, never generated.
+    // is checked, never generated; so is a function template's own routine.
     const a_source_corresp* corresp = &routine->source_corresp;
+    if (corresp->symbol != nullptr && corresp->symbol->kind == sk_function_template)
+        return TRUE;
     while ((corresp->flags2 & scf2_class_member) && corresp->parent.class_type != nullptr) {
         a_type* owner = skip_typerefs(corresp->parent.class_type);
         if (!is_class_kind_type(owner))

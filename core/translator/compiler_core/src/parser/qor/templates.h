@@ -146,6 +146,9 @@ struct template_symbol_supplement {
     int active_declarations;
     a_boolean not_deducible;
     a_boolean referenced;
+    // The definition, read once in the template's own context, reported
+    // an error: its instances do not read it again.
+    a_boolean definition_check_failed;
 };
 
 // A member function template of a class template defined outside the
@@ -662,6 +665,26 @@ void perform_pending_instantiations_once();
 // The default arguments the declarator of a function template cached (in
 // parse_state) read once in the template's own context, for checking.
 void instantiate_member_default_args(a_symbol* templ, decl_parse_state* parse_state);
+// The body of a function template read once right after its definition in
+// the template's own context: what does not depend on the parameters is
+// checked there, once.
+void instantiate_deferred_member(a_symbol* symbol);
+void check_function_template_definition(a_symbol* templ);
+// A copy of the argument list, its values included, in the file scope
+// region: for records that outlive the body that named the arguments.
+a_template_arg* copy_template_args_to_file_scope(a_template_arg* args);
+
+// Marks the innermost template parameter level as a template definition
+// while a template's own tokens are read once, so that names depending on
+// the parameters are left for the instances; restores it when destroyed.
+struct a_template_definition_mark {
+    int depth;
+    uint8_t saved_flags;
+    a_template_definition_mark();
+    ~a_template_definition_mark();
+    a_template_definition_mark(const a_template_definition_mark&) = delete;
+    a_template_definition_mark& operator=(const a_template_definition_mark&) = delete;
+};
 
 // When A becomes the canonical member of B's group of corresponding
 // instances: A's instance takes B's instance entry (static data members,

@@ -91,6 +91,11 @@ int enclosing_template_levels() {
     for (int depth = curr_scope_depth; depth >= 0; --depth) {
         if (scope_stack[depth].kind == ssk_template_params)
             ++levels;
+        // An instance made while a template's own definition is read
+        // does not lie in that template's headers.
+        if (scope_stack[depth].kind == ssk_template_instantiation && depth > 0 &&
+            (scope_stack[depth - 1].flags & ssf_template_definition))
+            break;
     }
     return levels;
 }
@@ -1453,6 +1458,7 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
     // ("S<T>::I<U>::x"): the outer header is the class template's.
     template_param_list* class_list = list->enclosing_list != nullptr ? list->enclosing_list : list;
     a_symbol* outer_templ = nullptr;
+    a_boolean operator_name = FALSE;
     while (curr_token != tok_end_of_source) {
         if (parens == 0 &&
             (curr_token == tok_lbrace || curr_token == tok_semicolon ||
@@ -1530,6 +1536,7 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
                                          !names_static_data_member(named, nested, member.header,
                                                                    member.position);
                         } else if (curr_token == tok_operator && !destructor) {
+                            operator_name = TRUE;
                             member.position = curr_token_pos;
                             member.header =
                                 cache_operator_name_tokens(&cache, &suffix, named, &special);
@@ -1707,6 +1714,10 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
                 pair_member_definition(definition, type);
         }
     }
+    // The body is checked once without arguments (an operator function's
+    // by its instances only).
+    if (is_routine && nested.empty() && !operator_name)
+        instantiate_deferred_member(definition);
     return TRUE;
 }
 

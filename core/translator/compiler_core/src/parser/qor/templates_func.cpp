@@ -830,6 +830,11 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
     if (!explicit_header && befriended == nullptr &&
         (read.new_template || !(templ->flags & sf_parent_is_class)))
         instantiate_member_default_args(templ, &read.parse_state);
+    // So is the body of a function template of a namespace.
+    if (read.has_body && !explicit_header && befriended == nullptr &&
+        templ->kind == sk_function_template && !(templ->flags & sf_parent_is_class) &&
+        instantiation_scope_depth < 0)
+        instantiate_deferred_member(templ);
     if (declared != nullptr)
         *declared = templ;
     return read.ending;
@@ -916,6 +921,18 @@ a_token_kind declare_member_template_function(template_param_list* list, a_type*
 // ---------------------------------------------------------------------------
 // Substitution
 
+a_template_arg* copy_template_args_to_file_scope(a_template_arg* args) {
+    a_memory_region saved_region = no_region;
+    switch_to_file_scope_region(&saved_region);
+    a_template_arg* copy = copy_template_arg_list(args);
+    for (a_template_arg* arg = copy; arg != nullptr; arg = arg->next) {
+        if (arg->kind == tak_nontype && arg->variant.constant != nullptr)
+            arg->variant.constant = duplicate_constant(arg->variant.constant);
+    }
+    switch_back_to_region(saved_region);
+    return copy;
+}
+
 a_type* cached_specialization_type(template_symbol_supplement* info, a_template_arg* args) {
     for (a_specialization_cache_entry* e = info->specialization_cache; e != nullptr; e = e->next) {
         if (equiv_template_arg_lists(e->args, args, 0))
@@ -965,7 +982,7 @@ a_type* specialize_function_template(a_symbol* template_symbol, a_template_arg* 
         copies_own_class_by_value(info->prototype_routine, type))
         return nullptr;
     auto* entry = alloc_cleared_record<a_specialization_cache_entry>();
-    entry->args = copy_template_arg_list(args);
+    entry->args = copy_template_args_to_file_scope(args);
     entry->routine_type = type;
     entry->next = info->specialization_cache;
     info->specialization_cache = entry;
@@ -1010,6 +1027,9 @@ a_symbol* declare_function_template_specialization(a_symbol* templ, a_template_a
     ++info->active_declarations;
     a_memory_region saved_region = no_region;
     switch_to_file_scope_region(&saved_region);
+    // The specialization outlives the body that names it (a template's
+    // own definition is read in a region that is released).
+    args = copy_template_args_to_file_scope(args);
     a_type* type = nullptr;
     a_boolean error_args = FALSE;
     for (a_template_arg* arg = args; arg != nullptr; arg = arg->next)
@@ -1238,7 +1258,7 @@ void instantiate_function_template_definition(template_instance_info* info) {
         return;
     a_symbol* templ = info->templ;
     template_symbol_supplement* record = templ->variant.template_info;
-    if (!record->defined || (info->flags & tiif_invalid))
+    if (!record->defined || record->definition_check_failed || (info->flags & tiif_invalid))
         return;
     // Definitions are made one after the other: the depth of one is the
     // number of definitions of the same template that led to its use.
@@ -1309,6 +1329,51 @@ void instantiate_function_template_definition(template_instance_info* info) {
     end_replay(saved_position);
     free_template_arg_list(combined);
     --record->active_instantiations;
+}
+
+void check_function_template_definition(a_symbol* templ) {
+    template_symbol_supplement* info = templ->variant.template_info;
+    a_routine* routine = info->prototype_routine;
+    if (routine == nullptr || !info->defined || info->definition_cache.head == nullptr ||
+        (routine->source_corresp.flags3 & scf3_defined) || template_param_scope_depth < 0)
+        return;
+    // Read where it is declared: a definition qualified by another
+    // namespace waits for its specializations.
+    int declaring = template_param_scope_depth;
+    while (declaring > 0 && scope_stack[declaring].kind == ssk_template_params)
+        --declaring;
+    if ((routine->source_corresp.flags2 & scf2_class_member) ||
+        scope_stack[declaring].assoc_namespace != routine->source_corresp.parent.namespace_entry)
+        return;
+    a_source_position saved_position = curr_token_pos;
+    a_template_definition_mark mark;
+    // In the dependent mode: access is checked in each specialization,
+    // which knows the friends of the classes it uses.
+    a_scope_stack_entry& params = scope_stack[template_param_scope_depth];
+    const uint8_t saved_mode = params.flags2;
+    params.flags2 |= ssf2_prototype_instantiation;
+    insert_cached_tokens_into_stream(&info->definition_cache);
+    identifier_locator locator;
+    decl_parse_state parse_state;
+    a_storage_class storage_class = sc_unspecified;
+    a_boolean is_inline = FALSE;
+    const int errors = front_end_error_count;
+    a_type* type =
+        rescan_template_declaration(&locator, &parse_state, &storage_class, &is_inline, nullptr);
+    if (type != nullptr && front_end_error_count == errors &&
+        (curr_token == tok_lbrace || curr_token == tok_try)) {
+        // The prototype routine holds the checked body; it is never
+        // generated.
+        routine->source_corresp.flags3 |= scf3_defined;
+        scan_function_body(routine, &parse_state, sfb_no_explicit_return | sfb_class_reactivated);
+    }
+    // An error the definition shows without arguments is not reported
+    // again by each specialization.
+    if (front_end_error_count != errors)
+        info->definition_check_failed = TRUE;
+    free_decl_parse_state_list(parse_state.param_list);
+    end_replay(saved_position);
+    scope_stack[template_param_scope_depth].flags2 = saved_mode;
 }
 
 a_template_arg* scan_function_template_arg_list(a_symbol* template_symbol, a_boolean* error) {

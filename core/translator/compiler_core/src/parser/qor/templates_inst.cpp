@@ -1270,14 +1270,19 @@ a_symbol* find_or_create_class_template_instance(a_symbol* template_symbol, a_te
     a_type* type = alloc_type(a_type_kind(info->class_key));
     type->flags |= tf_incomplete;
     instance->variant.class_struct_union.type = type;
-    type->variant.class_struct_union.extra_info->template_args_1 = *args;
+    // The instance outlives the body that named it.
+    type->variant.class_struct_union.extra_info->template_args_1 =
+        copy_template_args_to_file_scope(*args);
     type->variant.class_struct_union.extra_info->template_entry = info->il_template_entry;
     vyr_enter_symbol_scope_info(&type->source_corresp, instance);
     if (instance->flags & sf_parent_is_class)
         vyr_make_class_member(nullptr, &type->source_corresp, instance->parent.class_type);
     else
         type->source_corresp.parent.namespace_entry = instance->parent.namespace_entry;
-    if (template_arg_list_is_dependent(*args) || (info->flags & tssf_template_template_param)) {
+    const a_boolean dependent = template_arg_list_is_dependent(*args);
+    free_template_arg_list(*args);
+    *args = type->variant.class_struct_union.extra_info->template_args_1;
+    if (dependent || (info->flags & tssf_template_template_param)) {
         // Never laid out; its members are the placeholders lookup makes.
         type->variant.class_struct_union.class_flags2 |= ctf2_template_dependent;
         type->flags &= uint8_t(~tf_incomplete);

@@ -15,6 +15,7 @@
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
+#include "parser/qor/func_def.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical.h"
@@ -667,28 +668,145 @@ void perform_pending_instantiations_once() {
     deferred_uses_running = FALSE;
 }
 
+a_template_definition_mark::a_template_definition_mark()
+    : depth(template_param_scope_depth), saved_flags(0) {
+    if (depth >= 0) {
+        saved_flags = scope_stack[depth].flags;
+        scope_stack[depth].flags |= ssf_template_definition;
+    }
+}
+
+a_template_definition_mark::~a_template_definition_mark() {
+    if (depth >= 0)
+        scope_stack[depth].flags = saved_flags;
+}
+
 namespace {
 
-// Marks the innermost template parameter level as a template definition
-// while a function template's defaults are read once, so that names
-// depending on the parameters are left for the instances; restores it when
-// destroyed.
-struct a_template_definition_mark {
-    int depth;
-    uint8_t saved_flags;
-    a_template_definition_mark() : depth(template_param_scope_depth), saved_flags(0) {
-        if (depth >= 0) {
-            saved_flags = scope_stack[depth].flags;
-            scope_stack[depth].flags |= ssf_template_definition;
-        }
+// The prototype class's member function that a definition outside the
+// class defines: the only one of its name and number of parameters that
+// has no body; none when that takes the parameter types to tell.
+a_routine* prototype_member_defined_by(a_symbol* definition, a_type* prototype) {
+    template_symbol_supplement* record = template_supplement_of_member(definition);
+    a_symbol* found = nullptr;
+    if (record->member_special_kind == 1 || record->member_special_kind == 2) {
+        a_class_symbol_supplement* supplement = class_symbol_supplement(prototype);
+        found = supplement == nullptr              ? nullptr
+                : record->member_special_kind == 1 ? supplement->constructor
+                                                   : supplement->destructor;
+    } else if (record->member_special_kind == 0) {
+        identifier_locator locator = null_locator;
+        locator.header = definition->header;
+        locator.position = record->definition_position;
+        locator.qualifier.class_type = prototype;
+        locator.state_flags |= ilsf_qualifier_is_class;
+        found =
+            lookup_member_in_class(&locator, prototype, lo_class_member_search, nullptr, nullptr);
     }
-    ~a_template_definition_mark() {
-        if (depth >= 0)
-            scope_stack[depth].flags = saved_flags;
+    if (found == nullptr)
+        return nullptr;
+    found = fundamental_symbol(found);
+    const a_boolean set = found->kind == sk_overloaded_function;
+    a_routine* only = nullptr;
+    for (a_symbol* m = set ? found->variant.overloaded_function.first : found; m != nullptr;
+         m = set ? m->next : nullptr) {
+        if (m->kind != sk_member_function || m->variant.routine.ptr == nullptr ||
+            !(m->flags & sf_parent_is_class) || m->parent.class_type != prototype)
+            continue;
+        a_routine* routine = m->variant.routine.ptr;
+        if (routine_param_count(routine) != record->member_param_count)
+            continue;
+        if (only != nullptr)
+            return nullptr;
+        only = routine;
     }
-};
+    if (only == nullptr || (only->source_corresp.flags3 & scf3_defined))
+        return nullptr;
+    return only;
+}
+
+// A member function of a class template defined outside its class, read
+// once in the prototype class with the header's parameters standing for
+// themselves.
+void check_member_definition(a_symbol* definition) {
+    template_symbol_supplement* record = template_supplement_of_member(definition);
+    if (record == nullptr || record->definition_cache.head == nullptr ||
+        record->declarator_suffix.head == nullptr || record->definition_binds_class_args ||
+        record->member_path_length != 0 || template_param_scope_depth < 0 ||
+        instantiation_scope_depth >= 0)
+        return;
+    a_symbol* prototype_symbol =
+        record->member_of_template->variant.template_info->prototype_class;
+    if (prototype_symbol == nullptr)
+        return;
+    a_type* prototype = prototype_symbol->variant.class_struct_union.type;
+    if (prototype->flags & tf_incomplete)
+        return;
+    a_routine* routine = prototype_member_defined_by(definition, prototype);
+    if (routine == nullptr)
+        return;
+    // The declarator is read from its parameters on, for their names.
+    token_record* first = record->declarator_suffix.head;
+    while (first != nullptr && first->entry_kind == tre_pragmas)
+        first = first->next;
+    if (first == nullptr)
+        return;
+    const uint32_t params_tsn = first->tsn;
+    a_source_position saved_position = curr_token_pos;
+    const int errors = front_end_error_count;
+    a_template_definition_mark mark;
+    a_scope_stack_entry& params = scope_stack[template_param_scope_depth];
+    const uint8_t saved_mode = params.flags2;
+    params.flags2 |= ssf2_prototype_instantiation;
+    int orig_depth = curr_scope_depth;
+    int orig_access = access_scope_depth;
+    push_single_class_reactivation_scope(prototype);
+    scope_stack[curr_scope_depth].orig_depth = orig_depth;
+    scope_stack[curr_scope_depth].orig_access_scope_depth = orig_access;
+    insert_cached_tokens_into_stream(&record->definition_cache);
+    while (curr_token != tok_end_of_source && curr_token_tsn != params_tsn)
+        get_token();
+    a_type* type = nullptr;
+    decl_parse_state parse_state;
+    init_decl_parse_state(&parse_state);
+    if (curr_token == tok_lparen) {
+        get_token();
+        function_declarator(&type, &parse_state, nullptr, prototype, TRUE,
+                            record->member_special_kind == 1, record->member_special_kind == 2,
+                            TRUE, FALSE, FALSE, FALSE, nullptr);
+    }
+    int declared = 0;
+    for (decl_param_entry* e = parse_state.param_list; e != nullptr; e = e->next)
+        ++declared;
+    const a_boolean body_starts =
+        curr_token == tok_lbrace || curr_token == tok_try ||
+        (curr_token == tok_colon && routine->special_kind == sfk_constructor);
+    if (type != nullptr && front_end_error_count == errors && body_starts &&
+        declared == routine_param_count(routine)) {
+        routine->source_corresp.flags3 |= scf3_defined;
+        scan_function_body(routine, &parse_state,
+                           sfb_no_explicit_return | sfb_class_reactivated);
+    }
+    free_decl_parse_state_list(parse_state.param_list);
+    while (curr_token != tok_end_of_source)
+        get_token();
+    get_token();
+    pop_class_reactivation_scope();
+    curr_token_pos = saved_position;
+    scope_stack[template_param_scope_depth].flags2 = saved_mode;
+    // An instance does not report again what the definition showed.
+    if (front_end_error_count != errors)
+        record->definition_check_failed = TRUE;
+}
 
 } // namespace
+
+void instantiate_deferred_member(a_symbol* symbol) {
+    if (symbol->kind == sk_function_template)
+        check_function_template_definition(symbol);
+    else if (symbol->kind == sk_member_function)
+        check_member_definition(symbol);
+}
 
 void instantiate_member_default_args(a_symbol* templ, decl_parse_state* parse_state) {
     a_cached_default* defaults = cached_defaults(parse_state);
@@ -734,7 +852,7 @@ void replay_member_definition(template_instance_info* info) {
     template_symbol_supplement* record = template_supplement_of_member(info->templ);
     a_symbol* member = info->instance;
     a_type* class_type = member->parent.class_type;
-    if (!note_replay(record, class_type))
+    if (record->definition_check_failed || !note_replay(record, class_type))
         return;
     // Definitions are replayed one after the other, not nested: the depth
     // of a definition is the number of replays of the same one that led to
