@@ -126,9 +126,11 @@ template <class F> void with_class_reactivated(a_routine_fixup* list, F body) {
             } else {
                 // An instance made inside a template's definition still has
                 // bodies of its own, which do not belong to that definition.
+                // A local class of a template's definition is part of it.
                 int first = push_class_and_template_reactivation_scope(active, TRUE, 0);
-                for (int depth = first; depth <= curr_scope_depth; ++depth)
-                    scope_stack[depth].flags &= uint8_t(~ssf_template_definition);
+                if (class_is_in_template_instance(active))
+                    for (int depth = first; depth <= curr_scope_depth; ++depth)
+                        scope_stack[depth].flags &= uint8_t(~ssf_template_definition);
             }
         }
         body(fixup);

@@ -123,17 +123,7 @@ a_boolean instance_member_named_in_template_definition(a_symbol* symbol) {
     if (!(symbol->flags & sf_parent_is_class) || !in_template_definition_context() ||
         in_instance_expansion())
         return FALSE;
-    for (a_type* c = symbol->parent.class_type; c != nullptr;) {
-        a_type* klass = f_skip_typerefs(c);
-        if (!is_class_kind_type(klass) ||
-            (klass->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
-            return FALSE;
-        if (template_symbol_for_class_instance(klass) != nullptr)
-            return TRUE;
-        c = (klass->source_corresp.flags2 & scf2_class_member) ? klass->source_corresp.parent.class_type
-                                                               : nullptr;
-    }
-    return FALSE;
+    return class_is_in_template_instance(symbol->parent.class_type);
 }
 
 } // namespace

@@ -769,6 +769,8 @@ a_boolean symbol_hidden_in_outer_scope_or_set(a_symbol* symbol);
 a_symbol* corresp_prototype_for_class_symbol(a_symbol* class_symbol);
 a_symbol* template_symbol_of_class_symbol(a_symbol* class_symbol);
 a_symbol* template_symbol_for_class_instance(a_type* class_type);
+// TRUE for a class template instance and a class nested in one.
+a_boolean class_is_in_template_instance(a_type* class_type);
 a_symbol* class_template_for_type_symbol(a_symbol* type_symbol);
 template_symbol_supplement* get_template_supplement(a_symbol* symbol);
 

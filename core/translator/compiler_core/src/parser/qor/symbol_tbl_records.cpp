@@ -573,6 +573,20 @@ a_symbol* template_symbol_for_class_instance(a_type* class_type) {
     return symbol->variant.class_struct_union.extra_info->class_template;
 }
 
+a_boolean class_is_in_template_instance(a_type* class_type) {
+    for (a_type* c = class_type; c != nullptr;) {
+        a_type* klass = f_skip_typerefs(c);
+        if (!is_class_kind_type(klass) ||
+            (klass->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
+            return FALSE;
+        if (template_symbol_for_class_instance(klass) != nullptr)
+            return TRUE;
+        c = (klass->source_corresp.flags2 & scf2_class_member) ? klass->source_corresp.parent.class_type
+                                                               : nullptr;
+    }
+    return FALSE;
+}
+
 a_symbol* class_template_for_type_symbol(a_symbol* type_symbol) {
     a_type* type = type_symbol->kind == sk_type && type_symbol->variant.type.ptr != nullptr
                        ? type_symbol->variant.type.ptr
