@@ -1,7 +1,10 @@
 // Bodies of class template instances that name the template's parameters:
 // member functions of nested classes (two levels deep, inline and outside
-// the class), and placement new of a parameter type with allocation
-// functions declared after the template. main returns 0 when every result
+// the class), placement new of a parameter type with allocation functions
+// declared after the template, and inline members that each instance takes
+// from the class template (constructor initializers, overloads, a virtual
+// member, a local class, member templates, a body that is wrong for an
+// instance that never uses it). main returns 0 when every result
 // is right, else the number of the first check that failed.
 #define CHECK(n, cond) if (!(cond)) return n
 
@@ -77,8 +80,58 @@ int placement_checks() {
     return 0;
 }
 
+struct Base {
+    virtual long get() const { return -1; }
+};
+
+#define DEFINE_TWICE(T) \
+    T twice(T x) const { return x + x; }
+
+template <class T> struct Kept : Base {
+    T v;
+    T w;
+    Kept(T a) : v(a), w(a + 1) {}
+    Kept(T a, T b) : v(a), w(b) {};
+    T pick(int) const { return v; }
+    T pick(long) const { return w; }
+    T pick() const { return pick(0) + pick(0L); }
+    long get() const { return long(v) * 2; }
+    T local() const {
+        struct Sum {
+            T add(T a, T b) { return a + b; }
+        };
+        return Sum().add(v, w);
+    }
+    template <class U> U as() const { return U(v); }
+    template <class U> struct Pair {
+        T t;
+        U u;
+        U sum() const { return U(t) + u; }
+    };
+    DEFINE_TWICE(T)
+    T wrong() const { return v.nosuch(); }
+};
+
+int kept_checks() {
+    Kept<long> k(70000L);
+    CHECK(21, k.v == 70000L && k.w == 70001L);
+    CHECK(22, k.pick(1) == 70000L && k.pick(1L) == 70001L && k.pick() == 140001L);
+    const Base& b = k;
+    CHECK(23, b.get() == 140000L);
+    CHECK(24, k.local() == 140001L);
+    CHECK(25, k.as<int>() == int(70000L));
+    Kept<int>::Pair<long> pr = {3, 70000L};
+    CHECK(26, pr.sum() == 70003L);
+    CHECK(27, k.twice(40000L) == 80000L);
+    Kept<int> j(3, 9);
+    CHECK(28, j.pick() == 12 && j.local() == 12 && j.twice(4) == 8);
+    return 0;
+}
+
 int main() {
     if (int r = nested_checks())
+        return r;
+    if (int r = kept_checks())
         return r;
     return placement_checks();
 }

@@ -550,8 +550,12 @@ a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state*
         if (cplusplus && is_function) {
             if (record.flags & mdf_mutable)
                 error_at(719, &record.position);
-            a_boolean definition = curr_token == tok_lbrace || curr_token == tok_try ||
-                                   (constructor && curr_token == tok_colon);
+            // A placeholder ";" stands for the body of the class template's
+            // member in an instance's replay.
+            a_boolean definition =
+                curr_token == tok_lbrace || curr_token == tok_try ||
+                (constructor && curr_token == tok_colon) ||
+                (curr_token == tok_semicolon && curr_token_placeholder_member != nullptr);
             if (definition && !first)
                 error_at(65, &curr_token_pos);
             check_friend_or_virtual_on_nonfunction(&record, TRUE, record.storage_class == sc_static,

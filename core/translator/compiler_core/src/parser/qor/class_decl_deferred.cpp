@@ -91,6 +91,12 @@ a_deferred_class_entry* detach(a_class_queue* queue) {
     return first;
 }
 
+// TRUE when the member has a body: its own tokens, or the class
+// template's member's.
+a_boolean has_body(const a_routine_fixup* fixup) {
+    return fixup->body.head != nullptr || fixup->template_body != nullptr;
+}
+
 a_routine* routine_of_fixup(a_routine_fixup* fixup) {
     a_symbol* symbol = fixup->symbol != nullptr ? fundamental_symbol(fixup->symbol) : nullptr;
     if (symbol == nullptr || (symbol->kind != sk_member_function && symbol->kind != sk_routine))
@@ -192,7 +198,9 @@ a_boolean routine_is_used(a_routine* routine) {
 
 void scan_deferred_member_function_body(a_routine_fixup* fixup) {
     a_routine* routine = routine_of_fixup(fixup);
-    if (routine != nullptr && fixup->body.head != nullptr) {
+    if (routine != nullptr && has_body(fixup)) {
+        if (fixup->body.head == nullptr)
+            copy_token_cache(fixup->template_body, &fixup->body);
         mark_routine_defined(routine);
         // The body of an instance's member is an instantiation of that
         // member: its diagnostics name it.
@@ -229,8 +237,8 @@ void scan_deferred_member_function_bodies(a_type* class_type) {
                                !is_prototype_class(class_type);
     with_class_reactivated(fixups, [instance](a_routine_fixup* fixup) {
         a_routine* routine = routine_of_fixup(fixup);
-        if (instance && routine != nullptr && fixup->body.head != nullptr &&
-            !(routine->flags1 & rf1_virtual) && !routine_is_used(routine)) {
+        if (instance && routine != nullptr && has_body(fixup) && !(routine->flags1 & rf1_virtual) &&
+            !routine_is_used(routine)) {
             fixup->next = nullptr;
             if (unused_instance_bodies.tail == nullptr)
                 unused_instance_bodies.head = fixup;
@@ -297,8 +305,7 @@ void add_routine_fixup_to_outermost_class(a_routine_fixup* fixup) {
 void begin_member_routine_fixup(a_type* class_type) {
     if (curr_routine_fixup != nullptr) {
         if (cached_defaults(&curr_routine_fixup->parse_state) == nullptr &&
-            curr_routine_fixup->body.head == nullptr &&
-            curr_routine_fixup->class_type == class_type) {
+            !has_body(curr_routine_fixup) && curr_routine_fixup->class_type == class_type) {
             curr_routine_fixup->symbol = nullptr;
             return;
         }
@@ -327,8 +334,7 @@ void finish_curr_routine_fixup() {
     a_boolean in_prototype = depth > 0 && (scope_stack[depth - 1].kind == ssk_func_prototype ||
                                            (scope_stack[depth - 1].kind == ssk_template_params &&
                                             !(scope_stack[depth].flags & ssf_template_definition)));
-    a_boolean useful =
-        fixup->body.head != nullptr || cached_defaults(&fixup->parse_state) != nullptr;
+    a_boolean useful = has_body(fixup) || cached_defaults(&fixup->parse_state) != nullptr;
     if (depth < 0 || in_prototype || fixup->symbol == nullptr || !useful ||
         (fixup->symbol->flags & sf_not_entered)) {
         free_cached_default_list(cached_defaults(&fixup->parse_state));
@@ -340,7 +346,6 @@ void finish_curr_routine_fixup() {
 }
 
 void prescan_function_definition(a_symbol* symbol, a_type* class_type) {
-    (void)class_type;
     if (curr_routine_fixup == nullptr)
         internal_error("prescan_function_definition: curr_routine_fixup == NULL");
     a_routine* routine =
@@ -353,9 +358,21 @@ void prescan_function_definition(a_symbol* symbol, a_type* class_type) {
     uint32_t last_tsn = 0;
     a_source_position brace = null_source_position;
     a_source_position end = null_source_position;
-    if (cache_function_body_tokens(&curr_routine_fixup->body, constructor, &flags, &first_tsn,
-                                   &last_tsn, &brace, &end))
+    if (curr_token == tok_semicolon && curr_token_placeholder_member != nullptr) {
+        // An instance's replay: the class template's member keeps the body.
+        template_symbol_supplement* record =
+            template_supplement_of_member(static_cast<a_symbol*>(curr_token_placeholder_member));
+        if (record != nullptr && record->inline_body.head != nullptr)
+            curr_routine_fixup->template_body = &record->inline_body;
         get_token();
+        return;
+    }
+    if (cache_function_body_tokens(&curr_routine_fixup->body, constructor, &flags, &first_tsn,
+                                   &last_tsn, &brace, &end)) {
+        keep_member_body_for_instances(symbol, class_type, &curr_routine_fixup->body, first_tsn,
+                                       last_tsn);
+        get_token();
+    }
 }
 
 void queue_class_for_deferred_work(a_type* class_type) {
@@ -415,7 +432,7 @@ a_boolean routine_body_is_waiting(a_routine* routine, a_type* class_type) {
     for (a_fixup_list* list : {own, &unused_instance_bodies}) {
         for (a_routine_fixup* f = list != nullptr ? list->head : nullptr; f != nullptr;
              f = f->next) {
-            if (f->body.head != nullptr && routine_of_fixup(f) == routine)
+            if (has_body(f) && routine_of_fixup(f) == routine)
                 return TRUE;
         }
     }

@@ -85,6 +85,10 @@ struct a_routine_fixup {
     a_symbol* symbol;             // the member, once declared
     decl_parse_state parse_state; // copied after the declarator
     token_cache body;             // the cached body (empty when none)
+    // A member of a class template instance whose body was cut out of the
+    // replayed tokens: the class template's member keeps it, and it is
+    // copied when the body is parsed.
+    const token_cache* template_body;
 };
 extern a_routine_fixup* curr_routine_fixup;
 extern int deferred_class_work_depth;

@@ -914,6 +914,7 @@ char* curr_token_text = nullptr;
 char* curr_token_text_end = nullptr;
 size_t curr_token_length = 0;
 uint32_t curr_token_tsn = 0;
+void* curr_token_placeholder_member = nullptr;
 uint32_t token_sequence_counter = 0;
 a_constant curr_constant;
 an_asm_entry* curr_asm_entry = nullptr;
@@ -1704,6 +1705,7 @@ a_token_kind scan_token() {
         // Tokens read by a macro invocation on the way got their numbers
         // first: this one follows them.
         curr_token_tsn = ++token_sequence_counter;
+        curr_token_placeholder_member = nullptr;
         curr_token_white_space_before = white;
         a_token_kind token = a_token_kind(kind);
         if (token == tok_int_constant && in_if_expression)
@@ -2180,6 +2182,7 @@ void register_scanner_variables() {
     register_scanner_variable(macro_arg_rescan);
     register_scanner_variable(curr_asm_entry);
     register_scanner_variable(curr_token_tsn);
+    register_scanner_variable(curr_token_placeholder_member);
 }
 
 // The token state of a new translation unit.

@@ -479,6 +479,9 @@ extern size_t curr_token_length;
 // Token sequence number: counts the tokens scanned from text; a cached token
 // keeps the number it was scanned with.
 extern uint32_t curr_token_tsn;
+// The member whose tokens a placeholder ";" stands for, when the current
+// token is one (read from a trimmed class template cache); else null.
+extern void* curr_token_placeholder_member;
 extern uint32_t token_sequence_counter;
 // The value of a literal token (and of "true" and "false").
 extern a_constant curr_constant;
@@ -641,6 +644,9 @@ void split_token_cache(token_cache* cache, token_cache* new_cache, uint32_t tsn,
 // marker.
 void move_cached_tokens(token_record* first, token_cache* source, token_cache* target);
 void free_token_cache(token_cache* cache);
+// Appends copies of all the records of from (its end-of-source marker
+// included) to to.
+void copy_token_cache(const token_cache* from, token_cache* to);
 void free_token_record(token_record* record, a_boolean keep_caches);
 // Frees a chain; the token caches of its pragmas survive.
 void free_cached_tokens_and_pragmas(token_record* first);

@@ -69,6 +69,8 @@ void load_curr_token_from_record(token_record* r) {
     curr_token_text = nullptr;
     curr_token_text_end = nullptr;
     curr_token_length = 0;
+    curr_token_placeholder_member =
+        r->entry_kind == tre_cached_definition ? r->value.definition.symbol : nullptr;
     switch (r->entry_kind) {
     case tre_raw_text:
         curr_token_text = r->value.text.start;
@@ -218,6 +220,12 @@ void cache_curr_token(token_cache* cache) {
             r->entry_kind = tre_asm;
             r->value.asm_entry = curr_asm_entry;
             break;
+        case tok_semicolon:
+            if (curr_token_placeholder_member != nullptr) {
+                r->entry_kind = tre_cached_definition;
+                r->value.definition.symbol = curr_token_placeholder_member;
+            }
+            break;
         default:
             break;
         }
@@ -315,6 +323,11 @@ token_record* make_end_of_source_marker(a_source_position position) {
 }
 
 } // namespace
+
+void copy_token_cache(const token_cache* from, token_cache* to) {
+    for (const token_record* r = from->head; r; r = r->next)
+        append_record(to, copy_token_record(r));
+}
 
 void copy_tokens_from_cache(uint32_t first_tsn, uint32_t last_tsn, token_cache* cache,
                             token_cache* list) {

@@ -445,11 +445,9 @@ void add_token_list_to_string(token_record* list, uint32_t from_tsn, uint32_t to
             add_pragmas_to_string(r->value.pragmas);
             break;
         case tre_cached_definition:
-            if (!r->value.definition.resume)
-                internal_error(
-                    "add_token_list_to_string: cached definitions are not available yet");
+            // A member's body cut out of a class template's tokens.
             append_text(";");
-            r = r->value.definition.resume;
+            r = r->value.definition.resume ? r->value.definition.resume : r->next;
             continue;
         default:
             add_token_to_string(r);

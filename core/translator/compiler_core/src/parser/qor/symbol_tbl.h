@@ -617,6 +617,10 @@ struct a_template_cache_segment {
     a_symbol* symbol;
     void* data;
     uint8_t flags;
+    // The sequence numbers of the first and last token of the stretch in
+    // the class template's definition cache.
+    uint32_t first_tsn;
+    uint32_t last_tsn;
 };
 // A use of a class or enum type that waits until the type is complete.
 struct a_dependent_type_fixup {

@@ -115,6 +115,10 @@ struct template_symbol_supplement {
     // Class templates: the definition has been parsed into the prototype
     // class, whose members carry their declaration sequence numbers.
     a_boolean members_sequenced;
+    // A member function defined in a class template's own class: its
+    // body's tokens, cut out of the class template's definition cache; the
+    // instances' members parse copies of them when they are used.
+    token_cache inline_body;
     // A member template of a class template instance: the class
     // template's member it pairs with is its prototype, which lists its
     // copies in the instances (newest first, linked through
@@ -249,6 +253,18 @@ void find_static_data_member_template(a_symbol* member, a_symbol* prototype_clas
 // with the class template's member by it.
 void note_class_member_declaration(a_symbol* member, a_type* class_type,
                                    uint32_t sequence_number);
+
+struct a_template_cache_segment;
+// While a class template's definition is parsed into its prototype class:
+// the body of a member function defined in that class is kept by the
+// member, and its tokens are marked to be cut out of the definition cache.
+void keep_member_body_for_instances(a_symbol* member, a_type* class_type, const token_cache* body,
+                                    uint32_t first_tsn, uint32_t last_tsn);
+// Cuts the marked stretches out of a class template's definition cache,
+// each replaced by a placeholder ";" that names its member; frees the
+// segments. The kept ones are returned (none are kept yet).
+a_template_cache_segment* rearrange_template_cache(a_template_cache_segment* segments,
+                                                   token_cache* cache, a_boolean keep_default_args);
 
 // Gives the member template of a class instance the definition given
 // outside the class template.

@@ -613,6 +613,99 @@ a_symbol* make_prototype_class(a_symbol* templ, template_param_list* list, a_typ
     return prototype;
 }
 
+// The prototype class whose definition is being parsed with its member
+// bodies kept apart, and the level that holds the segments marking them.
+a_type* prototype_parse_type = nullptr;
+int prototype_parse_depth = -1;
+
+} // namespace
+
+void keep_member_body_for_instances(a_symbol* member, a_type* class_type, const token_cache* body,
+                                    uint32_t first_tsn, uint32_t last_tsn) {
+    if (prototype_parse_type == nullptr || class_type != prototype_parse_type ||
+        member == nullptr || member->kind != sk_member_function ||
+        !(member->flags & sf_parent_is_class) || member->parent.class_type != class_type ||
+        first_tsn == 0 || last_tsn < first_tsn ||
+        template_param_scope_depth != prototype_parse_depth || instantiation_scope_depth != -1)
+        return;
+    template_symbol_supplement* record = template_supplement_of_member(member);
+    if (record == nullptr || record->declaration_sequence_number == 0 ||
+        record->inline_body.head != nullptr)
+        return;
+    init_token_cache(&record->inline_body, TRUE);
+    copy_token_cache(body, &record->inline_body);
+    a_template_cache_segment* segment = alloc_template_cache_segment(member, nullptr);
+    segment->first_tsn = first_tsn;
+    segment->last_tsn = last_tsn;
+}
+
+a_template_cache_segment* rearrange_template_cache(a_template_cache_segment* segments,
+                                                   token_cache* cache,
+                                                   a_boolean keep_default_args) {
+    (void)keep_default_args;
+    // One walk: the segments are in source order and do not overlap.
+    token_record* prev = nullptr;
+    token_record* r = cache->head;
+    for (a_template_cache_segment* segment = segments; segment != nullptr;) {
+        a_template_cache_segment* next_segment = segment->next;
+        // The stretch begins with the pragma entries in front of its first
+        // token, which went with the body.
+        token_record* run_prev = nullptr;
+        token_record* run = nullptr;
+        token_record* first = nullptr;
+        for (; r != nullptr && r->kind != tok_end_of_source; prev = r, r = r->next) {
+            if (r->entry_kind == tre_pragmas) {
+                if (run == nullptr) {
+                    run = r;
+                    run_prev = prev;
+                }
+                continue;
+            }
+            if (r->tsn >= segment->first_tsn)
+                break;
+            run = nullptr;
+        }
+        if (r != nullptr && r->entry_kind != tre_pragmas && r->tsn == segment->first_tsn) {
+            first = r;
+            token_record* before = run != nullptr ? run_prev : prev;
+            token_record* start = run != nullptr ? run : first;
+            // Through the last token, the closing brace.
+            token_record* last = first;
+            for (token_record* t = first->next; t != nullptr && t->kind != tok_end_of_source;
+                 t = t->next) {
+                if (t->entry_kind == tre_pragmas)
+                    continue;
+                if (t->tsn > segment->last_tsn)
+                    break;
+                last = t;
+            }
+            if (last->tsn == segment->last_tsn) {
+                token_record* placeholder =
+                    make_synthesized_token(tok_semicolon, first->tsn, first->start_position);
+                placeholder->end_position = last->end_position;
+                placeholder->entry_kind = tre_cached_definition;
+                placeholder->value.definition.symbol = segment->symbol;
+                placeholder->value.definition.value = 1;
+                placeholder->value.definition.resume = last->next;
+                placeholder->next = last->next;
+                last->next = nullptr;
+                if (before != nullptr)
+                    before->next = placeholder;
+                else
+                    cache->head = placeholder;
+                free_cached_tokens_and_pragmas(start);
+                prev = placeholder;
+                r = placeholder->next;
+            }
+        }
+        free_template_cache_segment(segment);
+        segment = next_segment;
+    }
+    return nullptr;
+}
+
+namespace {
+
 // Parses a template's definition once into its prototype class, inside the
 // parameter level of its header: the definition is checked with the
 // parameters standing for themselves, and the member function bodies wait
@@ -631,6 +724,21 @@ void parse_prototype_class(a_symbol* templ) {
     a_scope_stack_entry& params = scope_stack[curr_scope_depth];
     const uint8_t saved_flags = params.flags;
     params.flags |= ssf_template_definition;
+    // The bodies of the members are kept apart from the tokens the
+    // instances replay.
+    a_type* saved_parse_type = prototype_parse_type;
+    const int saved_parse_depth = prototype_parse_depth;
+    a_scope_stack_entry* segments_level = nullptr;
+    if (instantiation_scope_depth == -1 && template_param_scope_depth == curr_scope_depth) {
+        segments_level = &scope_stack[curr_scope_depth];
+        segments_level->template_cache_segments = nullptr;
+        segments_level->template_cache_segments_tail = nullptr;
+        prototype_parse_type = type;
+        prototype_parse_depth = curr_scope_depth;
+    } else {
+        prototype_parse_type = nullptr;
+        prototype_parse_depth = -1;
+    }
     insert_cached_tokens_into_stream(&info->definition_cache);
     if (curr_token != tok_colon && curr_token != tok_lbrace)
         internal_error("instantiate_class_template: bad 1st token in cache");
@@ -649,6 +757,14 @@ void parse_prototype_class(a_symbol* templ) {
     class_definition_nesting = saved_nesting;
     scope_stack[curr_scope_depth].flags = saved_flags;
     supplement->being_instantiated = FALSE;
+    prototype_parse_type = saved_parse_type;
+    prototype_parse_depth = saved_parse_depth;
+    if (segments_level != nullptr) {
+        a_template_cache_segment* segments = segments_level->template_cache_segments;
+        segments_level->template_cache_segments = nullptr;
+        segments_level->template_cache_segments_tail = nullptr;
+        rearrange_template_cache(segments, &info->definition_cache, FALSE);
+    }
 }
 
 // TRUE when the type mentions the type parameter, the value parameter
