@@ -12,7 +12,8 @@
 // overloaded member templates defined outside in another order, defaults
 // of instance members read at their use, names of dependent bases, friends
 // defined in an instance, members and member templates of a member class
-// template defined outside both classes.
+// template (and of its partial specialization) defined outside both
+// classes, member templates of plain member classes defined outside.
 
 struct Plain {
     long v;
@@ -297,8 +298,23 @@ template <class T> struct Nest {
         template <class V> long mix(V v);
         template <class V> int mix(V v, int);
     };
+    template <class U> struct In<U *> {
+        U *p;
+        template <class V> int g(V);
+    };
+    struct Flat {
+        T t;
+        struct Deep {
+            template <class V> int h(V);
+        };
+        template <class V> long h(V v);
+        template <class V> int h(V, int);
+    };
 };
 Nest<long>::In<int> early_in;
+Nest<long>::In<char *> early_pin;
+Nest<long>::Flat early_flat;
+Nest<long>::Flat::Deep early_deep;
 template <class T> template <class U> typename Nest<T>::X Nest<T>::In<U>::wide = 70001L;
 template <class T> template <class U> int Nest<T>::In<U>::made = sizeof(T) + sizeof(U);
 template <class T> template <class U> long Nest<T>::In<U>::sum() { return t + u + made; }
@@ -309,6 +325,16 @@ template <class T> template <class U> template <class V> int Nest<T>::In<U>::mix
 }
 template <class T> template <class U> template <class V> long Nest<T>::In<U>::mix(V v) {
     return t + u + v;
+}
+// A member template of the member class template's partial specialization,
+// and member templates of plain member classes, defined outside the classes.
+template <class T> template <class U> template <class V> int Nest<T>::In<U *>::g(V) {
+    return sizeof(V) + 10 * sizeof(U) + 100 * sizeof(T);
+}
+template <class T> template <class V> int Nest<T>::Flat::h(V, int) { return 2; }
+template <class T> template <class V> long Nest<T>::Flat::h(V v) { return t + v; }
+template <class T> template <class V> int Nest<T>::Flat::Deep::h(V) {
+    return sizeof(V) + 10 * sizeof(T);
 }
 
 // A friend function template of a class template, declared before the
@@ -480,6 +506,17 @@ int main() {
         late_in.mix('c', 0) != (int)(1 + 10 + 100 * sizeof(int)) ||
         late_long_in.mix(1, 0) != (int)(sizeof(int) + 10 + 100 * sizeof(long)))
         return 43;
+    Nest<char>::In<int *> late_pin;
+    Nest<int>::Flat late_flat;
+    Nest<char>::Flat::Deep late_deep;
+    early_flat.t = 70000L;
+    late_flat.t = 3;
+    if (early_pin.g(1L) != (int)(sizeof(long) + 10 + 100 * sizeof(long)) ||
+        late_pin.g('c') != (int)(1 + 10 * sizeof(int) + 100) || early_flat.h(3) != 70003L ||
+        late_flat.h('a') != 3 + 'a' || early_flat.h(1, 1) != 2 || late_flat.h(1L, 1) != 2 ||
+        early_deep.h('a') != (int)(1 + 10 * sizeof(long)) ||
+        late_deep.h(1L) != (int)(sizeof(long) + 10))
+        return 44;
     if (sizeof(Nest<int>::In<char>::wide) != sizeof(long) ||
         Nest<long>::In<int>::wide != 70001L || late_in.wide != 70001L)
         return 39;

@@ -238,6 +238,9 @@ void find_function_template_member(a_symbol* member_template, a_type* class_type
 // same token as the member, a member template of another copy of the same
 // member class template; none when there is none.
 a_symbol* member_template_of_copy(a_symbol* class_template_copy, a_symbol* member);
+// The member template of the class declared at the same token as the
+// member; none when there is none.
+a_symbol* member_template_in_class(a_type* class_type, a_symbol* member);
 
 // Pairs a member function of a class instance with the class template's
 // member function declared at the same token sequence number (Pz168 when
@@ -803,9 +806,12 @@ a_token_kind declare_member_template_function(template_param_list* list, a_type*
 // The member function template of a class template that the cached
 // declaration outside the class ("U Box<T>::f(U) const") declares: the
 // one of its parameter list and type; none when there is none. The
-// qualifier's tokens run from qualifier_tsn up to name_tsn.
+// qualifier's tokens run from qualifier_tsn up to name_tsn. A member of a
+// plain member class of the class template's prototype is looked for in
+// that class.
 a_symbol* member_template_defined_by(token_cache* cache, uint32_t qualifier_tsn, uint32_t name_tsn,
-                                     a_symbol* class_template, template_param_list* list);
+                                     a_symbol* class_template, template_param_list* list,
+                                     a_type* member_class = nullptr);
 // The first declaration of a template under an explicit specialization
 // header ("template<> template<class U> int A<char>::f(U)"): its instances
 // made before are Pz789. Once per template.

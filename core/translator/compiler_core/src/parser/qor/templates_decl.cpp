@@ -78,6 +78,7 @@ constexpr int msg_redeclared_in_scope = 755;
 constexpr int msg_cannot_define_here = 551;
 constexpr int msg_expected_declaration = 169;
 constexpr int msg_args_must_match_params = 498;
+constexpr int msg_no_actual_member = 742;
 
 // Operator-name kinds read apart from their tokens.
 constexpr int opname_new_array = 3;
@@ -1366,6 +1367,15 @@ a_boolean names_static_data_member(a_symbol* templ, const std::vector<symbol_hea
     return member != nullptr && member->kind == sk_static_data_member;
 }
 
+// The class, not a template, of the name that the class declares, or none.
+a_type* plain_member_class_of(a_type* class_type, symbol_header* name, a_source_position position) {
+    a_symbol* member = lookup_name_in_class_type(class_type, name->text, position);
+    member = member != nullptr ? fundamental_symbol(member) : nullptr;
+    return member != nullptr && (member->kind == sk_class_or_struct || member->kind == sk_union)
+               ? member->variant.class_struct_union.type
+               : nullptr;
+}
+
 // The member class template of the name that the class template's
 // prototype declares, or none.
 a_symbol* member_class_template_of(a_symbol* templ, symbol_header* name,
@@ -1909,6 +1919,8 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
                                           ? member_class_list->enclosing_list
                                           : member_class_list;
     const a_boolean in_member_class = class_list != member_class_list;
+    a_type* member_class = nullptr;
+    std::vector<symbol_header*> member_path;
     while (curr_token != tok_end_of_source) {
         if (depth == 0 && (curr_token == tok_semicolon || curr_token == tok_lbrace))
             break;
@@ -1947,6 +1959,7 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
                             : nullptr;
                     if (inner == nullptr)
                         break;
+                    const a_source_position inner_position = curr_token_pos;
                     cache_curr_token(&cache);
                     get_token();
                     token_cache inner_args;
@@ -1954,16 +1967,49 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
                     const a_boolean inner_own =
                         cache_template_argument_tokens(&inner_args, member_class_list);
                     append_end_of_source_token(&inner_args);
+                    // Other arguments name a partial specialization of the
+                    // member class template ("Nest<T>::In<U *>::g").
+                    a_boolean inner_named = inner_own;
+                    if (!inner_own && curr_token == tok_colon_colon) {
+                        inner = partial_specialization_named(inner, &inner_args, inner_position);
+                        bad_args = inner == nullptr;
+                        inner_named = !bad_args;
+                    }
                     token_record* inner_first = inner_args.head;
                     while (inner_first->entry_kind == tre_pragmas)
                         inner_first = inner_first->next;
                     copy_tokens_from_cache(inner_first->tsn, UINT32_MAX, &inner_args, &cache);
                     free_token_cache(&inner_args);
-                    if (!inner_own || curr_token != tok_colon_colon)
+                    if (bad_args)
+                        continue;
+                    if (!inner_named || curr_token != tok_colon_colon)
                         break;
                     cache_curr_token(&cache);
                     get_token();
                     named = inner;
+                }
+                // Plain member classes of the class template's prototype
+                // ("Outer<T>::In::f"): the member template is theirs.
+                while (!in_member_class && curr_token == tok_identifier &&
+                       peek_next_token() == tok_colon_colon) {
+                    a_symbol* prototype = named->variant.template_info->prototype_class;
+                    a_type* scope_type = member_class != nullptr ? member_class
+                                         : prototype != nullptr
+                                             ? prototype->variant.class_struct_union.type
+                                             : nullptr;
+                    a_type* nested =
+                        scope_type != nullptr
+                            ? plain_member_class_of(scope_type, curr_identifier_locator.header,
+                                                    curr_token_pos)
+                            : nullptr;
+                    if (nested == nullptr)
+                        break;
+                    member_class = nested;
+                    member_path.push_back(curr_identifier_locator.header);
+                    cache_curr_token(&cache);
+                    get_token();
+                    cache_curr_token(&cache);
+                    get_token();
                 }
                 if (curr_token == tok_identifier) {
                     qualifier_tsn = named_tsn;
@@ -2027,11 +2073,25 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
         free_token_cache(&cache);
         return TRUE;
     }
+    // The class must declare the name; a definition of nothing is reported
+    // and dropped.
+    a_symbol* prototype = templ->variant.template_info->prototype_class;
+    a_type* scope_type = member_class != nullptr ? member_class
+                         : prototype != nullptr  ? prototype->variant.class_struct_union.type
+                                                 : nullptr;
+    if (scope_type != nullptr && !(scope_type->flags & tf_incomplete) &&
+        lookup_name_in_class_type(scope_type, name->text, name_position) == nullptr) {
+        error_at_str_sym(msg_no_actual_member, &name_position, name->text,
+                         scope_type->source_corresp.symbol);
+        free_token_cache(&cache);
+        return TRUE;
+    }
     auto* definition = alloc_cleared_record<a_member_template_definition>();
     definition->class_template = templ;
     definition->name = name;
     definition->param_count = params;
-    definition->member = member_template_defined_by(&cache, qualifier_tsn, name_tsn, templ, list);
+    definition->member =
+        member_template_defined_by(&cache, qualifier_tsn, name_tsn, templ, list, member_class);
     definition->tokens = cache;
     // The definition names the class template's parameters by its outer
     // header (and a member class template's by the next one) and its own
@@ -2051,7 +2111,7 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
     }
     *tail = list->parameters;
     definition->param_list = combined;
-    definition->binds_outer_class_args = in_member_class;
+    definition->binds_outer_class_args = in_member_class || member_class != nullptr;
     definition->position = name_position;
     template_symbol_supplement* info = templ->variant.template_info;
     a_member_template_definition** link = &info->member_template_definitions;
@@ -2067,12 +2127,36 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
         for (a_symbol* copy = own->member_templates; copy != nullptr;
              copy = copy->variant.template_info->next_member_template)
             give_member_template_definition(copy, definition);
+        // The copies of a plain member class in the instances completed
+        // before hold their own copy of the member, declared at the same
+        // token; later ones take it when they are paired.
+        for (a_symbol* s = member_class != nullptr ? info->instances : nullptr; s != nullptr;
+             s = s->variant.class_struct_union.extra_info->next_instance) {
+            a_type* type = s->variant.class_struct_union.type;
+            for (size_t i = 0; i < member_path.size() && type != nullptr; ++i)
+                type = !(type->flags & tf_incomplete)
+                           ? plain_member_class_of(type, member_path[i], name_position)
+                           : nullptr;
+            a_symbol* copy = type != nullptr && !(type->flags & tf_incomplete)
+                                 ? member_template_in_class(type, member)
+                                 : nullptr;
+            if (copy != nullptr)
+                give_member_template_definition(copy, definition);
+        }
         // A member class template's copies in the enclosing class
         // template's instances hold their own copy of the member, declared
         // at the same token: it and its copies take the definition too.
-        for (a_symbol* in = in_member_class ? info->member_templates : nullptr; in != nullptr;
-             in = in->variant.template_info->next_member_template) {
-            a_symbol* member_copy = member_template_of_copy(in, member);
+        // A partial specialization's copies are found among those of its
+        // primary template's copies.
+        a_symbol* primary = info->primary_template != nullptr ? info->primary_template : templ;
+        for (a_symbol* in = in_member_class ? primary->variant.template_info->member_templates
+                                            : nullptr;
+             in != nullptr; in = in->variant.template_info->next_member_template) {
+            a_symbol* member_copy = nullptr;
+            for (a_symbol* c = in; c != nullptr && member_copy == nullptr;
+                 c = c == in ? in->variant.template_info->partial_specializations
+                             : c->variant.template_info->next_partial_specialization)
+                member_copy = member_template_of_copy(c, member);
             if (member_copy == nullptr)
                 continue;
             template_symbol_supplement* copy_info = member_copy->variant.template_info;
@@ -2084,7 +2168,7 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
         }
         return TRUE;
     }
-    if (in_member_class)
+    if (in_member_class || member_class != nullptr)
         return TRUE; // no member template of the type: nothing to define
     for (a_symbol* s = info->instances; s != nullptr;
          s = s->variant.class_struct_union.extra_info->next_instance) {

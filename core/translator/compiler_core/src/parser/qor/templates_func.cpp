@@ -841,8 +841,11 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
 }
 
 a_symbol* member_template_defined_by(token_cache* cache, uint32_t qualifier_tsn, uint32_t name_tsn,
-                                     a_symbol* class_template, template_param_list* list) {
-    a_symbol* prototype = class_template->variant.template_info->prototype_class;
+                                     a_symbol* class_template, template_param_list* list,
+                                     a_type* member_class) {
+    a_symbol* prototype = member_class != nullptr
+                              ? member_class->source_corresp.symbol
+                              : class_template->variant.template_info->prototype_class;
     if (prototype == nullptr || cache->head == nullptr)
         return nullptr;
     a_type* class_type = prototype->variant.class_struct_union.type;
@@ -1289,12 +1292,20 @@ void instantiate_function_template_definition(template_instance_info* info) {
                                 (member_class->source_corresp.flags2 & scf2_class_member)
                             ? member_class->source_corresp.parent.class_type
                             : nullptr;
+        // A plain member class has no arguments of its own: the class
+        // template instance that encloses it gives them.
+        const a_boolean plain = template_symbol_for_class_instance(member_class) == nullptr;
+        while (plain && outer != nullptr && template_symbol_for_class_instance(outer) == nullptr)
+            outer = (outer->source_corresp.flags2 & scf2_class_member)
+                        ? outer->source_corresp.parent.class_type
+                        : nullptr;
         combined = copy_template_arg_list(outer != nullptr ? template_args_of_class(outer)
                                                            : nullptr);
         a_template_arg** tail = &combined;
         while (*tail != nullptr)
             tail = &(*tail)->next;
-        *tail = copy_template_arg_list(template_args_of_class(member_class));
+        if (!plain)
+            *tail = copy_template_arg_list(template_args_of_class(member_class));
         while (*tail != nullptr)
             tail = &(*tail)->next;
         *tail = copy_template_arg_list(routine->template_args);

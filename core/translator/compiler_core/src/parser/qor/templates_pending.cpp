@@ -29,6 +29,7 @@
 #include "parser/qor/types.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -1187,9 +1188,24 @@ namespace {
 // enclosing class template; none otherwise.
 a_member_template_definition* original_outside_definition(a_symbol* class_template,
                                                           a_symbol* member) {
-    a_symbol* original = class_template != nullptr && class_template->variant.template_info
-                             ? class_template->variant.template_info->prototype
-                             : nullptr;
+    template_symbol_supplement* info =
+        class_template != nullptr ? class_template->variant.template_info : nullptr;
+    a_symbol* original = info != nullptr ? info->prototype : nullptr;
+    if (original == nullptr && info != nullptr && info->primary_template != nullptr &&
+        info->primary_template->variant.template_info != nullptr) {
+        // A partial specialization's copy: the member is looked for in the
+        // partial specializations of the original member class template.
+        a_symbol* primary = info->primary_template->variant.template_info->prototype;
+        for (a_symbol* ps = primary != nullptr && primary->kind == sk_class_template
+                                ? primary->variant.template_info->partial_specializations
+                                : nullptr;
+             ps != nullptr; ps = ps->variant.template_info->next_partial_specialization) {
+            a_symbol* in_original = member_template_of_copy(ps, member);
+            if (in_original != nullptr)
+                return in_original->variant.template_info->outside_definition;
+        }
+        return nullptr;
+    }
     if (original == nullptr || original->kind != sk_class_template)
         return nullptr;
     a_symbol* in_original = member_template_of_copy(original, member);
@@ -1296,17 +1312,71 @@ template_instance_info* link_member_instance(a_symbol* templ, a_symbol* member) 
     return info;
 }
 
+// The class of the class template's prototype that a plain member class
+// of an instance copies ("Outer<int>::In" copies "Outer<T>::In"); none for
+// a class that is no such copy.
+a_type* prototype_of_plain_member_class(a_type* class_type) {
+    std::vector<symbol_header*> path;
+    a_type* type = class_type;
+    while (type != nullptr) {
+        a_symbol* symbol = type->source_corresp.symbol;
+        if (symbol == nullptr || (symbol->kind != sk_class_or_struct && symbol->kind != sk_union) ||
+            symbol->variant.class_struct_union.extra_info == nullptr)
+            return nullptr;
+        a_symbol* templ = symbol->variant.class_struct_union.extra_info->class_template;
+        if (templ != nullptr) {
+            a_symbol* prototype = templ->variant.template_info != nullptr
+                                      ? templ->variant.template_info->prototype_class
+                                      : nullptr;
+            if (path.empty() || prototype == nullptr)
+                return nullptr;
+            type = prototype->variant.class_struct_union.type;
+            break;
+        }
+        if (!(type->source_corresp.flags2 & scf2_class_member))
+            return nullptr;
+        path.push_back(symbol->header);
+        type = type->source_corresp.parent.class_type;
+    }
+    for (auto it = path.rbegin(); it != path.rend() && type != nullptr; ++it) {
+        a_symbol* member =
+            lookup_name_in_class_type(type, (*it)->text, class_type->source_corresp.position);
+        member = member != nullptr ? fundamental_symbol(member) : nullptr;
+        type = member != nullptr && (member->kind == sk_class_or_struct || member->kind == sk_union)
+                   ? member->variant.class_struct_union.type
+                   : nullptr;
+    }
+    return type;
+}
+
 } // namespace
 
 void find_function_template_member(a_symbol* member_template, a_type* class_type) {
     template_symbol_supplement* info = member_template->variant.template_info;
     if (info->prototype != nullptr || info->declaration_sequence_number == 0)
         return;
-    a_symbol* prototype = prototype_class_of_instance(class_type);
-    if (prototype == nullptr || prototype == class_type->source_corresp.symbol)
+    a_symbol* instance = class_type->source_corresp.symbol;
+    if (instance == nullptr ||
+        (instance->kind != sk_class_or_struct && instance->kind != sk_union) ||
+        instance->variant.class_struct_union.extra_info == nullptr)
         return;
-    a_symbol* templ =
-        class_type->source_corresp.symbol->variant.class_struct_union.extra_info->class_template;
+    a_symbol* templ = instance->variant.class_struct_union.extra_info->class_template;
+    if (templ == nullptr) {
+        // A plain member class of a class template's instance: its member
+        // template takes the definition given outside the classes to the
+        // prototype's member declared at the same token.
+        a_type* prototype_type = prototype_of_plain_member_class(class_type);
+        a_symbol* original = prototype_type != nullptr && prototype_type != class_type
+                                 ? member_template_in_class(prototype_type, member_template)
+                                 : nullptr;
+        if (original != nullptr && original->variant.template_info->outside_definition != nullptr)
+            give_member_template_definition(member_template,
+                                            original->variant.template_info->outside_definition);
+        return;
+    }
+    a_symbol* prototype = prototype_class_of_instance(class_type);
+    if (prototype == nullptr || prototype == instance)
+        return;
     // The instance replays the class template's tokens: its member
     // template and the class template's began at the same token.
     a_symbol* candidates = prototype_candidates(prototype, member_template, info->prototype_routine);
@@ -1439,11 +1509,16 @@ void note_class_member_declaration(a_symbol* member, a_type* class_type,
 a_symbol* member_template_of_copy(a_symbol* class_template_copy, a_symbol* member) {
     template_symbol_supplement* info = class_template_copy->variant.template_info;
     a_symbol* prototype = info != nullptr ? info->prototype_class : nullptr;
-    if (prototype == nullptr || member->variant.template_info == nullptr)
+    return prototype != nullptr
+               ? member_template_in_class(prototype->variant.class_struct_union.type, member)
+               : nullptr;
+}
+
+a_symbol* member_template_in_class(a_type* class_type, a_symbol* member) {
+    if (member->variant.template_info == nullptr)
         return nullptr;
     const uint32_t sequence_number = member->variant.template_info->declaration_sequence_number;
-    a_symbol* found = lookup_name_in_class_type(prototype->variant.class_struct_union.type,
-                                                member->header->text, member->position);
+    a_symbol* found = lookup_name_in_class_type(class_type, member->header->text, member->position);
     found = found != nullptr ? fundamental_symbol(found) : nullptr;
     const a_boolean is_set = found != nullptr && found->kind == sk_overloaded_function;
     for (a_symbol* m = is_set ? found->variant.overloaded_function.first : found; m != nullptr;
