@@ -88,6 +88,75 @@ TEST(EctBitSetTest, InlineWordsHeapWordsAndTheirEdges) {
     EXPECT_EQ(c.WordCount(), 4u);
 }
 
+// A wide set with members in a few words: every operation must see exactly
+// the members, wherever they lie and however the set got them.
+TEST(EctBitSetTest, WideSetsWithFewMembers) {
+    EctBitSet high, low;
+    high.Set(900);
+    high.Set(1000);
+    low.Set(200);
+    EXPECT_TRUE(high.Disjoint(low));
+    EXPECT_EQ(high.FindNext(0), 900u);
+    EXPECT_EQ(high.FindNext(901), 1000u);
+    EXPECT_EQ(high.FindNext(1001), high.WordCount() * 32);
+    EXPECT_EQ(high.Length(), 1001u);
+    EXPECT_EQ(high.Count(), 2u);
+
+    // Joined: the members of both, found from either end.
+    EctBitSet both(low);
+    EXPECT_TRUE(both.UnionWith(high));
+    EXPECT_EQ(Bits(both), "200 900 1000");
+    EXPECT_FALSE(both.Disjoint(high));
+    EXPECT_TRUE(both.Subtract(high));
+    EXPECT_TRUE(both.Equals(low));
+    EXPECT_TRUE(low.Equals(both));
+
+    // Cleared, then given a member below and above the old ones.
+    both.Clear();
+    EXPECT_TRUE(both.IsEmpty());
+    EXPECT_EQ(both.FindNext(0), both.WordCount() * 32);
+    EXPECT_TRUE(both.Equals(EctBitSet()));
+    both.Set(5);
+    both.Set(1020);
+    EXPECT_EQ(Bits(both), "5 1020");
+
+    // Intersected down to nothing, and built up again.
+    EctBitSet cut(high);
+    EXPECT_TRUE(cut.IntersectWith(low));
+    EXPECT_TRUE(cut.IsEmpty());
+    EXPECT_FALSE(cut.IntersectWith(high));
+    cut.Set(300);
+    EXPECT_EQ(Bits(cut), "300");
+    EXPECT_TRUE(cut.UnionWith(high));
+    EXPECT_EQ(Bits(cut.Intersection(both)), "");
+    EXPECT_EQ(Bits(cut.Intersection(high)), "900 1000");
+
+    // Copies into sets of other sizes and contents keep only the members.
+    EctBitSet into(2000, true);
+    into.Assign(high);
+    EXPECT_EQ(Bits(into), "900 1000");
+    EctBitSet same(high), sameSize(high.WordCount() * 32, false);
+    sameSize.Set(200);
+    same.Assign(sameSize);
+    EXPECT_EQ(Bits(same), "200");
+    EXPECT_TRUE(same.Equals(low));
+    EctBitSet wider(4000, false);
+    wider.Set(3000);
+    wider.CopyBits(high);
+    EXPECT_EQ(Bits(wider), "900 1000");
+    EXPECT_EQ(wider.WordCount(), 125u);
+
+    // Grown past its words, a set keeps its members.
+    EctBitSet grown(high);
+    grown.Set(5000);
+    EXPECT_EQ(Bits(grown), "900 1000 5000");
+    EctBitSet complement;
+    complement.Complement(high, 1002);
+    EXPECT_EQ(complement.Count(), 1000u);
+    EXPECT_FALSE(complement.Contains(900));
+    EXPECT_TRUE(complement.Contains(1001));
+}
+
 // Flow answers over the test instructions.
 class TestFlowRules : public EctFlowAnalyzerRules {
 public:

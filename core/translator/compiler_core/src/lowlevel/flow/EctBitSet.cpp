@@ -13,7 +13,8 @@ EctBitSet::EctBitSet(uint32_t bits, bool fill) {
 
 EctBitSet::EctBitSet(uint32_t bits, bool fill, uint32_t index, uint32_t value)
     : EctBitSet(bits, fill) {
-    Resize(index + 1)[index] = value;
+    Grow(index + 1)[index] = value;
+    Cover(index, index + 1);
 }
 
 EctBitSet::EctBitSet(const EctBitSet& other) {
@@ -22,39 +23,53 @@ EctBitSet::EctBitSet(const EctBitSet& other) {
 
 EctBitSet::~EctBitSet() {
     if (count_ > kInlineWords)
-        delete[] heap_;
+        delete[] heap_.words;
 }
 
-uint32_t* EctBitSet::Resize(uint32_t words) {
+uint32_t* EctBitSet::Grow(uint32_t words) {
     if (words <= count_)
         return Data();
     if (words <= kInlineWords) {
         for (uint32_t i = count_; i < words; ++i)
             inline_[i] = 0;
     } else {
+        const uint32_t lo = Lo(), hi = Hi();
         auto* fresh = new uint32_t[words];
-        std::memcpy(fresh, Words(), count_ * sizeof(uint32_t));
-        std::memset(fresh + count_, 0, (words - count_) * sizeof(uint32_t));
+        std::memset(fresh, 0, words * sizeof(uint32_t));
+        if (hi > lo)
+            std::memcpy(fresh + lo, Words() + lo, (hi - lo) * sizeof(uint32_t));
         if (count_ > kInlineWords)
-            delete[] heap_;
-        heap_ = fresh;
+            delete[] heap_.words;
+        heap_.words = fresh;
+        heap_.lo = hi > lo ? lo : 0;
+        heap_.hi = hi > lo ? hi : 0;
     }
     count_ = words;
     return Data();
 }
 
+uint32_t* EctBitSet::Resize(uint32_t words) {
+    // The caller may write any word.
+    uint32_t* w = Grow(words);
+    Cover(0, count_);
+    return w;
+}
+
 void EctBitSet::ClearAll(uint32_t bits) {
-    Resize(WordsFor(bits));
+    Grow(WordsFor(bits));
     Clear();
 }
 
 void EctBitSet::Clear() {
-    std::memset(Data(), 0, count_ * sizeof(uint32_t));
+    const uint32_t lo = Lo(), hi = Hi();
+    if (hi > lo)
+        std::memset(Data() + lo, 0, (hi - lo) * sizeof(uint32_t));
+    Narrow(0, 0);
 }
 
 void EctBitSet::ClearTail(uint32_t bits) {
     uint32_t* w = Data();
-    for (uint32_t i = 0; i < count_; ++i) {
+    for (uint32_t i = Lo(), hi = Hi(); i < hi; ++i) {
         if (i * 32 >= bits)
             w[i] = 0;
         else if (bits - i * 32 < 32)
@@ -63,17 +78,19 @@ void EctBitSet::ClearTail(uint32_t bits) {
 }
 
 void EctBitSet::SetAll(uint32_t bits) {
-    uint32_t* w = Resize(WordsFor(bits));
+    uint32_t* w = Grow(WordsFor(bits));
     for (uint32_t i = 0; i < count_; ++i)
         w[i] = ~0u;
+    Cover(0, count_);
     ClearTail(bits);
 }
 
 void EctBitSet::Complement(const EctBitSet& other, uint32_t bits) {
-    uint32_t* w = Resize(WordsFor(bits));
+    uint32_t* w = Grow(WordsFor(bits));
     const uint32_t* o = other.Words();
     for (uint32_t i = 0; i < count_; ++i)
         w[i] = ~(i < other.count_ ? o[i] : 0u);
+    Cover(0, count_);
     ClearTail(bits);
 }
 
@@ -89,7 +106,7 @@ bool EctBitSet::Reset(uint32_t bit) {
 
 bool EctBitSet::IsEmpty() const {
     const uint32_t* w = Words();
-    for (uint32_t i = 0; i < count_; ++i)
+    for (uint32_t i = Lo(), hi = Hi(); i < hi; ++i)
         if (w[i])
             return false;
     return true;
@@ -98,7 +115,7 @@ bool EctBitSet::IsEmpty() const {
 uint32_t EctBitSet::Count() const {
     const uint32_t* w = Words();
     uint32_t n = 0;
-    for (uint32_t i = 0; i < count_; ++i) {
+    for (uint32_t i = Lo(), hi = Hi(); i < hi; ++i) {
         uint32_t v = w[i];
         v = v - ((v >> 1) & 0x55555555u);
         v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
@@ -110,50 +127,53 @@ uint32_t EctBitSet::Count() const {
 
 uint32_t EctBitSet::Length() const {
     const uint32_t* w = Words();
-    for (uint32_t i = count_; i-- > 0;)
+    for (uint32_t i = Hi(), lo = Lo(); i-- > lo;)
         if (w[i])
             return i * 32 + 32 - static_cast<uint32_t>(std::countl_zero(w[i]));
     return 0;
 }
 
 // The loops below gather the changed bits of all words before testing them,
-// so that they run without a branch per word.
+// so that they run without a branch per word. Words outside a range are
+// zero, so each loop runs over the ranges alone.
 bool EctBitSet::UnionWith(const EctBitSet& other) {
     const uint32_t n = other.count_;
-    uint32_t* w = n > count_ ? Resize(n) : Data();
+    uint32_t* w = n > count_ ? Grow(n) : Data();
     const uint32_t* o = other.Words();
+    const uint32_t lo = other.Lo(), hi = other.Hi();
     uint32_t changed = 0;
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = lo; i < hi; ++i) {
         uint32_t v = w[i] | o[i];
         changed |= v ^ w[i];
         w[i] = v;
     }
+    Cover(lo, hi);
     return changed != 0;
 }
 
 bool EctBitSet::IntersectWith(const EctBitSet& other) {
     uint32_t* w = Data();
     const uint32_t* o = other.Words();
-    const uint32_t n = count_, shared = std::min(count_, other.count_);
+    const uint32_t lo = Lo(), hi = Hi();
+    const uint32_t keepLo = std::max(lo, other.Lo());
+    const uint32_t keepHi = std::min({hi, other.Hi(), other.count_});
     uint32_t changed = 0;
-    for (uint32_t i = 0; i < shared; ++i) {
-        uint32_t v = w[i] & o[i];
+    for (uint32_t i = lo; i < hi; ++i) {
+        uint32_t v = i >= keepLo && i < keepHi ? w[i] & o[i] : 0;
         changed |= v ^ w[i];
         w[i] = v;
     }
-    for (uint32_t i = shared; i < n; ++i) {
-        changed |= w[i];
-        w[i] = 0;
-    }
+    Narrow(keepLo, keepHi);
     return changed != 0;
 }
 
 bool EctBitSet::Subtract(const EctBitSet& other) {
     uint32_t* w = Data();
     const uint32_t* o = other.Words();
-    const uint32_t shared = std::min(count_, other.count_);
+    const uint32_t lo = std::max(Lo(), other.Lo());
+    const uint32_t hi = std::min(Hi(), other.Hi());
     uint32_t changed = 0;
-    for (uint32_t i = 0; i < shared; ++i) {
+    for (uint32_t i = lo; i < hi; ++i) {
         changed |= w[i] & o[i];
         w[i] &= ~o[i];
     }
@@ -181,26 +201,41 @@ EctBitSet EctBitSet::Difference(const EctBitSet& other) const {
 void EctBitSet::Assign(const EctBitSet& other) {
     if (this == &other)
         return;
-    if (count_ > kInlineWords)
-        delete[] heap_;
-    count_ = 0;
-    std::fill(inline_, inline_ + kInlineWords, 0u);
-    Resize(other.count_);
-    std::memcpy(Data(), other.Words(), other.count_ * sizeof(uint32_t));
+    if (count_ != other.count_) {
+        if (count_ > kInlineWords)
+            delete[] heap_.words;
+        count_ = 0;
+        std::fill(inline_, inline_ + kInlineWords, 0u);
+        Grow(other.count_);
+    } else {
+        Clear();
+    }
+    const uint32_t lo = other.Lo(), hi = other.Hi();
+    if (hi > lo)
+        std::memcpy(Data() + lo, other.Words() + lo, (hi - lo) * sizeof(uint32_t));
+    Cover(lo, hi);
 }
 
 void EctBitSet::CopyBits(const EctBitSet& other) {
-    uint32_t* w = Resize(other.count_);
-    const uint32_t* o = other.Words();
-    for (uint32_t i = 0; i < count_; ++i)
-        w[i] = i < other.count_ ? o[i] : 0;
+    Grow(other.count_);
+    Clear();
+    const uint32_t lo = other.Lo(), hi = other.Hi();
+    if (hi > lo)
+        std::memcpy(Data() + lo, other.Words() + lo, (hi - lo) * sizeof(uint32_t));
+    Cover(lo, hi);
 }
 
 bool EctBitSet::Equals(const EctBitSet& other) const {
     const uint32_t* a = Words();
     const uint32_t* b = other.Words();
-    uint32_t n = std::max(count_, other.count_);
-    for (uint32_t i = 0; i < n; ++i)
+    // Both sets are zero outside the span of their ranges.
+    uint32_t lo = std::min(Lo(), other.Lo());
+    uint32_t hi = std::max(Hi(), other.Hi());
+    if (Hi() <= Lo())
+        lo = other.Lo();
+    else if (other.Hi() <= other.Lo())
+        lo = Lo();
+    for (uint32_t i = lo; i < hi; ++i)
         if ((i < count_ ? a[i] : 0) != (i < other.count_ ? b[i] : 0))
             return false;
     return true;
@@ -209,8 +244,9 @@ bool EctBitSet::Equals(const EctBitSet& other) const {
 bool EctBitSet::Disjoint(const EctBitSet& other) const {
     const uint32_t* a = Words();
     const uint32_t* b = other.Words();
-    const uint32_t shared = std::min(count_, other.count_);
-    for (uint32_t i = 0; i < shared; ++i)
+    const uint32_t lo = std::max(Lo(), other.Lo());
+    const uint32_t hi = std::min(Hi(), other.Hi());
+    for (uint32_t i = lo; i < hi; ++i)
         if (a[i] & b[i])
             return false;
     return true;

@@ -2,8 +2,10 @@
 
 // A set of small non-negative integers: resource sets, block sets and the
 // like. Up to five 32-bit words (a set of every resource of the target) live
-// inside the object; larger sets use a heap array. A set only grows;
-// operations that take a bit count size the set to at least that many bits.
+// inside the object; larger sets use a heap array and keep the range of
+// words that may hold members, so that a wide set with few members is cheap
+// to test, join and clear. A set only grows; operations that take a bit
+// count size the set to at least that many bits.
 
 #include <bit>
 #include <cstdint>
@@ -40,7 +42,7 @@ public:
     ~EctBitSet();
 
     uint32_t WordCount() const { return count_; }
-    const uint32_t* Words() const { return count_ > kInlineWords ? heap_ : inline_; }
+    const uint32_t* Words() const { return count_ > kInlineWords ? heap_.words : inline_; }
 
     // Grows to `words` words, the new ones zero; a smaller count changes
     // nothing.
@@ -51,10 +53,11 @@ public:
     void Complement(const EctBitSet& other, uint32_t bits);
     // True when the bit was not set before.
     bool Set(uint32_t bit) {
-        uint32_t* w = bit / 32 < count_ ? Data() : Resize(bit / 32 + 1);
+        uint32_t* w = bit / 32 < count_ ? Data() : Grow(bit / 32 + 1);
         uint32_t m = 1u << (bit % 32);
         bool added = (w[bit / 32] & m) == 0;
         w[bit / 32] |= m;
+        Cover(bit / 32, bit / 32 + 1);
         return added;
     }
     // True when the bit was set before.
@@ -86,15 +89,22 @@ public:
     // The smallest set bit at or above `from`; WordCount() * 32 when none.
     uint32_t FindNext(uint32_t from) const {
         const uint32_t end = count_ * 32;
-        if (from >= end)
+        const uint32_t hi = Hi();
+        if (from >= hi * 32)
             return end;
         const uint32_t* w = Words();
         uint32_t i = from / 32;
-        uint32_t v = w[i] & (~0u << (from % 32));
+        uint32_t v;
+        if (i < Lo()) {
+            i = Lo();
+            v = w[i];
+        } else {
+            v = w[i] & (~0u << (from % 32));
+        }
         while (true) {
             if (v)
                 return i * 32 + static_cast<uint32_t>(std::countr_zero(v));
-            if (++i >= count_)
+            if (++i >= hi)
                 return end;
             v = w[i];
         }
@@ -107,13 +117,47 @@ public:
 private:
     static constexpr uint32_t kInlineWords = 5;
 
-    uint32_t* Data() { return count_ > kInlineWords ? heap_ : inline_; }
+    // Every word of a heap set outside [lo, hi) is zero; an empty range is
+    // [0, 0).
+    struct Heap {
+        uint32_t* words;
+        uint32_t lo;
+        uint32_t hi;
+    };
+
+    uint32_t* Data() { return count_ > kInlineWords ? heap_.words : inline_; }
+    // The words that may be non-zero: [Lo(), Hi()).
+    uint32_t Lo() const { return count_ > kInlineWords ? heap_.lo : 0; }
+    uint32_t Hi() const { return count_ > kInlineWords ? heap_.hi : count_; }
+    // Widens the range to take in [lo, hi).
+    void Cover(uint32_t lo, uint32_t hi) {
+        if (count_ <= kInlineWords || lo >= hi)
+            return;
+        if (heap_.lo >= heap_.hi) {
+            heap_.lo = lo;
+            heap_.hi = hi;
+            return;
+        }
+        if (lo < heap_.lo)
+            heap_.lo = lo;
+        if (hi > heap_.hi)
+            heap_.hi = hi;
+    }
+    // Narrows the range to [lo, hi), every word outside it being zero.
+    void Narrow(uint32_t lo, uint32_t hi) {
+        if (count_ <= kInlineWords)
+            return;
+        heap_.lo = lo < hi ? lo : 0;
+        heap_.hi = lo < hi ? hi : 0;
+    }
+    // Resize without taking the new words into the range.
+    uint32_t* Grow(uint32_t words);
     static uint32_t WordsFor(uint32_t bits) { return (bits + 31) / 32; }
     void ClearTail(uint32_t bits);
 
     uint32_t count_ = 0;
     union {
         uint32_t inline_[kInlineWords] = {};
-        uint32_t* heap_;
+        Heap heap_;
     };
 };
