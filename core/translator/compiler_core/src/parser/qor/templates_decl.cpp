@@ -1713,9 +1713,9 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
                 pair_member_definition(definition, type);
         }
     }
-    // The body is checked once without arguments (an operator function's
-    // by its instances only).
-    if (is_routine && nested.empty() && !operator_name)
+    // The body or initializer is checked once without arguments (an
+    // operator function's by its instances only).
+    if (nested.empty() && !operator_name)
         instantiate_deferred_member(definition);
     return TRUE;
 }

@@ -10,6 +10,7 @@
 
 #include "parser/qor/class_decl.h"
 #include "parser/qor/class_decl_internal.h"
+#include "parser/qor/decl_inits.h"
 #include "parser/qor/decl_spec.h"
 #include "parser/qor/declarator.h"
 #include "parser/qor/decls.h"
@@ -32,6 +33,7 @@
 
 namespace {
 
+constexpr int msg_expected_semicolon = 65;
 constexpr int msg_no_member = 135;
 constexpr int msg_function_type_not_allowed = 168;
 constexpr int msg_nonstatic_defined_outside = 246;
@@ -799,6 +801,73 @@ void check_member_definition(a_symbol* definition) {
         record->definition_check_failed = TRUE;
 }
 
+// A static data member of a class template defined outside its class: an
+// "=" initializer of a type that is not an array or a class is read once
+// for the prototype class's member, with the header's parameters standing
+// for themselves.
+void check_static_member_definition(a_symbol* definition) {
+    template_symbol_supplement* record = template_supplement_of_member(definition);
+    if (record == nullptr || record->definition_cache.head == nullptr ||
+        record->definition_binds_class_args || record->member_path_length != 0 ||
+        template_param_scope_depth < 0 || instantiation_scope_depth >= 0)
+        return;
+    a_symbol* prototype_symbol =
+        record->member_of_template->variant.template_info->prototype_class;
+    if (prototype_symbol == nullptr)
+        return;
+    a_type* prototype = prototype_symbol->variant.class_struct_union.type;
+    if (prototype->flags & tf_incomplete)
+        return;
+    a_symbol* declared =
+        lookup_name_in_class_type(prototype, definition->header->text, record->definition_position);
+    if (declared == nullptr || declared->kind != sk_static_data_member ||
+        declared->variant.static_data_member.ptr == nullptr)
+        return;
+    a_type* type = declared->variant.static_data_member.ptr->type;
+    if (is_array_or_class_type(skip_typerefs(type)))
+        return;
+    a_source_position saved_position = curr_token_pos;
+    const int errors = front_end_error_count;
+    a_template_definition_mark mark;
+    a_scope_stack_entry& params = scope_stack[template_param_scope_depth];
+    const uint8_t saved_mode = params.flags2;
+    params.flags2 |= ssf2_prototype_instantiation;
+    int orig_depth = curr_scope_depth;
+    int orig_access = access_scope_depth;
+    push_single_class_reactivation_scope(prototype);
+    scope_stack[curr_scope_depth].orig_depth = orig_depth;
+    scope_stack[curr_scope_depth].orig_access_scope_depth = orig_access;
+    insert_cached_tokens_into_stream(&record->definition_cache);
+    // The declarator before the "=" was read by the definition.
+    int depth = 0;
+    while (curr_token != tok_end_of_source && !(depth == 0 && curr_token == tok_assign)) {
+        if (curr_token == tok_lparen || curr_token == tok_lbracket)
+            ++depth;
+        else if ((curr_token == tok_rparen || curr_token == tok_rbracket) && depth > 0)
+            --depth;
+        get_token();
+    }
+    if (curr_token == tok_assign) {
+        get_token();
+        if (curr_token != tok_lbrace) {
+            a_dynamic_init* init = nullptr;
+            scan_scalar_initializer(TRUE, FALSE, FALSE, type, &init);
+            if (curr_token != tok_semicolon && curr_token != tok_end_of_source &&
+                front_end_error_count == errors)
+                error_at(msg_expected_semicolon, &curr_token_pos);
+        }
+    }
+    while (curr_token != tok_end_of_source)
+        get_token();
+    get_token();
+    pop_class_reactivation_scope();
+    curr_token_pos = saved_position;
+    scope_stack[template_param_scope_depth].flags2 = saved_mode;
+    // An instance does not report again what the definition showed.
+    if (front_end_error_count != errors)
+        record->definition_check_failed = TRUE;
+}
+
 } // namespace
 
 void instantiate_deferred_member(a_symbol* symbol) {
@@ -806,6 +875,8 @@ void instantiate_deferred_member(a_symbol* symbol) {
         check_function_template_definition(symbol);
     else if (symbol->kind == sk_member_function)
         check_member_definition(symbol);
+    else if (symbol->kind == sk_static_data_member)
+        check_static_member_definition(symbol);
 }
 
 void instantiate_member_default_args(a_symbol* templ, decl_parse_state* parse_state) {
