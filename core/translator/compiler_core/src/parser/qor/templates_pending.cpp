@@ -685,18 +685,22 @@ a_template_definition_mark::~a_template_definition_mark() {
 
 namespace {
 
-// The prototype class's member function that a definition outside the
-// class defines: the only one of its name and number of parameters that
-// has no body; none when that takes the parameter types to tell.
-a_routine* prototype_member_defined_by(a_symbol* definition, a_type* prototype) {
+// The prototype class's member functions without body that a definition
+// outside the class may define: those of its name (a conversion function:
+// every one) and number of parameters.
+void prototype_members_defined_by(a_symbol* definition, a_type* prototype,
+                                  std::vector<a_routine*>* candidates) {
     template_symbol_supplement* record = template_supplement_of_member(definition);
+    a_class_symbol_supplement* supplement = class_symbol_supplement(prototype);
     a_symbol* found = nullptr;
+    a_symbol* list = nullptr;
     if (record->member_special_kind == 1 || record->member_special_kind == 2) {
-        a_class_symbol_supplement* supplement = class_symbol_supplement(prototype);
         found = supplement == nullptr              ? nullptr
                 : record->member_special_kind == 1 ? supplement->constructor
                                                    : supplement->destructor;
-    } else if (record->member_special_kind == 0) {
+    } else if (record->member_special_kind == 3) {
+        list = supplement != nullptr ? supplement->member_list : nullptr;
+    } else {
         identifier_locator locator = null_locator;
         locator.header = definition->header;
         locator.position = record->definition_position;
@@ -704,32 +708,30 @@ a_routine* prototype_member_defined_by(a_symbol* definition, a_type* prototype) 
         locator.state_flags |= ilsf_qualifier_is_class;
         found =
             lookup_member_in_class(&locator, prototype, lo_class_member_search, nullptr, nullptr);
+        if (found != nullptr)
+            found = fundamental_symbol(found);
     }
-    if (found == nullptr)
-        return nullptr;
-    found = fundamental_symbol(found);
-    const a_boolean set = found->kind == sk_overloaded_function;
-    a_routine* only = nullptr;
-    for (a_symbol* m = set ? found->variant.overloaded_function.first : found; m != nullptr;
-         m = set ? m->next : nullptr) {
-        if (m->kind != sk_member_function || m->variant.routine.ptr == nullptr ||
-            !(m->flags & sf_parent_is_class) || m->parent.class_type != prototype)
-            continue;
-        a_routine* routine = m->variant.routine.ptr;
-        if (routine_param_count(routine) != record->member_param_count)
-            continue;
-        if (only != nullptr)
-            return nullptr;
-        only = routine;
+    for (a_symbol* s = found != nullptr ? found : list; s != nullptr;
+         s = found != nullptr ? nullptr : s->next_in_scope) {
+        const a_boolean set = s->kind == sk_overloaded_function;
+        for (a_symbol* m = set ? s->variant.overloaded_function.first : s; m != nullptr;
+             m = set ? m->next : nullptr) {
+            if (m->kind != sk_member_function || m->variant.routine.ptr == nullptr ||
+                !(m->flags & sf_parent_is_class) || m->parent.class_type != prototype)
+                continue;
+            a_routine* routine = m->variant.routine.ptr;
+            if (routine_param_count(routine) != record->member_param_count ||
+                (routine->source_corresp.flags3 & scf3_defined) ||
+                (record->member_special_kind == 3 && routine->special_kind != sfk_conversion))
+                continue;
+            candidates->push_back(routine);
+        }
     }
-    if (only == nullptr || (only->source_corresp.flags3 & scf3_defined))
-        return nullptr;
-    return only;
 }
 
 // A member function of a class template defined outside its class, read
 // once in the prototype class with the header's parameters standing for
-// themselves.
+// themselves. Among overloads the declaration's type picks the member.
 void check_member_definition(a_symbol* definition) {
     template_symbol_supplement* record = template_supplement_of_member(definition);
     if (record == nullptr || record->definition_cache.head == nullptr ||
@@ -744,8 +746,9 @@ void check_member_definition(a_symbol* definition) {
     a_type* prototype = prototype_symbol->variant.class_struct_union.type;
     if (prototype->flags & tf_incomplete)
         return;
-    a_routine* routine = prototype_member_defined_by(definition, prototype);
-    if (routine == nullptr)
+    std::vector<a_routine*> candidates;
+    prototype_members_defined_by(definition, prototype, &candidates);
+    if (candidates.empty())
         return;
     // The declarator is read from its parameters on, for their names.
     token_record* first = record->declarator_suffix.head;
@@ -768,6 +771,11 @@ void check_member_definition(a_symbol* definition) {
     insert_cached_tokens_into_stream(&record->definition_cache);
     while (curr_token != tok_end_of_source && curr_token_tsn != params_tsn)
         get_token();
+    // A conversion function's declarator starts with its name.
+    if (record->member_special_kind == 3) {
+        while (curr_token != tok_end_of_source && curr_token != tok_lparen)
+            get_token();
+    }
     a_type* type = nullptr;
     decl_parse_state parse_state;
     init_decl_parse_state(&parse_state);
@@ -780,9 +788,30 @@ void check_member_definition(a_symbol* definition) {
     int declared = 0;
     for (decl_param_entry* e = parse_state.param_list; e != nullptr; e = e->next)
         ++declared;
+    a_routine* routine = nullptr;
+    if (candidates.size() == 1) {
+        routine = candidates[0];
+    } else if (type != nullptr) {
+        for (a_routine* candidate : candidates) {
+            // The declarator read here has no object type of its own.
+            a_type* declared_type = skip_typerefs(type);
+            a_type* candidate_type = skip_typerefs(candidate->type);
+            if (declared_type->kind != tk_routine || candidate_type->kind != tk_routine ||
+                !member_types_match(candidate_type, declared_type, TRUE) ||
+                !qualifier_sets_equal(candidate_type->variant.routine.extra_info->this_qualifiers,
+                                      declared_type->variant.routine.extra_info->this_qualifiers))
+                continue;
+            if (routine != nullptr) {
+                routine = nullptr;
+                break;
+            }
+            routine = candidate;
+        }
+    }
     const a_boolean body_starts =
-        curr_token == tok_lbrace || curr_token == tok_try ||
-        (curr_token == tok_colon && routine->special_kind == sfk_constructor);
+        routine != nullptr &&
+        (curr_token == tok_lbrace || curr_token == tok_try ||
+         (curr_token == tok_colon && routine->special_kind == sfk_constructor));
     if (type != nullptr && front_end_error_count == errors && body_starts &&
         declared == routine_param_count(routine)) {
         routine->source_corresp.flags3 |= scf3_defined;
