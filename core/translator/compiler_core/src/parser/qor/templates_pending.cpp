@@ -494,6 +494,10 @@ void pair_member_definition(a_symbol* definition, a_type* class_type) {
     if (instance == nullptr || made_from != record->member_of_template ||
         instance->variant.class_struct_union.extra_info->explicitly_specialized)
         return;
+    // An instance whose arguments are template parameters (one a checked
+    // definition names) is never defined.
+    if (class_type->variant.class_struct_union.class_flags2 & ctf2_template_dependent)
+        return;
     // A member of a nested class is looked for in the instance's class of
     // that name.
     for (int i = 0; i < record->member_path_length; ++i) {
