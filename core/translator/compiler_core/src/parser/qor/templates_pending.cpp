@@ -10,6 +10,7 @@
 
 #include "parser/qor/class_decl.h"
 #include "parser/qor/class_decl_internal.h"
+#include "parser/qor/decl_inits.h"
 #include "parser/qor/decl_spec.h"
 #include "parser/qor/declarator.h"
 #include "parser/qor/decls.h"
@@ -33,6 +34,7 @@
 
 namespace {
 
+constexpr int msg_expected_semicolon = 65;
 constexpr int msg_no_member = 135;
 constexpr int msg_function_type_not_allowed = 168;
 constexpr int msg_nonstatic_defined_outside = 246;
@@ -493,6 +495,10 @@ void pair_member_definition(a_symbol* definition, a_type* class_type) {
     if (instance == nullptr || made_from != record->member_of_template ||
         instance->variant.class_struct_union.extra_info->explicitly_specialized)
         return;
+    // An instance whose arguments are template parameters (one a checked
+    // definition names) is never defined.
+    if (class_type->variant.class_struct_union.class_flags2 & ctf2_template_dependent)
+        return;
     // A member of a nested class is looked for in the instance's class of
     // that name.
     for (int i = 0; i < record->member_path_length; ++i) {
@@ -684,18 +690,22 @@ a_template_definition_mark::~a_template_definition_mark() {
 
 namespace {
 
-// The prototype class's member function that a definition outside the
-// class defines: the only one of its name and number of parameters that
-// has no body; none when that takes the parameter types to tell.
-a_routine* prototype_member_defined_by(a_symbol* definition, a_type* prototype) {
+// The prototype class's member functions without body that a definition
+// outside the class may define: those of its name (a conversion function:
+// every one) and number of parameters.
+void prototype_members_defined_by(a_symbol* definition, a_type* prototype,
+                                  std::vector<a_routine*>* candidates) {
     template_symbol_supplement* record = template_supplement_of_member(definition);
+    a_class_symbol_supplement* supplement = class_symbol_supplement(prototype);
     a_symbol* found = nullptr;
+    a_symbol* list = nullptr;
     if (record->member_special_kind == 1 || record->member_special_kind == 2) {
-        a_class_symbol_supplement* supplement = class_symbol_supplement(prototype);
         found = supplement == nullptr              ? nullptr
                 : record->member_special_kind == 1 ? supplement->constructor
                                                    : supplement->destructor;
-    } else if (record->member_special_kind == 0) {
+    } else if (record->member_special_kind == 3) {
+        list = supplement != nullptr ? supplement->member_list : nullptr;
+    } else {
         identifier_locator locator = null_locator;
         locator.header = definition->header;
         locator.position = record->definition_position;
@@ -703,32 +713,30 @@ a_routine* prototype_member_defined_by(a_symbol* definition, a_type* prototype) 
         locator.state_flags |= ilsf_qualifier_is_class;
         found =
             lookup_member_in_class(&locator, prototype, lo_class_member_search, nullptr, nullptr);
+        if (found != nullptr)
+            found = fundamental_symbol(found);
     }
-    if (found == nullptr)
-        return nullptr;
-    found = fundamental_symbol(found);
-    const a_boolean set = found->kind == sk_overloaded_function;
-    a_routine* only = nullptr;
-    for (a_symbol* m = set ? found->variant.overloaded_function.first : found; m != nullptr;
-         m = set ? m->next : nullptr) {
-        if (m->kind != sk_member_function || m->variant.routine.ptr == nullptr ||
-            !(m->flags & sf_parent_is_class) || m->parent.class_type != prototype)
-            continue;
-        a_routine* routine = m->variant.routine.ptr;
-        if (routine_param_count(routine) != record->member_param_count)
-            continue;
-        if (only != nullptr)
-            return nullptr;
-        only = routine;
+    for (a_symbol* s = found != nullptr ? found : list; s != nullptr;
+         s = found != nullptr ? nullptr : s->next_in_scope) {
+        const a_boolean set = s->kind == sk_overloaded_function;
+        for (a_symbol* m = set ? s->variant.overloaded_function.first : s; m != nullptr;
+             m = set ? m->next : nullptr) {
+            if (m->kind != sk_member_function || m->variant.routine.ptr == nullptr ||
+                !(m->flags & sf_parent_is_class) || m->parent.class_type != prototype)
+                continue;
+            a_routine* routine = m->variant.routine.ptr;
+            if (routine_param_count(routine) != record->member_param_count ||
+                (routine->source_corresp.flags3 & scf3_defined) ||
+                (record->member_special_kind == 3 && routine->special_kind != sfk_conversion))
+                continue;
+            candidates->push_back(routine);
+        }
     }
-    if (only == nullptr || (only->source_corresp.flags3 & scf3_defined))
-        return nullptr;
-    return only;
 }
 
 // A member function of a class template defined outside its class, read
 // once in the prototype class with the header's parameters standing for
-// themselves.
+// themselves. Among overloads the declaration's type picks the member.
 void check_member_definition(a_symbol* definition) {
     template_symbol_supplement* record = template_supplement_of_member(definition);
     if (record == nullptr || record->definition_cache.head == nullptr ||
@@ -743,8 +751,9 @@ void check_member_definition(a_symbol* definition) {
     a_type* prototype = prototype_symbol->variant.class_struct_union.type;
     if (prototype->flags & tf_incomplete)
         return;
-    a_routine* routine = prototype_member_defined_by(definition, prototype);
-    if (routine == nullptr)
+    std::vector<a_routine*> candidates;
+    prototype_members_defined_by(definition, prototype, &candidates);
+    if (candidates.empty())
         return;
     // The declarator is read from its parameters on, for their names.
     token_record* first = record->declarator_suffix.head;
@@ -767,6 +776,11 @@ void check_member_definition(a_symbol* definition) {
     insert_cached_tokens_into_stream(&record->definition_cache);
     while (curr_token != tok_end_of_source && curr_token_tsn != params_tsn)
         get_token();
+    // A conversion function's declarator starts with its name.
+    if (record->member_special_kind == 3) {
+        while (curr_token != tok_end_of_source && curr_token != tok_lparen)
+            get_token();
+    }
     a_type* type = nullptr;
     decl_parse_state parse_state;
     init_decl_parse_state(&parse_state);
@@ -779,9 +793,30 @@ void check_member_definition(a_symbol* definition) {
     int declared = 0;
     for (decl_param_entry* e = parse_state.param_list; e != nullptr; e = e->next)
         ++declared;
+    a_routine* routine = nullptr;
+    if (candidates.size() == 1) {
+        routine = candidates[0];
+    } else if (type != nullptr) {
+        for (a_routine* candidate : candidates) {
+            // The declarator read here has no object type of its own.
+            a_type* declared_type = skip_typerefs(type);
+            a_type* candidate_type = skip_typerefs(candidate->type);
+            if (declared_type->kind != tk_routine || candidate_type->kind != tk_routine ||
+                !member_types_match(candidate_type, declared_type, TRUE) ||
+                !qualifier_sets_equal(candidate_type->variant.routine.extra_info->this_qualifiers,
+                                      declared_type->variant.routine.extra_info->this_qualifiers))
+                continue;
+            if (routine != nullptr) {
+                routine = nullptr;
+                break;
+            }
+            routine = candidate;
+        }
+    }
     const a_boolean body_starts =
-        curr_token == tok_lbrace || curr_token == tok_try ||
-        (curr_token == tok_colon && routine->special_kind == sfk_constructor);
+        routine != nullptr &&
+        (curr_token == tok_lbrace || curr_token == tok_try ||
+         (curr_token == tok_colon && routine->special_kind == sfk_constructor));
     if (type != nullptr && front_end_error_count == errors && body_starts &&
         declared == routine_param_count(routine)) {
         routine->source_corresp.flags3 |= scf3_defined;
@@ -800,6 +835,73 @@ void check_member_definition(a_symbol* definition) {
         record->definition_check_failed = TRUE;
 }
 
+// A static data member of a class template defined outside its class: an
+// "=" initializer of a type that is not an array or a class is read once
+// for the prototype class's member, with the header's parameters standing
+// for themselves.
+void check_static_member_definition(a_symbol* definition) {
+    template_symbol_supplement* record = template_supplement_of_member(definition);
+    if (record == nullptr || record->definition_cache.head == nullptr ||
+        record->definition_binds_class_args || record->member_path_length != 0 ||
+        template_param_scope_depth < 0 || instantiation_scope_depth >= 0)
+        return;
+    a_symbol* prototype_symbol =
+        record->member_of_template->variant.template_info->prototype_class;
+    if (prototype_symbol == nullptr)
+        return;
+    a_type* prototype = prototype_symbol->variant.class_struct_union.type;
+    if (prototype->flags & tf_incomplete)
+        return;
+    a_symbol* declared =
+        lookup_name_in_class_type(prototype, definition->header->text, record->definition_position);
+    if (declared == nullptr || declared->kind != sk_static_data_member ||
+        declared->variant.static_data_member.ptr == nullptr)
+        return;
+    a_type* type = declared->variant.static_data_member.ptr->type;
+    if (is_array_or_class_type(skip_typerefs(type)))
+        return;
+    a_source_position saved_position = curr_token_pos;
+    const int errors = front_end_error_count;
+    a_template_definition_mark mark;
+    a_scope_stack_entry& params = scope_stack[template_param_scope_depth];
+    const uint8_t saved_mode = params.flags2;
+    params.flags2 |= ssf2_prototype_instantiation;
+    int orig_depth = curr_scope_depth;
+    int orig_access = access_scope_depth;
+    push_single_class_reactivation_scope(prototype);
+    scope_stack[curr_scope_depth].orig_depth = orig_depth;
+    scope_stack[curr_scope_depth].orig_access_scope_depth = orig_access;
+    insert_cached_tokens_into_stream(&record->definition_cache);
+    // The declarator before the "=" was read by the definition.
+    int depth = 0;
+    while (curr_token != tok_end_of_source && !(depth == 0 && curr_token == tok_assign)) {
+        if (curr_token == tok_lparen || curr_token == tok_lbracket)
+            ++depth;
+        else if ((curr_token == tok_rparen || curr_token == tok_rbracket) && depth > 0)
+            --depth;
+        get_token();
+    }
+    if (curr_token == tok_assign) {
+        get_token();
+        if (curr_token != tok_lbrace) {
+            a_dynamic_init* init = nullptr;
+            scan_scalar_initializer(TRUE, FALSE, FALSE, type, &init);
+            if (curr_token != tok_semicolon && curr_token != tok_end_of_source &&
+                front_end_error_count == errors)
+                error_at(msg_expected_semicolon, &curr_token_pos);
+        }
+    }
+    while (curr_token != tok_end_of_source)
+        get_token();
+    get_token();
+    pop_class_reactivation_scope();
+    curr_token_pos = saved_position;
+    scope_stack[template_param_scope_depth].flags2 = saved_mode;
+    // An instance does not report again what the definition showed.
+    if (front_end_error_count != errors)
+        record->definition_check_failed = TRUE;
+}
+
 } // namespace
 
 void instantiate_deferred_member(a_symbol* symbol) {
@@ -807,6 +909,8 @@ void instantiate_deferred_member(a_symbol* symbol) {
         check_function_template_definition(symbol);
     else if (symbol->kind == sk_member_function)
         check_member_definition(symbol);
+    else if (symbol->kind == sk_static_data_member)
+        check_static_member_definition(symbol);
 }
 
 void instantiate_member_default_args(a_symbol* templ, decl_parse_state* parse_state) {
