@@ -734,22 +734,57 @@ void prototype_members_defined_by(a_symbol* definition, a_type* prototype,
     }
 }
 
+// The prototype class in which a definition outside its class template is
+// checked; none when it is not checked there.
+a_type* prototype_checking(template_symbol_supplement* record) {
+    if (record == nullptr || record->definition_cache.head == nullptr ||
+        record->definition_binds_class_args || record->member_path_length != 0 ||
+        template_param_scope_depth < 0 || instantiation_scope_depth >= 0)
+        return nullptr;
+    a_symbol* prototype_symbol =
+        record->member_of_template->variant.template_info->prototype_class;
+    if (prototype_symbol == nullptr)
+        return nullptr;
+    a_type* prototype = prototype_symbol->variant.class_struct_union.type;
+    return (prototype->flags & tf_incomplete) ? nullptr : prototype;
+}
+
+// Reads a definition's tokens once in the prototype class, in the dependent
+// mode: the reader is called with the error count before it. An error
+// reported marks the definition, so that its instances do not report it
+// again.
+template <class F>
+void read_definition_in_prototype(template_symbol_supplement* record, a_type* prototype,
+                                  F read) {
+    a_source_position saved_position = curr_token_pos;
+    const int errors = front_end_error_count;
+    a_template_definition_mark mark;
+    const uint8_t saved_mode = scope_stack[template_param_scope_depth].flags2;
+    scope_stack[template_param_scope_depth].flags2 |= ssf2_prototype_instantiation;
+    int orig_depth = curr_scope_depth;
+    int orig_access = access_scope_depth;
+    push_single_class_reactivation_scope(prototype);
+    scope_stack[curr_scope_depth].orig_depth = orig_depth;
+    scope_stack[curr_scope_depth].orig_access_scope_depth = orig_access;
+    insert_cached_tokens_into_stream(&record->definition_cache);
+    read(errors);
+    while (curr_token != tok_end_of_source)
+        get_token();
+    get_token();
+    pop_class_reactivation_scope();
+    curr_token_pos = saved_position;
+    scope_stack[template_param_scope_depth].flags2 = saved_mode;
+    if (front_end_error_count != errors)
+        record->definition_check_failed = TRUE;
+}
+
 // A member function of a class template defined outside its class, read
 // once in the prototype class with the header's parameters standing for
 // themselves. Among overloads the declaration's type picks the member.
 void check_member_definition(a_symbol* definition) {
     template_symbol_supplement* record = template_supplement_of_member(definition);
-    if (record == nullptr || record->definition_cache.head == nullptr ||
-        record->declarator_suffix.head == nullptr || record->definition_binds_class_args ||
-        record->member_path_length != 0 || template_param_scope_depth < 0 ||
-        instantiation_scope_depth >= 0)
-        return;
-    a_symbol* prototype_symbol =
-        record->member_of_template->variant.template_info->prototype_class;
-    if (prototype_symbol == nullptr)
-        return;
-    a_type* prototype = prototype_symbol->variant.class_struct_union.type;
-    if (prototype->flags & tf_incomplete)
+    a_type* prototype = prototype_checking(record);
+    if (prototype == nullptr || record->declarator_suffix.head == nullptr)
         return;
     std::vector<a_routine*> candidates;
     prototype_members_defined_by(definition, prototype, &candidates);
@@ -762,77 +797,59 @@ void check_member_definition(a_symbol* definition) {
     if (first == nullptr)
         return;
     const uint32_t params_tsn = first->tsn;
-    a_source_position saved_position = curr_token_pos;
-    const int errors = front_end_error_count;
-    a_template_definition_mark mark;
-    a_scope_stack_entry& params = scope_stack[template_param_scope_depth];
-    const uint8_t saved_mode = params.flags2;
-    params.flags2 |= ssf2_prototype_instantiation;
-    int orig_depth = curr_scope_depth;
-    int orig_access = access_scope_depth;
-    push_single_class_reactivation_scope(prototype);
-    scope_stack[curr_scope_depth].orig_depth = orig_depth;
-    scope_stack[curr_scope_depth].orig_access_scope_depth = orig_access;
-    insert_cached_tokens_into_stream(&record->definition_cache);
-    while (curr_token != tok_end_of_source && curr_token_tsn != params_tsn)
-        get_token();
-    // A conversion function's declarator starts with its name.
-    if (record->member_special_kind == 3) {
-        while (curr_token != tok_end_of_source && curr_token != tok_lparen)
+    read_definition_in_prototype(record, prototype, [&](int errors) {
+        while (curr_token != tok_end_of_source && curr_token_tsn != params_tsn)
             get_token();
-    }
-    a_type* type = nullptr;
-    decl_parse_state parse_state;
-    init_decl_parse_state(&parse_state);
-    if (curr_token == tok_lparen) {
-        get_token();
-        function_declarator(&type, &parse_state, nullptr, prototype, TRUE,
-                            record->member_special_kind == 1, record->member_special_kind == 2,
-                            TRUE, FALSE, FALSE, FALSE, nullptr);
-    }
-    int declared = 0;
-    for (decl_param_entry* e = parse_state.param_list; e != nullptr; e = e->next)
-        ++declared;
-    a_routine* routine = nullptr;
-    if (candidates.size() == 1) {
-        routine = candidates[0];
-    } else if (type != nullptr) {
-        for (a_routine* candidate : candidates) {
-            // The declarator read here has no object type of its own.
-            a_type* declared_type = skip_typerefs(type);
-            a_type* candidate_type = skip_typerefs(candidate->type);
-            if (declared_type->kind != tk_routine || candidate_type->kind != tk_routine ||
-                !member_types_match(candidate_type, declared_type, TRUE) ||
-                !qualifier_sets_equal(candidate_type->variant.routine.extra_info->this_qualifiers,
-                                      declared_type->variant.routine.extra_info->this_qualifiers))
-                continue;
-            if (routine != nullptr) {
-                routine = nullptr;
-                break;
-            }
-            routine = candidate;
+        // A conversion function's declarator starts with its name.
+        if (record->member_special_kind == 3) {
+            while (curr_token != tok_end_of_source && curr_token != tok_lparen)
+                get_token();
         }
-    }
-    const a_boolean body_starts =
-        routine != nullptr &&
-        (curr_token == tok_lbrace || curr_token == tok_try ||
-         (curr_token == tok_colon && routine->special_kind == sfk_constructor));
-    if (type != nullptr && front_end_error_count == errors && body_starts &&
-        declared == routine_param_count(routine)) {
-        routine->source_corresp.flags3 |= scf3_defined;
-        scan_function_body(routine, &parse_state,
-                           sfb_no_explicit_return | sfb_class_reactivated);
-    }
-    free_decl_parse_state_list(parse_state.param_list);
-    while (curr_token != tok_end_of_source)
-        get_token();
-    get_token();
-    pop_class_reactivation_scope();
-    curr_token_pos = saved_position;
-    scope_stack[template_param_scope_depth].flags2 = saved_mode;
-    // An instance does not report again what the definition showed.
-    if (front_end_error_count != errors)
-        record->definition_check_failed = TRUE;
+        a_type* type = nullptr;
+        decl_parse_state parse_state;
+        init_decl_parse_state(&parse_state);
+        if (curr_token == tok_lparen) {
+            get_token();
+            function_declarator(&type, &parse_state, nullptr, prototype, TRUE,
+                                record->member_special_kind == 1, record->member_special_kind == 2,
+                                TRUE, FALSE, FALSE, FALSE, nullptr);
+        }
+        int declared = 0;
+        for (decl_param_entry* e = parse_state.param_list; e != nullptr; e = e->next)
+            ++declared;
+        a_routine* routine = nullptr;
+        if (candidates.size() == 1) {
+            routine = candidates[0];
+        } else if (type != nullptr) {
+            for (a_routine* candidate : candidates) {
+                // The declarator read here has no object type of its own.
+                a_type* declared_type = skip_typerefs(type);
+                a_type* candidate_type = skip_typerefs(candidate->type);
+                if (declared_type->kind != tk_routine || candidate_type->kind != tk_routine ||
+                    !member_types_match(candidate_type, declared_type, TRUE) ||
+                    !qualifier_sets_equal(
+                        candidate_type->variant.routine.extra_info->this_qualifiers,
+                        declared_type->variant.routine.extra_info->this_qualifiers))
+                    continue;
+                if (routine != nullptr) {
+                    routine = nullptr;
+                    break;
+                }
+                routine = candidate;
+            }
+        }
+        const a_boolean body_starts =
+            routine != nullptr &&
+            (curr_token == tok_lbrace || curr_token == tok_try ||
+             (curr_token == tok_colon && routine->special_kind == sfk_constructor));
+        if (type != nullptr && front_end_error_count == errors && body_starts &&
+            declared == routine_param_count(routine)) {
+            routine->source_corresp.flags3 |= scf3_defined;
+            scan_function_body(routine, &parse_state,
+                               sfb_no_explicit_return | sfb_class_reactivated);
+        }
+        free_decl_parse_state_list(parse_state.param_list);
+    });
 }
 
 // A static data member of a class template defined outside its class: an
@@ -841,16 +858,8 @@ void check_member_definition(a_symbol* definition) {
 // for themselves.
 void check_static_member_definition(a_symbol* definition) {
     template_symbol_supplement* record = template_supplement_of_member(definition);
-    if (record == nullptr || record->definition_cache.head == nullptr ||
-        record->definition_binds_class_args || record->member_path_length != 0 ||
-        template_param_scope_depth < 0 || instantiation_scope_depth >= 0)
-        return;
-    a_symbol* prototype_symbol =
-        record->member_of_template->variant.template_info->prototype_class;
-    if (prototype_symbol == nullptr)
-        return;
-    a_type* prototype = prototype_symbol->variant.class_struct_union.type;
-    if (prototype->flags & tf_incomplete)
+    a_type* prototype = prototype_checking(record);
+    if (prototype == nullptr)
         return;
     a_symbol* declared =
         lookup_name_in_class_type(prototype, definition->header->text, record->definition_position);
@@ -860,46 +869,27 @@ void check_static_member_definition(a_symbol* definition) {
     a_type* type = declared->variant.static_data_member.ptr->type;
     if (is_array_or_class_type(skip_typerefs(type)))
         return;
-    a_source_position saved_position = curr_token_pos;
-    const int errors = front_end_error_count;
-    a_template_definition_mark mark;
-    a_scope_stack_entry& params = scope_stack[template_param_scope_depth];
-    const uint8_t saved_mode = params.flags2;
-    params.flags2 |= ssf2_prototype_instantiation;
-    int orig_depth = curr_scope_depth;
-    int orig_access = access_scope_depth;
-    push_single_class_reactivation_scope(prototype);
-    scope_stack[curr_scope_depth].orig_depth = orig_depth;
-    scope_stack[curr_scope_depth].orig_access_scope_depth = orig_access;
-    insert_cached_tokens_into_stream(&record->definition_cache);
-    // The declarator before the "=" was read by the definition.
-    int depth = 0;
-    while (curr_token != tok_end_of_source && !(depth == 0 && curr_token == tok_assign)) {
-        if (curr_token == tok_lparen || curr_token == tok_lbracket)
-            ++depth;
-        else if ((curr_token == tok_rparen || curr_token == tok_rbracket) && depth > 0)
-            --depth;
-        get_token();
-    }
-    if (curr_token == tok_assign) {
-        get_token();
-        if (curr_token != tok_lbrace) {
-            a_dynamic_init* init = nullptr;
-            scan_scalar_initializer(TRUE, FALSE, FALSE, type, &init);
-            if (curr_token != tok_semicolon && curr_token != tok_end_of_source &&
-                front_end_error_count == errors)
-                error_at(msg_expected_semicolon, &curr_token_pos);
+    read_definition_in_prototype(record, prototype, [&](int errors) {
+        // The declarator before the "=" was read by the definition.
+        int depth = 0;
+        while (curr_token != tok_end_of_source && !(depth == 0 && curr_token == tok_assign)) {
+            if (curr_token == tok_lparen || curr_token == tok_lbracket)
+                ++depth;
+            else if ((curr_token == tok_rparen || curr_token == tok_rbracket) && depth > 0)
+                --depth;
+            get_token();
         }
-    }
-    while (curr_token != tok_end_of_source)
-        get_token();
-    get_token();
-    pop_class_reactivation_scope();
-    curr_token_pos = saved_position;
-    scope_stack[template_param_scope_depth].flags2 = saved_mode;
-    // An instance does not report again what the definition showed.
-    if (front_end_error_count != errors)
-        record->definition_check_failed = TRUE;
+        if (curr_token == tok_assign) {
+            get_token();
+            if (curr_token != tok_lbrace) {
+                a_dynamic_init* init = nullptr;
+                scan_scalar_initializer(TRUE, FALSE, FALSE, type, &init);
+                if (curr_token != tok_semicolon && curr_token != tok_end_of_source &&
+                    front_end_error_count == errors)
+                    error_at(msg_expected_semicolon, &curr_token_pos);
+            }
+        }
+    });
 }
 
 } // namespace
