@@ -677,6 +677,8 @@ template_instance_info* template_instance_info_of_symbol(a_symbol* symbol);
 
 // The template information of a member function or static data member.
 template_symbol_supplement* template_supplement_of_member(a_symbol* symbol);
+// The member's template record, made when it has none.
+template_symbol_supplement* own_template_supplement(a_symbol* member);
 // Pairs a completed instance's member with a definition outside the class.
 void pair_member_definition(a_symbol* definition, a_type* class_type);
 // Records the uses deferred while class definitions were parsed.

@@ -124,14 +124,7 @@ a_boolean routine_used(a_routine* routine) {
 // record for each; the first replay that defines it ends the search.
 void link_instance(a_symbol* definition, a_symbol* member) {
     template_symbol_supplement* record = template_supplement_of_member(definition);
-    template_symbol_supplement* own = template_supplement_of_member(member);
-    if (own == nullptr) {
-        own = alloc_routine_template_info();
-        if (member->kind == sk_static_data_member)
-            member->variant.static_data_member.template_info = own;
-        else
-            member->variant.routine.template_info = own;
-    }
+    template_symbol_supplement* own = own_template_supplement(member);
     template_instance_info** link = &own->instance_info;
     for (; *link != nullptr; link = &(*link)->next_of_member) {
         if ((*link)->templ == definition)
@@ -459,6 +452,18 @@ void instantiate_function_for_overload(a_routine* routine) {
         decide_template_instantiation(info);
     if (info->flags & tiif_decided)
         instantiate_template_instance(info);
+}
+
+template_symbol_supplement* own_template_supplement(a_symbol* member) {
+    template_symbol_supplement* record = template_supplement_of_member(member);
+    if (record == nullptr) {
+        record = alloc_routine_template_info();
+        if (member->kind == sk_static_data_member)
+            member->variant.static_data_member.template_info = record;
+        else
+            member->variant.routine.template_info = record;
+    }
+    return record;
 }
 
 template_symbol_supplement* template_supplement_of_member(a_symbol* symbol) {
@@ -1388,14 +1393,7 @@ uint32_t declaration_sequence_number_of(a_symbol* symbol) {
 // class template's member.
 template_instance_info* link_member_instance(a_symbol* templ, a_symbol* member) {
     template_symbol_supplement* record = template_supplement_of_member(templ);
-    template_symbol_supplement* own = template_supplement_of_member(member);
-    if (own == nullptr) {
-        own = alloc_routine_template_info();
-        if (member->kind == sk_static_data_member)
-            member->variant.static_data_member.template_info = own;
-        else
-            member->variant.routine.template_info = own;
-    }
+    template_symbol_supplement* own = own_template_supplement(member);
     auto* info = alloc_cleared_record<template_instance_info>();
     info->instance = member;
     info->templ = templ;
@@ -1580,14 +1578,7 @@ void note_class_member_declaration(a_symbol* member, a_type* class_type,
     if (prototype == nullptr)
         return;
     if (prototype == class_type->source_corresp.symbol) {
-        template_symbol_supplement* record = template_supplement_of_member(member);
-        if (record == nullptr) {
-            record = alloc_routine_template_info();
-            if (member->kind == sk_static_data_member)
-                member->variant.static_data_member.template_info = record;
-            else
-                member->variant.routine.template_info = record;
-        }
+        template_symbol_supplement* record = own_template_supplement(member);
         if (record->declaration_sequence_number == 0)
             record->declaration_sequence_number = sequence_number;
         return;
