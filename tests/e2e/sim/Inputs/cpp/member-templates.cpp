@@ -337,6 +337,34 @@ template <class T> template <class V> int Nest<T>::Flat::Deep::h(V) {
     return sizeof(V) + 10 * sizeof(T);
 }
 
+// A member class template declared in its class and defined further down
+// in it, between member function templates with and without bodies and
+// next to each other; one instance is made before the outside definitions,
+// one after them.
+template <class T> struct Twice {
+    template <class U> struct In;
+    template <class U> U first(U u) const { return u + (U)sizeof(T); }
+    template <class U> U second(U u) const;
+    template <class U> struct In {
+        T t;
+        U u;
+        int size() const { return sizeof(T) + 10 * sizeof(U); }
+        template <class V> int third(V) const { return sizeof(V); }
+    };
+    template <class U> int fourth(U, T) const;
+    int plain() const { return 7; }
+};
+struct TwiceLongChar {
+    long t;
+    char u;
+};
+Twice<long> early_twice;
+Twice<long>::In<char> early_twice_in;
+template <class T> template <class U> U Twice<T>::second(U u) const { return u * 2; }
+template <class T> template <class U> int Twice<T>::fourth(U, T) const {
+    return sizeof(U) + 10 * sizeof(T);
+}
+
 // A friend function template of a class template, declared before the
 // class too, whose instance of the class is first made inside the
 // friend's own instance at the end of the unit.
@@ -532,5 +560,18 @@ int main() {
     if (early_part2.f('a') != 'a' + (int)sizeof(int) || late_part2.f(1) != 1 + (int)sizeof(long) ||
         Part2<char *>::sq(300L) != 90000L || early_part2.sq(3) != 9 || Part2<long>().f(1) != 0)
         return 42;
+    Twice<int> late_twice;
+    Twice<int>::In<long> late_twice_in;
+    if (early_twice.first('a') != 'a' + (int)sizeof(long) || late_twice.first(3L) != 3 + sizeof(int) ||
+        early_twice.second(4) != 8 || late_twice.second('a') != (char)('a' * 2) ||
+        early_twice.fourth('a', 1L) != 1 + 10 * (int)sizeof(long) ||
+        late_twice.fourth(1L, 2) != (int)(sizeof(long) + 10 * sizeof(int)) ||
+        early_twice.plain() != 7 || late_twice.plain() != 7)
+        return 45;
+    if (early_twice_in.size() != (int)sizeof(long) + 10 ||
+        late_twice_in.size() != (int)(sizeof(int) + 10 * sizeof(long)) ||
+        early_twice_in.third(1L) != (int)sizeof(long) || late_twice_in.third('a') != 1 ||
+        sizeof(early_twice_in) != sizeof(TwiceLongChar))
+        return 46;
     return 0;
 }

@@ -244,7 +244,11 @@ a_boolean scan_class_definition(a_type* class_type, int type_list_depth, int dec
                 remove_stop_token(tok_semicolon);
                 break;
             }
-            if (curr_token == tok_semicolon &&
+            if (cplusplus && curr_token == tok_semicolon &&
+                curr_token_placeholder_member != nullptr &&
+                declare_member_template_from_placeholder(&state)) {
+                handled = TRUE;
+            } else if (curr_token == tok_semicolon &&
                 !(!cplusplus && (state.flags_a & cdsa_no_data_member) &&
                   peek_next_token() == tok_rbrace)) {
                 warning_at(381, &curr_token_pos);
@@ -594,7 +598,9 @@ a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state*
                 check_virtual_function_defined(symbol, class_type, state, &locator.position);
             if (definition) {
                 prescan_function_definition(symbol, class_type);
-                if (curr_token == tok_semicolon)
+                // A placeholder is the next member's, not an empty
+                // declaration after the body.
+                if (curr_token == tok_semicolon && curr_token_placeholder_member == nullptr)
                     get_token();
                 *consumed = TRUE;
                 last = symbol;

@@ -151,6 +151,10 @@ void discard_hidden_virtuals(void* records);
 void virtual_functions_reset();
 // A member declaration in an instantiation or a template parser call.
 void scan_member_template_declaration(a_class_definition_state* state);
+// At the placeholder ";" an instance's replay finds where a member
+// template of the class template stood: declares the instance's copy from
+// the member's own tokens. FALSE (nothing read) at any other token.
+a_boolean declare_member_template_from_placeholder(a_class_definition_state* state);
 // Implicitly declared special members and their selection.
 a_symbol* declare_implicit_member(a_type* class_type, uint8_t kind, a_type* parameter_type,
                                   a_class_definition_state* state,

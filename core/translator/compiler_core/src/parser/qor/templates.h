@@ -128,6 +128,11 @@ struct template_symbol_supplement {
     // A member function template of a class template's prototype: its
     // definition given outside the class, which its copies take.
     struct a_member_template_definition* outside_definition;
+    // A member template declared in a class template's own class: its
+    // declaration from its first header on, cut out of the class
+    // template's definition cache; each instance declares its copy from it
+    // at the placeholder left there.
+    token_cache member_declaration;
     // Function templates defined in a friend declaration of a class
     // template instance: the instance, whose arguments the body's names of
     // the class template's parameters stand for.
@@ -263,6 +268,11 @@ struct a_template_cache_segment;
 // member, and its tokens are marked to be cut out of the definition cache.
 void keep_member_body_for_instances(a_symbol* member, a_type* class_type, const token_cache* body,
                                     uint32_t first_tsn, uint32_t last_tsn);
+// The same for a member template declared in that class: its tokens, from
+// first_tsn (its first header) through last_tsn, are marked to be cut out
+// and kept by the member.
+void keep_member_template_for_instances(a_symbol* member, a_type* class_type, uint32_t first_tsn,
+                                        uint32_t last_tsn);
 // Cuts the marked stretches out of a class template's definition cache,
 // each replaced by a placeholder ";" that names its member; frees the
 // segments. The kept ones are returned (none are kept yet).
@@ -804,7 +814,8 @@ a_template_param_list* make_il_template_params(template_param_list* list,
 // current).
 a_token_kind declare_member_template_function(template_param_list* list, a_type* class_type,
                                               uint8_t access, a_source_position template_position,
-                                              uint32_t sequence_number);
+                                              uint32_t sequence_number,
+                                              a_symbol** declared = nullptr);
 // The member function template of a class template that the cached
 // declaration outside the class ("U Box<T>::f(U) const") declares: the
 // one of its parameter list and type; none when there is none. The

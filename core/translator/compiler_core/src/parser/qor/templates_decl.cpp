@@ -640,6 +640,19 @@ void keep_member_body_for_instances(a_symbol* member, a_type* class_type, const 
     segment->last_tsn = last_tsn;
 }
 
+void keep_member_template_for_instances(a_symbol* member, a_type* class_type, uint32_t first_tsn,
+                                        uint32_t last_tsn) {
+    if (prototype_parse_type == nullptr || class_type != prototype_parse_type ||
+        member == nullptr ||
+        (member->kind != sk_class_template && member->kind != sk_function_template) ||
+        member->variant.template_info == nullptr || first_tsn == 0 || last_tsn < first_tsn ||
+        template_param_scope_depth != prototype_parse_depth || instantiation_scope_depth != -1)
+        return;
+    a_template_cache_segment* segment = alloc_template_cache_segment(member, nullptr);
+    segment->first_tsn = first_tsn;
+    segment->last_tsn = last_tsn;
+}
+
 a_template_cache_segment* rearrange_template_cache(a_template_cache_segment* segments,
                                                    token_cache* cache,
                                                    a_boolean keep_default_args) {
@@ -666,8 +679,19 @@ a_template_cache_segment* rearrange_template_cache(a_template_cache_segment* seg
                 break;
             run = nullptr;
         }
-        if (r != nullptr && r->entry_kind != tre_pragmas && r->tsn == segment->first_tsn) {
+        // A member template keeps its tokens for the instances; the first
+        // declaration of a name is cut out, a second one stays in place.
+        // The pragmas in front of it stay where they are.
+        a_symbol* member = segment->symbol;
+        token_cache* kept = member != nullptr && (member->kind == sk_class_template ||
+                                                  member->kind == sk_function_template)
+                                ? &member->variant.template_info->member_declaration
+                                : nullptr;
+        if (r != nullptr && r->entry_kind != tre_pragmas && r->tsn == segment->first_tsn &&
+            (kept == nullptr || kept->head == nullptr)) {
             first = r;
+            if (kept != nullptr)
+                run = nullptr;
             token_record* before = run != nullptr ? run_prev : prev;
             token_record* start = run != nullptr ? run : first;
             // Through the last token, the closing brace.
@@ -694,7 +718,16 @@ a_template_cache_segment* rearrange_template_cache(a_template_cache_segment* seg
                     before->next = placeholder;
                 else
                     cache->head = placeholder;
-                free_cached_tokens_and_pragmas(start);
+                if (cache->tail == last)
+                    cache->tail = placeholder;
+                if (kept != nullptr) {
+                    init_token_cache(kept, TRUE);
+                    kept->head = start;
+                    kept->tail = last;
+                    append_end_of_source_token(kept);
+                } else {
+                    free_cached_tokens_and_pragmas(start);
+                }
                 prev = placeholder;
                 r = placeholder->next;
             }
@@ -3015,6 +3048,7 @@ void scan_member_template(a_class_definition_state* state) {
     }
     const int outer_depth = curr_scope_depth;
     const int errors = front_end_error_count;
+    a_symbol* declared = nullptr;
     template_param_list* list = alloc_template_param_info();
     push_template_param_scope(list);
     list->scope_number = scope_stack[curr_scope_depth].number;
@@ -3046,6 +3080,7 @@ void scan_member_template(a_class_definition_state* state) {
     } else if (curr_token == tok_class || curr_token == tok_struct || curr_token == tok_union) {
         a_symbol* member = nullptr;
         scan_class_template_declaration(list, class_level_depth(class_type), FALSE, &member);
+        declared = member;
         if (member != nullptr) {
             template_symbol_supplement* info = member->variant.template_info;
             if (info->declaration_sequence_number == 0)
@@ -3061,10 +3096,15 @@ void scan_member_template(a_class_definition_state* state) {
         ending = skip_member_template_rest();
     } else {
         ending = declare_member_template_function(list, class_type, state->access,
-                                                  template_position, sequence_number);
+                                                  template_position, sequence_number, &declared);
     }
     while (curr_scope_depth > outer_depth)
         pop_scope();
+    // Read in the class template's own class: the instances declare their
+    // copies from the tokens the member keeps.
+    if (declared != nullptr && front_end_error_count == errors &&
+        (ending == tok_rbrace || curr_token == tok_semicolon))
+        keep_member_template_for_instances(declared, class_type, sequence_number, curr_token_tsn);
     if (ending == tok_rbrace || curr_token == tok_semicolon)
         get_token();
 }
@@ -3089,6 +3129,24 @@ a_boolean header_is_empty() {
 }
 
 } // namespace
+
+a_boolean declare_member_template_from_placeholder(a_class_definition_state* state) {
+    auto* member = static_cast<a_symbol*>(curr_token_placeholder_member);
+    if (curr_token != tok_semicolon || member == nullptr ||
+        (member->kind != sk_class_template && member->kind != sk_function_template) ||
+        member->variant.template_info == nullptr ||
+        member->variant.template_info->member_declaration.head == nullptr)
+        return FALSE;
+    // The member's tokens keep their sequence numbers: the copy pairs
+    // with the member by the number of its first token.
+    get_token();
+    insert_cached_tokens_into_stream(&member->variant.template_info->member_declaration);
+    scan_member_template_declaration(state);
+    while (curr_token != tok_end_of_source)
+        get_token();
+    get_token();
+    return TRUE;
+}
 
 void scan_member_template_declaration(a_class_definition_state* state) {
     // A member template of a local class is refused (Pz437, Pz978 for a

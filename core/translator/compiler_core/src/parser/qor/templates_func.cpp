@@ -895,7 +895,7 @@ a_symbol* member_template_defined_by(token_cache* cache, uint32_t qualifier_tsn,
 
 a_token_kind declare_member_template_function(template_param_list* list, a_type* class_type,
                                               uint8_t access, a_source_position template_position,
-                                              uint32_t sequence_number) {
+                                              uint32_t sequence_number, a_symbol** declared) {
     a_template_declaration_read read;
     if (!read_template_declaration_once(&read, class_type))
         return tok_semicolon;
@@ -918,6 +918,8 @@ a_token_kind declare_member_template_function(template_param_list* list, a_type*
     state.access = access;
     complete_function_template_declaration(&state, templ, &read, list, template_position, FALSE,
                                            class_type, sequence_number);
+    if (declared != nullptr)
+        *declared = templ;
     return read.ending;
 }
 
