@@ -164,8 +164,9 @@ void copy_default_arg_expr_in_scope(a_routine* routine, a_param_type* param) {
                 internal_error("copy_default_arg_expr_in_scope: no cached default argument");
             return;
         }
-        // In the template's scope with its parameters bound to the
-        // specialization's arguments.
+        // In the template's unit and scope, with its parameters bound to
+        // the specialization's arguments.
+        const a_boolean other_unit = push_trans_unit_of_symbol(templ);
         a_memory_region saved_region = no_region;
         switch_to_file_scope_region(&saved_region);
         push_template_instantiation_scope(info->param_list, nullptr, nullptr, member, templ,
@@ -176,6 +177,8 @@ void copy_default_arg_expr_in_scope(a_routine* routine, a_param_type* param) {
         scan_default_tokens(param, &tokens);
         pop_template_instantiation_scope();
         switch_back_to_region(saved_region);
+        if (other_unit)
+            pop_trans_unit();
         return;
     }
     if (a_symbol* templ = member != nullptr ? template_member_with_defaults(member) : nullptr) {
