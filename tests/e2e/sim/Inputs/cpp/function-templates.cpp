@@ -92,6 +92,16 @@ template <class T> T twice(T v) {
     return v + v;
 }
 
+// The default names T::step, which only a class argument has: each
+// specialization instantiates it for the calls that use it.
+struct Stepper {
+    static const long step = 70000L;
+};
+const long Stepper::step;
+template <class T> long advance(long from, long by = T::step) {
+    return from + by;
+}
+
 int main() {
     if (max2<int>(3, 4) != 4)
         return 1;
@@ -168,5 +178,7 @@ int main() {
     scale.v = 70000L;
     if (scale.get(5) != 630000L || scale.get(80000L) != 720000L)
         return 22;
+    if (advance<Stepper>(5L) != 70005L || advance<int>(5L, 2L) != 7L)
+        return 27;
     return 0;
 }

@@ -2,7 +2,9 @@
 // (with their own parameter names), a member defined in the class, static
 // data members (one per instance), constructors and a destructor, members
 // that differ only in const, members of a template in a namespace, a
-// default argument of a member (one that names a static data member), a
+// default argument of a member (one that names a static data member; one
+// that only some instances could compile, instantiated for the calls that
+// use it), a
 // member used only from another class's inline member function, a member
 // used before its definition, overloads defined outside (also ones with as
 // many parameters, told apart by types that hold template arguments), a
@@ -146,6 +148,27 @@ template <class T> struct Dflt {
 template <class T> T Dflt<T>::base = 40000;
 template <class T> T Dflt<T>::f(T x, int y) {
     return x + y;
+}
+
+// T::seed() exists for Seeded only: Pick<long> calls pick with its
+// argument, Pick<Seeded> with the default (the inline one and the one
+// defined outside).
+struct Seeded {
+    long v;
+    static Seeded seed() {
+        Seeded s;
+        s.v = 70003L;
+        return s;
+    }
+};
+template <class T> struct Pick {
+    long pick(T x = T::seed(), int add = sizeof(T)) { return value(x) + add; }
+    long later(int k, T x = T::seed());
+    static long value(long x) { return x; }
+    static long value(Seeded x) { return x.v; }
+};
+template <class T> long Pick<T>::later(int k, T x) {
+    return value(x) * k;
 }
 
 template <class T> struct Num {
@@ -307,5 +330,9 @@ int main() {
     CHECK(19, o.g() == 2 && co.g() == 1);
     lib::Outer<long>::Node on;
     CHECK(20, on.g(1L) == 201 && on.g('a') == 'b');
+    Pick<long> pl;
+    Pick<Seeded> ps;
+    CHECK(21, pl.pick(70000L) == 70004L && pl.pick(5L, 1) == 6L && pl.later(2, 3L) == 6L);
+    CHECK(22, ps.pick() == 70003L + long(sizeof(Seeded)) && ps.later(1) == 70003L);
     return 0;
 }

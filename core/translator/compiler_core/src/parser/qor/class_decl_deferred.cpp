@@ -167,11 +167,19 @@ void scan_deferred_default_arguments(a_type* class_type) {
         a_cached_default* defaults = cached_defaults(&fixup->parse_state);
         if (routine == nullptr || defaults == nullptr)
             return;
+        // A member of a class template's own class keeps its defaults for
+        // the instances' members, which take them from it.
+        if (!instance)
+            keep_member_default_args_for_instances(fixup->symbol, fixup->class_type, defaults);
+        const a_boolean from_template =
+            instance && instance_member_takes_template_defaults(fixup->symbol);
         for (a_cached_default* d = defaults; d != nullptr; d = d->next) {
             auto* param = static_cast<a_param_type*>(d->owner);
             if (param == nullptr)
                 internal_error("scan_deferred_default_arguments: default argument without "
                                "parameter entry");
+            if (from_template)
+                continue;
             if (instance) {
                 defer_instance_default_arg(param, fixup->class_type, &d->cache);
                 continue;

@@ -1344,22 +1344,31 @@ void function_declarator(a_type** type, decl_parse_state* parse_state,
                 a_source_position default_position = curr_token_pos;
                 get_token();
                 a_boolean refused = !defaults_allowed;
-                if (refused) {
-                    error_at(347, &default_position);
-                } else if (strict_mode && parse_state == nullptr) {
-                    diag_at(strict_mode_severity, 949, &default_position);
-                }
-                int placement = refused ? 1 : default_argument_placement();
-                if (placement == 2 || placement == 3) {
-                    scan_function_template_params_tail(param, state, placement == 3, index);
+                if (curr_token == tok_removed_default_arg) {
+                    // A member of a class template instance: the class
+                    // template's member keeps the default's tokens, which
+                    // are instantiated at the first call that uses it.
+                    get_token();
+                    param->flags |= pf_deferred_default_arg;
+                    param->flags2 |= pf2_has_default_arg;
                 } else {
-                    scan_default_argument_expression(param);
                     if (refused) {
-                        param->default_arg = nullptr;
-                        param->flags2 &= uint8_t(~pf2_has_default_arg);
+                        error_at(347, &default_position);
+                    } else if (strict_mode && parse_state == nullptr) {
+                        diag_at(strict_mode_severity, 949, &default_position);
+                    }
+                    int placement = refused ? 1 : default_argument_placement();
+                    if (placement == 2 || placement == 3) {
+                        scan_function_template_params_tail(param, state, placement == 3, index);
                     } else {
-                        param->flags2 |= pf2_has_default_arg;
-                        state->flags |= dpsf_default_arg;
+                        scan_default_argument_expression(param);
+                        if (refused) {
+                            param->default_arg = nullptr;
+                            param->flags2 &= uint8_t(~pf2_has_default_arg);
+                        } else {
+                            param->flags2 |= pf2_has_default_arg;
+                            state->flags |= dpsf_default_arg;
+                        }
                     }
                 }
             } else if (copy_constructor_candidate && index > 1 && !has_default_arg(param)) {

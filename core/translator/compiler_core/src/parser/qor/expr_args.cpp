@@ -530,10 +530,10 @@ void finish_call_argument_processing(a_call_argument_state* state) {
         return;
     if (state->is_prototyped && !state->stop_param_checks && state->next_param != nullptr) {
         for (a_param_type* param = state->next_param; param != nullptr; param = param->next) {
-            // A default of a class template instance's member is scanned
-            // at its first use.
+            // A default of a class template instance's member is
+            // instantiated at its first use.
             if (param->flags & pf_deferred_default_arg)
-                copy_default_arg_expr_in_scope(state->next_param, param);
+                copy_default_arg_expr_in_scope(state->routine, param);
             if (!(param->flags2 & pf2_has_default_arg) || param->default_arg == nullptr) {
                 error_at(msg_too_few_arguments, &state->end_position);
                 state->format_cursor = nullptr;

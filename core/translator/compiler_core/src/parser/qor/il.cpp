@@ -2687,10 +2687,7 @@ an_expr_node* copy_default_arg_expr(a_routine* routine, a_param_type* param, a_b
             if (front_end_error_count == 0)
                 copy_assertion("copy_default_arg_expr:", "rout NULL, no error");
         } else {
-            a_param_type* params = routine->type != nullptr && routine->type->kind == tk_routine
-                                       ? routine->type->variant.routine.extra_info->param_type_list
-                                       : nullptr;
-            copy_default_arg_expr_in_scope(params, param);
+            copy_default_arg_expr_in_scope(routine, param);
         }
     }
     an_expr_node* expr = param->default_arg;

@@ -316,6 +316,8 @@ inline constexpr uint8_t dif_copy_mark = 0x02;           // a_dynamic_init::flag
 inline constexpr uint8_t dif_conditionally_evaluated = dif_copy_mark;
 inline constexpr uint8_t pf2_has_default_arg = 0x01;     // a_param_type::flags2
 inline constexpr uint8_t pf_deferred_default_arg = 0x02; // a_param_type::flags
+// The default argument is being instantiated (a_param_type::flags2).
+inline constexpr uint8_t pf2_default_arg_being_instantiated = 0x04;
 
 // Whether a parameter has a default argument (also one still to be scanned).
 inline a_boolean has_default_arg(const a_param_type* param) {

@@ -21,7 +21,8 @@ a_template_arg* template_args_of_class(a_type* class_type) {
 
 namespace {
 
-// A default argument of an instance's member not scanned yet.
+// A default argument of a member of a class nested in an instance, not
+// scanned yet.
 struct a_deferred_instance_default {
     a_deferred_instance_default* next;
     a_param_type* param;
@@ -30,10 +31,95 @@ struct a_deferred_instance_default {
 };
 a_deferred_instance_default* deferred_instance_defaults = nullptr;
 
+a_param_type* params_of_routine(a_routine* routine) {
+    a_type* type = routine != nullptr ? skip_typerefs(routine->type) : nullptr;
+    return type != nullptr && type->kind == tk_routine
+               ? type->variant.routine.extra_info->param_type_list
+               : nullptr;
+}
+
+// The class template's member that an instance's member function pairs
+// with, when that member keeps cached default arguments.
+a_symbol* template_member_with_defaults(a_symbol* member) {
+    template_symbol_supplement* own = template_supplement_of_member(member);
+    template_instance_info* info = own != nullptr ? own->member_instance_info : nullptr;
+    if (info == nullptr || info->templ == nullptr)
+        return nullptr;
+    template_symbol_supplement* record = template_supplement_of_member(info->templ);
+    return record != nullptr && record->default_arg_caches != nullptr ? info->templ : nullptr;
+}
+
+// The specialized function template whose defaults a specialization
+// instantiates.
+a_symbol* function_template_with_defaults(a_symbol* symbol) {
+    if (symbol->kind != sk_routine)
+        return nullptr;
+    template_symbol_supplement* own = symbol->variant.routine.template_info;
+    template_instance_info* info = own != nullptr ? own->instance_info : nullptr;
+    a_symbol* templ = info != nullptr ? info->templ : nullptr;
+    return templ != nullptr && templ->kind == sk_function_template &&
+                   templ->variant.template_info->default_arg_caches != nullptr
+               ? templ
+               : nullptr;
+}
+
+// The cached default of the template routine's parameter at the position
+// of param in the routine made from it.
+a_cached_default* cached_default_at(a_cached_default* caches, a_routine* template_routine,
+                                    a_routine* routine, a_param_type* param) {
+    a_param_type* own = params_of_routine(template_routine);
+    for (a_param_type* p = params_of_routine(routine); p != nullptr && own != nullptr;
+         p = p->next, own = own->next) {
+        if (p != param)
+            continue;
+        for (a_cached_default* d = caches; d != nullptr; d = d->next)
+            if (d->owner == own)
+                return d;
+        return nullptr;
+    }
+    return nullptr;
+}
+
+// Parses the default of param from the tokens (taken over), marked as
+// being instantiated meanwhile.
+void scan_default_tokens(a_param_type* param, token_cache* tokens) {
+    param->flags2 |= pf2_default_arg_being_instantiated;
+    push_back_tokens(tokens);
+    param->flags2 &= uint8_t(~pf2_has_default_arg);
+    scan_cached_default_args(param, TRUE);
+    param->flags &= uint8_t(~pf_deferred_default_arg);
+    param->flags2 &= uint8_t(~pf2_default_arg_being_instantiated);
+    param->flags2 |= pf2_has_default_arg;
+}
+
+// Parses the cached default of param with the class's template
+// parameters bound to the instance's arguments; the instantiation scope
+// names member in diagnostics.
+void scan_default_in_instance(a_type* class_type, a_symbol* member, a_param_type* param,
+                              token_cache* tokens) {
+    // The default outlives the call that needs it first.
+    a_memory_region saved_region = no_region;
+    switch_to_file_scope_region(&saved_region);
+    push_class_and_template_reactivation_scope(class_type, TRUE, 0);
+    a_scope_stack_entry* instantiation =
+        member != nullptr && instantiation_scope_depth >= 0 ? &scope_stack[instantiation_scope_depth]
+                                                            : nullptr;
+    a_symbol* saved_symbol =
+        instantiation != nullptr ? instantiation->instantiated_symbol : nullptr;
+    if (instantiation != nullptr && saved_symbol == nullptr)
+        instantiation->instantiated_symbol = member;
+    scan_default_tokens(param, tokens);
+    if (instantiation != nullptr)
+        instantiation->instantiated_symbol = saved_symbol;
+    pop_class_reactivation_scope();
+    switch_back_to_region(saved_region);
+}
+
 } // namespace
 
 void defer_instance_default_arg(a_param_type* param, a_type* class_type, token_cache* cache) {
     // The parameter has a default for calls; it is scanned at the first.
+    param->flags |= pf_deferred_default_arg;
     param->flags2 |= pf2_has_default_arg;
     auto* record = alloc_cleared_record<a_deferred_instance_default>();
     record->param = param;
@@ -44,23 +130,88 @@ void defer_instance_default_arg(a_param_type* param, a_type* class_type, token_c
     deferred_instance_defaults = record;
 }
 
-void copy_default_arg_expr_in_scope(a_param_type*, a_param_type* param) {
+void mark_defaults_not_yet_instantiated(a_symbol* templ, a_routine* routine) {
+    template_symbol_supplement* record = template_supplement_of_member(templ);
+    if (record == nullptr || record->default_arg_caches == nullptr)
+        return;
+    a_param_type* own = params_of_routine(templ->variant.routine.ptr);
+    for (a_param_type* p = params_of_routine(routine); p != nullptr && own != nullptr;
+         p = p->next, own = own->next)
+        for (a_cached_default* d = record->default_arg_caches; d != nullptr; d = d->next)
+            if (d->owner == own && p->default_arg == nullptr) {
+                p->flags |= pf_deferred_default_arg;
+                p->flags2 |= pf2_has_default_arg;
+            }
+}
+
+void copy_default_arg_expr_in_scope(a_routine* routine, a_param_type* param) {
+    if (param->flags2 & pf2_default_arg_being_instantiated) {
+        // The default's own expression uses it; the call takes an error
+        // default, which the instantiation in progress replaces.
+        error_at(1007, &curr_token_pos);
+        param->default_arg = make_error_node();
+        param->flags2 |= pf2_has_default_arg;
+        return;
+    }
+    a_symbol* member = routine != nullptr ? routine->source_corresp.symbol : nullptr;
+    if (a_symbol* templ = member != nullptr ? function_template_with_defaults(member) : nullptr) {
+        template_symbol_supplement* info = templ->variant.template_info;
+        a_cached_default* cached = cached_default_at(info->default_arg_caches,
+                                                     info->prototype_routine, routine, param);
+        if (cached == nullptr) {
+            param->flags &= uint8_t(~pf_deferred_default_arg);
+            if (front_end_error_count == 0)
+                internal_error("copy_default_arg_expr_in_scope: no cached default argument");
+            return;
+        }
+        // In the template's unit and scope, with its parameters bound to
+        // the specialization's arguments.
+        const a_boolean other_unit = push_trans_unit_of_symbol(templ);
+        a_memory_region saved_region = no_region;
+        switch_to_file_scope_region(&saved_region);
+        push_template_instantiation_scope(info->param_list, nullptr, nullptr, member, templ,
+                                          routine->template_args, FALSE, 0);
+        token_cache tokens;
+        init_token_cache(&tokens, FALSE);
+        copy_token_cache(&cached->cache, &tokens);
+        scan_default_tokens(param, &tokens);
+        pop_template_instantiation_scope();
+        switch_back_to_region(saved_region);
+        if (other_unit)
+            pop_trans_unit();
+        return;
+    }
+    if (a_symbol* templ = member != nullptr ? template_member_with_defaults(member) : nullptr) {
+        a_cached_default* cached =
+            cached_default_at(template_supplement_of_member(templ)->default_arg_caches,
+                              templ->variant.routine.ptr, routine, param);
+        if (cached == nullptr) {
+            param->flags &= uint8_t(~pf_deferred_default_arg);
+            if (front_end_error_count == 0)
+                internal_error("copy_default_arg_expr_in_scope: no cached default argument");
+            return;
+        }
+        // Each instance reads its own copy of the template's tokens.
+        token_cache tokens;
+        init_token_cache(&tokens, FALSE);
+        copy_token_cache(&cached->cache, &tokens);
+        scan_default_in_instance(member->parent.class_type, member, param, &tokens);
+        return;
+    }
     a_deferred_instance_default** link = &deferred_instance_defaults;
     while (*link != nullptr && (*link)->param != param)
         link = &(*link)->next;
     a_deferred_instance_default* record = *link;
-    param->flags &= uint8_t(~pf_deferred_default_arg);
-    if (record == nullptr)
+    if (record == nullptr) {
+        param->flags &= uint8_t(~pf_deferred_default_arg);
         return;
+    }
     *link = record->next;
-    // Scanned as in the class, with the template's parameters bound to the
-    // instance's arguments.
-    push_class_and_template_reactivation_scope(record->class_type, TRUE, 0);
-    push_back_tokens(&record->cache);
-    param->flags2 &= uint8_t(~pf2_has_default_arg);
-    scan_cached_default_args(param, TRUE);
-    param->flags2 |= pf2_has_default_arg;
-    pop_class_reactivation_scope();
+    scan_default_in_instance(record->class_type, nullptr, param, &record->cache);
+}
+
+a_boolean instance_member_takes_template_defaults(a_symbol* member) {
+    return template_member_with_defaults(member) != nullptr;
 }
 
 a_boolean class_templates_equivalent(a_symbol* a, a_symbol* b) {

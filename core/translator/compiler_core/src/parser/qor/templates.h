@@ -119,6 +119,10 @@ struct template_symbol_supplement {
     // body's tokens, cut out of the class template's definition cache; the
     // instances' members parse copies of them when they are used.
     token_cache inline_body;
+    // A member function of a class template's own class: the tokens of its
+    // default arguments, each tied to its parameter of the member's
+    // routine type; the instances' members instantiate them at first use.
+    struct a_cached_default* default_arg_caches;
     // A member template of a class template instance: the class
     // template's member it pairs with is its prototype, which lists its
     // copies in the instances (newest first, linked through
@@ -273,9 +277,11 @@ void keep_member_body_for_instances(a_symbol* member, a_type* class_type, const 
 // and kept by the member.
 void keep_member_template_for_instances(a_symbol* member, a_type* class_type, uint32_t first_tsn,
                                         uint32_t last_tsn);
-// Cuts the marked stretches out of a class template's definition cache,
-// each replaced by a placeholder ";" that names its member; frees the
-// segments. The kept ones are returned (none are kept yet).
+// Cuts the marked stretches out of a class template's definition cache:
+// a member's by a placeholder ";" that names it, a default argument's by a
+// removed-default-argument token; a member template's tokens move to the
+// member. With keep_default_args the default argument segments are kept
+// and returned; the others are freed.
 a_template_cache_segment* rearrange_template_cache(a_template_cache_segment* segments,
                                                    token_cache* cache, a_boolean keep_default_args);
 
@@ -401,12 +407,28 @@ inline constexpr int max_template_instantiation_depth = 64;
 // when present, else the stored one.
 a_template_arg* template_args_of_class(a_type* class_type);
 
-// Instantiates a deferred default argument in the routine's scope.
-void copy_default_arg_expr_in_scope(a_param_type* params, a_param_type* param);
+// Instantiates the parameter's default argument, not yet instantiated, in
+// the routine's scope.
+void copy_default_arg_expr_in_scope(a_routine* routine, a_param_type* param);
 // Keeps the cached tokens of a default argument of a member of a class
-// template instance (the cache is taken over): the default is scanned in
-// the instance's scope when a call first uses it.
+// nested in a class template instance (the cache is taken over): the
+// default is scanned in the instance's scope when a call first uses it.
 void defer_instance_default_arg(a_param_type* param, a_type* class_type, token_cache* cache);
+// While a class template's definition is parsed into its prototype class:
+// the default arguments of a member function of that class are kept by the
+// member, and their tokens are marked to be cut out of the definition
+// cache.
+void keep_member_default_args_for_instances(a_symbol* member, a_type* class_type,
+                                            struct a_cached_default* defaults);
+// A function template's default arguments are kept by the template, and
+// their tokens are cut out of the tokens its specializations replay.
+void keep_function_template_default_args(a_symbol* templ, struct a_cached_default* defaults);
+// Marks the parameters of an instance's member whose counterparts in the
+// class template's member have cached defaults.
+void mark_defaults_not_yet_instantiated(a_symbol* templ, a_routine* routine);
+// TRUE when an instance's member function takes its default arguments from
+// the class template's member it pairs with.
+a_boolean instance_member_takes_template_defaults(a_symbol* member);
 // Substitution option: a member name is looked up as a type only.
 inline constexpr unsigned sto_types_only = 1;
 // The type with template parameters replaced by the arguments.

@@ -653,89 +653,232 @@ void keep_member_template_for_instances(a_symbol* member, a_type* class_type, ui
     segment->last_tsn = last_tsn;
 }
 
+namespace {
+
+// A cache segment that holds a default argument (its data is the
+// parameter entry).
+constexpr uint8_t tcsf_default_arg = 0x01;
+
+// The sequence numbers of the first and last token of a cached stretch
+// ended by its end-of-source marker; FALSE when it has none.
+a_boolean token_range_of_cache(const token_cache* cache, uint32_t* first, uint32_t* last) {
+    const token_record* first_token = nullptr;
+    const token_record* last_token = nullptr;
+    for (const token_record* r = cache->head; r != nullptr && r->kind != tok_end_of_source;
+         r = r->next) {
+        if (r->entry_kind == tre_pragmas)
+            continue;
+        if (first_token == nullptr)
+            first_token = r;
+        last_token = r;
+    }
+    if (first_token == nullptr || first_token->tsn == 0 || last_token->tsn < first_token->tsn)
+        return FALSE;
+    *first = first_token->tsn;
+    *last = last_token->tsn;
+    return TRUE;
+}
+
+// A copy of one cached default with its own tokens.
+a_cached_default* copy_cached_default(a_cached_default* d) {
+    a_cached_default* rest = d->next;
+    d->next = nullptr;
+    a_cached_default* copy = copy_cached_default_list(d);
+    d->next = rest;
+    init_token_cache(&copy->cache, FALSE);
+    copy_token_cache(&d->cache, &copy->cache);
+    return copy;
+}
+
+// Puts the segment, just allocated at the end of the level's list, in its
+// place by source order.
+void place_segment_in_order(a_scope_stack_entry* level, a_template_cache_segment* segment) {
+    a_template_cache_segment** link = &level->template_cache_segments;
+    while (*link != segment)
+        link = &(*link)->next;
+    *link = nullptr;
+    level->template_cache_segments_tail = nullptr;
+    for (a_template_cache_segment* s = level->template_cache_segments; s != nullptr; s = s->next)
+        level->template_cache_segments_tail = s;
+    link = &level->template_cache_segments;
+    while (*link != nullptr && (*link)->first_tsn < segment->first_tsn)
+        link = &(*link)->next;
+    segment->next = *link;
+    *link = segment;
+    if (segment->next == nullptr)
+        level->template_cache_segments_tail = segment;
+}
+
+} // namespace
+
+void keep_member_default_args_for_instances(a_symbol* member, a_type* class_type,
+                                            a_cached_default* defaults) {
+    if (prototype_parse_type == nullptr || class_type != prototype_parse_type ||
+        member == nullptr || member->kind != sk_member_function ||
+        !(member->flags & sf_parent_is_class) || member->parent.class_type != class_type ||
+        template_param_scope_depth != prototype_parse_depth || instantiation_scope_depth != -1)
+        return;
+    template_symbol_supplement* record = template_supplement_of_member(member);
+    if (record == nullptr || record->declaration_sequence_number == 0 ||
+        record->default_arg_caches != nullptr)
+        return;
+    a_cached_default** tail = &record->default_arg_caches;
+    for (a_cached_default* d = defaults; d != nullptr; d = d->next) {
+        uint32_t first_tsn = 0;
+        uint32_t last_tsn = 0;
+        if (d->owner == nullptr || !token_range_of_cache(&d->cache, &first_tsn, &last_tsn))
+            continue;
+        *tail = copy_cached_default(d);
+        tail = &(*tail)->next;
+        a_template_cache_segment* segment = alloc_template_cache_segment(member, d->owner);
+        segment->flags |= tcsf_default_arg;
+        segment->first_tsn = first_tsn;
+        segment->last_tsn = last_tsn;
+        place_segment_in_order(&scope_stack[prototype_parse_depth], segment);
+    }
+}
+
+namespace {
+
+// Cuts the stretch of tokens first_tsn..last_tsn out of the cache, with the
+// pragma entries in front of its first token, and puts a placeholder of
+// the kind in its place that names the symbol. The walk goes on from *prev
+// and *r (the segments come in source order) and ends after the
+// placeholder; nothing is cut when the stretch is not found whole. With
+// kept the tokens move there (the pragmas in front stay), else are freed.
+void cut_cached_stretch(token_cache* cache, token_record** prev, token_record** r,
+                        uint32_t first_tsn, uint32_t last_tsn, a_token_kind kind, void* symbol,
+                        token_cache* kept) {
+    token_record* run_prev = nullptr;
+    token_record* run = nullptr;
+    for (; *r != nullptr && (*r)->kind != tok_end_of_source; *prev = *r, *r = (*r)->next) {
+        if ((*r)->entry_kind == tre_pragmas) {
+            if (run == nullptr) {
+                run = *r;
+                run_prev = *prev;
+            }
+            continue;
+        }
+        if ((*r)->tsn >= first_tsn)
+            break;
+        run = nullptr;
+    }
+    token_record* first = *r;
+    if (first == nullptr || first->entry_kind == tre_pragmas || first->tsn != first_tsn)
+        return;
+    if (kept != nullptr)
+        run = nullptr;
+    token_record* before = run != nullptr ? run_prev : *prev;
+    token_record* start = run != nullptr ? run : first;
+    // Through the last token (a body's closing brace).
+    token_record* last = first;
+    for (token_record* t = first->next; t != nullptr && t->kind != tok_end_of_source;
+         t = t->next) {
+        if (t->entry_kind == tre_pragmas)
+            continue;
+        if (t->tsn > last_tsn)
+            break;
+        last = t;
+    }
+    if (last->tsn != last_tsn)
+        return;
+    token_record* placeholder = make_synthesized_token(kind, first->tsn, first->start_position);
+    placeholder->end_position = last->end_position;
+    placeholder->entry_kind = tre_cached_definition;
+    placeholder->value.definition.symbol = symbol;
+    placeholder->value.definition.value = 1;
+    placeholder->value.definition.resume = last->next;
+    placeholder->next = last->next;
+    last->next = nullptr;
+    if (before != nullptr)
+        before->next = placeholder;
+    else
+        cache->head = placeholder;
+    if (cache->tail == last)
+        cache->tail = placeholder;
+    if (kept != nullptr) {
+        init_token_cache(kept, TRUE);
+        kept->head = start;
+        kept->tail = last;
+        append_end_of_source_token(kept);
+    } else {
+        free_cached_tokens_and_pragmas(start);
+    }
+    *prev = placeholder;
+    *r = placeholder->next;
+}
+
+} // namespace
+
 a_template_cache_segment* rearrange_template_cache(a_template_cache_segment* segments,
                                                    token_cache* cache,
                                                    a_boolean keep_default_args) {
-    (void)keep_default_args;
+    a_template_cache_segment* kept = nullptr;
+    a_template_cache_segment** kept_tail = &kept;
     // One walk: the segments are in source order and do not overlap.
     token_record* prev = nullptr;
     token_record* r = cache->head;
     for (a_template_cache_segment* segment = segments; segment != nullptr;) {
         a_template_cache_segment* next_segment = segment->next;
-        // The stretch begins with the pragma entries in front of its first
-        // token, which went with the body.
-        token_record* run_prev = nullptr;
-        token_record* run = nullptr;
-        token_record* first = nullptr;
-        for (; r != nullptr && r->kind != tok_end_of_source; prev = r, r = r->next) {
-            if (r->entry_kind == tre_pragmas) {
-                if (run == nullptr) {
-                    run = r;
-                    run_prev = prev;
-                }
-                continue;
-            }
-            if (r->tsn >= segment->first_tsn)
-                break;
-            run = nullptr;
+        const a_boolean default_arg = (segment->flags & tcsf_default_arg) != 0;
+        if (default_arg && keep_default_args) {
+            segment->next = nullptr;
+            *kept_tail = segment;
+            kept_tail = &segment->next;
+            segment = next_segment;
+            continue;
         }
         // A member template keeps its tokens for the instances; the first
         // declaration of a name is cut out, a second one stays in place.
-        // The pragmas in front of it stay where they are.
         a_symbol* member = segment->symbol;
-        token_cache* kept = member != nullptr && (member->kind == sk_class_template ||
-                                                  member->kind == sk_function_template)
-                                ? &member->variant.template_info->member_declaration
-                                : nullptr;
-        if (r != nullptr && r->entry_kind != tre_pragmas && r->tsn == segment->first_tsn &&
-            (kept == nullptr || kept->head == nullptr)) {
-            first = r;
-            if (kept != nullptr)
-                run = nullptr;
-            token_record* before = run != nullptr ? run_prev : prev;
-            token_record* start = run != nullptr ? run : first;
-            // Through the last token, the closing brace.
-            token_record* last = first;
-            for (token_record* t = first->next; t != nullptr && t->kind != tok_end_of_source;
-                 t = t->next) {
-                if (t->entry_kind == tre_pragmas)
-                    continue;
-                if (t->tsn > segment->last_tsn)
-                    break;
-                last = t;
-            }
-            if (last->tsn == segment->last_tsn) {
-                token_record* placeholder =
-                    make_synthesized_token(tok_semicolon, first->tsn, first->start_position);
-                placeholder->end_position = last->end_position;
-                placeholder->entry_kind = tre_cached_definition;
-                placeholder->value.definition.symbol = segment->symbol;
-                placeholder->value.definition.value = 1;
-                placeholder->value.definition.resume = last->next;
-                placeholder->next = last->next;
-                last->next = nullptr;
-                if (before != nullptr)
-                    before->next = placeholder;
-                else
-                    cache->head = placeholder;
-                if (cache->tail == last)
-                    cache->tail = placeholder;
-                if (kept != nullptr) {
-                    init_token_cache(kept, TRUE);
-                    kept->head = start;
-                    kept->tail = last;
-                    append_end_of_source_token(kept);
-                } else {
-                    free_cached_tokens_and_pragmas(start);
-                }
-                prev = placeholder;
-                r = placeholder->next;
-            }
-        }
+        token_cache* kept_tokens =
+            !default_arg && member != nullptr &&
+                    (member->kind == sk_class_template || member->kind == sk_function_template)
+                ? &member->variant.template_info->member_declaration
+                : nullptr;
+        // A default argument leaves a mark that the parameter has one; a
+        // member leaves a ";".
+        if (kept_tokens == nullptr || kept_tokens->head == nullptr)
+            cut_cached_stretch(cache, &prev, &r, segment->first_tsn, segment->last_tsn,
+                               default_arg ? tok_removed_default_arg : tok_semicolon,
+                               segment->symbol, kept_tokens);
         free_template_cache_segment(segment);
         segment = next_segment;
     }
-    return nullptr;
+    return kept;
+}
+
+void keep_function_template_default_args(a_symbol* templ, a_cached_default* defaults) {
+    template_symbol_supplement* info = templ->variant.template_info;
+    if (info == nullptr || info->prototype_routine == nullptr ||
+        info->default_arg_caches != nullptr || defaults == nullptr)
+        return;
+    // The defaults must be those of the template's own routine type.
+    a_type* type = skip_typerefs(info->prototype_routine->type);
+    if (type == nullptr || type->kind != tk_routine)
+        return;
+    for (a_cached_default* d = defaults; d != nullptr; d = d->next) {
+        a_param_type* p = type->variant.routine.extra_info->param_type_list;
+        while (p != nullptr && p != d->owner)
+            p = p->next;
+        if (p == nullptr)
+            return;
+    }
+    token_cache* cache = info->declaration_cache.head != nullptr ? &info->declaration_cache
+                                                                 : &info->definition_cache;
+    token_record* prev = nullptr;
+    token_record* r = cache->head;
+    a_cached_default** tail = &info->default_arg_caches;
+    for (a_cached_default* d = defaults; d != nullptr; d = d->next) {
+        uint32_t first_tsn = 0;
+        uint32_t last_tsn = 0;
+        if (!token_range_of_cache(&d->cache, &first_tsn, &last_tsn))
+            continue;
+        *tail = copy_cached_default(d);
+        tail = &(*tail)->next;
+        cut_cached_stretch(cache, &prev, &r, first_tsn, last_tsn, tok_removed_default_arg, templ,
+                           nullptr);
+    }
 }
 
 namespace {
@@ -797,7 +940,10 @@ void parse_prototype_class(a_symbol* templ) {
         a_template_cache_segment* segments = segments_level->template_cache_segments;
         segments_level->template_cache_segments = nullptr;
         segments_level->template_cache_segments_tail = nullptr;
-        rearrange_template_cache(segments, &info->definition_cache, FALSE);
+        // The members first, then their default arguments.
+        a_template_cache_segment* defaults =
+            rearrange_template_cache(segments, &info->definition_cache, TRUE);
+        rearrange_template_cache(defaults, &info->definition_cache, FALSE);
     }
 }
 

@@ -828,8 +828,13 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
     // The defaults are read once where they stand: what does not depend on
     // the parameters is checked now. A friend's wait for its class.
     if (!explicit_header && befriended == nullptr &&
-        (read.new_template || !(templ->flags & sf_parent_is_class)))
+        (read.new_template || !(templ->flags & sf_parent_is_class))) {
+        // A specialization instantiates them when a call uses them.
+        if (read.new_template && templ->kind == sk_function_template &&
+            !(templ->flags & sf_parent_is_class))
+            keep_function_template_default_args(templ, cached_defaults(&read.parse_state));
         instantiate_member_default_args(templ, &read.parse_state);
+    }
     // So is the body of a function template of a namespace.
     if (read.has_body && !explicit_header && befriended == nullptr &&
         templ->kind == sk_function_template && !(templ->flags & sf_parent_is_class) &&

@@ -1529,8 +1529,10 @@ void find_member_function_template(a_symbol* member, a_symbol* prototype_class,
     }
     link_member_instance(match, member);
     template_symbol_supplement* record = template_supplement_of_member(match);
-    if (routine != nullptr)
+    if (routine != nullptr) {
         befriend_routine_instance(record, routine);
+        mark_defaults_not_yet_instantiated(match, routine);
+    }
 }
 
 void find_static_data_member_template(a_symbol* member, a_symbol* prototype_class,
