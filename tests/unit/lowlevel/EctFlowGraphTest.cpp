@@ -5,6 +5,8 @@
 #include "lowlevel/flow/EctFlowGraphBuilder.h"
 #include "lowlevel/flow/EctRules.h"
 
+#include <algorithm>
+
 namespace {
 
 template <class Set>
@@ -359,6 +361,75 @@ TEST_F(FlowGraphTest, OrderNumbersAndEdits) {
     EXPECT_EQ(graph->NodeCount(), 2u);
 
     EXPECT_TRUE(Fails([&] { flow->SetEntryExit(block, block, false); }, "Called multiple times."));
+    Finish(graph);
+}
+
+// Each block's nodes lie in runs of consecutive nodes whose ends, sizes,
+// queue counts and resources follow every edit; a wrong run would make a
+// chain search pass a node that holds the chain sought.
+TEST_F(FlowGraphTest, NodeRunsFollowEdits) {
+    EbkGraph* graph = NewGraph("f");
+    Send(graph, TestInstr::kPlain);
+    auto flow = Build(graph);
+    EctBasicBlock* block = flow->GetBlock(0);
+    block->RemoveNode(block->Begin());
+    // Node i uses resource i % 50 and, every 40th, resource 100.
+    auto add = [&](EctNodeIterator at, uint32_t i) {
+        EctNodeIterator n = block->InsertNode(at, nullptr, EctNodeKind::Phi);
+        EctBitSet uses;
+        uses.Set(i % 50);
+        if (i % 40 == 0)
+            uses.Set(100);
+        n.Node()->record = new EctDataFlowRecord(n.Node(), uses, EctBitSet(), 0, 0);
+        EctNoteTouched(n.Node(), uses);
+        return n;
+    };
+    std::vector<EctNodeIterator> nodes;
+    for (uint32_t i = 0; i < 300; ++i)
+        nodes.push_back(add(block->End(), i));
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        size_t seen = 0;
+        std::vector<const EctNodeRun*> done;
+        for (EctBasicBlock* b = flow->FirstInLayout(); b; b = b->nextInLayout)
+            for (EctFlowNode* n = b->First(); n;) {
+                EctNodeRun* run = n->run;
+                ASSERT_NE(run, nullptr);
+                ASSERT_EQ(std::count(done.begin(), done.end(), run), 0) << "run split";
+                done.push_back(run);
+                EXPECT_EQ(run->first, n);
+                EctBitSet touched;
+                uint32_t members = 0;
+                EctFlowNode* last = n;
+                for (; n && n->run == run; n = n->next, ++members) {
+                    last = n;
+                    touched.UnionWith(n->record->used);
+                }
+                EXPECT_EQ(run->last, last);
+                EXPECT_EQ(run->members, members);
+                EXPECT_EQ(run->queued, 0u);
+                EXPECT_EQ(Bits(run->Touched()), Bits(touched));
+                seen += members;
+            }
+        EXPECT_EQ(seen, nodes.size());
+    };
+    check("appended");
+    // Inserted inside a run, at run ends and at the front.
+    for (uint32_t i : {0u, 63u, 64u, 65u, 128u, 299u})
+        nodes.push_back(add(nodes[i], 1000 + i));
+    nodes.push_back(add(block->Begin(), 7));
+    check("inserted");
+    // Removed: among them every user of resource 100 of one run.
+    for (uint32_t i : {0u, 40u, 80u, 120u, 64u, 1u})
+        block->RemoveNode(nodes[i]);
+    for (uint32_t i : {0u, 40u, 80u, 120u, 64u, 1u})
+        nodes[i] = EctNodeIterator();
+    nodes.erase(std::remove(nodes.begin(), nodes.end(), EctNodeIterator()), nodes.end());
+    check("removed");
+    // A label splits the block: the nodes from it on move to a new block.
+    nodes.push_back(block->InsertNode(nodes[150], nullptr, EctNodeKind::Label));
+    nodes.back().Node()->record = new EctDataFlowRecord(nodes.back().Node(), 0, 0);
+    check("split");
     Finish(graph);
 }
 

@@ -615,21 +615,28 @@ bool EctPhiNode::VisitDefinitions(uint32_t resource, EctChainVisitor visit,
 
 void EctDataFlowRecord::SetUseChain(uint32_t resource, EctDUChain* chain) {
     useChains.Put(resource, chain);
-    if (chain)
+    if (chain) {
         used.Set(resource);
-    else
+        EctNoteTouched(node, resource);
+    } else {
         used.Reset(resource);
+        EctNoteUntouched(node);
+    }
 }
 
 void EctDataFlowRecord::SetDefinitionChain(uint32_t resource, EctDUChain* chain) {
     defChains.Put(resource, chain);
-    if (chain)
+    if (chain) {
         defined.Set(resource);
-    else
+        EctNoteTouched(node, resource);
+    } else {
         defined.Reset(resource);
+        EctNoteUntouched(node);
+    }
 }
 
 void EctDataFlowRecord::ClearChains() {
+    EctNoteUntouched(node);
     for (auto [r, c] : defChains) {
         delete c;
         defined.Reset(r);
@@ -655,6 +662,7 @@ void EctDataFlowRecord::CreateDefinitions(const EctBitSet& resources) {
 void EctDataFlowRecord::AddUses(const EctBitSet& resources,
                                 const std::vector<EctDUChain*>& chains) {
     used.UnionWith(resources);
+    EctNoteTouched(node, resources);
     for (uint32_t r : resources)
         if (r < chains.size() && chains[r])
             chains[r]->AddUse(Position(), r);

@@ -504,8 +504,17 @@ void EctDUChainAnalyzer::FindChains(const EctNodeIterator& position, const EctBi
                 --left;
             }
     // A record holds chains only of the resources in its sets, so a node
-    // whose sets miss every resource still sought is passed by.
+    // whose sets miss every resource still sought is passed by, and so is a
+    // run of nodes none of which touches one.
+    const EctNodeRun* asked = nullptr;
     for (EctFlowNode* m = node ? node->previous : nullptr; m && left != 0; m = m->previous) {
+        if (EctNodeRun* run = m->run; run && run != asked && run->first) {
+            asked = run;
+            if (work.Disjoint(run->Touched())) {
+                m = run->first;
+                continue;
+            }
+        }
         const EctDataFlowRecord* record = m->record;
         if (!record || (work.Disjoint(record->defined) && work.Disjoint(record->used)))
             continue;

@@ -62,7 +62,20 @@ EctEvaluator::~EctEvaluator() {
     for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout)
         for (EctFlowNode* n = b->First(); n; n = n->next)
             if (n->record)
-                n->record->queued = 0;
+                SetQueued(n, false);
+}
+
+// The record's queue flag, counted by the node's run.
+void EctEvaluator::SetQueued(EctFlowNode* node, bool queued) {
+    if (node->record->queued == queued)
+        return;
+    node->record->queued = queued ? 1 : 0;
+    if (EctNodeRun* run = node->run) {
+        if (queued)
+            ++run->queued;
+        else if (run->queued)
+            --run->queued;
+    }
 }
 
 bool EctEvaluator::Owns(const EctDUChain* chain) const {
@@ -79,7 +92,7 @@ bool EctEvaluator::Insert(const EctNodeIterator& position) {
     EctFlowNode* node = position.Node();
     if (!node || !node->record || node->record->queued)
         return false;
-    node->record->queued = 1;
+    SetQueued(node, true);
     ++queued_;
     QueueBlock(node->block->Index());
     return true;
@@ -124,7 +137,7 @@ void EctEvaluator::Erase(const EctNodeIterator& position) {
     EctFlowNode* node = position.Node();
     if (!node || !node->record || !node->record->queued)
         return;
-    node->record->queued = 0;
+    SetQueued(node, false);
     --queued_;
 }
 
@@ -212,6 +225,11 @@ size_t EctEvaluator::Pass() {
         UnqueueBlock(b->Index());
         bool begun = false;
         for (EctFlowNode* n = b->First(); n;) {
+            // A run without queued nodes is passed whole.
+            if (n->run && n->run->queued == 0 && n->run->last) {
+                n = n->run->last->next;
+                continue;
+            }
             EctFlowNode* next = n->next;
             if (n->record && n->record->queued) {
                 if (!begun && memory_)
@@ -219,6 +237,10 @@ size_t EctEvaluator::Pass() {
                 begun = true;
                 EvaluateNode(EctNodeIterator(n, b));
                 ++evaluated;
+                // Nothing is queued anywhere: the rest of the block has
+                // nothing to evaluate.
+                if (queued_ == 0)
+                    break;
             }
             n = next;
         }
@@ -306,7 +328,7 @@ void EctEvaluator::ClearValues(bool unknown) {
     for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout)
         for (EctFlowNode* n = b->First(); n; n = n->next)
             if (n->record)
-                n->record->queued = 0;
+                SetQueued(n, false);
     queued_ = 0;
     ClearQueuedBlocks();
 }

@@ -62,6 +62,7 @@ private:
     // Inserts the position; whether it was new.
     bool Insert(const EctNodeIterator& position);
     void Erase(const EctNodeIterator& position);
+    void SetQueued(EctFlowNode* node, bool queued);
     bool Owns(const EctDUChain* chain) const;
     size_t Pass();
     void Recount();

@@ -69,9 +69,58 @@ void EctBasicBlock::Link(EctFlowNode* node, EctFlowNode* before) {
         before->previous = node;
     else
         last_ = node;
+    JoinRun(node);
+}
+
+void EctBasicBlock::JoinRun(EctFlowNode* node) {
+    constexpr uint32_t kRunLength = 64;
+    EctFlowNode* prev = node->previous;
+    EctFlowNode* next = node->next;
+    EctNodeRun* run;
+    if (prev && (prev->run->members < kRunLength || (next && next->run == prev->run))) {
+        run = prev->run;
+        if (run->last == prev)
+            run->last = node;
+    } else if (next && next->run->members < kRunLength) {
+        run = next->run;
+        run->first = node;
+    } else {
+        runs_.push_back(std::make_unique<EctNodeRun>());
+        run = runs_.back().get();
+        run->first = run->last = node;
+    }
+    ++run->members;
+    node->run = run;
+    if (node->record) {
+        run->touched.UnionWith(node->record->used);
+        run->touched.UnionWith(node->record->defined);
+        if (node->record->queued)
+            ++run->queued;
+    }
+}
+
+void EctNodeRun::Refresh() {
+    touched.Clear();
+    for (EctFlowNode* n = first; n && n->run == this; n = n->next)
+        if (n->record) {
+            touched.UnionWith(n->record->used);
+            touched.UnionWith(n->record->defined);
+        }
+    stale = false;
 }
 
 void EctBasicBlock::Unlink(EctFlowNode* node) {
+    if (EctNodeRun* run = node->run) {
+        run->stale = true;
+        if (run->first == node)
+            run->first = node->next && node->next->run == run ? node->next : nullptr;
+        if (run->last == node)
+            run->last = node->previous && node->previous->run == run ? node->previous : nullptr;
+        --run->members;
+        if (node->record && node->record->queued && run->queued)
+            --run->queued;
+        node->run = nullptr;
+    }
     if (node->previous)
         node->previous->next = node->next;
     else

@@ -43,6 +43,7 @@ enum : uint32_t {
 }
 
 class EctDataFlowRecord;
+struct EctNodeRun;
 
 class EctFlowNode : public EctPooledObject<EctFlowNode> {
 public:
@@ -58,7 +59,47 @@ public:
     EbkNode* data;
     EctDataFlowRecord* record = nullptr;
     EctBasicBlock* block;
+    // The run of its block it belongs to while linked.
+    EctNodeRun* run = nullptr;
 };
+
+// A run of consecutive nodes of one block, the resources their records use
+// or define, and how many of its records are in the evaluator's queue. A
+// backward search for the chains of some resources passes a whole run that
+// touches none of them; a sweep over the queued nodes passes a run that
+// holds none.
+struct EctNodeRun {
+    EctFlowNode* first = nullptr;
+    EctFlowNode* last = nullptr;
+    uint32_t members = 0;
+    uint32_t queued = 0;
+    // Resources are added as they come; one that a member stopped touching,
+    // or a member that left, makes the set stale until next asked for.
+    EctBitSet touched;
+    bool stale = false;
+
+    const EctBitSet& Touched() {
+        if (stale)
+            Refresh();
+        return touched;
+    }
+    void Refresh();
+};
+
+// The node's record now uses or defines the resources too.
+inline void EctNoteTouched(EctFlowNode* node, const EctBitSet& resources) {
+    if (node && node->run)
+        node->run->touched.UnionWith(resources);
+}
+inline void EctNoteTouched(EctFlowNode* node, uint32_t resource) {
+    if (node && node->run)
+        node->run->touched.Set(resource);
+}
+// The node's record no longer uses or defines some resource.
+inline void EctNoteUntouched(EctFlowNode* node) {
+    if (node && node->run)
+        node->run->stale = true;
+}
 
 // A position in a block's node list: a node, or the end of the list.
 class EctNodeIterator {
@@ -255,11 +296,16 @@ private:
     void Link(EctFlowNode* node, EctFlowNode* before);
     void Unlink(EctFlowNode* node);
     void Number(EctFlowNode* node);
+    // Puts a node just linked into a run: the one it lies inside, else a
+    // neighbour's that is not full, else a new one.
+    void JoinRun(EctFlowNode* node);
 
     EctFlowGraph* graph_;
     uint32_t index_;
     EctFlowNode* first_ = nullptr;
     EctFlowNode* last_ = nullptr;
+    // Every run made for the block's nodes, empty ones too.
+    std::vector<std::unique_ptr<EctNodeRun>> runs_;
 };
 
 // The target's answers about control flow of instruction-graph nodes.

@@ -48,6 +48,8 @@ void EctTracker::Impl::CreateDataFlowNode(const EctNodeIterator& position, EctBi
     uint8_t keep = level_ < 4 && memory ? 1 : effects ? 1 : 0;
     uint8_t memoryFlag = level_ > 3 && memory ? 1 : 0;
     node->record = new EctDataFlowRecord(node, uses, defs, keep, memoryFlag);
+    EctNoteTouched(node, uses);
+    EctNoteTouched(node, defs);
 }
 
 // Every block gets its chain record; the entry block an entry node first,
@@ -86,8 +88,10 @@ void EctTracker::Impl::InitialBuild() {
     }
     for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout)
         if (b == entryBlock || info_->IsUnreachable(b))
-            if (EctFlowNode* n = startNode(b); n && n->record)
+            if (EctFlowNode* n = startNode(b); n && n->record) {
                 n->record->defined.UnionWith(touched);
+                EctNoteTouched(n, touched);
+            }
 }
 
 void EctTracker::Impl::SetLevel(int32_t oldLevel, int32_t newLevel) {
