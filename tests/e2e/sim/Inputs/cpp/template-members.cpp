@@ -1,7 +1,8 @@
 // Members of class templates: member functions defined outside the class
 // (with their own parameter names), a member defined in the class, static
-// data members (one per instance), constructors and a destructor, members
-// that differ only in const, members of a template in a namespace, a
+// data members (one per instance, an array with a braced initializer, one
+// of a nested class), constructors and a destructor, members that differ
+// only in const, members of a template in a namespace, a
 // default argument of a member (one that names a static data member), a
 // member used only from another class's inline member function, a member
 // used before its definition, overloads defined outside (also ones with as
@@ -24,14 +25,18 @@ template <class T> struct Stack {
     int unused();
     T peek(int from_top) const;
     T peek() const;
+    static int limits[2];
     struct Node {
         T v;
+        static int count;
         T twice() const { return v + v; }
         T plus(T w) const;
     };
 };
 
 template <class T> int Stack<T>::made = 0;
+template <class T> int Stack<T>::limits[2] = {4, sizeof(T)};
+template <class T> int Stack<T>::Node::count = 3;
 
 template <class U> void Stack<U>::push(U v, int times) {
     for (int i = 0; i < times; ++i)
@@ -307,5 +312,7 @@ int main() {
     CHECK(19, o.g() == 2 && co.g() == 1);
     lib::Outer<long>::Node on;
     CHECK(20, on.g(1L) == 201 && on.g('a') == 'b');
+    CHECK(21, Stack<long>::limits[0] == 4 && Stack<long>::limits[1] == sizeof(long) &&
+                  Stack<int>::limits[1] == sizeof(int) && Stack<int>::Node::count == 3);
     return 0;
 }
