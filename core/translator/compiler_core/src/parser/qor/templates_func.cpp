@@ -1375,14 +1375,22 @@ void check_function_template_definition(a_symbol* templ) {
     if (routine == nullptr || !info->defined || info->definition_cache.head == nullptr ||
         (routine->source_corresp.flags3 & scf3_defined) || template_param_scope_depth < 0)
         return;
-    // Read where it is declared: a definition qualified by another
-    // namespace waits for its specializations.
+    if (routine->source_corresp.flags2 & scf2_class_member)
+        return;
+    // A definition qualified by another namespace is read in that
+    // namespace, as its specializations are, with the parameters standing
+    // for themselves.
     int declaring = template_param_scope_depth;
     while (declaring > 0 && scope_stack[declaring].kind == ssk_template_params)
         --declaring;
-    if ((routine->source_corresp.flags2 & scf2_class_member) ||
-        scope_stack[declaring].assoc_namespace != routine->source_corresp.parent.namespace_entry)
-        return;
+    const a_boolean elsewhere =
+        scope_stack[declaring].assoc_namespace != routine->source_corresp.parent.namespace_entry;
+    a_template_arg* own_args = nullptr;
+    if (elsewhere) {
+        own_args = template_arg_list_for_params(info->cache_param_list);
+        push_template_instantiation_scope(info->cache_param_list, nullptr, nullptr, nullptr, templ,
+                                          own_args, FALSE, 0x02);
+    }
     a_source_position saved_position = curr_token_pos;
     a_template_definition_mark mark;
     // In the dependent mode: access is checked in each specialization,
@@ -1412,6 +1420,10 @@ void check_function_template_definition(a_symbol* templ) {
     free_decl_parse_state_list(parse_state.param_list);
     end_replay(saved_position);
     scope_stack[template_param_scope_depth].flags2 = saved_mode;
+    if (elsewhere) {
+        pop_template_instantiation_scope();
+        free_template_arg_list(own_args);
+    }
 }
 
 a_template_arg* scan_function_template_arg_list(a_symbol* template_symbol, a_boolean* error) {
