@@ -1386,6 +1386,8 @@ void check_function_template_definition(a_symbol* templ) {
     const a_boolean elsewhere =
         scope_stack[declaring].assoc_namespace != routine->source_corresp.parent.namespace_entry;
     a_template_arg* own_args = nullptr;
+    // The instantiation level hides the header's level.
+    const int params_depth = template_param_scope_depth;
     if (elsewhere) {
         own_args = template_arg_list_for_params(info->cache_param_list);
         push_template_instantiation_scope(info->cache_param_list, nullptr, nullptr, nullptr, templ,
@@ -1395,7 +1397,7 @@ void check_function_template_definition(a_symbol* templ) {
     a_template_definition_mark mark;
     // In the dependent mode: access is checked in each specialization,
     // which knows the friends of the classes it uses.
-    a_scope_stack_entry& params = scope_stack[template_param_scope_depth];
+    a_scope_stack_entry& params = scope_stack[params_depth];
     const uint8_t saved_mode = params.flags2;
     params.flags2 |= ssf2_prototype_instantiation;
     insert_cached_tokens_into_stream(&info->definition_cache);
@@ -1419,7 +1421,7 @@ void check_function_template_definition(a_symbol* templ) {
         info->definition_check_failed = TRUE;
     free_decl_parse_state_list(parse_state.param_list);
     end_replay(saved_position);
-    scope_stack[template_param_scope_depth].flags2 = saved_mode;
+    scope_stack[params_depth].flags2 = saved_mode;
     if (elsewhere) {
         pop_template_instantiation_scope();
         free_template_arg_list(own_args);
