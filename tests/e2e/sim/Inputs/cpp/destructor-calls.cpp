@@ -5,9 +5,11 @@
 // an instance of a class template is named by the template's name alone,
 // a qualified name (x.T::~T(), also through a typedef, a class template's
 // instance and for a class that declares no destructor) calls the same,
-// and a class with a virtual base destroys the complete object. Each
-// destructor logs 100 + a number. main returns 0 when every check holds,
-// else the number of the first check that failed.
+// a member class of a class template is named by its own name in a
+// template whose parameter its class depends on, and a class with a virtual
+// base destroys the complete object. Each destructor logs 100 + a number.
+// main returns 0 when every check holds, else the number of the first check
+// that failed.
 int events[16];
 int count;
 
@@ -56,6 +58,21 @@ template <class T> struct Box {
 };
 template <class T> void drop(Box<T>& b) {
     b.Box<T>::~Box();
+}
+
+template <class T> struct Outer {
+    struct In {
+        T n;
+        ~In() { note(600 + n); }
+    };
+};
+template <class T> struct Keep {
+    typename Outer<T>::In in;
+    void end() { in.~In(); }
+    void end_through(typename Outer<T>::In* p) { p->~In(); }
+};
+template <class T> void end_in(typename Outer<T>::In& x) {
+    x.~In();
 }
 
 #ifdef VIRTUAL_BASES
@@ -149,6 +166,19 @@ int main() {
     static const int tagged_end[] = {507};
     if (!logged(tagged_end, 1))
         return 14;
+    {
+        Keep<int> k;
+        k.in.n = 1;
+        k.end();
+        k.end_through(&k.in);
+        end_in<int>(k.in);
+        static const int nested[] = {601, 601, 601};
+        if (!logged(nested, 3))
+            return 18;
+    }
+    static const int nested_end[] = {601};
+    if (!logged(nested_end, 1))
+        return 19;
 #ifdef VIRTUAL_BASES
     {
         D x;

@@ -1,10 +1,10 @@
 // Members of class templates: member functions defined outside the class
 // (with their own parameter names), a member defined in the class, static
-// data members (one per instance), constructors and a destructor, members
-// that differ only in const, members of a template in a namespace, a
-// default argument of a member (one that names a static data member; one
-// that only some instances could compile, instantiated for the calls that
-// use it), a
+// data members (one per instance, an array with a braced initializer, one
+// of a nested class), constructors and a destructor, members that differ
+// only in const, members of a template in a namespace, a default argument
+// of a member (one that names a static data member; one that only some
+// instances could compile, instantiated for the calls that use it), a
 // member used only from another class's inline member function, a member
 // used before its definition, overloads defined outside (also ones with as
 // many parameters, told apart by types that hold template arguments), a
@@ -26,14 +26,18 @@ template <class T> struct Stack {
     int unused();
     T peek(int from_top) const;
     T peek() const;
+    static int limits[2];
     struct Node {
         T v;
+        static int count;
         T twice() const { return v + v; }
         T plus(T w) const;
     };
 };
 
 template <class T> int Stack<T>::made = 0;
+template <class T> int Stack<T>::limits[2] = {4, sizeof(T)};
+template <class T> int Stack<T>::Node::count = 3;
 
 template <class U> void Stack<U>::push(U v, int times) {
     for (int i = 0; i < times; ++i)
@@ -334,5 +338,7 @@ int main() {
     Pick<Seeded> ps;
     CHECK(21, pl.pick(70000L) == 70004L && pl.pick(5L, 1) == 6L && pl.later(2, 3L) == 6L);
     CHECK(22, ps.pick() == 70003L + long(sizeof(Seeded)) && ps.later(1) == 70003L);
+    CHECK(23, Stack<long>::limits[0] == 4 && Stack<long>::limits[1] == sizeof(long) &&
+                  Stack<int>::limits[1] == sizeof(int) && Stack<int>::Node::count == 3);
     return 0;
 }

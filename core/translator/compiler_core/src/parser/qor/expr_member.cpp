@@ -163,7 +163,15 @@ void scan_pseudo_destructor(an_operand* object, a_boolean arrow, a_boolean faile
                 member->variant.type.is_injected_class_name)
                 named = type_named_by_symbol(member);
         }
+        const a_boolean qualified = (curr_identifier_locator.name_flags & ilnf_qualified) != 0;
         get_token();
+        // "b.~B()" for an object of a class that depends on template
+        // parameters: the name is its class's, which each instance knows.
+        if (named == nullptr && !error && !failed && !qualified &&
+            in_template_definition_context() && type_tree_is_dependent(object->type)) {
+            make_pseudo_destructor(object, arrow, start, result);
+            return;
+        }
     }
     if (named == nullptr) {
         error_at(msg_member_name_expected, &name_position);

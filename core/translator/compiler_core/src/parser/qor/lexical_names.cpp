@@ -153,6 +153,20 @@ a_type* named_template_param_type(a_symbol* symbol) {
     return type->kind == tk_template_param ? type : nullptr;
 }
 
+// A name in dependent template arguments that are skipped: a local
+// variable of the name counts as used, as each instance uses it.
+void note_name_in_skipped_args() {
+    symbol_header* header = curr_identifier_locator.header;
+    for (a_symbol* s = header != nullptr ? header->active : nullptr; s != nullptr; s = s->next) {
+        a_variable* variable = s->kind == sk_variable ? s->variant.variable.ptr : nullptr;
+        if (variable == nullptr || !(variable->flags2 & vf2_local))
+            continue;
+        s->flags |= sf_referenced;
+        s->variant.variable.flags |= svf_set | svf_used;
+        variable->source_corresp.flags3 |= scf3_referenced;
+    }
+}
+
 } // namespace
 
 a_boolean class_has_placeholder_members(a_type* class_type) {
@@ -197,6 +211,9 @@ a_boolean skip_dependent_template_args() {
         case tok_end_of_source:
             syntax_error(message_greater_expected);
             return FALSE;
+        case tok_identifier:
+            note_name_in_skipped_args();
+            break;
         default:
             break;
         }

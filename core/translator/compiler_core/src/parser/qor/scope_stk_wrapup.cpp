@@ -364,9 +364,18 @@ void check_local_class_members_defined(a_scope* scope, uint8_t kind, a_boolean c
 // ---------------------------------------------------------------------------
 
 void end_of_scope_symbol_check(a_symbol* symbol, a_routine* routine) {
-    // A template's own definition is checked again in each instance.
-    if (routine != nullptr && routine_is_uninstantiated_template_entity(routine))
+    // A template's own definition is checked again in each instance; what
+    // does not depend on the parameters (a label, a variable of a type of
+    // its own) is reported here once, and not again by the instances.
+    if (routine != nullptr && routine_is_uninstantiated_template_entity(routine)) {
+        if (symbol->kind == sk_label) {
+            check_label_symbol(symbol);
+        } else if (symbol->kind == sk_variable && symbol->variant.variable.ptr != nullptr &&
+                   !type_tree_is_dependent(symbol->variant.variable.ptr->type)) {
+            check_variable_symbol(symbol, routine);
+        }
         return;
+    }
     switch (symbol->kind) {
     case sk_variable:
         check_variable_symbol(symbol, routine);

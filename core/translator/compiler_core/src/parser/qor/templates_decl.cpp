@@ -2018,8 +2018,7 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
         }
     }
     // The body or initializer is checked once without arguments.
-    if (nested.empty())
-        instantiate_deferred_member(definition);
+    instantiate_deferred_member(definition);
     return TRUE;
 }
 
@@ -2867,6 +2866,11 @@ void give_member_template_definition(a_symbol* member_template,
     info->definition_binds_class_args = TRUE;
     info->definition_binds_outer_class_args = definition->binds_outer_class_args;
     info->definition_position = definition->position;
+    // A definition that showed an error where it was checked is not read
+    // again.
+    if (definition->member != nullptr)
+        info->definition_check_failed =
+            definition->member->variant.template_info->definition_check_failed;
 }
 
 void pair_member_template_definitions(a_symbol* found, a_type* class_type) {

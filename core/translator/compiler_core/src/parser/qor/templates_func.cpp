@@ -879,23 +879,50 @@ a_symbol* member_template_defined_by(token_cache* cache, uint32_t qualifier_tsn,
     a_boolean is_inline = FALSE;
     a_type* type =
         rescan_template_declaration(&locator, &parse_state, &storage_class, &is_inline, class_type);
+    a_symbol* member = nullptr;
+    if (type != nullptr && front_end_error_count == errors && type->kind == tk_routine &&
+        locator.header != nullptr) {
+        a_routine_type_supplement* extra = type->variant.routine.extra_info;
+        if (storage_class != sc_static && extra->this_class == nullptr)
+            extra->this_class = class_type;
+        // A constructor is named by the class's name, which lookup finds as
+        // the injected class name.
+        a_symbol* found =
+            lookup_name_in_class_type(class_type, locator.header->text, locator.position);
+        if (found != nullptr && found->kind == sk_type && found->variant.type.is_injected_class_name)
+            found = prototype->variant.class_struct_union.extra_info->constructor;
+        member = found != nullptr ? same_function_template(fundamental_symbol(found), list, type)
+                                  : nullptr;
+    }
+    // The body is read once here, in the dependent mode: an error that does
+    // not depend on the parameters is reported at the definition, and the
+    // copies of the member in the instances do not read it again.
+    a_routine* routine = member != nullptr && member->kind == sk_function_template
+                             ? member->variant.template_info->prototype_routine
+                             : nullptr;
+    if (routine != nullptr && !(routine->source_corresp.flags3 & scf3_defined) &&
+        template_param_scope_depth >= 0 && instantiation_scope_depth < 0 &&
+        (curr_token == tok_lbrace || curr_token == tok_try ||
+         (curr_token == tok_colon && routine->special_kind == sfk_constructor))) {
+        a_template_definition_mark mark;
+        // The class's level, pushed before, is inside the definition too.
+        const uint8_t saved_flags = scope_stack[curr_scope_depth].flags;
+        scope_stack[curr_scope_depth].flags |= ssf_template_definition;
+        a_scope_stack_entry& params = scope_stack[template_param_scope_depth];
+        const uint8_t saved_mode = params.flags2;
+        params.flags2 |= ssf2_prototype_instantiation;
+        routine->source_corresp.flags3 |= scf3_defined;
+        scan_function_body(routine, &parse_state, sfb_no_explicit_return | sfb_class_reactivated);
+        scope_stack[template_param_scope_depth].flags2 = saved_mode;
+        scope_stack[curr_scope_depth].flags = saved_flags;
+        if (front_end_error_count != errors)
+            member->variant.template_info->definition_check_failed = TRUE;
+    }
     end_replay(saved_position);
     pop_class_reactivation_scope();
     free_decl_parse_state_list(parse_state.param_list);
     free_token_cache(&tokens);
-    if (type == nullptr || front_end_error_count != errors || type->kind != tk_routine ||
-        locator.header == nullptr)
-        return nullptr;
-    a_routine_type_supplement* extra = type->variant.routine.extra_info;
-    if (storage_class != sc_static && extra->this_class == nullptr)
-        extra->this_class = class_type;
-    // A constructor is named by the class's name, which lookup finds as the
-    // injected class name.
-    a_symbol* found = lookup_name_in_class_type(class_type, locator.header->text, locator.position);
-    if (found != nullptr && found->kind == sk_type && found->variant.type.is_injected_class_name)
-        found = prototype->variant.class_struct_union.extra_info->constructor;
-    return found != nullptr ? same_function_template(fundamental_symbol(found), list, type)
-                            : nullptr;
+    return member;
 }
 
 a_token_kind declare_member_template_function(template_param_list* list, a_type* class_type,
@@ -1355,19 +1382,29 @@ void check_function_template_definition(a_symbol* templ) {
     if (routine == nullptr || !info->defined || info->definition_cache.head == nullptr ||
         (routine->source_corresp.flags3 & scf3_defined) || template_param_scope_depth < 0)
         return;
-    // Read where it is declared: a definition qualified by another
-    // namespace waits for its specializations.
+    if (routine->source_corresp.flags2 & scf2_class_member)
+        return;
+    // A definition qualified by another namespace is read in that
+    // namespace, as its specializations are, with the parameters standing
+    // for themselves.
     int declaring = template_param_scope_depth;
     while (declaring > 0 && scope_stack[declaring].kind == ssk_template_params)
         --declaring;
-    if ((routine->source_corresp.flags2 & scf2_class_member) ||
-        scope_stack[declaring].assoc_namespace != routine->source_corresp.parent.namespace_entry)
-        return;
+    const a_boolean elsewhere =
+        scope_stack[declaring].assoc_namespace != routine->source_corresp.parent.namespace_entry;
+    a_template_arg* own_args = nullptr;
+    // The instantiation level hides the header's level.
+    const int params_depth = template_param_scope_depth;
+    if (elsewhere) {
+        own_args = template_arg_list_for_params(info->cache_param_list);
+        push_template_instantiation_scope(info->cache_param_list, nullptr, nullptr, nullptr, templ,
+                                          own_args, FALSE, 0x02);
+    }
     a_source_position saved_position = curr_token_pos;
     a_template_definition_mark mark;
     // In the dependent mode: access is checked in each specialization,
     // which knows the friends of the classes it uses.
-    a_scope_stack_entry& params = scope_stack[template_param_scope_depth];
+    a_scope_stack_entry& params = scope_stack[params_depth];
     const uint8_t saved_mode = params.flags2;
     params.flags2 |= ssf2_prototype_instantiation;
     insert_cached_tokens_into_stream(&info->definition_cache);
@@ -1391,7 +1428,11 @@ void check_function_template_definition(a_symbol* templ) {
         info->definition_check_failed = TRUE;
     free_decl_parse_state_list(parse_state.param_list);
     end_replay(saved_position);
-    scope_stack[template_param_scope_depth].flags2 = saved_mode;
+    scope_stack[params_depth].flags2 = saved_mode;
+    if (elsewhere) {
+        pop_template_instantiation_scope();
+        free_template_arg_list(own_args);
+    }
 }
 
 a_template_arg* scan_function_template_arg_list(a_symbol* template_symbol, a_boolean* error) {

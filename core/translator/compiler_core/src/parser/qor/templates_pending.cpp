@@ -739,19 +739,34 @@ void prototype_members_defined_by(a_symbol* definition, a_type* prototype,
     }
 }
 
-// The prototype class in which a definition outside its class template is
-// checked; none when it is not checked there.
+// The class of the prototype (the prototype class, or a class nested in
+// it) in which a definition outside its class template is checked; none
+// when it is not checked there.
 a_type* prototype_checking(template_symbol_supplement* record) {
     if (record == nullptr || record->definition_cache.head == nullptr ||
-        record->definition_binds_class_args || record->member_path_length != 0 ||
-        template_param_scope_depth < 0 || instantiation_scope_depth >= 0)
+        record->definition_binds_class_args || template_param_scope_depth < 0 ||
+        instantiation_scope_depth >= 0)
         return nullptr;
     a_symbol* prototype_symbol =
         record->member_of_template->variant.template_info->prototype_class;
     if (prototype_symbol == nullptr)
         return nullptr;
     a_type* prototype = prototype_symbol->variant.class_struct_union.type;
-    return (prototype->flags & tf_incomplete) ? nullptr : prototype;
+    if (prototype->flags & tf_incomplete)
+        return nullptr;
+    // A member of a nested class: the prototype's class of that name.
+    for (int i = 0; i < record->member_path_length; ++i) {
+        a_symbol* nested = lookup_name_in_class_type(prototype, record->member_path[i]->text,
+                                                     record->definition_position);
+        if (nested == nullptr ||
+            (nested->kind != sk_class_or_struct && nested->kind != sk_union) ||
+            nested->variant.class_struct_union.type == nullptr)
+            return nullptr;
+        prototype = nested->variant.class_struct_union.type;
+        if (prototype->flags & tf_incomplete)
+            return nullptr;
+    }
+    return prototype;
 }
 
 // Reads a definition's tokens once in the prototype class, in the dependent
@@ -768,9 +783,21 @@ void read_definition_in_prototype(template_symbol_supplement* record, a_type* pr
     scope_stack[template_param_scope_depth].flags2 |= ssf2_prototype_instantiation;
     int orig_depth = curr_scope_depth;
     int orig_access = access_scope_depth;
-    push_single_class_reactivation_scope(prototype);
-    scope_stack[curr_scope_depth].orig_depth = orig_depth;
-    scope_stack[curr_scope_depth].orig_access_scope_depth = orig_access;
+    // A nested class is read inside the classes around it, outermost first.
+    std::vector<a_type*> classes;
+    for (a_type* c = prototype; c != nullptr;
+         c = (c->source_corresp.flags2 & scf2_class_member) ? c->source_corresp.parent.class_type
+                                                            : nullptr) {
+        classes.push_back(c);
+        if (c == record->member_of_template->variant.template_info->prototype_class->variant
+                     .class_struct_union.type)
+            break;
+    }
+    for (auto c = classes.rbegin(); c != classes.rend(); ++c) {
+        push_single_class_reactivation_scope(*c);
+        scope_stack[curr_scope_depth].orig_depth = orig_depth;
+        scope_stack[curr_scope_depth].orig_access_scope_depth = orig_access;
+    }
     insert_cached_tokens_into_stream(&record->definition_cache);
     read(errors);
     while (curr_token != tok_end_of_source)
@@ -858,9 +885,10 @@ void check_member_definition(a_symbol* definition) {
 }
 
 // A static data member of a class template defined outside its class: an
-// "=" initializer of a type that is not an array or a class is read once
-// for the prototype class's member, with the header's parameters standing
-// for themselves.
+// "=" initializer is read once for the prototype class's member, with the
+// header's parameters standing for themselves: an expression for a type
+// that is not an array or a class, a braced list for a type that does not
+// depend on the parameters.
 void check_static_member_definition(a_symbol* definition) {
     template_symbol_supplement* record = template_supplement_of_member(definition);
     a_type* prototype = prototype_checking(record);
@@ -872,7 +900,9 @@ void check_static_member_definition(a_symbol* definition) {
         declared->variant.static_data_member.ptr == nullptr)
         return;
     a_type* type = declared->variant.static_data_member.ptr->type;
-    if (is_array_or_class_type(skip_typerefs(type)))
+    const a_boolean aggregate = is_array_or_class_type(skip_typerefs(type));
+    const a_boolean braced_allowed = !type_tree_is_dependent(type);
+    if (aggregate && !braced_allowed)
         return;
     read_definition_in_prototype(record, prototype, [&](int errors) {
         // The declarator before the "=" was read by the definition.
@@ -886,9 +916,16 @@ void check_static_member_definition(a_symbol* definition) {
         }
         if (curr_token == tok_assign) {
             get_token();
-            if (curr_token != tok_lbrace) {
+            const a_boolean braced = curr_token == tok_lbrace;
+            if (braced ? braced_allowed : !aggregate) {
                 a_dynamic_init* init = nullptr;
-                scan_scalar_initializer(TRUE, FALSE, FALSE, type, &init);
+                if (braced) {
+                    a_type* completed = type;
+                    a_boolean incomplete = FALSE;
+                    scan_braced_initializer_for_expr(&completed, FALSE, &incomplete, &init);
+                } else {
+                    scan_scalar_initializer(TRUE, FALSE, FALSE, type, &init);
+                }
                 if (curr_token != tok_semicolon && curr_token != tok_end_of_source &&
                     front_end_error_count == errors)
                     error_at(msg_expected_semicolon, &curr_token_pos);
