@@ -1343,9 +1343,16 @@ void instantiate_member_class(a_type* type, a_symbol* instance,
     const a_boolean in_place = curr_scope_depth >= 0 &&
                                scope_stack[curr_scope_depth].kind == ssk_class &&
                                scope_stack[curr_scope_depth].assoc_type == parent;
-    if (!in_place)
+    if (!in_place) {
+        const int orig_depth = curr_scope_depth;
         push_template_instantiation_scope(class_template_info(outer), type, type, instance, templ,
                                           template_args_of_class(outer), FALSE, 0);
+        // The enclosing instances' levels only bind their arguments: the
+        // diagnostics name the member class being instantiated.
+        for (int depth = orig_depth + 1; depth < curr_scope_depth; ++depth)
+            if (scope_stack[depth].kind == ssk_template_instantiation)
+                scope_stack[depth].flags |= ssf_no_context_line;
+    }
     insert_cached_tokens_into_stream(&record->definition_cache);
     if (curr_token != tok_colon && curr_token != tok_lbrace)
         internal_error("f_instantiate_template_class: bad 1st token in cache");
