@@ -4,7 +4,8 @@
 // declared after the template, and inline members that each instance takes
 // from the class template (constructor initializers, overloads, a virtual
 // member, a local class, member templates, a body that is wrong for an
-// instance that never uses it). main returns 0 when every result
+// instance that never uses it), and nested classes defined only for the
+// instances that need them. main returns 0 when every result
 // is right, else the number of the first check that failed.
 #define CHECK(n, cond) if (!(cond)) return n
 
@@ -128,8 +129,59 @@ int kept_checks() {
     return 0;
 }
 
+// Nested classes are defined for an instance only when it needs them: a
+// body wrong for an argument never used with it, a class used by one
+// instance only (through a pointer member, a base, a data member).
+struct HasX {
+    typedef long x;
+};
+
+template <class T> struct Lazy {
+    struct Bad {
+        typename T::x v;
+    };
+    struct Used {
+        T a;
+        T get() const { return a + T(1); }
+        T twice() const;
+    };
+    struct More : Used {
+        T b;
+    };
+    struct Member {
+        T m;
+    };
+    Member mem;
+    Used* p;
+    T value() const { return p->get() + mem.m; }
+};
+template <class T> T Lazy<T>::Used::twice() const { return T(2) * a; }
+
+int lazy_checks() {
+    Lazy<int> i;
+    i.mem.m = 4;
+    CHECK(31, sizeof(Lazy<char>::Member) == sizeof(char) && sizeof(Lazy<char>) > sizeof(void*));
+    Lazy<long>::Used u;
+    u.a = 70000L;
+    CHECK(32, u.get() == 70001L && u.twice() == 140000L);
+    Lazy<long> l;
+    l.p = &u;
+    l.mem.m = 2;
+    CHECK(33, l.value() == 70003L);
+    Lazy<long>::More m;
+    m.a = 5;
+    m.b = 70000L;
+    CHECK(34, m.get() + m.b == 70006L);
+    Lazy<HasX>::Bad b;
+    b.v = 70000L;
+    CHECK(35, b.v == 70000L && i.mem.m == 4);
+    return 0;
+}
+
 int main() {
     if (int r = nested_checks())
+        return r;
+    if (int r = lazy_checks())
         return r;
     if (int r = kept_checks())
         return r;

@@ -654,6 +654,7 @@ a_boolean class_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend
         }
     }
     a_boolean list_later = FALSE;
+    const a_boolean new_tag = tag_symbol == nullptr;
     if (tag_symbol == nullptr) {
         a_boolean enter_named = named && !(locator.state_flags & ilsf_erroneous);
         list_later = is_definition && !cplusplus;
@@ -683,6 +684,16 @@ a_boolean class_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend
             warning_at(1309, &key_position);
         free_attribute_list(attributes);
     }
+    // A class defined in a class template's own class is a template of its
+    // own; in an instance, the placeholder of that member declares its copy.
+    const a_boolean member_class = cplusplus && new_tag && named && !is_friend &&
+                                   !(locator.state_flags & ilsf_erroneous) &&
+                                   !(locator.name_flags & ilnf_qualified) &&
+                                   declaring_depth == curr_scope_depth;
+    const uint32_t body_tsn = curr_token_tsn;
+    if (member_class && (is_definition || (curr_token == tok_semicolon &&
+                                           curr_token_placeholder_member != nullptr)))
+        make_member_class_template_entity(tag_symbol, type_kind);
     if (is_definition) {
         a_source_position end = null_source_position;
         uint8_t flags = function_scope_depth >= 0 ? cdsb_local_class : 0;
@@ -692,6 +703,8 @@ a_boolean class_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend
                                   (locator.name_flags & ilnf_qualified) != 0, FALSE,
                                   explicit_specialization, &end))
             *defined = TRUE;
+        if (member_class)
+            keep_member_class_for_instances(tag_symbol, body_tsn);
         if (is_cplusplus())
             process_deferred_class_work_if_outermost();
     }

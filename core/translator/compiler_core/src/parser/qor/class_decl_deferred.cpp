@@ -465,6 +465,21 @@ int process_deferred_class_work_if_outermost() {
     return deferred_class_work_depth;
 }
 
+template_symbol_supplement* class_symbol_template_info(a_symbol* class_symbol) {
+    if (class_symbol == nullptr ||
+        (class_symbol->kind != sk_class_or_struct && class_symbol->kind != sk_union))
+        return nullptr;
+    a_class_symbol_supplement* supplement = class_symbol->variant.class_struct_union.extra_info;
+    if (supplement == nullptr)
+        return nullptr;
+    if (supplement->class_template != nullptr)
+        return supplement->class_template->variant.template_info;
+    // A member class: the entity of the class template's own class it
+    // copies; the entity itself belongs to the template's definition.
+    template_symbol_supplement* record = supplement->member_class_template;
+    return record != nullptr && record->prototype_class != class_symbol ? record : nullptr;
+}
+
 // The unused bodies wait for the end-of-unit passes of the wrap-up.
 void class_decl_deferred_one_time_init() {
     f_register_trans_unit_variable(&unused_instance_bodies, sizeof unused_instance_bodies, 0);

@@ -110,6 +110,10 @@ void queue_class_for_deferred_work(a_type* class_type);
 // The queued work when no class body is being parsed; returns the class
 // nesting (nothing done) or the depth of deferred work still active.
 int process_deferred_class_work_if_outermost();
+// For the instantiation code: the template record a class of an instance
+// is made from (a member class: the member class template entity it
+// copies); none for a class of a template's own class.
+template_symbol_supplement* class_symbol_template_info(a_symbol* class_symbol);
 void class_decl_deferred_one_time_init();
 void class_decl_deferred_init_for_trans_unit();
 void class_decl_deferred_reset();

@@ -164,6 +164,10 @@ struct a_class_symbol_supplement {
     // A class template's prototype: members recorded under the token
     // sequence number of their declaration, which each instance meets again.
     struct a_member_by_sequence_number* members_by_sequence_number;
+    // A class defined in a class template's own class: its record as a
+    // member class template entity (its own tokens, its copies in the
+    // instances). A copy in an instance: the record it was copied from.
+    template_symbol_supplement* member_class_template;
 };
 
 // a_class_symbol_supplement::flags1: an explicit specialization; the

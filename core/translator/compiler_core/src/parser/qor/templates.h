@@ -266,6 +266,21 @@ void find_static_data_member_template(a_symbol* member, a_symbol* prototype_clas
 void note_class_member_declaration(a_symbol* member, a_type* class_type,
                                    uint32_t sequence_number);
 
+// A class defined in a class template definition. In the class
+// template's own class it becomes a member class template entity (its own
+// tokens, instantiated into each instance on demand); in an instance, the
+// class declared at the placeholder of that member becomes its copy,
+// incomplete until a complete type is needed.
+void make_member_class_template_entity(a_symbol* class_symbol, a_type_kind class_key);
+void set_member_class_template_key(a_symbol* class_symbol, a_type_kind class_key);
+// After the body of a member class template entity: its tokens, from the
+// first one of the base clause or body to the one before the ";" that
+// follows, are marked to be moved into its own cache.
+void keep_member_class_for_instances(a_symbol* class_symbol, uint32_t first_tsn);
+// A member class of a class template instance that is still waiting for
+// its definition from the class template's member.
+a_boolean is_uninstantiated_member_class(a_type* class_type);
+
 struct a_template_cache_segment;
 // While a class template's definition is parsed into its prototype class:
 // the body of a member function defined in that class is kept by the

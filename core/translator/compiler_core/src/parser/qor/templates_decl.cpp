@@ -810,6 +810,156 @@ void cut_cached_stretch(token_cache* cache, token_record** prev, token_record** 
 
 } // namespace
 
+namespace {
+
+// TRUE while the body of the class template's own class is parsed at its
+// own level (not in a class nested in it, nor in an instance).
+a_boolean in_prototype_class_body(a_type* class_type) {
+    return prototype_parse_type != nullptr && class_type == prototype_parse_type &&
+           template_param_scope_depth == prototype_parse_depth && instantiation_scope_depth == -1;
+}
+
+// The class parser's level of the class whose body is being parsed, when
+// it is the innermost level.
+a_type* class_of_innermost_level() {
+    if (curr_scope_depth < 0 || scope_stack[curr_scope_depth].kind != ssk_class)
+        return nullptr;
+    return scope_stack[curr_scope_depth].assoc_type;
+}
+
+} // namespace
+
+void make_member_class_template_entity(a_symbol* class_symbol, a_type_kind class_key) {
+    if (class_symbol == nullptr ||
+        (class_symbol->kind != sk_class_or_struct && class_symbol->kind != sk_union))
+        return;
+    a_class_symbol_supplement* supplement = class_symbol->variant.class_struct_union.extra_info;
+    a_type* type = class_symbol->variant.class_struct_union.type;
+    a_type* enclosing = class_of_innermost_level();
+    if (supplement == nullptr || enclosing == nullptr ||
+        supplement->member_class_template != nullptr)
+        return;
+    if (curr_token == tok_semicolon && curr_token_placeholder_member != nullptr) {
+        // An instance's replay: the placeholder names the class template's
+        // member class, which this class copies.
+        a_symbol* original = static_cast<a_symbol*>(curr_token_placeholder_member);
+        if (original->kind != class_symbol->kind)
+            return;
+        template_symbol_supplement* record =
+            original->variant.class_struct_union.extra_info->member_class_template;
+        if (record == nullptr || record->prototype_class != original ||
+            record->declaration_sequence_number != curr_token_tsn)
+            return;
+        supplement->member_class_template = record;
+        supplement->next_instance = record->instances;
+        record->instances = class_symbol;
+        type->variant.class_struct_union.extra_info->template_entry = record->il_template_entry;
+        for (a_befriending_class* b = record->befriending_classes; b != nullptr; b = b->next)
+            make_class_friend_of_class(b->class_type, type);
+        return;
+    }
+    if (!in_prototype_class_body(enclosing))
+        return;
+    // The class template's own class: the member is a template of its own,
+    // whose tokens are kept apart from those the instances replay.
+    template_symbol_supplement* record = alloc_template_symbol_supplement(class_symbol->kind);
+    record->prototype_class = class_symbol;
+    record->declaration_sequence_number = curr_token_tsn;
+    init_token_cache(&record->definition_cache, TRUE);
+    a_template* entry = alloc_template();
+    entry->kind = 5;
+    entry->position = class_symbol->position;
+    entry->entity.type = type;
+    entry->prototype_entry = entry;
+    record->il_template_entry = entry;
+    type->variant.class_struct_union.extra_info->template_entry = entry;
+    supplement->member_class_template = record;
+    set_member_class_template_key(class_symbol, class_key);
+    a_template_cache_segment* segment = alloc_template_cache_segment(class_symbol, nullptr);
+    segment->first_tsn = curr_token_tsn;
+    segment->last_tsn = 0;
+}
+
+void set_member_class_template_key(a_symbol* class_symbol, a_type_kind class_key) {
+    template_symbol_supplement* record =
+        class_symbol->variant.class_struct_union.extra_info->member_class_template;
+    if (record != nullptr)
+        record->class_key = uint8_t(class_key);
+}
+
+void keep_member_class_for_instances(a_symbol* class_symbol, uint32_t first_tsn) {
+    a_class_symbol_supplement* supplement = class_symbol->variant.class_struct_union.extra_info;
+    template_symbol_supplement* record =
+        supplement != nullptr ? supplement->member_class_template : nullptr;
+    if (record == nullptr || record->prototype_class != class_symbol ||
+        record->declaration_sequence_number != first_tsn || prototype_parse_depth < 0)
+        return;
+    // A declarator after the body keeps the tokens where they are.
+    if (curr_token != tok_semicolon || curr_token_tsn <= first_tsn)
+        return;
+    for (a_template_cache_segment* segment =
+             scope_stack[prototype_parse_depth].template_cache_segments;
+         segment != nullptr; segment = segment->next) {
+        if (segment->symbol == class_symbol && segment->first_tsn == first_tsn)
+            segment->last_tsn = curr_token_tsn - 1;
+    }
+}
+
+a_boolean is_uninstantiated_member_class(a_type* class_type) {
+    a_type* type = skip_typerefs(class_type);
+    if (!is_class_kind_type(type) || !(type->flags & tf_incomplete))
+        return FALSE;
+    a_symbol* symbol = type->source_corresp.symbol;
+    return symbol != nullptr &&
+           (symbol->kind == sk_class_or_struct || symbol->kind == sk_union) &&
+           symbol->variant.class_struct_union.extra_info != nullptr &&
+           symbol->variant.class_struct_union.extra_info->class_template == nullptr &&
+           class_symbol_template_info(symbol) != nullptr;
+}
+
+namespace {
+
+// Moves a member class's base clause and body into the class's own cache;
+// the ";" after it becomes the placeholder and takes the member's first
+// sequence number. The walk goes on as in cut_cached_stretch; a class
+// followed by a declarator keeps its tokens in place.
+void move_member_class_tokens(token_cache* cache, token_record** prev, token_record** r,
+                              a_template_cache_segment* segment) {
+    for (; *r != nullptr && (*r)->kind != tok_end_of_source; *prev = *r, *r = (*r)->next) {
+        if ((*r)->entry_kind != tre_pragmas && (*r)->tsn >= segment->first_tsn)
+            break;
+    }
+    token_record* first = *r;
+    if (first == nullptr || first->kind == tok_end_of_source ||
+        first->tsn != segment->first_tsn || segment->last_tsn == 0)
+        return;
+    token_record* last = first;
+    while (last->next != nullptr && last->next->kind != tok_end_of_source &&
+           last->next->tsn <= segment->last_tsn)
+        last = last->next;
+    token_record* semicolon = last->next;
+    template_symbol_supplement* record =
+        segment->symbol->variant.class_struct_union.extra_info->member_class_template;
+    if (semicolon == nullptr || semicolon->kind != tok_semicolon ||
+        semicolon->entry_kind != tre_none || record == nullptr)
+        return;
+    last->next = nullptr;
+    if (*prev != nullptr)
+        (*prev)->next = semicolon;
+    else
+        cache->head = semicolon;
+    move_cached_tokens(first, cache, &record->definition_cache);
+    semicolon->entry_kind = tre_cached_definition;
+    semicolon->tsn = segment->first_tsn;
+    semicolon->value.definition.symbol = segment->symbol;
+    semicolon->value.definition.value = 0;
+    semicolon->value.definition.resume = nullptr;
+    *prev = semicolon;
+    *r = semicolon->next;
+}
+
+} // namespace
+
 a_template_cache_segment* rearrange_template_cache(a_template_cache_segment* segments,
                                                    token_cache* cache,
                                                    a_boolean keep_default_args) {
@@ -828,9 +978,16 @@ a_template_cache_segment* rearrange_template_cache(a_template_cache_segment* seg
             segment = next_segment;
             continue;
         }
+        a_symbol* member = segment->symbol;
+        if (member != nullptr &&
+            (member->kind == sk_class_or_struct || member->kind == sk_union)) {
+            move_member_class_tokens(cache, &prev, &r, segment);
+            free_template_cache_segment(segment);
+            segment = next_segment;
+            continue;
+        }
         // A member template keeps its tokens for the instances; the first
         // declaration of a name is cut out, a second one stays in place.
-        a_symbol* member = segment->symbol;
         token_cache* kept_tokens =
             !default_arg && member != nullptr &&
                     (member->kind == sk_class_template || member->kind == sk_function_template)

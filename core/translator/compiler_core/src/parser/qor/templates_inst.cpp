@@ -1310,12 +1310,100 @@ void befriend_routine_instance(template_symbol_supplement* info, a_routine* rout
         make_routine_friend_of_class(routine, b->class_type);
 }
 
+namespace {
+
+// A member class of an instance, defined from the tokens of the class
+// template's member class in the scope of the instance that declares it.
+void instantiate_member_class(a_type* type, a_symbol* instance,
+                              template_symbol_supplement* record) {
+    a_class_symbol_supplement* supplement = instance->variant.class_struct_union.extra_info;
+    if (record->definition_cache.head == nullptr || supplement->being_instantiated ||
+        supplement->instantiation_suppressed || !(type->source_corresp.flags2 & scf2_class_member))
+        return;
+    // The innermost enclosing class made from a class template gives the
+    // arguments.
+    a_type* outer = type;
+    while (outer != nullptr && (outer->source_corresp.flags2 & scf2_class_member) &&
+           template_symbol_for_class_instance(outer) == nullptr)
+        outer = outer->source_corresp.parent.class_type;
+    a_symbol* templ = outer != nullptr ? template_symbol_for_class_instance(outer) : nullptr;
+    if (templ == nullptr)
+        return;
+    if (record->active_instantiations >= max_template_instantiation_depth) {
+        error_at_sym(msg_excessive_recursion, &curr_token_pos, instance);
+        supplement->instantiation_suppressed = TRUE;
+        return;
+    }
+    ++record->active_instantiations;
+    supplement->being_instantiated = TRUE;
+    type->kind = a_type_kind(record->class_key);
+    // Needed in the body of the class that declares it (a data member, a
+    // base of another member class): defined there, as it is written.
+    a_type* parent = type->source_corresp.parent.class_type;
+    const a_boolean in_place = curr_scope_depth >= 0 &&
+                               scope_stack[curr_scope_depth].kind == ssk_class &&
+                               scope_stack[curr_scope_depth].assoc_type == parent;
+    if (!in_place) {
+        const int orig_depth = curr_scope_depth;
+        push_template_instantiation_scope(class_template_info(outer), type, type, instance, templ,
+                                          template_args_of_class(outer), FALSE, 0);
+        // The enclosing instances' levels only bind their arguments: the
+        // diagnostics name the member class being instantiated.
+        for (int depth = orig_depth + 1; depth < curr_scope_depth; ++depth)
+            if (scope_stack[depth].kind == ssk_template_instantiation)
+                scope_stack[depth].flags |= ssf_no_context_line;
+    }
+    insert_cached_tokens_into_stream(&record->definition_cache);
+    if (curr_token != tok_colon && curr_token != tok_lbrace)
+        internal_error("f_instantiate_template_class: bad 1st token in cache");
+    a_source_position end = null_source_position;
+    // Outside its class it is an outermost class of its own.
+    int saved_nesting = class_definition_nesting;
+    if (!in_place)
+        class_definition_nesting = 0;
+    scan_class_definition(type, in_place ? curr_scope_depth : -1, curr_scope_depth, 0, FALSE,
+                          FALSE, FALSE, &end);
+    class_definition_nesting = saved_nesting;
+    if (!in_place)
+        pop_template_instantiation_scope();
+    while (curr_token != tok_end_of_source)
+        get_token();
+    get_token();
+    supplement->being_instantiated = FALSE;
+    --record->active_instantiations;
+    // In place, the enclosing instance pairs its nested classes' members
+    // when it is complete.
+    if (!in_place) {
+        record_member_instances_of_class(type);
+        process_deferred_class_work_if_outermost();
+    }
+}
+
+// The member class template entity a member class of an instance copies,
+// when the class still waits for its definition.
+template_symbol_supplement* member_class_to_instantiate(a_type* type) {
+    a_symbol* symbol = type->source_corresp.symbol;
+    if (symbol == nullptr || (symbol->kind != sk_class_or_struct && symbol->kind != sk_union) ||
+        !(type->flags & tf_incomplete) ||
+        symbol->variant.class_struct_union.extra_info->class_template != nullptr)
+        return nullptr;
+    return class_symbol_template_info(symbol);
+}
+
+} // namespace
+
 a_boolean instantiate_template_class_if_needed(a_type* type) {
     if (type == nullptr || language_dialect != ld_cplusplus)
         return FALSE;
     type = skip_typerefs(type);
     while (type->kind == tk_array)
         type = skip_typerefs(type->variant.array.element_type);
+    if (is_class_kind_type(type) && (type->flags & tf_incomplete)) {
+        if (template_symbol_supplement* record = member_class_to_instantiate(type)) {
+            instantiate_member_class(type, type->source_corresp.symbol, record);
+            return TRUE;
+        }
+    }
     if (!is_class_kind_type(type) || !(type->flags & tf_incomplete) ||
         template_symbol_for_class_instance(type) == nullptr)
         return FALSE;
@@ -1333,7 +1421,12 @@ void f_instantiate_template_class(a_type* class_type) {
         return;
     a_class_symbol_supplement* supplement = instance->variant.class_struct_union.extra_info;
     a_symbol* templ = supplement->class_template;
-    if (templ == nullptr || !(type->flags & tf_incomplete) ||
+    if (templ == nullptr) {
+        if (template_symbol_supplement* record = member_class_to_instantiate(type))
+            instantiate_member_class(type, instance, record);
+        return;
+    }
+    if (!(type->flags & tf_incomplete) ||
         (type->variant.class_struct_union.class_flags2 & ctf2_template_dependent) ||
         supplement->instantiation_suppressed || supplement->explicitly_specialized)
         return;

@@ -514,6 +514,9 @@ void pair_member_definition(a_symbol* definition, a_type* class_type) {
                 ? nested->variant.class_struct_union.type
                 : nullptr;
         if (nested_type == nullptr || (nested_type->flags & tf_incomplete)) {
+            // A member class not defined yet pairs its members when it is.
+            if (nested_type != nullptr && is_uninstantiated_member_class(nested_type))
+                return;
             if (!record->mismatch_reported)
                 error_at_str_sym(msg_no_member, &definition->position, record->member_path[i]->text,
                                  class_type->source_corresp.symbol);
@@ -607,13 +610,61 @@ void pair_member_definition(a_symbol* definition, a_type* class_type) {
     }
 }
 
+namespace {
+
+// TRUE when the path of the definition's nested classes, walked from the
+// instance, leads through the member class.
+a_boolean member_path_passes(a_symbol* definition, a_type* instance, a_type* member_class) {
+    template_symbol_supplement* record = template_supplement_of_member(definition);
+    a_type* class_type = instance;
+    for (int i = 0; i < record->member_path_length && class_type != nullptr; ++i) {
+        a_symbol* nested = lookup_name_in_class_type(class_type, record->member_path[i]->text,
+                                                     record->definition_position);
+        class_type =
+            nested != nullptr && (nested->kind == sk_class_or_struct || nested->kind == sk_union)
+                ? nested->variant.class_struct_union.type
+                : nullptr;
+        if (class_type == member_class)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+// A member class of an instance defined on demand: the members defined
+// outside the classes for it and the classes nested in it.
+void record_member_instances_of_member_class(a_type* member_class) {
+    a_type* instance = member_class;
+    while (instance != nullptr && (instance->source_corresp.flags2 & scf2_class_member) &&
+           template_symbol_for_class_instance(instance) == nullptr)
+        instance = instance->source_corresp.parent.class_type;
+    a_symbol* templ =
+        instance != nullptr ? template_symbol_for_class_instance(instance) : nullptr;
+    if (templ == nullptr)
+        return;
+    for (a_symbol* lists : {templ, templ->variant.template_info->prototype}) {
+        if (lists == nullptr)
+            continue;
+        for (a_symbol* d = lists->variant.template_info->member_definitions; d != nullptr;
+             d = template_supplement_of_member(d)->next_member_definition) {
+            if (template_supplement_of_member(d)->member_path_length != 0 &&
+                member_path_passes(d, instance, member_class))
+                pair_member_definition(d, instance);
+        }
+    }
+}
+
+} // namespace
+
 void record_member_instances_of_class(a_type* class_type) {
     a_symbol* instance = class_type->source_corresp.symbol;
     if (instance == nullptr)
         return;
     a_symbol* templ = instance->variant.class_struct_union.extra_info->class_template;
-    if (templ == nullptr)
+    if (templ == nullptr) {
+        if (instance->variant.class_struct_union.extra_info->member_class_template != nullptr)
+            record_member_instances_of_member_class(class_type);
         return;
+    }
     for (a_symbol* d = templ->variant.template_info->member_definitions; d != nullptr;
          d = template_supplement_of_member(d)->next_member_definition)
         pair_member_definition(d, class_type);
