@@ -13,7 +13,8 @@ class EctRules::Impl {
 public:
     EctBitSet virtuals;
     uint32_t defaultWidth = 16;
-    std::map<uint32_t, Composition> compositions;
+    // By resource number; only the members of `virtuals` have one.
+    std::vector<Composition> compositions;
     std::vector<uint32_t> widths;
     std::map<uint32_t, EctValueNumberRef> masks;
     std::vector<uint32_t> memorySpaces;
@@ -150,10 +151,8 @@ uint32_t EctRules::GetResourceWidth(uint32_t resource) {
 uint32_t EctRules::LookUpResourceWidth(uint32_t resource) {
     Impl& impl = Implementation();
     uint32_t width = impl.defaultWidth;
-    auto composed = impl.virtuals.Contains(resource) ? impl.compositions.find(resource)
-                                                     : impl.compositions.end();
-    if (composed != impl.compositions.end())
-        width = composed->second.totalWidth;
+    if (impl.virtuals.Contains(resource) && resource < impl.compositions.size())
+        width = impl.compositions[resource].totalWidth;
     else if (resource < impl.widths.size())
         width = impl.widths[resource];
     if (width != 0 && resource < Impl::kKnownWidthLimit) {
@@ -334,6 +333,8 @@ EctRules::Composition& EctRules::DefineVirtualResource(uint32_t resource) {
     impl.Grow(resource);
     impl.virtuals.Set(resource);
     impl.leavesValid = false;
+    if (impl.compositions.size() <= resource)
+        impl.compositions.resize(resource + 1);
     return impl.compositions[resource] = Composition();
 }
 
@@ -364,14 +365,13 @@ void EctRules::AddMemorySpace(uint32_t identifier, uint8_t flag, uint32_t unitBi
 
 const EctRules::Composition* EctRules::GetVirtualResource(uint32_t resource) {
     Impl& impl = Implementation();
-    auto it = impl.compositions.find(resource);
-    if (it == impl.compositions.end()) {
+    if (!impl.virtuals.Contains(resource) || resource >= impl.compositions.size()) {
         MsConsole::Instance().ReportInternalError(
             "EctRules::Impl::GetVirtualResource",
             ("Uninitialized virtual resource: " + std::to_string(resource)).c_str());
         return nullptr;
     }
-    return &it->second;
+    return &impl.compositions[resource];
 }
 
 std::shared_ptr<const EctRules::Impl> EctRules::SaveTables() {
