@@ -115,6 +115,10 @@ public:
     // where a walk starts, so an entry left by a chain that is gone is
     // harmless.
     std::unordered_map<const EctDUChain*, uint32_t> deciding_;
+    // IsDeadAfter's lists, kept between questions so that a question
+    // allocates nothing.
+    std::vector<EctNodeIterator> live_;
+    std::vector<EctDUChain*> chains_;
 
 private:
     // The chain observer hears of the chains of every routine.
@@ -321,8 +325,10 @@ bool EctDeadCode::Impl::IsDeadAfter(const EctNodeIterator& position, EctDUChain*
     // A use in another block that the value does not flow into decides
     // nothing, live or not; those the graph's shape rules out are passed
     // over without asking.
-    std::vector<EctNodeIterator> live;
-    std::vector<EctDUChain*> chains{chain};
+    std::vector<EctNodeIterator>& live = live_;
+    live.clear();
+    std::vector<EctDUChain*>& chains = chains_;
+    chains.assign(1, chain);
     // Filled at the first phi: most values feed none.
     std::set<EctDUChain*, EctDUChain::SerialLess> seen;
     //

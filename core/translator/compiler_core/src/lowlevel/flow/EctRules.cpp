@@ -13,7 +13,8 @@ class EctRules::Impl {
 public:
     EctBitSet virtuals;
     uint32_t defaultWidth = 16;
-    std::map<uint32_t, Composition> compositions;
+    // By resource number; only the members of `virtuals` have one.
+    std::vector<Composition> compositions;
     std::vector<uint32_t> widths;
     std::map<uint32_t, EctValueNumberRef> masks;
     std::vector<uint32_t> memorySpaces;
@@ -23,7 +24,18 @@ public:
     // resources) are kept, so that a far resource number grows no table.
     static constexpr uint32_t kKnownWidthLimit = 4096;
     std::vector<uint32_t> knownWidths;
+    // For each virtual resource, the real resources it resolves to; built on
+    // first use after the last change of a composition. A leaf set spans the
+    // words of every part met on the way, as setting the parts one by one
+    // would grow a set.
+    std::vector<EctBitSet> leaves;
+    bool leavesValid = false;
 
+    // A resource's own width changed; the widths of the others stay.
+    void ForgetWidth(uint32_t resource) {
+        if (resource < knownWidths.size())
+            knownWidths[resource] = 0;
+    }
     void Grow(uint32_t resource) {
         if (widths.size() <= resource)
             widths.resize(resource + 1, defaultWidth);
@@ -68,23 +80,53 @@ void EctRules::ResolveVirtualResources(EctBitSet& set) {
                     static_cast<int>(r));
         return;
     }
-    EctBitSet work = set.Intersection(impl_->virtuals);
-    while (!work.IsEmpty()) {
-        for (uint32_t r : EctBitSet(work)) {
-            work.Reset(r);
-            set.Reset(r);
-            const Composition* c = GetVirtualResource(r);
-            if (!c)
-                continue;
+    const EctBitSet& virtuals = impl_->virtuals;
+    if (set.Disjoint(virtuals))
+        return;
+    const std::vector<EctBitSet>& leaves = VirtualLeaves();
+    // The leaves hold no virtual resource, so the bits they add are passed
+    // over.
+    for (uint32_t r = set.FindNext(0); r < set.WordCount() * 32; r = set.FindNext(r + 1)) {
+        if (!virtuals.Contains(r))
+            continue;
+        set.Reset(r);
+        if (r < leaves.size())
+            set.UnionWith(leaves[r]);
+    }
+}
+
+const std::vector<EctBitSet>& EctRules::VirtualLeaves() {
+    Impl& impl = Implementation();
+    if (impl.leavesValid)
+        return impl.leaves;
+    // First every part met on the way, virtual ones too, then the virtual
+    // ones taken out; a state of 1 marks a resource in progress.
+    impl.leaves.assign(impl.virtuals.Length(), EctBitSet());
+    std::vector<uint8_t> state(impl.leaves.size(), 0);
+    auto expand = [&](auto& self, uint32_t v) -> void {
+        state[v] = 1;
+        EctBitSet& out = impl.leaves[v];
+        if (const Composition* c = GetVirtualResource(v))
             for (int32_t part : c->parts) {
                 if (part < 0)
                     continue;
-                set.Set(static_cast<uint32_t>(part));
-                if (IsVirtualResource(static_cast<uint32_t>(part)))
-                    work.Set(static_cast<uint32_t>(part));
+                uint32_t p = static_cast<uint32_t>(part);
+                out.Set(p);
+                if (!impl.virtuals.Contains(p) || state[p] == 1)
+                    continue;
+                if (state[p] == 0)
+                    self(self, p);
+                out.UnionWith(impl.leaves[p]);
             }
-        }
-    }
+        state[v] = 2;
+    };
+    for (uint32_t v : impl.virtuals)
+        if (state[v] == 0)
+            expand(expand, v);
+    for (EctBitSet& out : impl.leaves)
+        out.Subtract(impl.virtuals);
+    impl.leavesValid = true;
+    return impl.leaves;
 }
 
 EctValueNumberRef EctRules::GetResourceMask(uint32_t resource) {
@@ -109,10 +151,8 @@ uint32_t EctRules::GetResourceWidth(uint32_t resource) {
 uint32_t EctRules::LookUpResourceWidth(uint32_t resource) {
     Impl& impl = Implementation();
     uint32_t width = impl.defaultWidth;
-    auto composed = impl.virtuals.Contains(resource) ? impl.compositions.find(resource)
-                                                     : impl.compositions.end();
-    if (composed != impl.compositions.end())
-        width = composed->second.totalWidth;
+    if (impl.virtuals.Contains(resource) && resource < impl.compositions.size())
+        width = impl.compositions[resource].totalWidth;
     else if (resource < impl.widths.size())
         width = impl.widths[resource];
     if (width != 0 && resource < Impl::kKnownWidthLimit) {
@@ -282,21 +322,25 @@ void EctRules::SetDefaultResourceWidth(uint32_t bits) {
 
 void EctRules::SetResourceWidth(uint32_t resource, uint32_t bits) {
     Impl& impl = Implementation();
-    impl.knownWidths.clear();
+    impl.ForgetWidth(resource);
     impl.Grow(resource);
     impl.widths[resource] = bits;
 }
 
 EctRules::Composition& EctRules::DefineVirtualResource(uint32_t resource) {
     Impl& impl = Implementation();
-    impl.knownWidths.clear();
+    impl.ForgetWidth(resource);
     impl.Grow(resource);
     impl.virtuals.Set(resource);
+    impl.leavesValid = false;
+    if (impl.compositions.size() <= resource)
+        impl.compositions.resize(resource + 1);
     return impl.compositions[resource] = Composition();
 }
 
 void EctRules::AddVirtualResourcePart(Composition& composition, int32_t resource, uint32_t bits) {
     Implementation().knownWidths.clear();
+    Implementation().leavesValid = false;
     composition.parts.push_back(resource);
     composition.widths.push_back(bits);
     composition.totalWidth += bits;
@@ -306,8 +350,9 @@ void EctRules::DefineVirtualResourcePair(uint32_t resource, uint32_t high, uint3
     uint32_t lowWidth = GetResourceWidth(low);
     uint32_t highWidth = GetResourceWidth(high);
     Composition& c = DefineVirtualResource(resource);
-    AddVirtualResourcePart(c, static_cast<int32_t>(low), lowWidth);
-    AddVirtualResourcePart(c, static_cast<int32_t>(high), highWidth);
+    c.parts = {static_cast<int32_t>(low), static_cast<int32_t>(high)};
+    c.widths = {lowWidth, highWidth};
+    c.totalWidth = lowWidth + highWidth;
 }
 
 void EctRules::AddMemorySpace(uint32_t identifier, uint8_t flag, uint32_t unitBits) {
@@ -320,14 +365,22 @@ void EctRules::AddMemorySpace(uint32_t identifier, uint8_t flag, uint32_t unitBi
 
 const EctRules::Composition* EctRules::GetVirtualResource(uint32_t resource) {
     Impl& impl = Implementation();
-    auto it = impl.compositions.find(resource);
-    if (it == impl.compositions.end()) {
+    if (!impl.virtuals.Contains(resource) || resource >= impl.compositions.size()) {
         MsConsole::Instance().ReportInternalError(
             "EctRules::Impl::GetVirtualResource",
             ("Uninitialized virtual resource: " + std::to_string(resource)).c_str());
         return nullptr;
     }
-    return &it->second;
+    return &impl.compositions[resource];
+}
+
+std::shared_ptr<const EctRules::Impl> EctRules::SaveTables() {
+    VirtualLeaves();
+    return std::make_shared<const Impl>(Implementation());
+}
+
+void EctRules::LoadTables(const Impl& tables) {
+    impl_ = std::make_unique<Impl>(tables);
 }
 
 const std::vector<uint32_t>& EctRules::MemorySpaces() {

@@ -110,8 +110,15 @@ public:
     // The registered space; none when the identifier is new.
     static std::shared_ptr<const EctMemorySpace> LookupMemorySpace(uint32_t identifier);
 
+    // The widths and compositions defined so far, to start another rules
+    // object of the same target from without defining them again.
+    std::shared_ptr<const Impl> SaveTables();
+    void LoadTables(const Impl& tables);
+
 private:
     Impl& Implementation();
+    // The real resources of each virtual one, by resource number.
+    const std::vector<EctBitSet>& VirtualLeaves();
     // GetResourceWidth for a resource whose width is not known yet.
     [[gnu::noinline]] uint32_t LookUpResourceWidth(uint32_t resource);
 

@@ -86,6 +86,18 @@ bool WritesActiveAccumulator(const TaInstr& instr) {
 } // namespace
 
 TEctRules::TEctRules(EbkGraph* graph, EctTracker* tracker) : EctRules(graph, tracker) {
+    // The tables depend on the core alone: made once per core, then copied.
+    static std::shared_ptr<const Impl> saved[2];
+    std::shared_ptr<const Impl>& tables = saved[IsMaxq68() ? 1 : 0];
+    if (tables) {
+        LoadTables(*tables);
+        return;
+    }
+    DefineTables();
+    tables = SaveTables();
+}
+
+void TEctRules::DefineTables() {
     SetDefaultResourceWidth(16);
     for (uint32_t r : {112u, 115u, 114u, 113u, 116u})
         SetResourceWidth(r, 1);

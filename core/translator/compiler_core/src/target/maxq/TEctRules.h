@@ -84,6 +84,8 @@ public:
                                  EctUpdateContext& in, const EctValueNumberRef& value) const;
 
 private:
+    // The widths of the resources and the compositions of the virtual ones.
+    void DefineTables();
     bool IsWordRegister(EctUpdateContext& in, int32_t reg) const;
     // A register's value, as GetOperandValue gives it for a register that is
     // not a memory form.
