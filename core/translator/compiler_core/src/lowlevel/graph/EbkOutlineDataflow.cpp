@@ -6,7 +6,10 @@
 #include "lowlevel/graph/EbkGraph.h"
 #include "lowlevel/graph/EbkInstruction.h"
 
+#include "util/GeCheck.h"
+
 #include <algorithm>
+#include <cstdint>
 
 bool EbkEndsPath(const EbkCodeNode& node) {
     return (node.flags & EbkCodeNode::kNoReturn) ||
@@ -33,9 +36,37 @@ bool EbkDataflowForward<S>::EndsRun(EbkNode* n, EbkObjectNode* nextObject) const
            n->Successor(0) != nextObject;
 }
 
+template <class S> void EbkNodeStates<S>::Index(EbkGraph& graph) {
+    uint32_t low = UINT32_MAX, high = 0;
+    size_t count = 0;
+    for (EbkNode* n = graph.First(); n; n = n->Next()) {
+        low = std::min(low, n->serial);
+        high = std::max(high, n->serial);
+        ++count;
+    }
+    dense_.clear();
+    sparse_.clear();
+    base_ = low;
+    // A vector over a wide range of serials would cost more than the map.
+    useSparse_ = count && size_t(high - low) >= 4 * count + 1024;
+    if (count && !useSparse_)
+        dense_.resize(size_t(high - low) + 1);
+}
+
+template <class S> void EbkNodeStates<S>::Set(const EbkNode* node, const S& state) {
+    if (useSparse_) {
+        sparse_[node->serial] = std::make_unique<S>(state);
+        return;
+    }
+    uint32_t at = node->serial - base_;
+    GeCheck(node->serial >= base_ && at < dense_.size(),
+            "EbkNodeStates - node %u outside the indexed serials", node->serial);
+    if (node->serial >= base_ && at < dense_.size())
+        dense_[at] = std::make_unique<S>(state);
+}
+
 template <class S> const S* EbkDataflowForward<S>::ExitState(const EbkNode* node) const {
-    auto found = node ? exitStates_.find(node) : exitStates_.end();
-    return found == exitStates_.end() ? nullptr : found->second.get();
+    return node ? exitStates_.Find(node) : nullptr;
 }
 
 namespace {
@@ -65,6 +96,8 @@ private:
 // of a run at or before it.
 template <class S> void EbkDataflowForward<S>::Solve() {
     graph_.BuildFlow(true);
+    runStates_.Index(graph_);
+    exitStates_.Index(graph_);
     bool fallsThrough = EbkGraph::FallsThrough(graph_);
     passes_ = 0;
     for (bool settled = false; !settled;) {
@@ -110,10 +143,10 @@ template <class S> void EbkDataflowForward<S>::Solve() {
                     }
                 }
             }
-            auto known = runStates_.find(s);
-            bool same = !reached || (known != runStates_.end() && StatesEqual(*known->second, state));
+            const S* known = runStates_.Find(s);
+            bool same = !reached || (known && StatesEqual(*known, state));
             if (!same)
-                runStates_[s] = std::make_unique<S>(state);
+                runStates_.Set(s, state);
             EbkNode* e = s;
             for (;;) {
                 if (!same)
@@ -125,7 +158,7 @@ template <class S> void EbkDataflowForward<S>::Solve() {
                 e = e->Next();
             }
             if (!same) {
-                exitStates_[e] = std::make_unique<S>(state);
+                exitStates_.Set(e, state);
                 if (EbkObjectNode* object = e->AsObjectNode()) {
                     for (uint32_t i = 0; i < e->SuccessorCount(); ++i) {
                         // Only a label starts a run a jump can go back to;
@@ -133,14 +166,14 @@ template <class S> void EbkDataflowForward<S>::Solve() {
                         EbkLabelNode* successor = e->Successor(i)->AsLabelNode();
                         if (!successor || successor->address > object->address)
                             continue;
-                        auto target = runStates_.find(successor);
-                        if (target == runStates_.end()) {
+                        const S* target = runStates_.Find(successor);
+                        if (!target) {
                             settled = false;
                             continue;
                         }
-                        S met = *target->second;
+                        S met = *target;
                         Meet(met, state);
-                        if (!StatesEqual(met, *target->second))
+                        if (!StatesEqual(met, *target))
                             settled = false;
                     }
                 }
@@ -156,9 +189,8 @@ template <class S> void EbkDataflowForward<S>::Export(EbkDataflowExporter<S>& ex
     EbkNextObjectCursor next;
     EbkNode* n = graph_.First();
     while (n) {
-        auto known = runStates_.find(n);
-        std::unique_ptr<S> state =
-            known != runStates_.end() ? std::make_unique<S>(*known->second) : nullptr;
+        const S* known = runStates_.Find(n);
+        std::unique_ptr<S> state = known ? std::make_unique<S>(*known) : nullptr;
         EbkNode* e = n;
         for (;;) {
             exporter.Visit(state.get(), e);
@@ -237,6 +269,8 @@ bool EbkPerOutlineAnalyzer<X>::StatesEqual(const State& a, const State& b) const
     return true;
 }
 
+template class EbkNodeStates<EbkPerOutlineDataflowState<EbkSyncReachabilityOutlineState>>;
+template class EbkNodeStates<EbkPerOutlineDataflowState<EbkStatementsReachabilityOutlineState>>;
 template class EbkDataflowForward<EbkPerOutlineDataflowState<EbkSyncReachabilityOutlineState>>;
 template class EbkDataflowForward<
     EbkPerOutlineDataflowState<EbkStatementsReachabilityOutlineState>>;

@@ -67,6 +67,29 @@ public:
 };
 
 // The forward engine over the graph's straight-line runs.
+// The states of a solve, keyed by node serial: a vector over the graph's
+// serials when they lie close together (one function's nodes mostly do),
+// else a hash map. Nodes made after Index find no state.
+template <class S> class EbkNodeStates {
+public:
+    void Index(EbkGraph& graph);
+    const S* Find(const EbkNode* node) const {
+        if (!useSparse_) {
+            uint32_t at = node->serial - base_;
+            return node->serial >= base_ && at < dense_.size() ? dense_[at].get() : nullptr;
+        }
+        auto found = sparse_.find(node->serial);
+        return found == sparse_.end() ? nullptr : found->second.get();
+    }
+    void Set(const EbkNode* node, const S& state);
+
+private:
+    uint32_t base_ = 0;
+    std::vector<std::unique_ptr<S>> dense_;
+    std::unordered_map<uint32_t, std::unique_ptr<S>> sparse_;
+    bool useSparse_ = false;
+};
+
 template <class S> class EbkDataflowForward {
 public:
     explicit EbkDataflowForward(EbkGraph& graph) : graph_(graph) {}
@@ -90,8 +113,8 @@ private:
     bool EndsRun(EbkNode* n, EbkObjectNode* nextObject) const;
     const S* ExitState(const EbkNode* node) const;
 
-    std::unordered_map<const EbkNode*, std::unique_ptr<S>> runStates_;
-    std::unordered_map<const EbkNode*, std::unique_ptr<S>> exitStates_;
+    EbkNodeStates<S> runStates_;
+    EbkNodeStates<S> exitStates_;
     int passes_ = 0;
 };
 
