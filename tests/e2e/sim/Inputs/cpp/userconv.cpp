@@ -131,6 +131,40 @@ struct ByPointerReference {
     operator const TwicePointer&() { return p; }
 };
 
+// A const reference to a class bound to another class's value: the
+// conversion function makes the temporary; the copy constructor, whose
+// argument would need the same conversion again, takes no part.
+static int q_made, q_copied, q_died;
+struct Q {
+    int v;
+    Q(int x) : v(x) { ++q_made; }
+    Q(const Q& other) : v(other.v) { ++q_copied; }
+    ~Q() { ++q_died; }
+};
+struct P {
+    int v;
+    operator Q() { return Q(v + 1); }
+};
+static P make_p(int v) {
+    P p = {v};
+    return p;
+}
+// Both a converting constructor and a conversion function: the function's
+// non-const object binding ranks above the constructor's const one.
+struct N;
+struct M {
+    int v;
+    M(int x) : v(x) {}
+    M(const N&) : v(-1) {}
+};
+struct N {
+    operator M() { return M(7); }
+};
+static N make_n() { return N(); }
+static int m_value(const M& m) { return m.v; }
+// The value while the bound temporary is still alive.
+static int q_value(const Q& q) { return q_died < q_made + q_copied ? q.v : -1; }
+
 int main() {
     T t = 5;
     if (t.v != 5 || made != 1)
@@ -263,5 +297,18 @@ int main() {
     ByPointerReference by_pointer = {twice};
     if (by_reference(4) != 8 || by_pointer(5) != 10)
         return 30;
+    int qv = q_value(make_p(40));
+    if (qv != 41 || q_made != 1 || q_died != q_made + q_copied)
+        return 31;
+    P pl = {50};
+    {
+        const Q& bound = pl;
+        if (bound.v != 51 || q_made != 2 || q_died >= q_made + q_copied)
+            return 32;
+    }
+    if (q_died != q_made + q_copied)
+        return 33;
+    if (m_value(make_n()) != 7)
+        return 34;
     return 0;
 }

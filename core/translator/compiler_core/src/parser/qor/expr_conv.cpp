@@ -815,9 +815,15 @@ a_boolean convert_operand_into_temp(an_operand* operand, a_type* dest_type, a_ty
         conversion = *known_conversion;
         if (conversion.routine == nullptr)
             apply_standard_operand_conversions(operand, 0);
-    } else if (!conversion_possible(operand, dest_type, cpo_implicit, diagnostic, position,
-                                    &conversion)) {
-        return FALSE;
+    } else {
+        // A class temporary is copy-initialized: the source's conversion
+        // functions compete with the converting constructors, whose argument
+        // takes no second user conversion.
+        unsigned options = cpo_implicit;
+        if (in_cplusplus() && is_class_kind_type(f_skip_typerefs(dest_type)))
+            options |= cpo_conversion_functions;
+        if (!conversion_possible(operand, dest_type, options, diagnostic, position, &conversion))
+            return FALSE;
     }
     // A value has no qualifiers: the temporary is of the plain type.
     a_type* value_type =
