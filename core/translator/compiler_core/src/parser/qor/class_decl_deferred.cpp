@@ -480,6 +480,22 @@ template_symbol_supplement* class_symbol_template_info(a_symbol* class_symbol) {
     return record != nullptr && record->prototype_class != class_symbol ? record : nullptr;
 }
 
+a_type* rescan_member_declaration_type(a_type* class_type) {
+    // Only the type: the declaration declares nothing, and no fixup takes
+    // its default arguments.
+    a_routine_fixup* saved_fixup = curr_routine_fixup;
+    curr_routine_fixup = nullptr;
+    a_class_definition_state state{};
+    state.class_type = class_type;
+    state.flags_a = cdsa_no_data_member;
+    a_boolean consumed = FALSE;
+    a_type* type = nullptr;
+    class_member_declaration(class_type, &state, nullptr, TRUE, nullptr, &consumed, &type,
+                             nullptr);
+    curr_routine_fixup = saved_fixup;
+    return type;
+}
+
 // The unused bodies wait for the end-of-unit passes of the wrap-up.
 void class_decl_deferred_one_time_init() {
     f_register_trans_unit_variable(&unused_instance_bodies, sizeof unused_instance_bodies, 0);
