@@ -159,9 +159,10 @@ void scan_deferred_default_arguments(a_type* class_type) {
     if (list == nullptr)
         return;
     // The defaults of an instance's members are scanned when a call uses
-    // them: an unused one may not even be valid for the arguments.
-    const a_boolean instance = !is_prototype_class(class_type) &&
-                               template_symbol_for_class_instance(class_type) != nullptr;
+    // them: an unused one may not even be valid for the arguments. So are
+    // those of a class nested in an instance and defined apart from it.
+    const a_boolean instance =
+        !is_prototype_class(class_type) && class_is_in_template_instance(class_type);
     with_class_reactivated(list->head, [instance](a_routine_fixup* fixup) {
         a_routine* routine = routine_of_fixup(fixup);
         a_cached_default* defaults = cached_defaults(&fixup->parse_state);
