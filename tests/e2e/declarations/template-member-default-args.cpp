@@ -17,7 +17,7 @@ CHECK-NOT: Error
 CHECK: ,[[@LINE+25]]  Error[Pz1007]: recursive instantiation of default argument
 CHECK-NEXT: detected during instantiation of "int self<int>(int, int)" at line [[@LINE+25]]
 CHECK-NOT: Error
-CHECK: exit=2
+The exit code is checked at the end.
 */
 
 template <class T> struct Box {
@@ -42,3 +42,38 @@ int used_defaults() {
 template <class T> int self(T x, int y = self(T())) { return y; }
 int recursive() { return self(1); }
 
+// Member templates, and a default first given by a redeclaration.
+struct Walk {
+    template <class T> int by(int from = T().w) { return from; }
+};
+template <class C> struct Run {
+    template <class T> int by(int from = T().r + sizeof(C));
+};
+template <class C> template <class T> int Run<C>::by(int from) { return from; }
+template <class T> int late(T x, int y);
+template <class T> int late(T x, int y = T().l) { return y; }
+
+int unused_member_template_defaults() {
+    Walk w;
+    Run<char> r;
+    return w.by<int>(1) + r.by<int>(2) + late(3, 4);
+}
+
+int used_member_template_defaults() {
+    Walk w;
+    Run<char> r;
+    return w.by<int>() + r.by<int>() + late(3);
+}
+/*
+CHECK: ,[[@LINE-21]]  Error[Pz153]: expression must have class type
+CHECK-NEXT: detected during instantiation of "int Walk::by<int>(int)" at line [[@LINE-4]]
+CHECK-NOT: Error
+CHECK: ,[[@LINE-21]]  Error[Pz153]: expression must have class type
+CHECK-NEXT: detected during:
+CHECK-NEXT: instantiation of "int Run::by(int) [with C=char, T=int]" at line [[@LINE-8]]
+CHECK-NOT: Error
+CHECK: ,[[@LINE-21]]  Error[Pz153]: expression must have class type
+CHECK-NEXT: detected during instantiation of "int late<int>(int, int)" at line [[@LINE-11]]
+CHECK-NOT: Error
+CHECK: exit=2
+*/

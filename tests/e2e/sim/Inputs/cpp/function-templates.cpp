@@ -101,6 +101,22 @@ const long Stepper::step;
 template <class T> long advance(long from, long by = T::step) {
     return from + by;
 }
+// The same with the default first given by a redeclaration, and on member
+// templates of a class and of a class template.
+template <class T> long retreat(long from, long by);
+template <class T> long retreat(long from, long by = T::step) {
+    return from - by;
+}
+struct Walker {
+    template <class T> long walk(long from, long by = T::step) { return from + 2 * by; }
+};
+template <class C> struct Runner {
+    C unit;
+    template <class T> long run(long from, long by = T::step + sizeof(C));
+};
+template <class C> template <class T> long Runner<C>::run(long from, long by) {
+    return from + by;
+}
 
 int main() {
     if (max2<int>(3, 4) != 4)
@@ -180,5 +196,13 @@ int main() {
         return 22;
     if (advance<Stepper>(5L) != 70005L || advance<int>(5L, 2L) != 7L)
         return 27;
+    if (retreat<Stepper>(80000L) != 10000L || retreat<int>(5L, 2L) != 3L)
+        return 28;
+    Walker walker;
+    if (walker.walk<Stepper>(5L) != 140005L || walker.walk<int>(5L, 1L) != 7L)
+        return 29;
+    Runner<long> runner;
+    if (runner.run<Stepper>(5L) != 70005L + long(sizeof(long)) || runner.run<int>(5L, 1L) != 6L)
+        return 30;
     return 0;
 }

@@ -4,13 +4,14 @@
 // of a nested class), constructors and a destructor, members that differ
 // only in const, members of a template in a namespace, a default argument
 // of a member (one that names a static data member; one that only some
-// instances could compile, instantiated for the calls that use it), a
-// member used only from another class's inline member function, a member
-// used before its definition, overloads defined outside (also ones with as
-// many parameters, told apart by types that hold template arguments), a
-// nested class's members, operator and conversion functions defined
-// outside, and members of a partial specialization. main returns 0 when
-// every result is right, else the number of the first check that failed.
+// instances could compile, instantiated for the calls that use it, also on
+// a nested class), a member used only from another class's inline member
+// function, a member used before its definition, overloads defined
+// outside (also ones with as many parameters, told apart by types that
+// hold template arguments), a nested class's members, operator and
+// conversion functions defined outside, and members of a partial
+// specialization. main returns 0 when every result is right, else the
+// number of the first check that failed.
 #define CHECK(n, cond)                                                                             \
     if (!(cond))                                                                                   \
     return n
@@ -174,6 +175,12 @@ template <class T> struct Pick {
 template <class T> long Pick<T>::later(int k, T x) {
     return value(x) * k;
 }
+// The same on a class nested in Pick, defined apart from its instance.
+template <class T> struct PickOuter {
+    struct In {
+        long pick(T x = T::seed()) { return Pick<T>::value(x) + 1; }
+    };
+};
 
 template <class T> struct Num {
     T v;
@@ -340,5 +347,8 @@ int main() {
     CHECK(22, ps.pick() == 70003L + long(sizeof(Seeded)) && ps.later(1) == 70003L);
     CHECK(23, Stack<long>::limits[0] == 4 && Stack<long>::limits[1] == sizeof(long) &&
                   Stack<int>::limits[1] == sizeof(int) && Stack<int>::Node::count == 3);
+    PickOuter<long>::In il;
+    PickOuter<Seeded>::In is;
+    CHECK(24, il.pick(70000L) == 70001L && is.pick() == 70004L);
     return 0;
 }

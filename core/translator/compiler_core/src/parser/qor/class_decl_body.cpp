@@ -480,7 +480,7 @@ a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state*
         if (cplusplus)
             add_stop_token(tok_lbrace);
         if (!no_declarator) {
-            if (cplusplus &&
+            if (cplusplus && type_out == nullptr &&
                 !(instantiation_scope_depth != -1 && curr_scope_depth == instantiation_scope_depth))
                 begin_member_routine_fixup(class_type);
             a_declarator_control dcontrol = member_declarator_control(&record, constructor);
@@ -514,9 +514,15 @@ a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state*
             remove_stop_token(tok_lbrace);
         remove_stop_token(tok_colon);
         remove_stop_token(tok_comma);
-        if (type_out != nullptr && instantiation_scope_depth != -1 &&
-            curr_scope_depth == instantiation_scope_depth) {
+        // The type-only mode: the first declarator's type, nothing declared.
+        if (type_out != nullptr) {
+            if (cplusplus && is_routine_type(type))
+                set_conversion_function_result(&locator, type);
             *type_out = type;
+            issue_deferred_decl_diagnostics(&parse_state);
+            free_cached_default_list(cached_defaults(&parse_state));
+            cached_defaults(&parse_state) = nullptr;
+            free_decl_parse_state_list(parse_state.param_list);
             free_attribute_list(attributes);
             break;
         }

@@ -159,9 +159,10 @@ void scan_deferred_default_arguments(a_type* class_type) {
     if (list == nullptr)
         return;
     // The defaults of an instance's members are scanned when a call uses
-    // them: an unused one may not even be valid for the arguments.
-    const a_boolean instance = !is_prototype_class(class_type) &&
-                               template_symbol_for_class_instance(class_type) != nullptr;
+    // them: an unused one may not even be valid for the arguments. So are
+    // those of a class nested in an instance and defined apart from it.
+    const a_boolean instance =
+        !is_prototype_class(class_type) && class_is_in_template_instance(class_type);
     with_class_reactivated(list->head, [instance](a_routine_fixup* fixup) {
         a_routine* routine = routine_of_fixup(fixup);
         a_cached_default* defaults = cached_defaults(&fixup->parse_state);
@@ -478,6 +479,22 @@ template_symbol_supplement* class_symbol_template_info(a_symbol* class_symbol) {
     // copies; the entity itself belongs to the template's definition.
     template_symbol_supplement* record = supplement->member_class_template;
     return record != nullptr && record->prototype_class != class_symbol ? record : nullptr;
+}
+
+a_type* rescan_member_declaration_type(a_type* class_type) {
+    // Only the type: the declaration declares nothing, and no fixup takes
+    // its default arguments.
+    a_routine_fixup* saved_fixup = curr_routine_fixup;
+    curr_routine_fixup = nullptr;
+    a_class_definition_state state{};
+    state.class_type = class_type;
+    state.flags_a = cdsa_no_data_member;
+    a_boolean consumed = FALSE;
+    a_type* type = nullptr;
+    class_member_declaration(class_type, &state, nullptr, TRUE, nullptr, &consumed, &type,
+                             nullptr);
+    curr_routine_fixup = saved_fixup;
+    return type;
 }
 
 // The unused bodies wait for the end-of-unit passes of the wrap-up.

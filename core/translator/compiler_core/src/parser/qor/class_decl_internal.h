@@ -114,6 +114,10 @@ int process_deferred_class_work_if_outermost();
 // is made from (a member class: the member class template entity it
 // copies); none for a class of a template's own class.
 template_symbol_supplement* class_symbol_template_info(a_symbol* class_symbol);
+// The type of the first declarator of the member declaration at the
+// current token (a member template's, after its header), read as the
+// class's member declaration without declaring anything.
+a_type* rescan_member_declaration_type(a_type* class_type);
 void class_decl_deferred_one_time_init();
 void class_decl_deferred_init_for_trans_unit();
 void class_decl_deferred_reset();

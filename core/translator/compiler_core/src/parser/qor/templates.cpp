@@ -52,7 +52,7 @@ a_symbol* template_member_with_defaults(a_symbol* member) {
 // The specialized function template whose defaults a specialization
 // instantiates.
 a_symbol* function_template_with_defaults(a_symbol* symbol) {
-    if (symbol->kind != sk_routine)
+    if (symbol->kind != sk_routine && symbol->kind != sk_member_function)
         return nullptr;
     template_symbol_supplement* own = symbol->variant.routine.template_info;
     template_instance_info* info = own != nullptr ? own->instance_info : nullptr;
@@ -130,18 +130,37 @@ void defer_instance_default_arg(a_param_type* param, a_type* class_type, token_c
     deferred_instance_defaults = record;
 }
 
-void mark_defaults_not_yet_instantiated(a_symbol* templ, a_routine* routine) {
-    template_symbol_supplement* record = template_supplement_of_member(templ);
-    if (record == nullptr || record->default_arg_caches == nullptr)
-        return;
-    a_param_type* own = params_of_routine(templ->variant.routine.ptr);
-    for (a_param_type* p = params_of_routine(routine); p != nullptr && own != nullptr;
-         p = p->next, own = own->next)
-        for (a_cached_default* d = record->default_arg_caches; d != nullptr; d = d->next)
+namespace {
+
+// Marks the parameters whose counterparts in the template's routine have
+// cached defaults.
+void mark_cached_defaults(a_cached_default* caches, a_routine* template_routine,
+                          a_param_type* params) {
+    a_param_type* own = params_of_routine(template_routine);
+    for (a_param_type* p = params; p != nullptr && own != nullptr; p = p->next, own = own->next)
+        for (a_cached_default* d = caches; d != nullptr; d = d->next)
             if (d->owner == own && p->default_arg == nullptr) {
                 p->flags |= pf_deferred_default_arg;
                 p->flags2 |= pf2_has_default_arg;
             }
+}
+
+} // namespace
+
+void mark_defaults_not_yet_instantiated(a_symbol* templ, a_routine* routine) {
+    template_symbol_supplement* record = template_supplement_of_member(templ);
+    if (record != nullptr && record->default_arg_caches != nullptr)
+        mark_cached_defaults(record->default_arg_caches, templ->variant.routine.ptr,
+                             params_of_routine(routine));
+}
+
+void mark_specialization_defaults_not_yet_instantiated(a_symbol* templ, a_type* type) {
+    template_symbol_supplement* info = templ->variant.template_info;
+    a_type* routine_type = type != nullptr ? skip_typerefs(type) : nullptr;
+    if (info != nullptr && info->default_arg_caches != nullptr && routine_type != nullptr &&
+        routine_type->kind == tk_routine)
+        mark_cached_defaults(info->default_arg_caches, info->prototype_routine,
+                             routine_type->variant.routine.extra_info->param_type_list);
 }
 
 void copy_default_arg_expr_in_scope(a_routine* routine, a_param_type* param) {
@@ -169,8 +188,13 @@ void copy_default_arg_expr_in_scope(a_routine* routine, a_param_type* param) {
         const a_boolean other_unit = push_trans_unit_of_symbol(templ);
         a_memory_region saved_region = no_region;
         switch_to_file_scope_region(&saved_region);
-        push_template_instantiation_scope(info->param_list, nullptr, nullptr, member, templ,
-                                          routine->template_args, FALSE, 0);
+        // A member template's in its class, as its specializations are
+        // declared.
+        a_type* member_class =
+            (templ->flags & sf_parent_is_class) ? templ->parent.class_type : nullptr;
+        push_template_instantiation_scope(info->param_list, member_class, nullptr, member, templ,
+                                          routine->template_args, FALSE,
+                                          member_class != nullptr ? pso_member_template_class : 0);
         token_cache tokens;
         init_token_cache(&tokens, FALSE);
         copy_token_cache(&cached->cache, &tokens);

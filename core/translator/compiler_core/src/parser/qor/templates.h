@@ -435,12 +435,20 @@ void defer_instance_default_arg(a_param_type* param, a_type* class_type, token_c
 // cache.
 void keep_member_default_args_for_instances(a_symbol* member, a_type* class_type,
                                             struct a_cached_default* defaults);
-// A function template's default arguments are kept by the template, and
-// their tokens are cut out of the tokens its specializations replay.
-void keep_function_template_default_args(a_symbol* templ, struct a_cached_default* defaults);
+// The default arguments of a declaration of a function template (of the
+// declared type, by default the template's own) are kept by the template
+// for the parameters at their places, and their tokens are cut out of the
+// declaration's cache when given; a parameter whose default an earlier
+// declaration gave keeps that.
+void keep_function_template_default_args(a_symbol* templ, struct a_cached_default* defaults,
+                                         a_type* declared_type = nullptr,
+                                         token_cache* cache = nullptr);
 // Marks the parameters of an instance's member whose counterparts in the
 // class template's member have cached defaults.
 void mark_defaults_not_yet_instantiated(a_symbol* templ, a_routine* routine);
+// The same for a specialization's routine type and the function template's
+// cached defaults.
+void mark_specialization_defaults_not_yet_instantiated(a_symbol* templ, a_type* type);
 // TRUE when an instance's member function takes its default arguments from
 // the class template's member it pairs with.
 a_boolean instance_member_takes_template_defaults(a_symbol* member);

@@ -1005,36 +1005,47 @@ a_template_cache_segment* rearrange_template_cache(a_template_cache_segment* seg
     return kept;
 }
 
-void keep_function_template_default_args(a_symbol* templ, a_cached_default* defaults) {
+void keep_function_template_default_args(a_symbol* templ, a_cached_default* defaults,
+                                         a_type* declared_type, token_cache* cache) {
     template_symbol_supplement* info = templ->variant.template_info;
-    if (info == nullptr || info->prototype_routine == nullptr ||
-        info->default_arg_caches != nullptr || defaults == nullptr)
+    if (info == nullptr || info->prototype_routine == nullptr || defaults == nullptr)
         return;
-    // The defaults must be those of the template's own routine type.
-    a_type* type = skip_typerefs(info->prototype_routine->type);
-    if (type == nullptr || type->kind != tk_routine)
+    a_type* own = skip_typerefs(info->prototype_routine->type);
+    a_type* declared = declared_type != nullptr ? skip_typerefs(declared_type) : own;
+    if (own == nullptr || own->kind != tk_routine || declared == nullptr ||
+        declared->kind != tk_routine)
         return;
-    for (a_cached_default* d = defaults; d != nullptr; d = d->next) {
-        a_param_type* p = type->variant.routine.extra_info->param_type_list;
-        while (p != nullptr && p != d->owner)
-            p = p->next;
-        if (p == nullptr)
-            return;
-    }
-    token_cache* cache = info->declaration_cache.head != nullptr ? &info->declaration_cache
-                                                                 : &info->definition_cache;
     token_record* prev = nullptr;
-    token_record* r = cache->head;
+    token_record* r = cache != nullptr ? cache->head : nullptr;
     a_cached_default** tail = &info->default_arg_caches;
+    while (*tail != nullptr)
+        tail = &(*tail)->next;
     for (a_cached_default* d = defaults; d != nullptr; d = d->next) {
+        // The template's parameter at the place of the declaration's; one
+        // that has its default from an earlier declaration keeps it.
+        a_param_type* p = declared->variant.routine.extra_info->param_type_list;
+        a_param_type* o = own->variant.routine.extra_info->param_type_list;
+        while (p != nullptr && o != nullptr && p != d->owner && o != d->owner) {
+            p = p->next;
+            o = o->next;
+        }
+        if (p == nullptr || o == nullptr)
+            continue;
+        a_boolean kept = FALSE;
+        for (a_cached_default* k = info->default_arg_caches; k != nullptr && !kept; k = k->next)
+            kept = k->owner == o;
         uint32_t first_tsn = 0;
         uint32_t last_tsn = 0;
-        if (!token_range_of_cache(&d->cache, &first_tsn, &last_tsn))
+        if (kept || !token_range_of_cache(&d->cache, &first_tsn, &last_tsn))
             continue;
         *tail = copy_cached_default(d);
+        (*tail)->owner = o;
         tail = &(*tail)->next;
-        cut_cached_stretch(cache, &prev, &r, first_tsn, last_tsn, tok_removed_default_arg, templ,
-                           nullptr);
+        // Deduction lets the calls leave the parameter out.
+        o->flags |= pf_deferred_default_arg;
+        if (cache != nullptr)
+            cut_cached_stretch(cache, &prev, &r, first_tsn, last_tsn, tok_removed_default_arg,
+                               templ, nullptr);
     }
 }
 

@@ -829,10 +829,19 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
     // the parameters is checked now. A friend's wait for its class.
     if (!explicit_header && befriended == nullptr &&
         (read.new_template || !(templ->flags & sf_parent_is_class))) {
-        // A specialization instantiates them when a call uses them.
-        if (read.new_template && templ->kind == sk_function_template &&
-            !(templ->flags & sf_parent_is_class))
-            keep_function_template_default_args(templ, cached_defaults(&read.parse_state));
+        // A specialization instantiates them when a call uses them; a
+        // redeclaration may add defaults (its tokens define, not declare,
+        // the specializations).
+        if (templ->kind == sk_function_template && !(templ->flags & sf_parent_is_class)) {
+            template_symbol_supplement* info = templ->variant.template_info;
+            if (read.new_template)
+                keep_function_template_default_args(templ, cached_defaults(&read.parse_state),
+                                                    nullptr, declaring_tokens(info));
+            else
+                keep_function_template_default_args(
+                    templ, cached_defaults(&read.parse_state), read.type,
+                    read.has_body ? &info->definition_cache : nullptr);
+        }
         instantiate_member_default_args(templ, &read.parse_state);
     }
     // So is the body of a function template of a namespace.
@@ -950,6 +959,10 @@ a_token_kind declare_member_template_function(template_param_list* list, a_type*
     state.access = access;
     complete_function_template_declaration(&state, templ, &read, list, template_position, FALSE,
                                            class_type, sequence_number);
+    // The defaults, like a namespace template's, wait for the calls that
+    // use them.
+    keep_function_template_default_args(templ, cached_defaults(&read.parse_state), read.type,
+                                        declaring_tokens(templ->variant.template_info));
     if (declared != nullptr)
         *declared = templ;
     return read.ending;
@@ -1092,8 +1105,13 @@ a_symbol* declare_function_template_specialization(a_symbol* templ, a_template_a
         a_storage_class storage_class = sc_unspecified;
         a_boolean is_inline = FALSE;
         const int errors = front_end_error_count;
-        type = rescan_template_declaration(&locator, &parse_state, &storage_class, &is_inline,
-                                           member_class);
+        // A member's declaration is read as its class reads it; the
+        // defaults of both are instantiated when a call uses them.
+        init_decl_parse_state(&parse_state);
+        type = member_class != nullptr
+                   ? rescan_member_declaration_type(member_class)
+                   : rescan_template_declaration(&locator, &parse_state, &storage_class,
+                                                 &is_inline, member_class);
         a_boolean complete = curr_token == tok_end_of_source || curr_token == tok_lbrace ||
                              curr_token == tok_colon || curr_token == tok_try;
         if (complete && type != nullptr && front_end_error_count == errors)
@@ -1123,6 +1141,8 @@ a_symbol* declare_function_template_specialization(a_symbol* templ, a_template_a
     }
     if (type == nullptr)
         type = invalid_routine_type(info);
+    else
+        mark_specialization_defaults_not_yet_instantiated(templ, type);
     a_routine* prototype = info->prototype_routine;
     a_routine* routine = alloc_routine_entry(type, prototype->storage_kind, 0);
     a_symbol* symbol = make_routine_symbol_for_template(templ, routine, args);
