@@ -95,10 +95,9 @@ void ForgetRegisterNotes(EbkStatementSyncNode& copy) {
 class EbkLinearizeStatementsExporter
     : public EbkPerOutlineDataflowExporter<EbkStatementsReachabilityOutlineState> {
 public:
-    explicit EbkLinearizeStatementsExporter(EbkGraph& graph) {
-        uint32_t position = 0;
+    explicit EbkLinearizeStatementsExporter(EbkGraph& graph) : graph_(graph) {
         for (EbkNode* n = graph.First(); n; n = n->Next())
-            position_[n] = position++;
+            newestSerial_ = std::max(newestSerial_, n->serial);
     }
     // A statement concerns only its own outline; other nodes but code none.
     void Visit(const StatementState* state, EbkNode* node) override {
@@ -130,6 +129,14 @@ public:
         // the node.
         EbkSyncWithOutlineNode* first = nullptr;
         uint32_t firstPosition = 0;
+        // The graph order of the nodes there were before the walk, counted
+        // when first needed: the copies made since come last in serial.
+        if (position_.empty()) {
+            uint32_t position = 0;
+            for (EbkNode* n = graph_.First(); n; n = n->Next())
+                if (n->serial <= newestSerial_)
+                    position_[n] = position++;
+        }
         for (EbkSyncWithOutlineNode* member : *set) {
             auto at = position_.find(member);
             if (!member->AsStatementSyncNode() || member->outline != outline ||
@@ -155,6 +162,8 @@ private:
         EbkSyncWithOutlineNode* model;
     };
     std::map<EbkOutline*, Current, EbkOutlineLess> current_;
+    EbkGraph& graph_;
+    uint32_t newestSerial_ = 0;
     // Looked up only, never walked.
     std::unordered_map<const EbkNode*, uint32_t> position_;
 };
