@@ -301,6 +301,8 @@ template <class T> struct Nest {
     template <class U> struct In<U *> {
         U *p;
         template <class V> int g(V);
+        int pk();
+        static long ps;
     };
     struct Flat {
         T t;
@@ -331,6 +333,10 @@ template <class T> template <class U> template <class V> long Nest<T>::In<U>::mi
 template <class T> template <class U> template <class V> int Nest<T>::In<U *>::g(V) {
     return sizeof(V) + 10 * sizeof(U) + 100 * sizeof(T);
 }
+template <class T> template <class U> int Nest<T>::In<U *>::pk() {
+    return sizeof(T) + 10 * sizeof(U);
+}
+template <class T> template <class U> long Nest<T>::In<U *>::ps = 70002L;
 template <class T> template <class V> int Nest<T>::Flat::h(V, int) { return 2; }
 template <class T> template <class V> long Nest<T>::Flat::h(V v) { return t + v; }
 template <class T> template <class V> int Nest<T>::Flat::Deep::h(V) {
@@ -545,6 +551,9 @@ int main() {
         early_deep.h('a') != (int)(1 + 10 * sizeof(long)) ||
         late_deep.h(1L) != (int)(sizeof(long) + 10))
         return 44;
+    if (early_pin.pk() != (int)(sizeof(long) + 10) || late_pin.pk() != (int)(1 + 10 * sizeof(int)) ||
+        Nest<long>::In<char *>::ps != 70002L || late_pin.ps != 70002L)
+        return 47;
     if (sizeof(Nest<int>::In<char>::wide) != sizeof(long) ||
         Nest<long>::In<int>::wide != 70001L || late_in.wide != 70001L)
         return 39;

@@ -1249,7 +1249,8 @@ void check_partial_specialization_against_instances(a_symbol* partial,
 // primary template when the declaration defined the specialization.
 a_symbol* scan_partial_specialization(template_param_list* list, int depth, a_type_kind key_kind,
                                       identifier_locator* locator, a_boolean error,
-                                      a_symbol* member_template = nullptr) {
+                                      a_symbol* member_template = nullptr,
+                                      a_symbol** declared = nullptr) {
     // A member template of an instance is given: its class is reactivated.
     a_symbol* primary =
         member_template != nullptr ? member_template : existing_in_level(locator->header, depth);
@@ -1355,6 +1356,8 @@ a_symbol* scan_partial_specialization(template_param_list* list, int depth, a_ty
             skip_class_body();
         return nullptr;
     }
+    if (declared != nullptr)
+        *declared = partial;
     const a_boolean is_new = info->primary_template == nullptr;
     if (is_new || definition) {
         // The definition's parameters are the ones its body names.
@@ -1426,7 +1429,8 @@ void update_class_template_export(template_decl_state* state,
 // declaration defined it.
 a_symbol* scan_class_template_declaration(template_param_list* list, int depth, a_boolean error,
                                           a_symbol** declared = nullptr,
-                                          template_decl_state* state = nullptr) {
+                                          template_decl_state* state = nullptr,
+                                          a_symbol** partial_declared = nullptr) {
     a_token_kind key = curr_token;
     a_type_kind key_kind = key == tok_union ? tk_union : key == tok_struct ? tk_struct : tk_class;
     get_token();
@@ -1439,7 +1443,8 @@ a_symbol* scan_class_template_declaration(template_param_list* list, int depth, 
     locator.symbol = nullptr;
     get_token();
     if (curr_token == tok_lt)
-        return scan_partial_specialization(list, depth, key_kind, &locator, error);
+        return scan_partial_specialization(list, depth, key_kind, &locator, error, nullptr,
+                                           partial_declared);
     const a_boolean definition = curr_token == tok_lbrace || curr_token == tok_colon;
     for (template_param_record* p = list->parameters; p != nullptr; p = p->next) {
         if (p->symbol->header == locator.header) {
@@ -1971,10 +1976,31 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
                             a_symbol* inner = member_class_template_of(
                                 named, curr_identifier_locator.header, curr_token_pos);
                             if (inner != nullptr) {
+                                const a_source_position inner_position = curr_token_pos;
                                 cache_curr_token(&cache);
                                 get_token();
-                                cache_template_bracket_list(&cache);
-                                if (curr_token == tok_colon_colon) {
+                                token_cache inner_args;
+                                init_token_cache(&inner_args, TRUE);
+                                const a_boolean inner_own =
+                                    cache_template_argument_tokens(&inner_args, list);
+                                append_end_of_source_token(&inner_args);
+                                // Other arguments name a partial specialization
+                                // of the member class template ("Nest<T>::In<U *>::g")
+                                // when it has any; the header checks report the rest.
+                                if (!inner_own && curr_token == tok_colon_colon &&
+                                    inner->variant.template_info->partial_specializations !=
+                                        nullptr) {
+                                    inner = partial_specialization_named(inner, &inner_args,
+                                                                         inner_position);
+                                    bad_args = inner == nullptr;
+                                }
+                                token_record* inner_first = inner_args.head;
+                                while (inner_first->entry_kind == tre_pragmas)
+                                    inner_first = inner_first->next;
+                                copy_tokens_from_cache(inner_first->tsn, UINT32_MAX, &inner_args,
+                                                       &cache);
+                                free_token_cache(&inner_args);
+                                if (curr_token == tok_colon_colon && inner != nullptr) {
                                     cache_curr_token(&cache);
                                     get_token();
                                     outer_templ = named;
@@ -1982,6 +2008,8 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
                                 }
                             }
                         }
+                        if (bad_args)
+                            continue;
                         // A member of a nested class: the names of the
                         // classes on the way.
                         while (curr_token == tok_identifier &&
@@ -3397,15 +3425,21 @@ void scan_member_template(a_class_definition_state* state) {
         ending = declare_friend_template(list, class_type, template_position);
     } else if (curr_token == tok_class || curr_token == tok_struct || curr_token == tok_union) {
         a_symbol* member = nullptr;
-        scan_class_template_declaration(list, class_level_depth(class_type), FALSE, &member);
+        a_symbol* partial = nullptr;
+        scan_class_template_declaration(list, class_level_depth(class_type), FALSE, &member,
+                                        nullptr, &partial);
         declared = member;
-        if (member != nullptr) {
-            template_symbol_supplement* info = member->variant.template_info;
+        // A partial specialization declared here pairs with the class
+        // template's like the member class template itself.
+        for (a_symbol* paired : {member, partial}) {
+            if (paired == nullptr)
+                continue;
+            template_symbol_supplement* info = paired->variant.template_info;
             if (info->declaration_sequence_number == 0)
                 info->declaration_sequence_number = sequence_number;
             if (!(class_type->byte_1 & ctb_template_prototype))
                 find_class_template_member(class_type->source_corresp.symbol,
-                                           info->declaration_sequence_number, member);
+                                           info->declaration_sequence_number, paired);
         }
         // Partial specializations and the definition declared outside the
         // class template.

@@ -1322,6 +1322,14 @@ void find_class_template_member(a_symbol* parent_class_sym, uint32_t sequence_nu
                                                 member_template->header->text,
                                                 member_template->position);
     found = found != nullptr ? fundamental_symbol(found) : nullptr;
+    if (found != nullptr && found->kind == sk_class_template && info->primary_template != nullptr) {
+        // A partial specialization: among those of the prototype's member.
+        a_symbol* ps = found->variant.template_info->partial_specializations;
+        while (ps != nullptr &&
+               ps->variant.template_info->declaration_sequence_number != sequence_number)
+            ps = ps->variant.template_info->next_partial_specialization;
+        found = ps;
+    }
     if (found != nullptr && found->kind == sk_class_template && found != member_template &&
         found->variant.template_info->declaration_sequence_number == sequence_number) {
         template_symbol_supplement* own = found->variant.template_info;
