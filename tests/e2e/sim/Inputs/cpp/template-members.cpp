@@ -7,7 +7,9 @@
 // used before its definition, overloads defined outside (also ones with as
 // many parameters, told apart by types that hold template arguments), a
 // nested class's members, operator and conversion functions defined
-// outside, and members of a partial specialization. main returns 0 when
+// outside, members of a partial specialization, and static data members of
+// structure type (with braces; also a plain class's, used before its
+// definition) whose members are selected. main returns 0 when
 // every result is right, else the number of the first check that failed.
 #define CHECK(n, cond)                                                                             \
     if (!(cond))                                                                                   \
@@ -249,6 +251,21 @@ template <class T> int Outer<T>::Node::g(T t) {
 }
 } // namespace lib
 
+struct Pair {
+    int x, y;
+};
+template <class T> struct HasPair {
+    static Pair p;
+};
+template <class T> Pair HasPair<T>::p = {1, 2};
+struct PlainPair {
+    static Pair q;
+};
+int pairs() {
+    return HasPair<long>::p.y * 100 + PlainPair::q.x * 10 + (&HasPair<char>::p)->x;
+}
+Pair PlainPair::q = {3, 4};
+
 int main() {
     Stack<int> si;
     si.push(1);
@@ -307,5 +324,6 @@ int main() {
     CHECK(19, o.g() == 2 && co.g() == 1);
     lib::Outer<long>::Node on;
     CHECK(20, on.g(1L) == 201 && on.g('a') == 'b');
+    CHECK(21, pairs() == 231 && HasPair<long>::p.x == 1 && PlainPair::q.y == 4);
     return 0;
 }
