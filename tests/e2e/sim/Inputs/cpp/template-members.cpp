@@ -10,8 +10,10 @@
 // outside (also ones with as many parameters, told apart by types that
 // hold template arguments), a nested class's members, operator and
 // conversion functions defined outside, and members of a partial
-// specialization. main returns 0 when every result is right, else the
-// number of the first check that failed.
+// specialization, and static data members of structure type (with braces;
+// also a plain class's, used before its definition) whose members are
+// selected. main returns 0 when every result is right, else the number of
+// the first check that failed.
 #define CHECK(n, cond)                                                                             \
     if (!(cond))                                                                                   \
     return n
@@ -283,6 +285,21 @@ template <class T> int Outer<T>::Node::g(T t) {
 }
 } // namespace lib
 
+struct Pair {
+    int x, y;
+};
+template <class T> struct HasPair {
+    static Pair p;
+};
+template <class T> Pair HasPair<T>::p = {1, 2};
+struct PlainPair {
+    static Pair q;
+};
+int pairs() {
+    return HasPair<long>::p.y * 100 + PlainPair::q.x * 10 + (&HasPair<char>::p)->x;
+}
+Pair PlainPair::q = {3, 4};
+
 int main() {
     Stack<int> si;
     si.push(1);
@@ -350,5 +367,6 @@ int main() {
     PickOuter<long>::In il;
     PickOuter<Seeded>::In is;
     CHECK(24, il.pick(70000L) == 70001L && is.pick() == 70004L);
+    CHECK(25, pairs() == 231 && HasPair<long>::p.x == 1 && PlainPair::q.y == 4);
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/PaMisra.h"
+#include "parser/PaTargetHooks.h"
 #include "parser/qor/attribute.h"
 #include "parser/qor/class_decl_internal.h"
 #include "parser/qor/decls.h"
@@ -553,6 +554,18 @@ void declare_static_data_member(a_member_decl_info* record, a_type* class_type, 
     if (attributes != nullptr)
         apply_attributes_to_entity(attributes, variable);
     apply_variable_attribute_set(variable, &record->info, &locator->position, FALSE, FALSE);
+    // The target places the member now (a class type takes its class's
+    // memory), so that uses before the definition see its memory. A member
+    // of an incomplete class type waits for its definition: completing the
+    // class here could instantiate it too early, or without end.
+    a_type* element = skip_typerefs(type);
+    while (element->kind == tk_array)
+        element = skip_typerefs(element->variant.array.element_type);
+    if (!(state->flags_a & cdsa_template_prototype) && !type_tree_is_dependent(type) &&
+        !(is_class_kind_type(element) && is_incomplete_type(element))) {
+        vyr_check_variable_declaration(variable, variable->init_kind != 0);
+        check_class_object_construction(variable->type);
+    }
     report_required_pragmas(symbol);
     record->symbol = symbol;
 }

@@ -327,6 +327,16 @@ a_symbol* scan_qualified_function_definition(identifier_locator* locator, a_type
     a_symbol* symbol = member;
     if (routine != nullptr) {
         copy_routine_type_extra_info(routine->type, routine_type);
+        // The parameters matched; a return type that differs makes the
+        // definition incompatible with the member.
+        if (!f_types_are_compatible(routine->type, routine_type, 0x9)) {
+            error_at_sym(found->kind == sk_overloaded_function ? msg_no_matching_instance
+                                                               : msg_incompatible_declaration,
+                         at, found);
+            routine = nullptr;
+        }
+    }
+    if (routine != nullptr) {
         reconcile_routine_types(routine, routine_type, FALSE, TRUE);
         // The location the definition gives (an address or a segment name)
         // must be the one the declaration in the class gave.

@@ -658,7 +658,10 @@ void explicit_instantiation_declaration(int kind, a_boolean from_pragma,
     }
     a_variable* member =
         entity->kind == sk_static_data_member ? entity->variant.static_data_member.ptr : nullptr;
-    if (member != nullptr && !f_types_are_compatible(member->type, type, 5))
+    // A type without a memory names the member in the memory the class
+    // gave it.
+    if (member != nullptr &&
+        !f_types_are_compatible(member->type, type_in_memory_of(type, member->type), 5))
         // A static data member named with another type.
         error_at(msg_invalid_explicit_instantiation, &locator.position);
     else if (routine_symbol(entity) || entity->kind == sk_static_data_member)
