@@ -9,7 +9,7 @@
 // function, a member used before its definition, overloads defined
 // outside (also ones with as many parameters, told apart by types that
 // hold template arguments), a nested class's members, operator and
-// conversion functions defined outside, and members of a partial
+// conversion functions defined outside, members of a partial
 // specialization, and static data members of structure type (with braces;
 // also a plain class's, used before its definition) whose members are
 // selected. main returns 0 when every result is right, else the number of
