@@ -119,6 +119,9 @@ struct template_symbol_supplement {
     // body's tokens, cut out of the class template's definition cache; the
     // instances' members parse copies of them when they are used.
     token_cache inline_body;
+    // A member function of an instance that pairs with such a member: its
+    // declaration's record, kept until the body is instantiated.
+    struct a_routine_fixup* deferred_fixup;
     // A member template of a class template instance: the class
     // template's member it pairs with is its prototype, which lists its
     // copies in the instances (newest first, linked through
