@@ -83,16 +83,24 @@ a_source_corresp* instance_header(template_instance_info* info) {
     return routine != nullptr ? &routine->source_corresp : nullptr;
 }
 
+// The body the class template's member function gives in its class, for a
+// member of an instance; none when it has none.
+const token_cache* in_class_body(template_instance_info* info) {
+    if (info->instance->kind != sk_member_function || info->templ->kind != sk_member_function)
+        return nullptr;
+    template_symbol_supplement* record = template_supplement_of_member(info->templ);
+    return record != nullptr && record->inline_body.head != nullptr ? &record->inline_body
+                                                                    : nullptr;
+}
+
 // Gives the instance its entry: the entry of the canonical entity it
 // corresponds to in another unit, else a new one.
-a_boolean has_in_class_body(template_instance_info* info);
-
 void give_instance_entry(template_instance_info* info) {
     if (info->instance_entry != nullptr)
         return;
     // A body given in the class is inline: every unit that needs it defines
     // it, whatever another unit did.
-    if (has_in_class_body(info)) {
+    if (in_class_body(info) != nullptr) {
         info->instance_entry = new_instance_entry(info);
         return;
     }
@@ -187,20 +195,6 @@ a_boolean instance_is_defined(template_instance_info* info) {
     }
     a_routine* routine = member->variant.routine.ptr;
     return routine == nullptr || (routine->source_corresp.flags3 & scf3_defined);
-}
-
-// The body the class template's member function gives in its class, for a
-// member of an instance; none when it has none (or its error was reported).
-const token_cache* in_class_body(template_instance_info* info) {
-    if (info->instance->kind != sk_member_function || info->templ->kind != sk_member_function)
-        return nullptr;
-    template_symbol_supplement* record = template_supplement_of_member(info->templ);
-    return record != nullptr && record->inline_body.head != nullptr ? &record->inline_body
-                                                                    : nullptr;
-}
-
-a_boolean has_in_class_body(template_instance_info* info) {
-    return in_class_body(info) != nullptr;
 }
 
 a_boolean template_definition_is_available(template_instance_info* info) {
