@@ -1167,7 +1167,10 @@ namespace {
 // The required pass of the current unit, with the member bodies of its
 // class instances that have been used, until neither needs more.
 void run_required_pass() {
-    while (instantiate_required_templates()) {
+    a_boolean more = TRUE;
+    while (more) {
+        more = scan_used_instance_member_bodies();
+        more = instantiate_required_templates() || more;
     }
 }
 
@@ -1200,6 +1203,7 @@ void instantiate_pending_templates_at_wrapup() {
     // The bodies of members nothing needed are not kept past the passes.
     for (trans_unit_record* unit = primary_trans_unit; unit != nullptr; unit = unit->next) {
         switch_trans_unit(unit);
+        discard_unused_instance_member_bodies();
         free_kept_member_fixups();
     }
     switch_trans_unit(primary_trans_unit);
