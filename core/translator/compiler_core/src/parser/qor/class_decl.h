@@ -10,6 +10,7 @@
 #include "parser/qor/il_def.h"
 
 #include <cstdint>
+#include <vector>
 
 struct a_symbol;
 struct symbol_header;
@@ -17,6 +18,7 @@ struct identifier_locator;
 struct an_attribute;
 struct decl_position_block;
 struct a_class_symbol_supplement;
+struct template_instance_info;
 
 // ---------------------------------------------------------------------------
 // Marks kept on class types (a_type::variant.class_struct_union)
@@ -335,6 +337,9 @@ a_boolean routine_body_is_waiting(a_routine* routine, a_type* class_type);
 a_boolean instance_member_body_is_waiting(a_symbol* member);
 // Instantiates that body from the class template's member's tokens.
 void instantiate_instance_member_body(a_symbol* member, const token_cache* body);
+// The instance records of the members whose bodies wait for their
+// instantiation, in the order their classes were completed.
+std::vector<template_instance_info*> waiting_instance_members();
 // Frees the declarations' records of the members whose bodies nothing
 // needed by the end of the unit's instantiation passes.
 void free_kept_member_fixups();

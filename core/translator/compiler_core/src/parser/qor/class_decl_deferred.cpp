@@ -529,6 +529,16 @@ void discard_unused_instance_member_bodies() {
     unused_instance_bodies = {nullptr, nullptr};
 }
 
+std::vector<template_instance_info*> waiting_instance_members() {
+    std::vector<template_instance_info*> waiting;
+    // An instantiated member's record has given its symbol to the body's.
+    for (a_routine_fixup* fixup = kept_member_fixups.head; fixup != nullptr; fixup = fixup->next) {
+        if (fixup->symbol != nullptr && fixup->instance_info != nullptr)
+            waiting.push_back(fixup->instance_info);
+    }
+    return waiting;
+}
+
 void free_kept_member_fixups() {
     for (a_routine_fixup* fixup = kept_member_fixups.head; fixup != nullptr;) {
         a_routine_fixup* next = fixup->next;

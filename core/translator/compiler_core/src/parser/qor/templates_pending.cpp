@@ -1171,22 +1171,32 @@ void instantiate_template_instance(template_instance_info* info) {
     replay_member_definition(info);
 }
 
+namespace {
+
+// One instance's step of the required pass: TRUE when it was instantiated.
+a_boolean instantiate_if_required(template_instance_info* info) {
+    if (!(info->flags & tiif_decided))
+        decide_template_instantiation(info);
+    if (!instance_can_be_instantiated(info))
+        return FALSE;
+    instantiate_template_instance(info);
+    // A further unit's definition may now stand for the group.
+    if (a_source_corresp* header = instance_header(info))
+        rechoose_canonical_corresp(header, info->instance->kind == sk_static_data_member
+                                               ? iek_variable
+                                               : iek_routine);
+    return TRUE;
+}
+
+} // namespace
+
 a_boolean instantiate_required_templates() {
     a_boolean any = FALSE;
     // The list may grow while it is walked.
     for (template_instance_info* info = required_head; info != nullptr;
          info = info->next_required) {
-        if (!(info->flags & tiif_decided))
-            decide_template_instantiation(info);
-        if (instance_can_be_instantiated(info)) {
-            instantiate_template_instance(info);
-            // A further unit's definition may now stand for the group.
-            if (a_source_corresp* header = instance_header(info))
-                rechoose_canonical_corresp(header, info->instance->kind == sk_static_data_member
-                                                       ? iek_variable
-                                                       : iek_routine);
+        if (instantiate_if_required(info))
             any = TRUE;
-        }
     }
     return any;
 }
@@ -1252,12 +1262,29 @@ void share_template_instance_entry_for_routine(a_routine* a, a_routine* b) {
 
 namespace {
 
+// The needed members of class instances whose bodies wait, in the order
+// their classes were completed, until none is left; TRUE when any was.
+a_boolean instantiate_waiting_instance_members() {
+    a_boolean any = FALSE;
+    for (;;) {
+        a_boolean some = FALSE;
+        for (template_instance_info* info : waiting_instance_members()) {
+            if (info->flags & (tiif_needed | tiif_explicitly_instantiated))
+                some = instantiate_if_required(info) || some;
+        }
+        if (!some)
+            return any;
+        any = TRUE;
+    }
+}
+
 // The required pass of the current unit, with the member bodies of its
-// class instances that have been used, until neither needs more.
+// class instances that have been needed, until neither needs more.
 void run_required_pass() {
     a_boolean more = TRUE;
     while (more) {
         more = scan_used_instance_member_bodies();
+        more = instantiate_waiting_instance_members() || more;
         more = instantiate_required_templates() || more;
     }
 }
