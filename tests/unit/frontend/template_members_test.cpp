@@ -93,8 +93,7 @@ protected:
         return nullptr;
     }
 
-    // The defined members of the unit's instances that a definition outside
-    // the class made, sorted.
+    // The defined members of the unit's instances, sorted.
     static std::string DefinedInstanceMembers() {
         std::vector<std::string> names;
         Collect(primary_trans_unit->file_scope, &names);
@@ -138,8 +137,8 @@ TEST_F(TemplateMembersTest, InstanceMembersAreDefinedWhenUsed) {
         {"int u(S<1> &a) { return sizeof(a.f()) + sizeof(S<2>::t); }", ""},
         // A use only inside a member body that is never compiled.
         {"S<1> a;", ""},
-        // The same body compiled once it is used.
-        {"int u() { S<1> a; return a.inner(); }", "g@1"},
+        // The same body compiled once it is used, itself an instance.
+        {"int u() { S<1> a; return a.inner(); }", "g@1 inner@1"},
         // An inline member defined outside the class.
         {"int u() { S<5> a; return a.i(); }", "i@5"},
         // An instance named in sizeof or through a pointer only.

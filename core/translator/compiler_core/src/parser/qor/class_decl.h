@@ -10,6 +10,7 @@
 #include "parser/qor/il_def.h"
 
 #include <cstdint>
+#include <vector>
 
 struct a_symbol;
 struct symbol_header;
@@ -17,6 +18,7 @@ struct identifier_locator;
 struct an_attribute;
 struct decl_position_block;
 struct a_class_symbol_supplement;
+struct template_instance_info;
 
 // ---------------------------------------------------------------------------
 // Marks kept on class types (a_type::variant.class_struct_union)
@@ -320,11 +322,24 @@ inline constexpr uint8_t udb_access = 0x03;
 void make_class_friend_of_class(a_type* class_type, a_type* friend_type);
 void make_routine_friend_of_class(a_routine* routine, a_type* class_type);
 
-// Compiles the bodies of the member functions of class template instances
-// that have been used since, until no more are used; TRUE when any was.
+// Compiles the bodies of the member functions of classes nested in class
+// template instances that have been used since, until no more are used;
+// TRUE when any was.
 a_boolean scan_used_instance_member_bodies();
 // Drops the bodies that nothing used by the end of the unit.
 void discard_unused_instance_member_bodies();
 // TRUE when the member function of the class has a body given in its class
 // that waits to be compiled.
 a_boolean routine_body_is_waiting(a_routine* routine, a_type* class_type);
+// A member function of a class template instance whose body the class
+// template's member gives in its class: TRUE while its declaration waits
+// for the body's instantiation.
+a_boolean instance_member_body_is_waiting(a_symbol* member);
+// Instantiates that body from the class template's member's tokens.
+void instantiate_instance_member_body(a_symbol* member, const token_cache* body);
+// The instance records of the members whose bodies wait for their
+// instantiation, in the order their classes were completed.
+std::vector<template_instance_info*> waiting_instance_members();
+// Frees the declarations' records of the members whose bodies nothing
+// needed by the end of the unit's instantiation passes.
+void free_kept_member_fixups();

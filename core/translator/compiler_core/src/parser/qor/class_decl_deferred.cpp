@@ -21,6 +21,7 @@
 #include "parser/qor/types.h"
 
 #include <cstring>
+#include <vector>
 
 a_routine_fixup* curr_routine_fixup = nullptr;
 int deferred_class_work_depth = 0;
@@ -195,8 +196,9 @@ void scan_deferred_default_arguments(a_type* class_type) {
     });
 }
 
-// Bodies of member functions of class template instances that nothing has
-// used yet, in the order their classes were completed.
+// Bodies of member functions of classes nested in class template instances
+// (their tokens are replayed with the instance) that nothing has used yet,
+// in the order their classes were completed.
 a_fixup_list unused_instance_bodies = {nullptr, nullptr};
 
 // TRUE when the routine has been used: called, named, or its address taken.
@@ -233,6 +235,39 @@ void scan_deferred_member_function_body(a_routine_fixup* fixup) {
     free_routine_fixup(fixup);
 }
 
+// The records of the instances' deferred members, kept until the end of
+// the unit's instantiation passes.
+a_fixup_list kept_member_fixups = {nullptr, nullptr};
+
+// An instance's deferred member keeps its declaration's record until the
+// body is instantiated; its instance record when the member is needed now
+// (virtual: its class's function table uses it).
+template_instance_info* keep_deferred_member(a_routine_fixup* fixup) {
+    a_routine* routine = routine_of_fixup(fixup);
+    if (routine != nullptr && fixup->instance_info == nullptr)
+        fixup->instance_info = template_instance_info_of_symbol(fixup->symbol);
+    if (routine == nullptr || fixup->instance_info == nullptr || !has_body(fixup) ||
+        fixup->symbol->kind != sk_member_function) {
+        free_routine_fixup(fixup);
+        return nullptr;
+    }
+    template_symbol_supplement* own = own_template_supplement(fixup->symbol);
+    if (own->deferred_fixup != nullptr) {
+        free_routine_fixup(fixup);
+        return nullptr;
+    }
+    own->deferred_fixup = fixup;
+    fixup->next = nullptr;
+    if (kept_member_fixups.tail == nullptr)
+        kept_member_fixups.head = fixup;
+    else
+        kept_member_fixups.tail->next = fixup;
+    kept_member_fixups.tail = fixup;
+    const a_boolean now =
+        fixup->must_instantiate || (routine->flags1 & rf1_virtual) || routine_is_used(routine);
+    return now ? fixup->instance_info : nullptr;
+}
+
 void scan_deferred_member_function_bodies(a_type* class_type) {
     a_fixup_list* list = fixup_list_of(class_type, FALSE);
     if (list == nullptr)
@@ -240,11 +275,17 @@ void scan_deferred_member_function_bodies(a_type* class_type) {
     a_routine_fixup* fixups = list->head;
     list->head = nullptr;
     list->tail = nullptr;
-    // A member function of a class template instance is compiled once it
-    // is used; a virtual one is used by the class's function table.
+    // A member function of a class template instance is instantiated once
+    // it is needed: those needed already, after the class's other bodies.
     const a_boolean instance = template_symbol_for_class_instance(class_type) != nullptr &&
                                !is_prototype_class(class_type);
-    with_class_reactivated(fixups, [instance](a_routine_fixup* fixup) {
+    std::vector<template_instance_info*> needed;
+    with_class_reactivated(fixups, [instance, &needed](a_routine_fixup* fixup) {
+        if (instance && fixup->deferred_member) {
+            if (template_instance_info* info = keep_deferred_member(fixup))
+                needed.push_back(info);
+            return;
+        }
         a_routine* routine = routine_of_fixup(fixup);
         if (instance && routine != nullptr && has_body(fixup) && !(routine->flags1 & rf1_virtual) &&
             !routine_is_used(routine)) {
@@ -258,6 +299,11 @@ void scan_deferred_member_function_bodies(a_type* class_type) {
         }
         scan_deferred_member_function_body(fixup);
     });
+    for (template_instance_info* info : needed) {
+        record_template_instance_use(info, TRUE, 0);
+        if (instance_can_be_instantiated(info))
+            instantiate_template_instance(info);
+    }
 }
 
 void process_deferred_class_work() {
@@ -368,11 +414,16 @@ void prescan_function_definition(a_symbol* symbol, a_type* class_type) {
     a_source_position brace = null_source_position;
     a_source_position end = null_source_position;
     if (curr_token == tok_semicolon && curr_token_placeholder_member != nullptr) {
-        // An instance's replay: the class template's member keeps the body.
+        // An instance's replay: the class template's member keeps the body,
+        // which is instantiated when the instance's member is needed.
         template_symbol_supplement* record =
             template_supplement_of_member(static_cast<a_symbol*>(curr_token_placeholder_member));
-        if (record != nullptr && record->inline_body.head != nullptr)
+        if (record != nullptr && record->inline_body.head != nullptr) {
             curr_routine_fixup->template_body = &record->inline_body;
+            if (symbol != nullptr && symbol->kind == sk_member_function)
+                record_deferred_member(symbol, template_instance_info_of_symbol(symbol),
+                                       class_type, FALSE, nullptr);
+        }
         get_token();
         return;
     }
@@ -437,6 +488,9 @@ a_boolean scan_used_instance_member_bodies() {
 }
 
 a_boolean routine_body_is_waiting(a_routine* routine, a_type* class_type) {
+    if (routine->source_corresp.symbol != nullptr &&
+        instance_member_body_is_waiting(routine->source_corresp.symbol))
+        return TRUE;
     a_fixup_list* own = fixup_list_of(class_type, FALSE);
     for (a_fixup_list* list : {own, &unused_instance_bodies}) {
         for (a_routine_fixup* f = list != nullptr ? list->head : nullptr; f != nullptr;
@@ -448,6 +502,25 @@ a_boolean routine_body_is_waiting(a_routine* routine, a_type* class_type) {
     return FALSE;
 }
 
+a_boolean instance_member_body_is_waiting(a_symbol* member) {
+    template_symbol_supplement* own = template_supplement_of_member(member);
+    return own != nullptr && own->deferred_fixup != nullptr;
+}
+
+void instantiate_instance_member_body(a_symbol* member, const token_cache* body) {
+    template_symbol_supplement* own = template_supplement_of_member(member);
+    a_routine_fixup* fixup = own != nullptr ? own->deferred_fixup : nullptr;
+    if (fixup == nullptr)
+        return;
+    own->deferred_fixup = nullptr;
+    // The declaration's parse state (its parameters) moves to the body's
+    // record; the kept one is freed with the others.
+    a_symbol* symbol = fixup->symbol;
+    fixup->symbol = nullptr;
+    record_deferred_member_body(fixup->class_type, symbol, &fixup->parse_state, body);
+    init_decl_parse_state(&fixup->parse_state);
+}
+
 void discard_unused_instance_member_bodies() {
     for (a_routine_fixup* fixup = unused_instance_bodies.head; fixup != nullptr;) {
         a_routine_fixup* next = fixup->next;
@@ -455,6 +528,55 @@ void discard_unused_instance_member_bodies() {
         fixup = next;
     }
     unused_instance_bodies = {nullptr, nullptr};
+}
+
+std::vector<template_instance_info*> waiting_instance_members() {
+    std::vector<template_instance_info*> waiting;
+    // An instantiated member's record has given its symbol to the body's.
+    for (a_routine_fixup* fixup = kept_member_fixups.head; fixup != nullptr; fixup = fixup->next) {
+        if (fixup->symbol != nullptr && fixup->instance_info != nullptr)
+            waiting.push_back(fixup->instance_info);
+    }
+    return waiting;
+}
+
+void free_kept_member_fixups() {
+    for (a_routine_fixup* fixup = kept_member_fixups.head; fixup != nullptr;) {
+        a_routine_fixup* next = fixup->next;
+        if (template_symbol_supplement* own = template_supplement_of_member(fixup->symbol))
+            own->deferred_fixup = nullptr;
+        free_routine_fixup(fixup);
+        fixup = next;
+    }
+    kept_member_fixups = {nullptr, nullptr};
+}
+
+void record_deferred_member(a_symbol* symbol, template_instance_info* info, a_type* class_type,
+                            a_boolean must_instantiate, a_cached_default* defaults) {
+    a_routine_fixup* fixup = curr_routine_fixup;
+    if (fixup == nullptr || fixup->class_type != class_type) {
+        fixup = alloc_routine_fixup(class_type);
+        fixup->symbol = symbol;
+        cached_defaults(&fixup->parse_state) = defaults;
+        add_routine_fixup_to_outermost_class(fixup);
+    }
+    fixup->instance_info = info;
+    fixup->deferred_member = TRUE;
+    fixup->must_instantiate = must_instantiate;
+}
+
+void record_deferred_member_body(a_type* class_type, a_symbol* symbol,
+                                 decl_parse_state* parse_state, const token_cache* body) {
+    a_routine_fixup* fixup = alloc_routine_fixup(class_type);
+    fixup->symbol = symbol;
+    fixup->parse_state = *parse_state;
+    fixup->template_body = body;
+    fixup->body_recorded = TRUE;
+    if (class_definition_nesting != 0 && outermost_class_depth() >= 0) {
+        add_routine_fixup_to_outermost_class(fixup);
+        return;
+    }
+    with_class_reactivated(fixup, scan_deferred_member_function_body);
 }
 
 int process_deferred_class_work_if_outermost() {
@@ -497,9 +619,9 @@ a_type* rescan_member_declaration_type(a_type* class_type) {
     return type;
 }
 
-// The unused bodies wait for the end-of-unit passes of the wrap-up.
 void class_decl_deferred_one_time_init() {
     f_register_trans_unit_variable(&unused_instance_bodies, sizeof unused_instance_bodies, 0);
+    f_register_trans_unit_variable(&kept_member_fixups, sizeof kept_member_fixups, 0);
 }
 
 void class_decl_deferred_init_for_trans_unit() {
@@ -508,6 +630,7 @@ void class_decl_deferred_init_for_trans_unit() {
     default_arg_queue = {nullptr, nullptr};
     body_queue = {nullptr, nullptr};
     unused_instance_bodies = {nullptr, nullptr};
+    kept_member_fixups = {nullptr, nullptr};
 }
 
 void class_decl_deferred_reset() {

@@ -9,6 +9,9 @@
 #include "parser/qor/lexical.h"
 #include "parser/qor/symbol_tbl.h"
 
+struct template_instance_info;
+struct a_cached_default;
+
 a_boolean class_code_cplusplus();
 a_boolean class_code_gnu_mode();
 // The access bits of an entity.
@@ -89,6 +92,13 @@ struct a_routine_fixup {
     // replayed tokens: the class template's member keeps it, and it is
     // copied when the body is parsed.
     const token_cache* template_body;
+    // The instantiation code's records: the member's instance record, the
+    // body was recorded by it, the member itself is deferred (its body is
+    // instantiated when the member is needed), and it must be instantiated.
+    template_instance_info* instance_info;
+    a_boolean body_recorded;
+    a_boolean deferred_member;
+    a_boolean must_instantiate;
 };
 extern a_routine_fixup* curr_routine_fixup;
 extern int deferred_class_work_depth;
@@ -104,6 +114,15 @@ void finish_curr_routine_fixup();
 // The body of a member function defined in its class, cached for parsing
 // once the outermost class is complete; the closing "}" is consumed.
 void prescan_function_definition(a_symbol* symbol, a_type* class_type);
+// For the instantiation code: an instance's member function whose body is
+// the class template's member's is a deferred member of its class.
+void record_deferred_member(a_symbol* symbol, template_instance_info* info, a_type* class_type,
+                            a_boolean must_instantiate, a_cached_default* defaults);
+// For the instantiation code: a member function body to parse in its class,
+// once the outermost class being defined is complete (at once when none
+// is).
+void record_deferred_member_body(a_type* class_type, a_symbol* symbol,
+                                 decl_parse_state* parse_state, const token_cache* body);
 // A completed outermost class is queued for its default arguments and
 // bodies.
 void queue_class_for_deferred_work(a_type* class_type);

@@ -123,6 +123,9 @@ struct template_symbol_supplement {
     // default arguments, each tied to its parameter of the member's
     // routine type; the instances' members instantiate them at first use.
     struct a_cached_default* default_arg_caches;
+    // A member function of an instance that pairs with such a member: its
+    // declaration's record, kept until the body is instantiated.
+    struct a_routine_fixup* deferred_fixup;
     // A member template of a class template instance: the class
     // template's member it pairs with is its prototype, which lists its
     // copies in the instances (newest first, linked through

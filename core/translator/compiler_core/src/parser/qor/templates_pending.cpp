@@ -1,11 +1,13 @@
 // Members of class template instances that the class template defines
-// outside its class: pairing an instance's members with those definitions,
-// recording the uses of the instances, and making the definitions of the
-// used ones by replaying the definition tokens with the template's
-// parameters bound to the instance's arguments. The definitions are made
-// in the end-of-unit passes of the wrap-up, inline ones too: a definition
-// is read as a declaration of its own, which cannot begin inside the body
-// that uses it.
+// outside its class or in it: pairing an instance's members with those
+// definitions, recording the uses of the instances, and making the
+// definitions of the used ones by replaying the definition tokens with the
+// template's parameters bound to the instance's arguments. The definitions
+// are made in the end-of-unit passes of the wrap-up, inline ones too: a
+// definition is read as a declaration of its own, which cannot begin inside
+// the body that uses it. A body given in the class is parsed in the
+// instance's class once the class is complete, when the member is needed
+// by then (a virtual one is), else in those passes.
 #include "parser/qor/templates.h"
 
 #include "parser/qor/class_decl.h"
@@ -81,11 +83,27 @@ a_source_corresp* instance_header(template_instance_info* info) {
     return routine != nullptr ? &routine->source_corresp : nullptr;
 }
 
+// The body the class template's member function gives in its class, for a
+// member of an instance; none when it has none.
+const token_cache* in_class_body(template_instance_info* info) {
+    if (info->instance->kind != sk_member_function || info->templ->kind != sk_member_function)
+        return nullptr;
+    template_symbol_supplement* record = template_supplement_of_member(info->templ);
+    return record != nullptr && record->inline_body.head != nullptr ? &record->inline_body
+                                                                    : nullptr;
+}
+
 // Gives the instance its entry: the entry of the canonical entity it
 // corresponds to in another unit, else a new one.
 void give_instance_entry(template_instance_info* info) {
     if (info->instance_entry != nullptr)
         return;
+    // A body given in the class is inline: every unit that needs it defines
+    // it, whatever another unit did.
+    if (in_class_body(info) != nullptr) {
+        info->instance_entry = new_instance_entry(info);
+        return;
+    }
     a_source_corresp* header = instance_header(info);
     trans_corresp_record* corresp = header != nullptr ? header->corresp : nullptr;
     void* canonical = corresp != nullptr ? corresp->canonical : nullptr;
@@ -180,15 +198,20 @@ a_boolean instance_is_defined(template_instance_info* info) {
 }
 
 a_boolean template_definition_is_available(template_instance_info* info) {
-    // A function template's definition, or the definition outside the class
+    // A function template's definition, the body a class template's member
+    // function gives in its class, or the definition outside the class
     // template that a member of an instance pairs with.
     a_symbol* templ = info->templ;
     template_symbol_supplement* record = templ->kind == sk_function_template
                                              ? templ->variant.template_info
                                              : template_supplement_of_member(templ);
-    return record != nullptr && (templ->kind == sk_function_template
-                                     ? record->defined
-                                     : record->definition_cache.head != nullptr);
+    if (record == nullptr)
+        return FALSE;
+    if (templ->kind == sk_function_template)
+        return record->defined;
+    if (in_class_body(info) != nullptr)
+        return instance_member_body_is_waiting(info->instance);
+    return record->definition_cache.head != nullptr;
 }
 
 // The arguments of the class instance that encloses a member's class.
@@ -1089,6 +1112,29 @@ void replay_member_definition(template_instance_info* info) {
     curr_token_pos = saved_position;
 }
 
+// Instantiates an instance's member function from the body the class
+// template's member gives in its class, parsed in the instance's class.
+void instantiate_in_class_body(template_instance_info* info, const token_cache* body) {
+    template_symbol_supplement* record = template_supplement_of_member(info->templ);
+    int depth = 0;
+    for (template_instance_info* by = info->needed_by; by != nullptr; by = by->needed_by) {
+        if (by->templ == info->templ)
+            ++depth;
+    }
+    if (depth >= max_template_instantiation_depth) {
+        error_at_sym(msg_excessive_recursion, &info->needed_at, info->instance);
+        return;
+    }
+    a_source_position saved_position = curr_token_pos;
+    ++record->active_instantiations;
+    template_instance_info* saved_replay = curr_replay;
+    curr_replay = info;
+    instantiate_instance_member_body(info->instance, body);
+    --record->active_instantiations;
+    curr_replay = saved_replay;
+    curr_token_pos = saved_position;
+}
+
 } // namespace
 
 void define_template_static_data_member(template_instance_info* info) {
@@ -1110,6 +1156,11 @@ void instantiate_template_instance(template_instance_info* info) {
         define_template_static_data_member(info);
         return;
     }
+    if (const token_cache* body = in_class_body(info)) {
+        if (begin_member_definition(info))
+            instantiate_in_class_body(info, body);
+        return;
+    }
     if (!begin_member_definition(info))
         return;
     if (info->instance->kind == sk_member_function &&
@@ -1120,22 +1171,32 @@ void instantiate_template_instance(template_instance_info* info) {
     replay_member_definition(info);
 }
 
+namespace {
+
+// One instance's step of the required pass: TRUE when it was instantiated.
+a_boolean instantiate_if_required(template_instance_info* info) {
+    if (!(info->flags & tiif_decided))
+        decide_template_instantiation(info);
+    if (!instance_can_be_instantiated(info))
+        return FALSE;
+    instantiate_template_instance(info);
+    // A further unit's definition may now stand for the group.
+    if (a_source_corresp* header = instance_header(info))
+        rechoose_canonical_corresp(header, info->instance->kind == sk_static_data_member
+                                               ? iek_variable
+                                               : iek_routine);
+    return TRUE;
+}
+
+} // namespace
+
 a_boolean instantiate_required_templates() {
     a_boolean any = FALSE;
     // The list may grow while it is walked.
     for (template_instance_info* info = required_head; info != nullptr;
          info = info->next_required) {
-        if (!(info->flags & tiif_decided))
-            decide_template_instantiation(info);
-        if (instance_can_be_instantiated(info)) {
-            instantiate_template_instance(info);
-            // A further unit's definition may now stand for the group.
-            if (a_source_corresp* header = instance_header(info))
-                rechoose_canonical_corresp(header, info->instance->kind == sk_static_data_member
-                                                       ? iek_variable
-                                                       : iek_routine);
+        if (instantiate_if_required(info))
             any = TRUE;
-        }
     }
     return any;
 }
@@ -1201,12 +1262,29 @@ void share_template_instance_entry_for_routine(a_routine* a, a_routine* b) {
 
 namespace {
 
+// The needed members of class instances whose bodies wait, in the order
+// their classes were completed, until none is left; TRUE when any was.
+a_boolean instantiate_waiting_instance_members() {
+    a_boolean any = FALSE;
+    for (;;) {
+        a_boolean some = FALSE;
+        for (template_instance_info* info : waiting_instance_members()) {
+            if (info->flags & (tiif_needed | tiif_explicitly_instantiated))
+                some = instantiate_if_required(info) || some;
+        }
+        if (!some)
+            return any;
+        any = TRUE;
+    }
+}
+
 // The required pass of the current unit, with the member bodies of its
-// class instances that have been used, until neither needs more.
+// class instances that have been needed, until neither needs more.
 void run_required_pass() {
     a_boolean more = TRUE;
     while (more) {
         more = scan_used_instance_member_bodies();
+        more = instantiate_waiting_instance_members() || more;
         more = instantiate_required_templates() || more;
     }
 }
@@ -1237,10 +1315,11 @@ void instantiate_pending_templates_at_wrapup() {
             run_required_pass();
         }
     }
-    // Bodies of members nothing used are not kept past the passes.
+    // The bodies of members nothing needed are not kept past the passes.
     for (trans_unit_record* unit = primary_trans_unit; unit != nullptr; unit = unit->next) {
         switch_trans_unit(unit);
         discard_unused_instance_member_bodies();
+        free_kept_member_fixups();
     }
     switch_trans_unit(primary_trans_unit);
 }
@@ -1497,6 +1576,10 @@ template_instance_info* link_member_instance(a_symbol* templ, a_symbol* member) 
     record->instance_list = info;
     own->member_instance_info = info;
     own->declaration_sequence_number = record->declaration_sequence_number;
+    // A body given in the class is the member's definition: its uses
+    // record the instance's use.
+    if (record->inline_body.head != nullptr && own->instance_info == nullptr)
+        own->instance_info = info;
     return info;
 }
 
