@@ -10,10 +10,10 @@
 // outside (also ones with as many parameters, told apart by types that
 // hold template arguments), a nested class's members, operator and
 // conversion functions defined outside, members of a partial
-// specialization, and static data members of structure type (with braces;
-// also a plain class's, used before its definition) whose members are
-// selected. main returns 0 when every result is right, else the number of
-// the first check that failed.
+// specialization, static data members of structure type (with braces; also
+// a plain class's, used before its definition) whose members are selected,
+// and static members of the class's own type. main returns 0 when every
+// result is right, else the number of the first check that failed.
 #define CHECK(n, cond)                                                                             \
     if (!(cond))                                                                                   \
     return n
@@ -299,6 +299,20 @@ int pairs() {
     return HasPair<long>::p.y * 100 + PlainPair::q.x * 10 + (&HasPair<char>::p)->x;
 }
 Pair PlainPair::q = {3, 4};
+// Static members of the class's own type, used before their definitions.
+template <class T> struct Own {
+    static Own self;
+    static Own arr[2];
+    T v;
+};
+template <class T> Own<T> Own<T>::self;
+template <class T> Own<T> Own<T>::arr[2];
+struct PlainOwn {
+    static PlainOwn self;
+    int v;
+    int get() { return self.v; }
+};
+PlainOwn PlainOwn::self = {7};
 
 int main() {
     Stack<int> si;
@@ -368,5 +382,9 @@ int main() {
     PickOuter<Seeded>::In is;
     CHECK(24, il.pick(70000L) == 70001L && is.pick() == 70004L);
     CHECK(25, pairs() == 231 && HasPair<long>::p.x == 1 && PlainPair::q.y == 4);
+    Own<int>::self.v = 5;
+    Own<long>::arr[1].v = 70000L;
+    CHECK(26, Own<int>::self.v + PlainOwn::self.get() == 12 && Own<long>::arr[1].v == 70000L &&
+                  Own<long>::arr[0].v == 0);
     return 0;
 }

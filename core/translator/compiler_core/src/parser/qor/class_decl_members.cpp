@@ -556,15 +556,19 @@ void declare_static_data_member(a_member_decl_info* record, a_type* class_type, 
     apply_variable_attribute_set(variable, &record->info, &locator->position, FALSE, FALSE);
     // The target places the member now (a class type takes its class's
     // memory), so that uses before the definition see its memory. A member
-    // of an incomplete class type waits for its definition: completing the
-    // class here could instantiate it too early, or without end.
+    // of another incomplete class type waits for its definition: completing
+    // the class here could instantiate it too early, or without end. A
+    // member of the class's own type is placed now; its construction is
+    // checked where it is defined.
     a_type* element = skip_typerefs(type);
     while (element->kind == tk_array)
         element = skip_typerefs(element->variant.array.element_type);
+    const a_boolean incomplete_class = is_class_kind_type(element) && is_incomplete_type(element);
     if (!(state->flags_a & cdsa_template_prototype) && !type_tree_is_dependent(type) &&
-        !(is_class_kind_type(element) && is_incomplete_type(element))) {
+        (!incomplete_class || element == skip_typerefs(class_type))) {
         vyr_check_variable_declaration(variable, variable->init_kind != 0);
-        check_class_object_construction(variable->type);
+        if (!incomplete_class)
+            check_class_object_construction(variable->type);
     }
     report_required_pragmas(symbol);
     record->symbol = symbol;
