@@ -35,6 +35,16 @@ struct a_fixup_list {
     a_routine_fixup* tail;
 };
 
+// Appends a fixup at the end of a list.
+void append_fixup(a_fixup_list* list, a_routine_fixup* fixup) {
+    fixup->next = nullptr;
+    if (list->tail == nullptr)
+        list->head = fixup;
+    else
+        list->tail->next = fixup;
+    list->tail = fixup;
+}
+
 struct a_deferred_class_entry {
     a_deferred_class_entry* next_1;
     a_deferred_class_entry* next_2;
@@ -257,12 +267,7 @@ template_instance_info* keep_deferred_member(a_routine_fixup* fixup) {
         return nullptr;
     }
     own->deferred_fixup = fixup;
-    fixup->next = nullptr;
-    if (kept_member_fixups.tail == nullptr)
-        kept_member_fixups.head = fixup;
-    else
-        kept_member_fixups.tail->next = fixup;
-    kept_member_fixups.tail = fixup;
+    append_fixup(&kept_member_fixups, fixup);
     const a_boolean now =
         fixup->must_instantiate || (routine->flags1 & rf1_virtual) || routine_is_used(routine);
     return now ? fixup->instance_info : nullptr;
@@ -289,12 +294,7 @@ void scan_deferred_member_function_bodies(a_type* class_type) {
         a_routine* routine = routine_of_fixup(fixup);
         if (instance && routine != nullptr && has_body(fixup) && !(routine->flags1 & rf1_virtual) &&
             !routine_is_used(routine)) {
-            fixup->next = nullptr;
-            if (unused_instance_bodies.tail == nullptr)
-                unused_instance_bodies.head = fixup;
-            else
-                unused_instance_bodies.tail->next = fixup;
-            unused_instance_bodies.tail = fixup;
+            append_fixup(&unused_instance_bodies, fixup);
             return;
         }
         scan_deferred_member_function_body(fixup);
@@ -349,12 +349,7 @@ void add_routine_fixup_to_outermost_class(a_routine_fixup* fixup) {
     a_fixup_list* list = fixup_list_of(scope_stack[depth].assoc_type, TRUE);
     if (list == nullptr)
         internal_error("add_routine_fixup_to_outermost_class: class without symbol");
-    fixup->next = nullptr;
-    if (list->tail == nullptr)
-        list->head = fixup;
-    else
-        list->tail->next = fixup;
-    list->tail = fixup;
+    append_fixup(list, fixup);
 }
 
 void begin_member_routine_fixup(a_type* class_type) {

@@ -508,6 +508,21 @@ template_instance_info* template_instance_info_of_symbol(a_symbol* symbol) {
     return supplement != nullptr ? supplement->instance_info : nullptr;
 }
 
+namespace {
+
+// The members of the class named by a definition outside it, found by the
+// definition's name header.
+a_symbol* member_named_by_definition(a_symbol* definition, a_type* class_type) {
+    identifier_locator locator = null_locator;
+    locator.header = definition->header;
+    locator.position = template_supplement_of_member(definition)->definition_position;
+    locator.qualifier.class_type = class_type;
+    locator.state_flags |= ilsf_qualifier_is_class;
+    return lookup_member_in_class(&locator, class_type, lo_class_member_search, nullptr, nullptr);
+}
+
+} // namespace
+
 void pair_member_definition(a_symbol* definition, a_type* class_type) {
     template_symbol_supplement* record = template_supplement_of_member(definition);
     a_symbol* instance = class_type->source_corresp.symbol;
@@ -551,13 +566,7 @@ void pair_member_definition(a_symbol* definition, a_type* class_type) {
     a_symbol* found = nullptr;
     if (record->member_special_kind == 0) {
         // By the header: operator functions have names no identifier spells.
-        identifier_locator locator = null_locator;
-        locator.header = definition->header;
-        locator.position = record->definition_position;
-        locator.qualifier.class_type = class_type;
-        locator.state_flags |= ilsf_qualifier_is_class;
-        found =
-            lookup_member_in_class(&locator, class_type, lo_class_member_search, nullptr, nullptr);
+        found = member_named_by_definition(definition, class_type);
     }
     if (found != nullptr && found->kind == sk_projection)
         found = nullptr;
@@ -785,13 +794,7 @@ void prototype_members_defined_by(a_symbol* definition, a_type* prototype,
     } else if (record->member_special_kind == 3) {
         list = supplement != nullptr ? supplement->member_list : nullptr;
     } else {
-        identifier_locator locator = null_locator;
-        locator.header = definition->header;
-        locator.position = record->definition_position;
-        locator.qualifier.class_type = prototype;
-        locator.state_flags |= ilsf_qualifier_is_class;
-        found =
-            lookup_member_in_class(&locator, prototype, lo_class_member_search, nullptr, nullptr);
+        found = member_named_by_definition(definition, prototype);
         if (found != nullptr)
             found = fundamental_symbol(found);
     }
