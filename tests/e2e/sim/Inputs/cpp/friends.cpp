@@ -6,8 +6,12 @@
 // an access declaration makes a member of a private base public; a
 // using-declaration brings in a private base's conversion function, and a
 // class's own conversion hides its base's in a further derived class; main,
-// a friend, reads a private member. main returns 0 when every result is
-// right, else the number of the first check that failed.
+// a friend, reads a private member; a friend function template of a class
+// template reads the instances made before and after its own declaration;
+// a class that befriends a class template is read by that template's
+// instances made before and after the friend declaration. main returns 0
+// when every result is right, else the number of the first check that
+// failed.
 #define CHECK(n, cond)                                                                             \
     if (!(cond))                                                                                   \
     return n
@@ -98,6 +102,42 @@ struct Upper : Level {
 };
 struct Top : Upper {};
 
+// Each instance of Vault befriends the function template; Vault<int> is
+// made before the template is declared outside the class, Vault<long>
+// after.
+template <class T> class Vault {
+    T secret;
+
+public:
+    explicit Vault(T s) : secret(s) {}
+    template <class U> friend int open_vault(const Vault<U>& v, int k);
+};
+Vault<int> early_vault(5);
+template <class U> int open_vault(const Vault<U>& v, int k);
+Vault<long> late_vault(7L);
+template <class U> int open_vault(const Vault<U>& v, int k) {
+    return int(v.secret) * k;
+}
+
+// Ledger befriends every instance of Reader: Reader<int> was made before
+// the friend declaration, Reader<long> after.
+class Ledger;
+template <class T> struct Reader {
+    T read(const Ledger& l) const;
+};
+Reader<int> early_reader;
+class Ledger {
+    int total;
+
+public:
+    explicit Ledger(int t) : total(t) {}
+    template <class> friend struct Reader;
+};
+Reader<long> late_reader;
+template <class T> T Reader<T>::read(const Ledger& l) const {
+    return T(l.total) + T(sizeof(T));
+}
+
 int as_int(int k) {
     return k;
 }
@@ -138,5 +178,11 @@ int main() {
     Top top;
     CHECK(21, as_int(top) == 2);
     CHECK(22, acct.balance == 58);
+
+    CHECK(23, open_vault(early_vault, 3) == 15);
+    CHECK(24, open_vault(late_vault, 2) == 14);
+    Ledger ledger(40);
+    CHECK(25, early_reader.read(ledger) == 40 + int(sizeof(int)));
+    CHECK(26, late_reader.read(ledger) == 40L + long(sizeof(long)));
     return 0;
 }

@@ -208,6 +208,15 @@ a_boolean scan_class_definition(a_type* class_type, int type_list_depth, int dec
                                 uint8_t flags, a_boolean qualified_definition,
                                 a_boolean instantiation, a_boolean explicit_specialization,
                                 a_source_position* end_position);
+// A friend template declaration ("template<class U> friend int f(U);")
+// of the class being defined, at "friend"'s successor: in a class
+// template's own class it is read once and recorded under the sequence
+// number where it began; an instance declares the function template it
+// names (passing over, silently, one its class template refused). Returns
+// the function template the class befriends, or none; ending receives the
+// token that ends the declaration.
+a_symbol* declare_deferred_friend(a_type* class_type, struct template_param_list* list,
+                                  a_source_position template_position, a_token_kind* ending);
 a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state* state,
                                    void* template_info, a_boolean member_template,
                                    void* template_params, a_boolean* consumed, a_type** type_out,

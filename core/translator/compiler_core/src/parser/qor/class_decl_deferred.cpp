@@ -614,6 +614,81 @@ a_type* rescan_member_declaration_type(a_type* class_type) {
     return type;
 }
 
+namespace {
+
+// The prototype class whose definition the class instance replays: that of
+// the class template it was made from. None for a class that is no such
+// replay (a prototype, an explicit specialization, a plain class).
+a_symbol* replayed_prototype_class(a_type* class_type) {
+    a_symbol* instance = skip_typerefs(class_type)->source_corresp.symbol;
+    if (instance == nullptr || (instance->kind != sk_class_or_struct && instance->kind != sk_union))
+        return nullptr;
+    a_class_symbol_supplement* extra = instance->variant.class_struct_union.extra_info;
+    if (extra == nullptr || extra->explicitly_specialized || extra->class_template == nullptr)
+        return nullptr;
+    template_symbol_supplement* info = extra->class_template->variant.template_info;
+    if (info == nullptr || !info->members_sequenced || info->prototype_class == instance)
+        return nullptr;
+    return info->prototype_class;
+}
+
+} // namespace
+
+a_symbol* declare_deferred_friend(a_type* class_type, template_param_list* list,
+                                  a_source_position template_position, a_token_kind* ending) {
+    // Where the declaration began: the class template's own class and each
+    // instance's replay meet it at the same token.
+    const uint32_t sequence_number = curr_token_tsn;
+    a_type* klass = skip_typerefs(class_type);
+    if (instantiation_scope_depth < 0 && in_template_definition_context()) {
+        // Read once, for what does not depend on the parameters; the
+        // instances declare the template.
+        identifier_locator locator = null_locator;
+        a_type* type = nullptr;
+        *ending = read_friend_template_declaration(TRUE, &locator, &type);
+        a_symbol* prototype = (klass->byte_1 & ctb_template_prototype)
+                                  ? klass->source_corresp.symbol
+                                  : nullptr;
+        if (prototype != nullptr && prototype->kind != sk_class_template) {
+            // Entered nowhere: a routine for a declaration the instances
+            // declare again, nothing for one that was refused here.
+            a_symbol* recorded = alloc_symbol(type != nullptr ? sk_routine : sk_undefined,
+                                              locator.header, locator.position);
+            recorded->flags |= sf_not_entered;
+            if (type != nullptr) {
+                a_routine* routine = alloc_routine_entry(type, sc_unspecified, -1);
+                routine->source_corresp.position = locator.position;
+                recorded->variant.routine.ptr = routine;
+            }
+            record_member_by_sequence_number(prototype, recorded, sequence_number);
+        }
+        return nullptr;
+    }
+    a_symbol* prototype = replayed_prototype_class(klass);
+    a_symbol* recorded =
+        prototype != nullptr ? member_by_sequence_number(prototype, sequence_number) : nullptr;
+    if (recorded != nullptr && recorded->kind == sk_undefined) {
+        // Refused, and reported, where the class template defines it.
+        identifier_locator unused = null_locator;
+        a_type* type = nullptr;
+        *ending = read_friend_template_declaration(FALSE, &unused, &type);
+        return nullptr;
+    }
+    a_symbol* templ = nullptr;
+    a_symbol* member = nullptr;
+    *ending = declare_function_template(list, namespace_scope_depth, template_position, FALSE,
+                                        &templ, &member);
+    if (member != nullptr)
+        templ = member;
+    if (templ == nullptr || (templ->flags & sf_not_entered))
+        return nullptr;
+    if (templ->kind != sk_function_template) {
+        error_at_sym(786, &templ->position, templ);
+        return nullptr;
+    }
+    return templ;
+}
+
 void class_decl_deferred_one_time_init() {
     f_register_trans_unit_variable(&unused_instance_bodies, sizeof unused_instance_bodies, 0);
     f_register_trans_unit_variable(&kept_member_fixups, sizeof kept_member_fixups, 0);

@@ -179,12 +179,28 @@ bool scope_kind_open(int depth, uint8_t kind) {
     return false;
 }
 
+// The innermost level of the kind at or below the depth, or -1.
+int innermost_scope_of_kind(int depth, uint8_t kind) {
+    for (int d = depth; d >= 0; --d) {
+        if (scope_stack[d].kind == kind)
+            return d;
+    }
+    return -1;
+}
+
 // TRUE when the diagnostic repeats, inside an instantiation, one issued while
 // the template was parsed.
 a_boolean duplicate_in_instantiation(int number, int severity, const a_source_position* position) {
     int depth = curr_scope_depth;
     if (depth == -1 || !scope_stack)
         return FALSE;
+    // A member template's header inside a class instance: the instance's
+    // replay of the class template's declaration, which says again what
+    // the class template said, but nothing of its own to remember.
+    const int instance = innermost_scope_of_kind(depth, ssk_template_instantiation);
+    if (instance != -1 && (scope_stack[depth].flags2 & 0x03) == 0 &&
+        innermost_scope_of_kind(depth, ssk_template_params) > instance)
+        return diag_was_issued(number, severity, position);
     if (scope_kind_open(depth, ssk_template_params) || (scope_stack[depth].flags2 & 0x03) != 0) {
         remember_issued_diag(number, severity, position);
         return FALSE;

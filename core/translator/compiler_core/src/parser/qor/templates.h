@@ -236,10 +236,14 @@ struct a_member_by_sequence_number {
 // Appends the member, under the current token's sequence number, to the
 // prototype class's list.
 void record_member_by_sequence_number(a_symbol* prototype_class, a_symbol* member);
+// The same under the given sequence number (where the declaration began).
+void record_member_by_sequence_number(a_symbol* prototype_class, a_symbol* member,
+                                      uint32_t sequence_number);
 // The member of the prototype class recorded under the current token's
 // sequence number, or none: the prototype's declaration that an instance's
 // replay is reading again.
 a_symbol* member_by_sequence_number(a_symbol* prototype_class);
+a_symbol* member_by_sequence_number(a_symbol* prototype_class, uint32_t sequence_number);
 
 // Pairs a member function template of a class instance with the class
 // template's member declared at the same token sequence number: that
@@ -881,6 +885,15 @@ void check_specialization_after_use(template_symbol_supplement* info, a_source_p
 // The warning Pz1204 for a first specialization declared outside the
 // template's namespace, in the migration mode.
 void check_specialization_namespace(a_symbol* symbol, a_source_position* position);
+// A friend template declaration of a class template's own class, at its
+// specifiers: read once where it stands (check set; its name and routine
+// type stored, the type null after an error, which is reported here), or
+// passed over unread. Declares nothing; returns the token that ends it.
+a_token_kind read_friend_template_declaration(a_boolean check, identifier_locator* locator,
+                                              a_type** type);
+// Pz786 for a friend template declaration that names neither a function
+// nor a class.
+void report_invalid_friend_template(identifier_locator* locator);
 a_token_kind declare_function_template(template_param_list* list, int depth,
                                        a_source_position template_position, a_boolean error,
                                        a_symbol** declared = nullptr,

@@ -3347,16 +3347,9 @@ a_token_kind declare_friend_template(template_param_list* list, a_type* class_ty
             add_befriending_class(original_class_template_symbol(templ), class_type);
         return tok_semicolon;
     }
-    if (prototype)
-        return skip_member_template_rest();
-    a_symbol* templ = nullptr;
-    a_symbol* member = nullptr;
-    a_token_kind ending = declare_function_template(list, namespace_scope_depth, template_position,
-                                                    FALSE, &templ, &member);
-    if (member != nullptr)
-        templ = member;
-    if (templ != nullptr && member == nullptr && ending == tok_rbrace &&
-        templ->kind == sk_function_template &&
+    a_token_kind ending = tok_semicolon;
+    a_symbol* templ = declare_deferred_friend(class_type, list, template_position, &ending);
+    if (templ != nullptr && ending == tok_rbrace && !(templ->flags & sf_parent_is_class) &&
         template_symbol_for_class_instance(class_type) != nullptr) {
         // Defined here: the body may name the class template's parameters.
         template_symbol_supplement* info = templ->variant.template_info;

@@ -53,6 +53,7 @@ constexpr int msg_unnamed_type_arg = 510;
 constexpr int msg_closing_brace_not_found = 658;
 constexpr int msg_export_after_definition = 1071;
 constexpr int msg_invalid_member_template = 787;
+constexpr int msg_invalid_named_member_template = 786;
 constexpr int msg_default_template_arg = 705;
 constexpr int msg_default_arg_unreferenced = 802;
 constexpr int msg_default_arg_referenced = 803;
@@ -809,9 +810,13 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
     if (!error && front_end_error_count == read.errors && read.type != nullptr &&
         !is_routine_type(read.type)) {
         // A static data member defined outside its class is the class
-        // template's; anything else is not a template.
-        error_at_str(msg_not_function_or_member, &locator.position,
-                     locator.header != nullptr ? locator.header->text : "");
+        // template's; anything else is not a template. A friend template
+        // names a function template or a class template only.
+        if (befriended != nullptr)
+            report_invalid_friend_template(&locator);
+        else
+            error_at_str(msg_not_function_or_member, &locator.position,
+                         locator.header != nullptr ? locator.header->text : "");
         error = TRUE;
     }
     a_symbol* templ = nullptr;
@@ -852,6 +857,41 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
     if (declared != nullptr)
         *declared = templ;
     return read.ending;
+}
+
+a_token_kind read_friend_template_declaration(a_boolean check, identifier_locator* locator,
+                                              a_type** type) {
+    *type = nullptr;
+    a_template_declaration_read read;
+    if (!check) {
+        // Passed over: its tokens are taken from the stream unread.
+        a_boolean has_body = FALSE;
+        a_source_range body_range = null_source_range;
+        init_token_cache(&read.cache, TRUE);
+        cache_function_template_tokens(&read.cache, &has_body, &body_range);
+        free_token_cache(&read.cache);
+        return has_body ? tok_rbrace : tok_semicolon;
+    }
+    if (!read_template_declaration_once(&read, nullptr))
+        return tok_semicolon;
+    free_token_cache(&read.cache);
+    *locator = read.locator;
+    if (front_end_error_count != read.errors || !read.complete || read.type == nullptr ||
+        read.locator.header == nullptr || (read.locator.state_flags & ilsf_erroneous))
+        return read.ending;
+    if (!is_routine_type(read.type)) {
+        report_invalid_friend_template(locator);
+        return read.ending;
+    }
+    *type = read.type;
+    return read.ending;
+}
+
+void report_invalid_friend_template(identifier_locator* locator) {
+    // Only the name is shown: the declaration declares nothing.
+    a_symbol* named = alloc_symbol(sk_undefined, locator->header, locator->position);
+    named->flags |= sf_not_entered;
+    error_at_sym(msg_invalid_named_member_template, &locator->position, named);
 }
 
 a_symbol* member_template_defined_by(token_cache* cache, uint32_t qualifier_tsn, uint32_t name_tsn,

@@ -1301,8 +1301,17 @@ void update_befriending_classes_for_class(template_symbol_supplement* info, a_ty
     if (instance->kind == tk_union ||
         (instance->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
         return;
-    for (a_befriending_class* b = info->befriending_classes; b != nullptr; b = b->next)
-        make_class_friend_of_class(b->class_type, instance);
+    // A member class template's copy in a class instance is befriended by
+    // the classes that befriend the template it was copied from, too.
+    for (int depth = 0; info != nullptr && depth < 64; ++depth) {
+        for (a_befriending_class* b = info->befriending_classes; b != nullptr; b = b->next)
+            make_class_friend_of_class(b->class_type, instance);
+        a_symbol* from = info->prototype;
+        info = from != nullptr && from->kind == sk_class_template &&
+                       from->variant.template_info != info
+                   ? from->variant.template_info
+                   : nullptr;
+    }
 }
 
 void befriend_routine_instance(template_symbol_supplement* info, a_routine* routine) {

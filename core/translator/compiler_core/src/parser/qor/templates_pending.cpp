@@ -1431,12 +1431,17 @@ void find_class_template_member(a_symbol* parent_class_sym, uint32_t sequence_nu
 // Members recorded by sequence number
 
 void record_member_by_sequence_number(a_symbol* prototype_class, a_symbol* member) {
+    record_member_by_sequence_number(prototype_class, member, curr_token_tsn);
+}
+
+void record_member_by_sequence_number(a_symbol* prototype_class, a_symbol* member,
+                                      uint32_t sequence_number) {
     a_class_symbol_supplement* extra = prototype_class->variant.class_struct_union.extra_info;
     if (extra == nullptr)
         return;
     auto* entry = alloc_cleared_record<a_member_by_sequence_number>();
     entry->member = member;
-    entry->sequence_number = curr_token_tsn;
+    entry->sequence_number = sequence_number;
     a_member_by_sequence_number** link = &extra->members_by_sequence_number;
     while (*link != nullptr)
         link = &(*link)->next;
@@ -1444,11 +1449,15 @@ void record_member_by_sequence_number(a_symbol* prototype_class, a_symbol* membe
 }
 
 a_symbol* member_by_sequence_number(a_symbol* prototype_class) {
+    return member_by_sequence_number(prototype_class, curr_token_tsn);
+}
+
+a_symbol* member_by_sequence_number(a_symbol* prototype_class, uint32_t sequence_number) {
     a_class_symbol_supplement* extra = prototype_class->variant.class_struct_union.extra_info;
     for (a_member_by_sequence_number* e = extra != nullptr ? extra->members_by_sequence_number
                                                            : nullptr;
          e != nullptr; e = e->next) {
-        if (e->sequence_number == curr_token_tsn)
+        if (e->sequence_number == sequence_number)
             return e->member;
     }
     return nullptr;
