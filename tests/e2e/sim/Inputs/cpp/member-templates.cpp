@@ -343,6 +343,30 @@ template <class T> template <class V> int Nest<T>::Flat::Deep::h(V) {
     return sizeof(V) + 10 * sizeof(T);
 }
 
+// A partial specialization of a member class template declared outside its
+// class template after an instance of it was made, first without a body,
+// and members of it defined outside, one a member template.
+template <class T> struct Late {
+    template <class U> struct In {
+        int f() { return 1; }
+    };
+};
+Late<int> early_late;
+template <class T> template <class U> struct Late<T>::In<U *>;
+template <class T> template <class U> struct Late<T>::In<U *> {
+    T t;
+    int f();
+    template <class V> long g(V);
+    static long s;
+};
+template <class T> template <class U> int Late<T>::In<U *>::f() {
+    return sizeof(T) + 10 * sizeof(U);
+}
+template <class T> template <class U> template <class V> long Late<T>::In<U *>::g(V v) {
+    return t + v + 100 * sizeof(V);
+}
+template <class T> template <class U> long Late<T>::In<U *>::s = 70004L;
+
 // A member class template declared in its class and defined further down
 // in it, between member function templates with and without bodies and
 // next to each other; one instance is made before the outside definitions,
@@ -582,5 +606,15 @@ int main() {
         early_twice_in.third(1L) != (int)sizeof(long) || late_twice_in.third('a') != 1 ||
         sizeof(early_twice_in) != sizeof(TwiceLongChar))
         return 46;
+    Late<int>::In<char *> late_early_in;
+    Late<long>::In<int *> late_late_in;
+    Late<long>::In<char> late_plain_in;
+    late_early_in.t = 3;
+    late_late_in.t = 70000L;
+    if (late_early_in.f() != (int)sizeof(int) + 10 ||
+        late_late_in.f() != (int)(sizeof(long) + 10 * sizeof(int)) || late_plain_in.f() != 1 ||
+        late_early_in.g('a') != 3 + 'a' + 100 || late_late_in.g(1L) != 70001L + 100 * sizeof(long) ||
+        Late<int>::In<char *>::s != 70004L || late_late_in.s != 70004L)
+        return 48;
     return 0;
 }

@@ -2566,6 +2566,20 @@ int class_reactivation_depth(a_type* class_type) {
 
 void complete_required_instances(a_symbol* instances);
 
+// A partial specialization declared in an instance's member template for
+// one declared outside the class template: its copy of the one in the
+// class template's own member (once).
+void link_partial_to_prototype(a_symbol* copy, a_symbol* prototype_partial) {
+    if (copy == nullptr || prototype_partial == nullptr || copy == prototype_partial ||
+        copy->variant.template_info->prototype != nullptr)
+        return;
+    copy->variant.template_info->prototype = prototype_partial;
+    a_symbol** link = &prototype_partial->variant.template_info->member_templates;
+    while (*link != nullptr)
+        link = &(*link)->variant.template_info->next_member_template;
+    *link = copy;
+}
+
 // A member class template declared in its class template and defined
 // outside: the instance's member takes the definition, and its instances
 // that needed a complete type are completed.
@@ -2614,8 +2628,10 @@ void declare_member_template_in_instance(member_template_record* record, a_symbo
         identifier_locator locator = null_locator;
         locator.header = record->name;
         locator.position = record->position;
+        a_symbol* declared = nullptr;
         scan_partial_specialization(record->param_list, depth, record->class_key, &locator, FALSE,
-                                    member);
+                                    member, &declared);
+        link_partial_to_prototype(declared, record->prototype_partial);
     }
     while (curr_token != tok_end_of_source)
         get_token();
@@ -2698,6 +2714,42 @@ a_boolean define_member_template_outside_class(a_symbol* templ, symbol_header* n
     return TRUE;
 }
 
+// A partial specialization of a member class template read outside the
+// class template, declared in the class template's own member: the
+// definitions of its members outside name it. Its body is checked in the
+// instances. Returns it, or none.
+a_symbol* declare_partial_in_prototype(a_symbol* templ, member_template_record* record) {
+    a_symbol* prototype = templ->variant.template_info->prototype_class;
+    if (prototype == nullptr ||
+        (prototype->variant.class_struct_union.type->flags & tf_incomplete))
+        return nullptr;
+    a_symbol* member = lookup_name_in_class_type(prototype->variant.class_struct_union.type,
+                                                 record->name->text, record->position);
+    member = member != nullptr ? fundamental_symbol(member) : nullptr;
+    if (member == nullptr || member->kind != sk_class_template)
+        return nullptr;
+    const a_source_position saved_position = curr_token_pos;
+    insert_cached_tokens_into_stream(&record->tokens);
+    identifier_locator locator = null_locator;
+    locator.header = record->name;
+    locator.position = record->position;
+    a_symbol* declared = nullptr;
+    scan_partial_specialization(record->param_list, curr_scope_depth, record->class_key, &locator,
+                                FALSE, member, &declared);
+    while (curr_token != tok_end_of_source)
+        get_token();
+    get_token();
+    curr_token_pos = saved_position;
+    if (declared != nullptr && declared->variant.template_info->defined &&
+        !declared->variant.template_info->members_sequenced) {
+        // Its members are declared for the definitions outside to name.
+        a_symbol* own = declared->variant.template_info->prototype_class;
+        own->variant.class_struct_union.type->flags |= tf_incomplete;
+        parse_prototype_class(declared);
+    }
+    return declared;
+}
+
 // "template<class T> template<class U> struct Outer<T>::In<U *> {...}" at
 // its class key: the partial specialization of a member class template,
 // recorded for the class template's instances and declared in the complete
@@ -2754,23 +2806,29 @@ a_boolean scan_member_partial_specialization_outside_class(template_param_list* 
         cache_curr_token(&tokens);
         get_token();
     }
-    token_cache body;
-    if (!cache_class_definition(&body)) {
-        free_token_cache(&tokens);
-        return TRUE;
+    if (curr_token == tok_semicolon) {
+        // Declared only: defined further down.
+        cache_curr_token(&tokens);
+    } else {
+        token_cache body;
+        if (!cache_class_definition(&body)) {
+            free_token_cache(&tokens);
+            return TRUE;
+        }
+        if (curr_token == tok_rbrace)
+            get_token();
+        // The body's tokens follow the argument list's.
+        token_record* first = body.head;
+        while (first != nullptr && first->entry_kind == tre_pragmas)
+            first = first->next;
+        if (first != nullptr)
+            copy_tokens_from_cache(first->tsn, UINT32_MAX, &body, &tokens);
+        free_token_cache(&body);
     }
-    if (curr_token == tok_rbrace)
-        get_token();
-    // The body's tokens follow the argument list's.
-    token_record* first = body.head;
-    while (first != nullptr && first->entry_kind == tre_pragmas)
-        first = first->next;
-    if (first != nullptr)
-        copy_tokens_from_cache(first->tsn, UINT32_MAX, &body, &tokens);
-    free_token_cache(&body);
     append_end_of_source_token(&tokens);
     member_template_record* record =
         new_member_template_record(name, key_kind, tokens, list, name_position);
+    record->prototype_partial = declare_partial_in_prototype(templ, record);
     declare_member_template_in_instances(templ, record);
     return TRUE;
 }
