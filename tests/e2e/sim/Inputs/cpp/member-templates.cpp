@@ -367,6 +367,23 @@ template <class T> template <class U> template <class V> long Late<T>::In<U *>::
 }
 template <class T> template <class U> long Late<T>::In<U *>::s = 70004L;
 
+// A member class template of a member class template, declared in it and
+// defined outside both classes after instances of both were made.
+template <class T> struct Layer {
+    template <class U> struct In {
+        template <class V> struct Deep;
+        T t;
+    };
+};
+Layer<long>::In<int> early_layer_in;
+Layer<long>::In<int>::Deep<char> *early_layer_deep;
+template <class T> template <class U> template <class V> struct Layer<T>::In<U>::Deep {
+    T t;
+    U u;
+    V v;
+    long sum() const { return t + u + v + (long)(sizeof(T) + 10 * sizeof(U) + 100 * sizeof(V)); }
+};
+
 // A member class template declared in its class and defined further down
 // in it, between member function templates with and without bodies and
 // next to each other; one instance is made before the outside definitions,
@@ -616,5 +633,18 @@ int main() {
         late_early_in.g('a') != 3 + 'a' + 100 || late_late_in.g(1L) != 70001L + 100 * sizeof(long) ||
         Late<int>::In<char *>::s != 70004L || late_late_in.s != 70004L)
         return 48;
+    Layer<long>::In<int>::Deep<char> deep;
+    Layer<char>::In<long>::Deep<int> late_deep2;
+    deep.t = 70000L;
+    deep.u = 2;
+    deep.v = 1;
+    late_deep2.t = 1;
+    late_deep2.u = 2;
+    late_deep2.v = 3;
+    early_layer_deep = &deep;
+    if (early_layer_deep->sum() != 70003L + (long)(sizeof(long) + 10 * sizeof(int) + 100) ||
+        late_deep2.sum() != 6 + (long)(1 + 10 * sizeof(long) + 100 * sizeof(int)) ||
+        sizeof(early_layer_in) != sizeof(long))
+        return 49;
     return 0;
 }

@@ -2649,15 +2649,22 @@ void declare_member_template_in_instances(a_symbol* templ, member_template_recor
     while (*link != nullptr)
         link = &(*link)->next;
     *link = record;
-    for (a_symbol* s = info->instances; s != nullptr;
-         s = s->variant.class_struct_union.extra_info->next_instance) {
-        a_type* type = s->variant.class_struct_union.type;
-        if ((type->flags & tf_incomplete) ||
-            (type->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
-            continue;
-        a_symbol* member = lookup_name_in_class_type(type, record->name->text, record->position);
-        if (member != nullptr && member->kind == sk_class_template)
-            declare_member_template_in_instance(record, member, type);
+    // A member class template's instances are those of its copies in the
+    // enclosing class template's instances too.
+    for (a_symbol* copy = templ; copy != nullptr;
+         copy = copy == templ ? info->member_templates
+                              : copy->variant.template_info->next_member_template) {
+        for (a_symbol* s = copy->variant.template_info->instances; s != nullptr;
+             s = s->variant.class_struct_union.extra_info->next_instance) {
+            a_type* type = s->variant.class_struct_union.type;
+            if ((type->flags & tf_incomplete) ||
+                (type->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
+                continue;
+            a_symbol* member =
+                lookup_name_in_class_type(type, record->name->text, record->position);
+            if (member != nullptr && member->kind == sk_class_template)
+                declare_member_template_in_instance(record, member, type);
+        }
     }
 }
 
@@ -2833,6 +2840,66 @@ a_boolean scan_member_partial_specialization_outside_class(template_param_list* 
     return TRUE;
 }
 
+// "template<class T> template<class U> template<class V> struct
+// Nest<T>::In<U>::Deep {...}" at its class key: the definition of a member
+// class template of a member class template, declared in it. The classes
+// must be named with the outer headers' parameters. FALSE when the
+// declaration is not one (the tokens are put back).
+a_boolean define_member_template_of_member_outside(template_param_list* list) {
+    template_param_list* member_class_list = list->enclosing_list;
+    template_param_list* class_list =
+        member_class_list != nullptr ? member_class_list->enclosing_list : nullptr;
+    token_cache cache;
+    init_token_cache(&cache, TRUE);
+    a_type_kind key_kind = curr_token == tok_union    ? tk_union
+                           : curr_token == tok_struct ? tk_struct
+                                                      : tk_class;
+    cache_curr_token(&cache);
+    get_token();
+    a_symbol* templ = nullptr;
+    if (class_list != nullptr && curr_token == tok_identifier && peek_next_token() == tok_lt)
+        templ = class_template_named(curr_identifier_locator.header);
+    a_symbol* inner = nullptr;
+    symbol_header* name = nullptr;
+    a_source_position name_position = curr_token_pos;
+    if (templ != nullptr) {
+        cache_curr_token(&cache);
+        get_token();
+        if (cache_template_argument_tokens(&cache, class_list) && curr_token == tok_colon_colon) {
+            cache_curr_token(&cache);
+            get_token();
+            if (curr_token == tok_identifier && peek_next_token() == tok_lt)
+                inner = member_class_template_of(templ, curr_identifier_locator.header,
+                                                 curr_token_pos);
+        }
+    }
+    if (inner != nullptr) {
+        cache_curr_token(&cache);
+        get_token();
+        if (cache_template_argument_tokens(&cache, member_class_list) &&
+            curr_token == tok_colon_colon) {
+            cache_curr_token(&cache);
+            get_token();
+            // Only a member class template takes the third header.
+            const a_token_kind next = peek_next_token();
+            if (curr_token == tok_identifier && (next == tok_lbrace || next == tok_colon) &&
+                member_class_template_of(inner, curr_identifier_locator.header, curr_token_pos) !=
+                    nullptr) {
+                name = curr_identifier_locator.header;
+                name_position = curr_token_pos;
+            }
+        }
+    }
+    if (name == nullptr) {
+        append_end_of_source_token(&cache);
+        reinsert_cached_token_list(&cache);
+        free_token_cache(&cache);
+        return FALSE;
+    }
+    free_token_cache(&cache);
+    return define_member_template_outside_class(inner, name, name_position, key_kind, list);
+}
+
 void complete_required_instances(a_symbol* instances) {
     // The list is newest first.
     std::vector<a_symbol*> required;
@@ -2958,6 +3025,13 @@ a_token_kind template_declaration(template_decl_state* state) {
         while (curr_scope_depth > outer_depth)
             pop_scope();
         return tok_rbrace;
+    }
+    if (headers == 3 && !error && front_end_error_count == errors_before &&
+        (curr_token == tok_class || curr_token == tok_struct || curr_token == tok_union) &&
+        define_member_template_of_member_outside(list)) {
+        while (curr_scope_depth > outer_depth)
+            pop_scope();
+        return tok_semicolon;
     }
     if (headers == 2 && !error && front_end_error_count == errors_before &&
         (curr_token == tok_class || curr_token == tok_struct || curr_token == tok_union) &&
@@ -3101,10 +3175,16 @@ void declare_member_templates_of_instance(a_symbol* member, a_type* instance_typ
     a_symbol* templ = instance->variant.class_struct_union.extra_info->class_template;
     if (templ == nullptr || templ->variant.template_info == nullptr)
         return;
-    for (member_template_record* r = templ->variant.template_info->member_template_records;
-         r != nullptr; r = r->next) {
-        if (r->name == member->header)
-            declare_member_template_in_instance(r, member, instance_type);
+    // An instance of a member class template's copy takes the records of
+    // the class template's own member too.
+    for (a_symbol* from : {templ, templ->variant.template_info->prototype}) {
+        if (from == nullptr || from->kind != sk_class_template || from->variant.template_info == nullptr)
+            continue;
+        for (member_template_record* r = from->variant.template_info->member_template_records;
+             r != nullptr; r = r->next) {
+            if (r->name == member->header)
+                declare_member_template_in_instance(r, member, instance_type);
+        }
     }
 }
 
