@@ -630,7 +630,8 @@ int main() {
     late_late_in.t = 70000L;
     if (late_early_in.f() != (int)sizeof(int) + 10 ||
         late_late_in.f() != (int)(sizeof(long) + 10 * sizeof(int)) || late_plain_in.f() != 1 ||
-        late_early_in.g('a') != 3 + 'a' + 100 || late_late_in.g(1L) != 70001L + 100 * sizeof(long) ||
+        late_early_in.g('a') != 3 + 'a' + 100 ||
+        late_late_in.g(1L) != 70001L + 100 * sizeof(long) ||
         Late<int>::In<char *>::s != 70004L || late_late_in.s != 70004L)
         return 48;
     Layer<long>::In<int>::Deep<char> deep;

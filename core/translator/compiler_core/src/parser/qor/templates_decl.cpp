@@ -1634,6 +1634,27 @@ a_symbol* partial_specialization_named(a_symbol* templ, token_cache* args_cache,
     return found;
 }
 
+// At the "<" after the name of a class template in a qualifier: caches
+// its argument list into the definition's tokens. Other arguments than the
+// list's parameters, before "::", name a partial specialization (with
+// only_if_any, only when the template has some), which becomes the
+// template; none when they name none (reported).
+void cache_qualifier_args(token_cache* cache, template_param_list* list, a_symbol** templ,
+                          a_source_position position, a_boolean only_if_any) {
+    token_cache args;
+    init_token_cache(&args, TRUE);
+    const a_boolean own_params = cache_template_argument_tokens(&args, list);
+    append_end_of_source_token(&args);
+    if (!own_params && curr_token == tok_colon_colon &&
+        (!only_if_any || (*templ)->variant.template_info->partial_specializations != nullptr))
+        *templ = partial_specialization_named(*templ, &args, position);
+    token_record* first = args.head;
+    while (first->entry_kind == tre_pragmas)
+        first = first->next;
+    copy_tokens_from_cache(first->tsn, UINT32_MAX, &args, cache);
+    free_token_cache(&args);
+}
+
 // At "operator" after "Class<T>::": caches the tokens of the operator
 // function's name, through those of a conversion function's type, which
 // also go to the declarator's tokens. Returns the name's header (the
@@ -1954,18 +1975,7 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
                     a_source_position name_position = curr_token_pos;
                     cache_curr_token(&cache);
                     get_token();
-                    token_cache args_cache;
-                    init_token_cache(&args_cache, TRUE);
-                    a_boolean own_params =
-                        cache_template_argument_tokens(&args_cache, class_list);
-                    append_end_of_source_token(&args_cache);
-                    if (curr_token == tok_colon_colon && !own_params)
-                        named = partial_specialization_named(named, &args_cache, name_position);
-                    token_record* first = args_cache.head;
-                    while (first->entry_kind == tre_pragmas)
-                        first = first->next;
-                    copy_tokens_from_cache(first->tsn, UINT32_MAX, &args_cache, &cache);
-                    free_token_cache(&args_cache);
+                    cache_qualifier_args(&cache, class_list, &named, name_position, FALSE);
                     if (named == nullptr)
                         bad_args = TRUE;
                     if (curr_token == tok_colon_colon && named != nullptr) {
@@ -1979,27 +1989,12 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
                                 const a_source_position inner_position = curr_token_pos;
                                 cache_curr_token(&cache);
                                 get_token();
-                                token_cache inner_args;
-                                init_token_cache(&inner_args, TRUE);
-                                const a_boolean inner_own =
-                                    cache_template_argument_tokens(&inner_args, list);
-                                append_end_of_source_token(&inner_args);
                                 // Other arguments name a partial specialization
                                 // of the member class template ("Nest<T>::In<U *>::g")
                                 // when it has any; the header checks report the rest.
-                                if (!inner_own && curr_token == tok_colon_colon &&
-                                    inner->variant.template_info->partial_specializations !=
-                                        nullptr) {
-                                    inner = partial_specialization_named(inner, &inner_args,
-                                                                         inner_position);
-                                    bad_args = inner == nullptr;
-                                }
-                                token_record* inner_first = inner_args.head;
-                                while (inner_first->entry_kind == tre_pragmas)
-                                    inner_first = inner_first->next;
-                                copy_tokens_from_cache(inner_first->tsn, UINT32_MAX, &inner_args,
-                                                       &cache);
-                                free_token_cache(&inner_args);
+                                cache_qualifier_args(&cache, list, &inner, inner_position, TRUE);
+                                if (inner == nullptr)
+                                    bad_args = TRUE;
                                 if (curr_token == tok_colon_colon && inner != nullptr) {
                                     cache_curr_token(&cache);
                                     get_token();
@@ -2304,19 +2299,8 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
             get_token();
             // Arguments other than the outer header's parameters name a
             // partial specialization, whose member the definition defines.
-            token_cache args_cache;
-            init_token_cache(&args_cache, TRUE);
-            const a_boolean own_params = cache_template_argument_tokens(&args_cache, class_list);
-            append_end_of_source_token(&args_cache);
-            if (curr_token == tok_colon_colon && !own_params) {
-                named = partial_specialization_named(named, &args_cache, named_position);
-                bad_args = named == nullptr;
-            }
-            token_record* first = args_cache.head;
-            while (first->entry_kind == tre_pragmas)
-                first = first->next;
-            copy_tokens_from_cache(first->tsn, UINT32_MAX, &args_cache, &cache);
-            free_token_cache(&args_cache);
+            cache_qualifier_args(&cache, class_list, &named, named_position, FALSE);
+            bad_args = named == nullptr;
             if (curr_token == tok_colon_colon && named != nullptr) {
                 cache_curr_token(&cache);
                 get_token();
@@ -2333,27 +2317,13 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
                     const a_source_position inner_position = curr_token_pos;
                     cache_curr_token(&cache);
                     get_token();
-                    token_cache inner_args;
-                    init_token_cache(&inner_args, TRUE);
-                    const a_boolean inner_own =
-                        cache_template_argument_tokens(&inner_args, member_class_list);
-                    append_end_of_source_token(&inner_args);
                     // Other arguments name a partial specialization of the
                     // member class template ("Nest<T>::In<U *>::g").
-                    a_boolean inner_named = inner_own;
-                    if (!inner_own && curr_token == tok_colon_colon) {
-                        inner = partial_specialization_named(inner, &inner_args, inner_position);
-                        bad_args = inner == nullptr;
-                        inner_named = !bad_args;
-                    }
-                    token_record* inner_first = inner_args.head;
-                    while (inner_first->entry_kind == tre_pragmas)
-                        inner_first = inner_first->next;
-                    copy_tokens_from_cache(inner_first->tsn, UINT32_MAX, &inner_args, &cache);
-                    free_token_cache(&inner_args);
+                    cache_qualifier_args(&cache, member_class_list, &inner, inner_position, FALSE);
+                    bad_args = inner == nullptr;
                     if (bad_args)
                         continue;
-                    if (!inner_named || curr_token != tok_colon_colon)
+                    if (curr_token != tok_colon_colon)
                         break;
                     cache_curr_token(&cache);
                     get_token();
@@ -3178,7 +3148,8 @@ void declare_member_templates_of_instance(a_symbol* member, a_type* instance_typ
     // An instance of a member class template's copy takes the records of
     // the class template's own member too.
     for (a_symbol* from : {templ, templ->variant.template_info->prototype}) {
-        if (from == nullptr || from->kind != sk_class_template || from->variant.template_info == nullptr)
+        if (from == nullptr || from->kind != sk_class_template ||
+            from->variant.template_info == nullptr)
             continue;
         for (member_template_record* r = from->variant.template_info->member_template_records;
              r != nullptr; r = r->next) {
