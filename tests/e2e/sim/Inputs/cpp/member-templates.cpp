@@ -345,8 +345,11 @@ template <class T> template <class V> int Nest<T>::Flat::Deep::h(V) {
 
 // A partial specialization of a member class template declared outside its
 // class template after an instance of it was made, first without a body,
-// and members of it defined outside, one a member template.
+// and members of it defined outside, one a member template; its body names
+// the class template's members.
 template <class T> struct Late {
+    typedef T Held;
+    static int k;
     template <class U> struct In {
         int f() { return 1; }
     };
@@ -354,7 +357,8 @@ template <class T> struct Late {
 Late<int> early_late;
 template <class T> template <class U> struct Late<T>::In<U *>;
 template <class T> template <class U> struct Late<T>::In<U *> {
-    T t;
+    Held t;
+    long held() const { return t + k; }
     int f();
     template <class V> long g(V);
     static long s;
@@ -366,6 +370,7 @@ template <class T> template <class U> template <class V> long Late<T>::In<U *>::
     return t + v + 100 * sizeof(V);
 }
 template <class T> template <class U> long Late<T>::In<U *>::s = 70004L;
+template <class T> int Late<T>::k = 5;
 
 // A member class template of a member class template, declared in it and
 // defined outside both classes after instances of both were made.
@@ -632,7 +637,8 @@ int main() {
         late_late_in.f() != (int)(sizeof(long) + 10 * sizeof(int)) || late_plain_in.f() != 1 ||
         late_early_in.g('a') != 3 + 'a' + 100 ||
         late_late_in.g(1L) != 70001L + 100 * sizeof(long) ||
-        Late<int>::In<char *>::s != 70004L || late_late_in.s != 70004L)
+        Late<int>::In<char *>::s != 70004L || late_late_in.s != 70004L ||
+        late_early_in.held() != 8 || late_late_in.held() != 70005L)
         return 48;
     Layer<long>::In<int>::Deep<char> deep;
     Layer<char>::In<long>::Deep<int> late_deep2;

@@ -1055,7 +1055,7 @@ namespace {
 // parameter level of its header: the definition is checked with the
 // parameters standing for themselves, and the member function bodies wait
 // for the instances that use them.
-void parse_prototype_class(a_symbol* templ) {
+void parse_prototype_class(a_symbol* templ, a_type* enclosing = nullptr) {
     template_symbol_supplement* info = templ->variant.template_info;
     a_symbol* prototype = info->prototype_class;
     if (prototype == nullptr || info->definition_cache.head == nullptr)
@@ -1090,6 +1090,10 @@ void parse_prototype_class(a_symbol* templ) {
     a_source_position end = null_source_position;
     int saved_nesting = class_definition_nesting;
     class_definition_nesting = 0;
+    // A member template's partial specialization read outside its class
+    // sees the class's members.
+    if (enclosing != nullptr)
+        push_class_reactivation_scope(enclosing, 0);
     scan_class_definition(type, 0, curr_scope_depth, 0, FALSE, TRUE, FALSE, &end);
     while (curr_token != tok_end_of_source)
         get_token();
@@ -1099,6 +1103,8 @@ void parse_prototype_class(a_symbol* templ) {
     type->flags &= uint8_t(~tf_incomplete);
     info->members_sequenced = TRUE;
     process_deferred_class_work_if_outermost();
+    if (enclosing != nullptr)
+        pop_class_reactivation_scope();
     class_definition_nesting = saved_nesting;
     scope_stack[curr_scope_depth].flags = saved_flags;
     supplement->being_instantiated = FALSE;
@@ -2692,16 +2698,17 @@ a_boolean define_member_template_outside_class(a_symbol* templ, symbol_header* n
 }
 
 // A partial specialization of a member class template read outside the
-// class template, declared in the class template's own member: the
-// definitions of its members outside name it. Its body is checked in the
-// instances. Returns it, or none.
+// class template, declared in the class template's own member, its body
+// parsed there once: the definitions of its members outside name it and
+// its members. Returns it, or none.
 a_symbol* declare_partial_in_prototype(a_symbol* templ, member_template_record* record) {
     a_symbol* prototype = templ->variant.template_info->prototype_class;
     if (prototype == nullptr ||
         (prototype->variant.class_struct_union.type->flags & tf_incomplete))
         return nullptr;
-    a_symbol* member = lookup_name_in_class_type(prototype->variant.class_struct_union.type,
-                                                 record->name->text, record->position);
+    a_type* prototype_type = prototype->variant.class_struct_union.type;
+    a_symbol* member =
+        lookup_name_in_class_type(prototype_type, record->name->text, record->position);
     member = member != nullptr ? fundamental_symbol(member) : nullptr;
     if (member == nullptr || member->kind != sk_class_template)
         return nullptr;
@@ -2722,7 +2729,7 @@ a_symbol* declare_partial_in_prototype(a_symbol* templ, member_template_record* 
         // Its members are declared for the definitions outside to name.
         a_symbol* own = declared->variant.template_info->prototype_class;
         own->variant.class_struct_union.type->flags |= tf_incomplete;
-        parse_prototype_class(declared);
+        parse_prototype_class(declared, prototype_type);
     }
     return declared;
 }
