@@ -343,6 +343,52 @@ template <class T> template <class V> int Nest<T>::Flat::Deep::h(V) {
     return sizeof(V) + 10 * sizeof(T);
 }
 
+// A partial specialization of a member class template declared outside its
+// class template after an instance of it was made, first without a body,
+// and members of it defined outside, one a member template; its body names
+// the class template's members.
+template <class T> struct Late {
+    typedef T Held;
+    static int k;
+    template <class U> struct In {
+        int f() { return 1; }
+    };
+};
+Late<int> early_late;
+template <class T> template <class U> struct Late<T>::In<U *>;
+template <class T> template <class U> struct Late<T>::In<U *> {
+    Held t;
+    long held() const { return t + k; }
+    int f();
+    template <class V> long g(V);
+    static long s;
+};
+template <class T> template <class U> int Late<T>::In<U *>::f() {
+    return sizeof(T) + 10 * sizeof(U);
+}
+template <class T> template <class U> template <class V> long Late<T>::In<U *>::g(V v) {
+    return t + v + 100 * sizeof(V);
+}
+template <class T> template <class U> long Late<T>::In<U *>::s = 70004L;
+template <class T> int Late<T>::k = 5;
+
+// A member class template of a member class template, declared in it and
+// defined outside both classes after instances of both were made.
+template <class T> struct Layer {
+    template <class U> struct In {
+        template <class V> struct Deep;
+        T t;
+    };
+};
+Layer<long>::In<int> early_layer_in;
+Layer<long>::In<int>::Deep<char> *early_layer_deep;
+template <class T> template <class U> template <class V> struct Layer<T>::In<U>::Deep {
+    T t;
+    U u;
+    V v;
+    long sum() const { return t + u + v + (long)(sizeof(T) + 10 * sizeof(U) + 100 * sizeof(V)); }
+};
+
 // A member class template declared in its class and defined further down
 // in it, between member function templates with and without bodies and
 // next to each other; one instance is made before the outside definitions,
@@ -582,5 +628,30 @@ int main() {
         early_twice_in.third(1L) != (int)sizeof(long) || late_twice_in.third('a') != 1 ||
         sizeof(early_twice_in) != sizeof(TwiceLongChar))
         return 46;
+    Late<int>::In<char *> late_early_in;
+    Late<long>::In<int *> late_late_in;
+    Late<long>::In<char> late_plain_in;
+    late_early_in.t = 3;
+    late_late_in.t = 70000L;
+    if (late_early_in.f() != (int)sizeof(int) + 10 ||
+        late_late_in.f() != (int)(sizeof(long) + 10 * sizeof(int)) || late_plain_in.f() != 1 ||
+        late_early_in.g('a') != 3 + 'a' + 100 ||
+        late_late_in.g(1L) != 70001L + 100 * sizeof(long) ||
+        Late<int>::In<char *>::s != 70004L || late_late_in.s != 70004L ||
+        late_early_in.held() != 8 || late_late_in.held() != 70005L)
+        return 48;
+    Layer<long>::In<int>::Deep<char> deep;
+    Layer<char>::In<long>::Deep<int> late_deep2;
+    deep.t = 70000L;
+    deep.u = 2;
+    deep.v = 1;
+    late_deep2.t = 1;
+    late_deep2.u = 2;
+    late_deep2.v = 3;
+    early_layer_deep = &deep;
+    if (early_layer_deep->sum() != 70003L + (long)(sizeof(long) + 10 * sizeof(int) + 100) ||
+        late_deep2.sum() != 6 + (long)(1 + 10 * sizeof(long) + 100 * sizeof(int)) ||
+        sizeof(early_layer_in) != sizeof(long))
+        return 49;
     return 0;
 }

@@ -215,6 +215,10 @@ struct member_template_record {
     // The definition of the member class template itself (base clause and
     // body), not a partial specialization of it.
     a_boolean defines_member;
+    // A partial specialization: its declaration in the class template's own
+    // member template, which the copies in the instances name as their
+    // prototype and whose members defined outside they take.
+    a_symbol* prototype_partial;
 };
 // Declares the class template's member template records of the member
 // template in the instance.

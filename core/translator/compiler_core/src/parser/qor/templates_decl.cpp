@@ -1055,7 +1055,7 @@ namespace {
 // parameter level of its header: the definition is checked with the
 // parameters standing for themselves, and the member function bodies wait
 // for the instances that use them.
-void parse_prototype_class(a_symbol* templ) {
+void parse_prototype_class(a_symbol* templ, a_type* enclosing = nullptr) {
     template_symbol_supplement* info = templ->variant.template_info;
     a_symbol* prototype = info->prototype_class;
     if (prototype == nullptr || info->definition_cache.head == nullptr)
@@ -1090,6 +1090,10 @@ void parse_prototype_class(a_symbol* templ) {
     a_source_position end = null_source_position;
     int saved_nesting = class_definition_nesting;
     class_definition_nesting = 0;
+    // A member template's partial specialization read outside its class
+    // sees the class's members.
+    if (enclosing != nullptr)
+        push_class_reactivation_scope(enclosing, 0);
     scan_class_definition(type, 0, curr_scope_depth, 0, FALSE, TRUE, FALSE, &end);
     while (curr_token != tok_end_of_source)
         get_token();
@@ -1099,6 +1103,8 @@ void parse_prototype_class(a_symbol* templ) {
     type->flags &= uint8_t(~tf_incomplete);
     info->members_sequenced = TRUE;
     process_deferred_class_work_if_outermost();
+    if (enclosing != nullptr)
+        pop_class_reactivation_scope();
     class_definition_nesting = saved_nesting;
     scope_stack[curr_scope_depth].flags = saved_flags;
     supplement->being_instantiated = FALSE;
@@ -1634,6 +1640,27 @@ a_symbol* partial_specialization_named(a_symbol* templ, token_cache* args_cache,
     return found;
 }
 
+// At the "<" after the name of a class template in a qualifier: caches
+// its argument list into the definition's tokens. Other arguments than the
+// list's parameters, before "::", name a partial specialization (with
+// only_if_any, only when the template has some), which becomes the
+// template; none when they name none (reported).
+void cache_qualifier_args(token_cache* cache, template_param_list* list, a_symbol** templ,
+                          a_source_position position, a_boolean only_if_any) {
+    token_cache args;
+    init_token_cache(&args, TRUE);
+    const a_boolean own_params = cache_template_argument_tokens(&args, list);
+    append_end_of_source_token(&args);
+    if (!own_params && curr_token == tok_colon_colon &&
+        (!only_if_any || (*templ)->variant.template_info->partial_specializations != nullptr))
+        *templ = partial_specialization_named(*templ, &args, position);
+    token_record* first = args.head;
+    while (first->entry_kind == tre_pragmas)
+        first = first->next;
+    copy_tokens_from_cache(first->tsn, UINT32_MAX, &args, cache);
+    free_token_cache(&args);
+}
+
 // At "operator" after "Class<T>::": caches the tokens of the operator
 // function's name, through those of a conversion function's type, which
 // also go to the declarator's tokens. Returns the name's header (the
@@ -1954,18 +1981,7 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
                     a_source_position name_position = curr_token_pos;
                     cache_curr_token(&cache);
                     get_token();
-                    token_cache args_cache;
-                    init_token_cache(&args_cache, TRUE);
-                    a_boolean own_params =
-                        cache_template_argument_tokens(&args_cache, class_list);
-                    append_end_of_source_token(&args_cache);
-                    if (curr_token == tok_colon_colon && !own_params)
-                        named = partial_specialization_named(named, &args_cache, name_position);
-                    token_record* first = args_cache.head;
-                    while (first->entry_kind == tre_pragmas)
-                        first = first->next;
-                    copy_tokens_from_cache(first->tsn, UINT32_MAX, &args_cache, &cache);
-                    free_token_cache(&args_cache);
+                    cache_qualifier_args(&cache, class_list, &named, name_position, FALSE);
                     if (named == nullptr)
                         bad_args = TRUE;
                     if (curr_token == tok_colon_colon && named != nullptr) {
@@ -1979,27 +1995,12 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
                                 const a_source_position inner_position = curr_token_pos;
                                 cache_curr_token(&cache);
                                 get_token();
-                                token_cache inner_args;
-                                init_token_cache(&inner_args, TRUE);
-                                const a_boolean inner_own =
-                                    cache_template_argument_tokens(&inner_args, list);
-                                append_end_of_source_token(&inner_args);
                                 // Other arguments name a partial specialization
                                 // of the member class template ("Nest<T>::In<U *>::g")
                                 // when it has any; the header checks report the rest.
-                                if (!inner_own && curr_token == tok_colon_colon &&
-                                    inner->variant.template_info->partial_specializations !=
-                                        nullptr) {
-                                    inner = partial_specialization_named(inner, &inner_args,
-                                                                         inner_position);
-                                    bad_args = inner == nullptr;
-                                }
-                                token_record* inner_first = inner_args.head;
-                                while (inner_first->entry_kind == tre_pragmas)
-                                    inner_first = inner_first->next;
-                                copy_tokens_from_cache(inner_first->tsn, UINT32_MAX, &inner_args,
-                                                       &cache);
-                                free_token_cache(&inner_args);
+                                cache_qualifier_args(&cache, list, &inner, inner_position, TRUE);
+                                if (inner == nullptr)
+                                    bad_args = TRUE;
                                 if (curr_token == tok_colon_colon && inner != nullptr) {
                                     cache_curr_token(&cache);
                                     get_token();
@@ -2304,19 +2305,8 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
             get_token();
             // Arguments other than the outer header's parameters name a
             // partial specialization, whose member the definition defines.
-            token_cache args_cache;
-            init_token_cache(&args_cache, TRUE);
-            const a_boolean own_params = cache_template_argument_tokens(&args_cache, class_list);
-            append_end_of_source_token(&args_cache);
-            if (curr_token == tok_colon_colon && !own_params) {
-                named = partial_specialization_named(named, &args_cache, named_position);
-                bad_args = named == nullptr;
-            }
-            token_record* first = args_cache.head;
-            while (first->entry_kind == tre_pragmas)
-                first = first->next;
-            copy_tokens_from_cache(first->tsn, UINT32_MAX, &args_cache, &cache);
-            free_token_cache(&args_cache);
+            cache_qualifier_args(&cache, class_list, &named, named_position, FALSE);
+            bad_args = named == nullptr;
             if (curr_token == tok_colon_colon && named != nullptr) {
                 cache_curr_token(&cache);
                 get_token();
@@ -2333,27 +2323,13 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
                     const a_source_position inner_position = curr_token_pos;
                     cache_curr_token(&cache);
                     get_token();
-                    token_cache inner_args;
-                    init_token_cache(&inner_args, TRUE);
-                    const a_boolean inner_own =
-                        cache_template_argument_tokens(&inner_args, member_class_list);
-                    append_end_of_source_token(&inner_args);
                     // Other arguments name a partial specialization of the
                     // member class template ("Nest<T>::In<U *>::g").
-                    a_boolean inner_named = inner_own;
-                    if (!inner_own && curr_token == tok_colon_colon) {
-                        inner = partial_specialization_named(inner, &inner_args, inner_position);
-                        bad_args = inner == nullptr;
-                        inner_named = !bad_args;
-                    }
-                    token_record* inner_first = inner_args.head;
-                    while (inner_first->entry_kind == tre_pragmas)
-                        inner_first = inner_first->next;
-                    copy_tokens_from_cache(inner_first->tsn, UINT32_MAX, &inner_args, &cache);
-                    free_token_cache(&inner_args);
+                    cache_qualifier_args(&cache, member_class_list, &inner, inner_position, FALSE);
+                    bad_args = inner == nullptr;
                     if (bad_args)
                         continue;
-                    if (!inner_named || curr_token != tok_colon_colon)
+                    if (curr_token != tok_colon_colon)
                         break;
                     cache_curr_token(&cache);
                     get_token();
@@ -2566,6 +2542,20 @@ int class_reactivation_depth(a_type* class_type) {
 
 void complete_required_instances(a_symbol* instances);
 
+// A partial specialization declared in an instance's member template for
+// one declared outside the class template: its copy of the one in the
+// class template's own member (once).
+void link_partial_to_prototype(a_symbol* copy, a_symbol* prototype_partial) {
+    if (copy == nullptr || prototype_partial == nullptr || copy == prototype_partial ||
+        copy->variant.template_info->prototype != nullptr)
+        return;
+    copy->variant.template_info->prototype = prototype_partial;
+    a_symbol** link = &prototype_partial->variant.template_info->member_templates;
+    while (*link != nullptr)
+        link = &(*link)->variant.template_info->next_member_template;
+    *link = copy;
+}
+
 // A member class template declared in its class template and defined
 // outside: the instance's member takes the definition, and its instances
 // that needed a complete type are completed.
@@ -2614,8 +2604,10 @@ void declare_member_template_in_instance(member_template_record* record, a_symbo
         identifier_locator locator = null_locator;
         locator.header = record->name;
         locator.position = record->position;
+        a_symbol* declared = nullptr;
         scan_partial_specialization(record->param_list, depth, record->class_key, &locator, FALSE,
-                                    member);
+                                    member, &declared);
+        link_partial_to_prototype(declared, record->prototype_partial);
     }
     while (curr_token != tok_end_of_source)
         get_token();
@@ -2633,15 +2625,22 @@ void declare_member_template_in_instances(a_symbol* templ, member_template_recor
     while (*link != nullptr)
         link = &(*link)->next;
     *link = record;
-    for (a_symbol* s = info->instances; s != nullptr;
-         s = s->variant.class_struct_union.extra_info->next_instance) {
-        a_type* type = s->variant.class_struct_union.type;
-        if ((type->flags & tf_incomplete) ||
-            (type->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
-            continue;
-        a_symbol* member = lookup_name_in_class_type(type, record->name->text, record->position);
-        if (member != nullptr && member->kind == sk_class_template)
-            declare_member_template_in_instance(record, member, type);
+    // A member class template's instances are those of its copies in the
+    // enclosing class template's instances too.
+    for (a_symbol* copy = templ; copy != nullptr;
+         copy = copy == templ ? info->member_templates
+                              : copy->variant.template_info->next_member_template) {
+        for (a_symbol* s = copy->variant.template_info->instances; s != nullptr;
+             s = s->variant.class_struct_union.extra_info->next_instance) {
+            a_type* type = s->variant.class_struct_union.type;
+            if ((type->flags & tf_incomplete) ||
+                (type->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
+                continue;
+            a_symbol* member =
+                lookup_name_in_class_type(type, record->name->text, record->position);
+            if (member != nullptr && member->kind == sk_class_template)
+                declare_member_template_in_instance(record, member, type);
+        }
     }
 }
 
@@ -2696,6 +2695,43 @@ a_boolean define_member_template_outside_class(a_symbol* templ, symbol_header* n
     define_member_template_in_instance(record, member);
     declare_member_template_in_instances(templ, record);
     return TRUE;
+}
+
+// A partial specialization of a member class template read outside the
+// class template, declared in the class template's own member, its body
+// parsed there once: the definitions of its members outside name it and
+// its members. Returns it, or none.
+a_symbol* declare_partial_in_prototype(a_symbol* templ, member_template_record* record) {
+    a_symbol* prototype = templ->variant.template_info->prototype_class;
+    if (prototype == nullptr ||
+        (prototype->variant.class_struct_union.type->flags & tf_incomplete))
+        return nullptr;
+    a_type* prototype_type = prototype->variant.class_struct_union.type;
+    a_symbol* member =
+        lookup_name_in_class_type(prototype_type, record->name->text, record->position);
+    member = member != nullptr ? fundamental_symbol(member) : nullptr;
+    if (member == nullptr || member->kind != sk_class_template)
+        return nullptr;
+    const a_source_position saved_position = curr_token_pos;
+    insert_cached_tokens_into_stream(&record->tokens);
+    identifier_locator locator = null_locator;
+    locator.header = record->name;
+    locator.position = record->position;
+    a_symbol* declared = nullptr;
+    scan_partial_specialization(record->param_list, curr_scope_depth, record->class_key, &locator,
+                                FALSE, member, &declared);
+    while (curr_token != tok_end_of_source)
+        get_token();
+    get_token();
+    curr_token_pos = saved_position;
+    if (declared != nullptr && declared->variant.template_info->defined &&
+        !declared->variant.template_info->members_sequenced) {
+        // Its members are declared for the definitions outside to name.
+        a_symbol* own = declared->variant.template_info->prototype_class;
+        own->variant.class_struct_union.type->flags |= tf_incomplete;
+        parse_prototype_class(declared, prototype_type);
+    }
+    return declared;
 }
 
 // "template<class T> template<class U> struct Outer<T>::In<U *> {...}" at
@@ -2754,25 +2790,91 @@ a_boolean scan_member_partial_specialization_outside_class(template_param_list* 
         cache_curr_token(&tokens);
         get_token();
     }
-    token_cache body;
-    if (!cache_class_definition(&body)) {
-        free_token_cache(&tokens);
-        return TRUE;
+    if (curr_token == tok_semicolon) {
+        // Declared only: defined further down.
+        cache_curr_token(&tokens);
+    } else {
+        token_cache body;
+        if (!cache_class_definition(&body)) {
+            free_token_cache(&tokens);
+            return TRUE;
+        }
+        if (curr_token == tok_rbrace)
+            get_token();
+        // The body's tokens follow the argument list's.
+        token_record* first = body.head;
+        while (first != nullptr && first->entry_kind == tre_pragmas)
+            first = first->next;
+        if (first != nullptr)
+            copy_tokens_from_cache(first->tsn, UINT32_MAX, &body, &tokens);
+        free_token_cache(&body);
     }
-    if (curr_token == tok_rbrace)
-        get_token();
-    // The body's tokens follow the argument list's.
-    token_record* first = body.head;
-    while (first != nullptr && first->entry_kind == tre_pragmas)
-        first = first->next;
-    if (first != nullptr)
-        copy_tokens_from_cache(first->tsn, UINT32_MAX, &body, &tokens);
-    free_token_cache(&body);
     append_end_of_source_token(&tokens);
     member_template_record* record =
         new_member_template_record(name, key_kind, tokens, list, name_position);
+    record->prototype_partial = declare_partial_in_prototype(templ, record);
     declare_member_template_in_instances(templ, record);
     return TRUE;
+}
+
+// "template<class T> template<class U> template<class V> struct
+// Nest<T>::In<U>::Deep {...}" at its class key: the definition of a member
+// class template of a member class template, declared in it. The classes
+// must be named with the outer headers' parameters. FALSE when the
+// declaration is not one (the tokens are put back).
+a_boolean define_member_template_of_member_outside(template_param_list* list) {
+    template_param_list* member_class_list = list->enclosing_list;
+    template_param_list* class_list =
+        member_class_list != nullptr ? member_class_list->enclosing_list : nullptr;
+    token_cache cache;
+    init_token_cache(&cache, TRUE);
+    a_type_kind key_kind = curr_token == tok_union    ? tk_union
+                           : curr_token == tok_struct ? tk_struct
+                                                      : tk_class;
+    cache_curr_token(&cache);
+    get_token();
+    a_symbol* templ = nullptr;
+    if (class_list != nullptr && curr_token == tok_identifier && peek_next_token() == tok_lt)
+        templ = class_template_named(curr_identifier_locator.header);
+    a_symbol* inner = nullptr;
+    symbol_header* name = nullptr;
+    a_source_position name_position = curr_token_pos;
+    if (templ != nullptr) {
+        cache_curr_token(&cache);
+        get_token();
+        if (cache_template_argument_tokens(&cache, class_list) && curr_token == tok_colon_colon) {
+            cache_curr_token(&cache);
+            get_token();
+            if (curr_token == tok_identifier && peek_next_token() == tok_lt)
+                inner = member_class_template_of(templ, curr_identifier_locator.header,
+                                                 curr_token_pos);
+        }
+    }
+    if (inner != nullptr) {
+        cache_curr_token(&cache);
+        get_token();
+        if (cache_template_argument_tokens(&cache, member_class_list) &&
+            curr_token == tok_colon_colon) {
+            cache_curr_token(&cache);
+            get_token();
+            // Only a member class template takes the third header.
+            const a_token_kind next = peek_next_token();
+            if (curr_token == tok_identifier && (next == tok_lbrace || next == tok_colon) &&
+                member_class_template_of(inner, curr_identifier_locator.header, curr_token_pos) !=
+                    nullptr) {
+                name = curr_identifier_locator.header;
+                name_position = curr_token_pos;
+            }
+        }
+    }
+    if (name == nullptr) {
+        append_end_of_source_token(&cache);
+        reinsert_cached_token_list(&cache);
+        free_token_cache(&cache);
+        return FALSE;
+    }
+    free_token_cache(&cache);
+    return define_member_template_outside_class(inner, name, name_position, key_kind, list);
 }
 
 void complete_required_instances(a_symbol* instances) {
@@ -2900,6 +3002,13 @@ a_token_kind template_declaration(template_decl_state* state) {
         while (curr_scope_depth > outer_depth)
             pop_scope();
         return tok_rbrace;
+    }
+    if (headers == 3 && !error && front_end_error_count == errors_before &&
+        (curr_token == tok_class || curr_token == tok_struct || curr_token == tok_union) &&
+        define_member_template_of_member_outside(list)) {
+        while (curr_scope_depth > outer_depth)
+            pop_scope();
+        return tok_semicolon;
     }
     if (headers == 2 && !error && front_end_error_count == errors_before &&
         (curr_token == tok_class || curr_token == tok_struct || curr_token == tok_union) &&
@@ -3043,10 +3152,17 @@ void declare_member_templates_of_instance(a_symbol* member, a_type* instance_typ
     a_symbol* templ = instance->variant.class_struct_union.extra_info->class_template;
     if (templ == nullptr || templ->variant.template_info == nullptr)
         return;
-    for (member_template_record* r = templ->variant.template_info->member_template_records;
-         r != nullptr; r = r->next) {
-        if (r->name == member->header)
-            declare_member_template_in_instance(r, member, instance_type);
+    // An instance of a member class template's copy takes the records of
+    // the class template's own member too.
+    for (a_symbol* from : {templ, templ->variant.template_info->prototype}) {
+        if (from == nullptr || from->kind != sk_class_template ||
+            from->variant.template_info == nullptr)
+            continue;
+        for (member_template_record* r = from->variant.template_info->member_template_records;
+             r != nullptr; r = r->next) {
+            if (r->name == member->header)
+                declare_member_template_in_instance(r, member, instance_type);
+        }
     }
 }
 

@@ -1660,6 +1660,15 @@ void find_function_template_member(a_symbol* member_template, a_type* class_type
     a_symbol* prototype = prototype_class_of_instance(class_type);
     if (prototype == nullptr || prototype == instance)
         return;
+    // A partial specialization declared outside its class template is not
+    // parsed in the instances of the class template: its member templates
+    // are those of the class template's own copy, declared at the same
+    // tokens.
+    a_symbol* original = templ->variant.template_info->prototype;
+    if (!members_are_sequenced(prototype) && original != nullptr &&
+        original->kind == sk_class_template && original->variant.template_info->members_sequenced &&
+        original->variant.template_info->prototype_class != nullptr)
+        prototype = original->variant.template_info->prototype_class;
     // The instance replays the class template's tokens: its member
     // template and the class template's began at the same token.
     a_symbol* candidates = prototype_candidates(prototype, member_template, info->prototype_routine);
