@@ -170,8 +170,8 @@ void scan_deferred_default_arguments(a_type* class_type) {
     if (list == nullptr)
         return;
     // The defaults of an instance's members are scanned when a call uses
-    // them, from the class template's member's tokens: an unused one may
-    // not even be valid for the arguments.
+    // them: an unused one may not even be valid for the arguments. So are
+    // those of a class nested in an instance and defined apart from it.
     const a_boolean instance =
         !is_prototype_class(class_type) && class_is_in_template_instance(class_type);
     with_class_reactivated(list->head, [instance](a_routine_fixup* fixup) {
@@ -192,6 +192,10 @@ void scan_deferred_default_arguments(a_type* class_type) {
                                "parameter entry");
             if (from_template)
                 continue;
+            if (instance) {
+                defer_instance_default_arg(param, fixup->class_type, &d->cache);
+                continue;
+            }
             push_back_tokens(&d->cache);
             param->flags &= uint8_t(~pf_deferred_default_arg);
             scan_cached_default_args(param, TRUE);
@@ -201,6 +205,12 @@ void scan_deferred_default_arguments(a_type* class_type) {
         cached_defaults(&fixup->parse_state) = nullptr;
     });
 }
+
+// Bodies of member functions of class template instances that pair with no
+// member keeping its body (an unnamed nested class, an instance of a member
+// template's copy: their tokens are replayed with the class) that nothing
+// has used yet, in the order their classes were completed.
+a_fixup_list unused_instance_bodies = {nullptr, nullptr};
 
 // TRUE when the routine has been used: called, named, or its address taken.
 a_boolean routine_is_used(a_routine* routine) {
@@ -281,6 +291,12 @@ void scan_deferred_member_function_bodies(a_type* class_type) {
         if (instance && fixup->deferred_member) {
             if (template_instance_info* info = keep_deferred_member(fixup))
                 needed.push_back(info);
+            return;
+        }
+        a_routine* routine = routine_of_fixup(fixup);
+        if (instance && routine != nullptr && has_body(fixup) && !(routine->flags1 & rf1_virtual) &&
+            !routine_is_used(routine)) {
+            append_fixup(&unused_instance_bodies, fixup);
             return;
         }
         scan_deferred_member_function_body(fixup);
@@ -435,14 +451,50 @@ void queue_class_for_deferred_work(a_type* class_type) {
     }
 }
 
+a_boolean scan_used_instance_member_bodies() {
+    a_boolean any = FALSE;
+    for (;;) {
+        // The used ones leave the list; their bodies may use others.
+        a_routine_fixup* used = nullptr;
+        a_routine_fixup** used_tail = &used;
+        a_routine_fixup** link = &unused_instance_bodies.head;
+        unused_instance_bodies.tail = nullptr;
+        while (*link != nullptr) {
+            a_routine_fixup* fixup = *link;
+            a_routine* routine = routine_of_fixup(fixup);
+            if (routine == nullptr || routine_is_used(routine)) {
+                *link = fixup->next;
+                fixup->next = nullptr;
+                *used_tail = fixup;
+                used_tail = &fixup->next;
+            } else {
+                unused_instance_bodies.tail = fixup;
+                link = &fixup->next;
+            }
+        }
+        if (used == nullptr)
+            return any;
+        any = TRUE;
+        with_class_reactivated(used, [](a_routine_fixup* fixup) {
+            a_routine* routine = routine_of_fixup(fixup);
+            scan_deferred_member_function_body(fixup);
+            if (routine != nullptr)
+                rechoose_canonical_corresp(routine, iek_routine);
+        });
+    }
+}
+
 a_boolean routine_body_is_waiting(a_routine* routine, a_type* class_type) {
     if (routine->source_corresp.symbol != nullptr &&
         instance_member_body_is_waiting(routine->source_corresp.symbol))
         return TRUE;
     a_fixup_list* own = fixup_list_of(class_type, FALSE);
-    for (a_routine_fixup* f = own != nullptr ? own->head : nullptr; f != nullptr; f = f->next) {
-        if (has_body(f) && routine_of_fixup(f) == routine)
-            return TRUE;
+    for (a_fixup_list* list : {own, &unused_instance_bodies}) {
+        for (a_routine_fixup* f = list != nullptr ? list->head : nullptr; f != nullptr;
+             f = f->next) {
+            if (has_body(f) && routine_of_fixup(f) == routine)
+                return TRUE;
+        }
     }
     return FALSE;
 }
@@ -464,6 +516,15 @@ void instantiate_instance_member_body(a_symbol* member, const token_cache* body)
     fixup->symbol = nullptr;
     record_deferred_member_body(fixup->class_type, symbol, &fixup->parse_state, body);
     init_decl_parse_state(&fixup->parse_state);
+}
+
+void discard_unused_instance_member_bodies() {
+    for (a_routine_fixup* fixup = unused_instance_bodies.head; fixup != nullptr;) {
+        a_routine_fixup* next = fixup->next;
+        free_routine_fixup(fixup);
+        fixup = next;
+    }
+    unused_instance_bodies = {nullptr, nullptr};
 }
 
 std::vector<template_instance_info*> waiting_instance_members() {
@@ -556,6 +617,7 @@ a_type* rescan_member_declaration_type(a_type* class_type) {
 }
 
 void class_decl_deferred_one_time_init() {
+    f_register_trans_unit_variable(&unused_instance_bodies, sizeof unused_instance_bodies, 0);
     f_register_trans_unit_variable(&kept_member_fixups, sizeof kept_member_fixups, 0);
 }
 
@@ -564,6 +626,7 @@ void class_decl_deferred_init_for_trans_unit() {
     deferred_class_work_depth = 0;
     default_arg_queue = {nullptr, nullptr};
     body_queue = {nullptr, nullptr};
+    unused_instance_bodies = {nullptr, nullptr};
     kept_member_fixups = {nullptr, nullptr};
 }
 
