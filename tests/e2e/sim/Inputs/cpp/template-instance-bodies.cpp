@@ -4,8 +4,9 @@
 // declared after the template, and inline members that each instance takes
 // from the class template (constructor initializers, overloads, a virtual
 // member, a local class, member templates, a body that is wrong for an
-// instance that never uses it), and nested classes defined only for the
-// instances that need them. main returns 0 when every result
+// instance that never uses it), nested classes defined only for the
+// instances that need them, and nested classes' members and default
+// arguments instantiated only when used. main returns 0 when every result
 // is right, else the number of the first check that failed.
 #define CHECK(n, cond) if (!(cond)) return n
 
@@ -178,7 +179,58 @@ int lazy_checks() {
     return 0;
 }
 
+// Member functions and default arguments of nested classes are
+// instantiated for an instance only when used: a body or a default wrong
+// for an argument never used with it, in a class defined apart from its
+// instance, in one followed by a declarator and two levels deep.
+template <class T> struct Nest {
+    struct In {
+        T v;
+        T get() const { return v + T(1); }
+        T wrong() const { return v.nosuch(); }
+        T add(T a, T b = T(5)) const { return v + a + b; }
+        T pick(T a = T::nosuch) const { return a; }
+        T scaled(T a, T k = sizeof(T)) const { return a * k; }
+        virtual T vget() const { return v * T(2); }
+        struct Deep {
+            T d;
+            T three() const { return T(3) * d; }
+            T wrong() const { return d.nosuch(); }
+            T plus(T a = T(7)) const { return d + a; }
+        };
+    };
+    struct Placed {
+        T p;
+        T get() const { return p - T(1); }
+        T wrong() const { return p.nosuch(); }
+        T minus(T a = T(2), T b = T(0)) const { return p - a - b; }
+        T given(T a = T::nosuch) const { return a; }
+    } placed;
+    In in;
+};
+
+int nest_checks() {
+    Nest<int> n;
+    n.in.v = 4;
+    CHECK(41, n.in.get() == 5 && n.in.add(1) == 10 && n.in.add(1, 2) == 7);
+    CHECK(42, n.in.pick(9) == 9 && n.in.scaled(3) == 3 * int(sizeof(int)));
+    const Nest<int>::In& r = n.in;
+    CHECK(43, r.vget() == 8);
+    Nest<long>::In l;
+    l.v = 70000L;
+    CHECK(44, l.get() == 70001L && l.add(1L) == 70006L && l.scaled(2L) == 2L * long(sizeof(long)));
+    Nest<long>::In::Deep d;
+    d.d = 30000L;
+    CHECK(45, d.three() == 90000L && d.plus() == 30007L && d.plus(1L) == 30001L);
+    n.placed.p = 10;
+    CHECK(46, n.placed.get() == 9 && n.placed.minus() == 8 && n.placed.minus(3, 1) == 6);
+    CHECK(47, n.placed.given(4) == 4);
+    return 0;
+}
+
 int main() {
+    if (int r = nest_checks())
+        return r;
     if (int r = nested_checks())
         return r;
     if (int r = lazy_checks())

@@ -206,9 +206,10 @@ void scan_deferred_default_arguments(a_type* class_type) {
     });
 }
 
-// Bodies of member functions of classes nested in class template instances
-// (their tokens are replayed with the instance) that nothing has used yet,
-// in the order their classes were completed.
+// Bodies of member functions of class template instances that pair with no
+// member keeping its body (an unnamed nested class, an instance of a member
+// template's copy: their tokens are replayed with the class) that nothing
+// has used yet, in the order their classes were completed.
 a_fixup_list unused_instance_bodies = {nullptr, nullptr};
 
 // TRUE when the routine has been used: called, named, or its address taken.
@@ -280,10 +281,11 @@ void scan_deferred_member_function_bodies(a_type* class_type) {
     a_routine_fixup* fixups = list->head;
     list->head = nullptr;
     list->tail = nullptr;
-    // A member function of a class template instance is instantiated once
-    // it is needed: those needed already, after the class's other bodies.
-    const a_boolean instance = template_symbol_for_class_instance(class_type) != nullptr &&
-                               !is_prototype_class(class_type);
+    // A member function of a class template instance, or of a class nested
+    // in one (defined apart from it), is instantiated once it is needed:
+    // those needed already, after the class's other bodies.
+    const a_boolean instance =
+        !is_prototype_class(class_type) && class_is_in_template_instance(class_type);
     std::vector<template_instance_info*> needed;
     with_class_reactivated(fixups, [instance, &needed](a_routine_fixup* fixup) {
         if (instance && fixup->deferred_member) {

@@ -265,9 +265,10 @@ a_symbol* member_template_in_class(a_type* class_type, a_symbol* member);
 // Pairs a member function of a class instance with the class template's
 // member function declared at the same token sequence number (Pz168 when
 // the name is a data member there), and a static data member with the class
-// template's static data member of its name.
+// template's static data member of its name. Without must_match a member
+// that finds none stays unpaired.
 void find_member_function_template(a_symbol* member, a_symbol* prototype_class,
-                                   uint32_t sequence_number);
+                                   uint32_t sequence_number, a_boolean must_match = TRUE);
 void find_static_data_member_template(a_symbol* member, a_symbol* prototype_class,
                                       uint32_t sequence_number);
 // Called for each member function and static data member a class
@@ -437,8 +438,10 @@ a_template_arg* template_args_of_class(a_type* class_type);
 // the routine's scope.
 void copy_default_arg_expr_in_scope(a_routine* routine, a_param_type* param);
 // Keeps the cached tokens of a default argument of a member of a class
-// nested in a class template instance (the cache is taken over): the
-// default is scanned in the instance's scope when a call first uses it.
+// in a class template instance that pairs with no member keeping its
+// defaults (an unnamed nested class, an instance of a member template's
+// copy; the cache is taken over): the default is scanned in the
+// instance's scope when a call first uses it.
 void defer_instance_default_arg(a_param_type* param, a_type* class_type, token_cache* cache);
 // While a class template's definition is parsed into its prototype class:
 // the default arguments of a member function of that class are kept by the

@@ -619,15 +619,64 @@ a_symbol* make_prototype_class(a_symbol* templ, template_param_list* list, a_typ
 a_type* prototype_parse_type = nullptr;
 int prototype_parse_depth = -1;
 
+// The class that encloses the class as a member, or none.
+a_type* enclosing_class(a_type* class_type) {
+    return (class_type->source_corresp.flags2 & scf2_class_member)
+               ? class_type->source_corresp.parent.class_type
+               : nullptr;
+}
+
+// TRUE when the members of the class keep their bodies and default
+// arguments apart for the instances' copies: the class template's own
+// class while its definition is parsed at its own level, and a class
+// nested in it through named classes (its instances' copies pair their
+// members with its members by name path), also from its reactivated
+// scope in the deferred work.
+a_boolean keeps_members_for_instances(a_type* class_type) {
+    if (prototype_parse_type == nullptr || class_type == nullptr)
+        return FALSE;
+    if (class_type == prototype_parse_type)
+        return template_param_scope_depth == prototype_parse_depth &&
+               instantiation_scope_depth == -1;
+    for (a_type* type = class_type; type != nullptr;) {
+        if (type == prototype_parse_type)
+            return TRUE;
+        a_symbol* symbol = type->source_corresp.symbol;
+        a_type* parent = enclosing_class(type);
+        if (symbol == nullptr || symbol->header == nullptr || parent == nullptr ||
+            (symbol->kind != sk_class_or_struct && symbol->kind != sk_union) ||
+            symbol->variant.class_struct_union.extra_info == nullptr ||
+            symbol->variant.class_struct_union.extra_info->class_template != nullptr)
+            return FALSE;
+        // Found by its name in its class, as the copies find it.
+        a_symbol* found =
+            lookup_name_in_class_type(parent, symbol->header->text, symbol->position);
+        if (found == nullptr || fundamental_symbol(found) != symbol)
+            return FALSE;
+        type = parent;
+    }
+    return FALSE;
+}
+
+// TRUE when the segment's member belongs to the class or to a class
+// nested in it.
+a_boolean segment_lies_in_class(const a_template_cache_segment* segment, a_type* class_type) {
+    a_symbol* member = segment->symbol;
+    if (member == nullptr || !(member->flags & sf_parent_is_class))
+        return FALSE;
+    for (a_type* type = member->parent.class_type; type != nullptr; type = enclosing_class(type))
+        if (type == class_type)
+            return TRUE;
+    return FALSE;
+}
+
 } // namespace
 
 void keep_member_body_for_instances(a_symbol* member, a_type* class_type, const token_cache* body,
                                     uint32_t first_tsn, uint32_t last_tsn) {
-    if (prototype_parse_type == nullptr || class_type != prototype_parse_type ||
-        member == nullptr || member->kind != sk_member_function ||
-        !(member->flags & sf_parent_is_class) || member->parent.class_type != class_type ||
-        first_tsn == 0 || last_tsn < first_tsn ||
-        template_param_scope_depth != prototype_parse_depth || instantiation_scope_depth != -1)
+    if (!keeps_members_for_instances(class_type) || member == nullptr ||
+        member->kind != sk_member_function || !(member->flags & sf_parent_is_class) ||
+        member->parent.class_type != class_type || first_tsn == 0 || last_tsn < first_tsn)
         return;
     template_symbol_supplement* record = template_supplement_of_member(member);
     if (record == nullptr || record->declaration_sequence_number == 0 ||
@@ -709,14 +758,26 @@ void place_segment_in_order(a_scope_stack_entry* level, a_template_cache_segment
         level->template_cache_segments_tail = segment;
 }
 
+// A segment on the list of the level that holds the segments of the
+// prototype parse, also from a member class's reactivated scope.
+a_template_cache_segment* alloc_prototype_segment(a_symbol* member, void* data) {
+    const int saved_instantiation_depth = instantiation_scope_depth;
+    const int saved_param_depth = template_param_scope_depth;
+    instantiation_scope_depth = -1;
+    template_param_scope_depth = prototype_parse_depth;
+    a_template_cache_segment* segment = alloc_template_cache_segment(member, data);
+    instantiation_scope_depth = saved_instantiation_depth;
+    template_param_scope_depth = saved_param_depth;
+    return segment;
+}
+
 } // namespace
 
 void keep_member_default_args_for_instances(a_symbol* member, a_type* class_type,
                                             a_cached_default* defaults) {
-    if (prototype_parse_type == nullptr || class_type != prototype_parse_type ||
-        member == nullptr || member->kind != sk_member_function ||
-        !(member->flags & sf_parent_is_class) || member->parent.class_type != class_type ||
-        template_param_scope_depth != prototype_parse_depth || instantiation_scope_depth != -1)
+    if (!keeps_members_for_instances(class_type) || member == nullptr ||
+        member->kind != sk_member_function || !(member->flags & sf_parent_is_class) ||
+        member->parent.class_type != class_type)
         return;
     template_symbol_supplement* record = template_supplement_of_member(member);
     if (record == nullptr || record->declaration_sequence_number == 0 ||
@@ -730,7 +791,7 @@ void keep_member_default_args_for_instances(a_symbol* member, a_type* class_type
             continue;
         *tail = copy_cached_default(d);
         tail = &(*tail)->next;
-        a_template_cache_segment* segment = alloc_template_cache_segment(member, d->owner);
+        a_template_cache_segment* segment = alloc_prototype_segment(member, d->owner);
         segment->flags |= tcsf_default_arg;
         segment->first_tsn = first_tsn;
         segment->last_tsn = last_tsn;
@@ -923,8 +984,8 @@ namespace {
 // the ";" after it becomes the placeholder and takes the member's first
 // sequence number. The walk goes on as in cut_cached_stretch; a class
 // followed by a declarator keeps its tokens in place.
-void move_member_class_tokens(token_cache* cache, token_record** prev, token_record** r,
-                              a_template_cache_segment* segment) {
+a_boolean move_member_class_tokens(token_cache* cache, token_record** prev, token_record** r,
+                                   a_template_cache_segment* segment) {
     for (; *r != nullptr && (*r)->kind != tok_end_of_source; *prev = *r, *r = (*r)->next) {
         if ((*r)->entry_kind != tre_pragmas && (*r)->tsn >= segment->first_tsn)
             break;
@@ -932,7 +993,7 @@ void move_member_class_tokens(token_cache* cache, token_record** prev, token_rec
     token_record* first = *r;
     if (first == nullptr || first->kind == tok_end_of_source ||
         first->tsn != segment->first_tsn || segment->last_tsn == 0)
-        return;
+        return FALSE;
     token_record* last = first;
     while (last->next != nullptr && last->next->kind != tok_end_of_source &&
            last->next->tsn <= segment->last_tsn)
@@ -942,7 +1003,7 @@ void move_member_class_tokens(token_cache* cache, token_record** prev, token_rec
         segment->symbol->variant.class_struct_union.extra_info->member_class_template;
     if (semicolon == nullptr || semicolon->kind != tok_semicolon ||
         semicolon->entry_kind != tre_none || record == nullptr)
-        return;
+        return FALSE;
     last->next = nullptr;
     if (*prev != nullptr)
         (*prev)->next = semicolon;
@@ -956,6 +1017,7 @@ void move_member_class_tokens(token_cache* cache, token_record** prev, token_rec
     semicolon->value.definition.resume = nullptr;
     *prev = semicolon;
     *r = semicolon->next;
+    return TRUE;
 }
 
 } // namespace
@@ -981,7 +1043,27 @@ a_template_cache_segment* rearrange_template_cache(a_template_cache_segment* seg
         a_symbol* member = segment->symbol;
         if (member != nullptr &&
             (member->kind == sk_class_or_struct || member->kind == sk_union)) {
-            move_member_class_tokens(cache, &prev, &r, segment);
+            // The segments of the members of the class and of its classes
+            // lie inside its tokens: they trim the class's own cache once it has one.
+            // inside its tokens: they trim the class's own cache when the
+            // tokens move there, else this one, where they stay.
+            if (move_member_class_tokens(cache, &prev, &r, segment)) {
+                a_template_cache_segment* nested = nullptr;
+                a_template_cache_segment** nested_tail = &nested;
+                a_type* member_class = member->variant.class_struct_union.type;
+                while (next_segment != nullptr && segment_lies_in_class(next_segment, member_class)) {
+                    *nested_tail = next_segment;
+                    nested_tail = &next_segment->next;
+                    next_segment = next_segment->next;
+                }
+                *nested_tail = nullptr;
+                token_cache* own_cache =
+                    &member->variant.class_struct_union.extra_info->member_class_template
+                         ->definition_cache;
+                a_template_cache_segment* defaults =
+                    rearrange_template_cache(nested, own_cache, TRUE);
+                rearrange_template_cache(defaults, own_cache, FALSE);
+            }
             free_template_cache_segment(segment);
             segment = next_segment;
             continue;

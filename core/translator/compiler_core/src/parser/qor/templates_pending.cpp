@@ -1523,6 +1523,48 @@ a_boolean members_are_sequenced(a_symbol* prototype_class) {
            templ->variant.template_info->members_sequenced;
 }
 
+// For a class nested in a class template's own class or in an instance
+// of it, through named classes only (no class template's between): the
+// class of the class template's own class it copies, or the class itself
+// when it belongs to the class template's own class; none for any other
+// class and before the class template's members are numbered.
+a_type* nested_class_counterpart(a_type* class_type) {
+    std::vector<symbol_header*> path;
+    a_type* type = class_type;
+    for (;;) {
+        a_symbol* symbol = type->source_corresp.symbol;
+        if (symbol == nullptr || (symbol->kind != sk_class_or_struct && symbol->kind != sk_union) ||
+            symbol->variant.class_struct_union.extra_info == nullptr)
+            return nullptr;
+        if (symbol->variant.class_struct_union.extra_info->class_template != nullptr)
+            break;
+        if (!(type->source_corresp.flags2 & scf2_class_member) || symbol->header == nullptr ||
+            symbol->variant.class_struct_union.extra_info->explicitly_specialized)
+            return nullptr;
+        path.push_back(symbol->header);
+        type = type->source_corresp.parent.class_type;
+        if (type == nullptr)
+            return nullptr;
+    }
+    a_symbol* prototype = prototype_class_of_instance(type);
+    if (path.empty() || prototype == nullptr)
+        return nullptr;
+    if (prototype == type->source_corresp.symbol)
+        return class_type;
+    if (!members_are_sequenced(prototype))
+        return nullptr;
+    type = prototype->variant.class_struct_union.type;
+    for (auto it = path.rbegin(); it != path.rend() && type != nullptr; ++it) {
+        a_symbol* member =
+            lookup_name_in_class_type(type, (*it)->text, class_type->source_corresp.position);
+        member = member != nullptr ? fundamental_symbol(member) : nullptr;
+        type = member != nullptr && (member->kind == sk_class_or_struct || member->kind == sk_union)
+                   ? member->variant.class_struct_union.type
+                   : nullptr;
+    }
+    return type;
+}
+
 // The prototype class's members that a member of an instance may pair
 // with: its constructors for a constructor, its destructor for a
 // destructor, else the members of the member's name (one symbol or an
@@ -1692,7 +1734,7 @@ void find_function_template_member(a_symbol* member_template, a_type* class_type
 }
 
 void find_member_function_template(a_symbol* member, a_symbol* prototype_class,
-                                   uint32_t sequence_number) {
+                                   uint32_t sequence_number, a_boolean must_match) {
     if (member_instance_info_of(member) != nullptr || sequence_number == 0)
         return;
     a_routine* routine = member->variant.routine.ptr;
@@ -1723,7 +1765,7 @@ void find_member_function_template(a_symbol* member, a_symbol* prototype_class,
         for_each_candidate(candidates, same_declaration);
     }
     if (match == nullptr) {
-        if (front_end_error_count == 0)
+        if (must_match && front_end_error_count == 0)
             internal_error("find_member_function_template: no corresponding template");
         return;
     }
@@ -1777,8 +1819,21 @@ void note_class_member_declaration(a_symbol* member, a_type* class_type,
         !(member->flags & sf_parent_is_class) || member->parent.class_type != class_type)
         return;
     a_symbol* prototype = prototype_class_of_instance(class_type);
-    if (prototype == nullptr)
+    if (prototype == nullptr) {
+        // A class nested in a class template's own class: its copies in the
+        // instances pair their member functions with its own.
+        a_type* counterpart =
+            member->kind == sk_member_function ? nested_class_counterpart(class_type) : nullptr;
+        if (counterpart == class_type) {
+            template_symbol_supplement* own = own_template_supplement(member);
+            if (own->declaration_sequence_number == 0)
+                own->declaration_sequence_number = sequence_number;
+        } else if (counterpart != nullptr && counterpart->source_corresp.symbol != nullptr) {
+            find_member_function_template(member, counterpart->source_corresp.symbol,
+                                          sequence_number, FALSE);
+        }
         return;
+    }
     if (prototype == class_type->source_corresp.symbol) {
         template_symbol_supplement* record = own_template_supplement(member);
         if (record->declaration_sequence_number == 0)
