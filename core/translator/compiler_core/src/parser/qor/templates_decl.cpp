@@ -812,11 +812,21 @@ void cut_cached_stretch(token_cache* cache, token_record** prev, token_record** 
 
 namespace {
 
-// TRUE while the body of the class template's own class is parsed at its
-// own level (not in a class nested in it, nor in an instance).
+// TRUE while the body of the class template's own class, or of a member
+// class template entity nested in it, is parsed at the template's own level
+// (not in an instance, nor in a member template).
 a_boolean in_prototype_class_body(a_type* class_type) {
-    return prototype_parse_type != nullptr && class_type == prototype_parse_type &&
-           template_param_scope_depth == prototype_parse_depth && instantiation_scope_depth == -1;
+    if (prototype_parse_type == nullptr || class_type == nullptr ||
+        template_param_scope_depth != prototype_parse_depth || instantiation_scope_depth != -1)
+        return FALSE;
+    if (class_type == prototype_parse_type)
+        return TRUE;
+    a_symbol* symbol = class_type->source_corresp.symbol;
+    if (symbol == nullptr || (symbol->kind != sk_class_or_struct && symbol->kind != sk_union))
+        return FALSE;
+    a_class_symbol_supplement* supplement = symbol->variant.class_struct_union.extra_info;
+    return supplement != nullptr && supplement->member_class_template != nullptr &&
+           supplement->member_class_template->prototype_class == symbol;
 }
 
 // The class parser's level of the class whose body is being parsed, when
@@ -923,8 +933,8 @@ namespace {
 // the ";" after it becomes the placeholder and takes the member's first
 // sequence number. The walk goes on as in cut_cached_stretch; a class
 // followed by a declarator keeps its tokens in place.
-void move_member_class_tokens(token_cache* cache, token_record** prev, token_record** r,
-                              a_template_cache_segment* segment) {
+a_boolean move_member_class_tokens(token_cache* cache, token_record** prev, token_record** r,
+                                   a_template_cache_segment* segment) {
     for (; *r != nullptr && (*r)->kind != tok_end_of_source; *prev = *r, *r = (*r)->next) {
         if ((*r)->entry_kind != tre_pragmas && (*r)->tsn >= segment->first_tsn)
             break;
@@ -932,7 +942,7 @@ void move_member_class_tokens(token_cache* cache, token_record** prev, token_rec
     token_record* first = *r;
     if (first == nullptr || first->kind == tok_end_of_source ||
         first->tsn != segment->first_tsn || segment->last_tsn == 0)
-        return;
+        return FALSE;
     token_record* last = first;
     while (last->next != nullptr && last->next->kind != tok_end_of_source &&
            last->next->tsn <= segment->last_tsn)
@@ -942,7 +952,7 @@ void move_member_class_tokens(token_cache* cache, token_record** prev, token_rec
         segment->symbol->variant.class_struct_union.extra_info->member_class_template;
     if (semicolon == nullptr || semicolon->kind != tok_semicolon ||
         semicolon->entry_kind != tre_none || record == nullptr)
-        return;
+        return FALSE;
     last->next = nullptr;
     if (*prev != nullptr)
         (*prev)->next = semicolon;
@@ -956,6 +966,7 @@ void move_member_class_tokens(token_cache* cache, token_record** prev, token_rec
     semicolon->value.definition.resume = nullptr;
     *prev = semicolon;
     *r = semicolon->next;
+    return TRUE;
 }
 
 } // namespace
@@ -981,7 +992,27 @@ a_template_cache_segment* rearrange_template_cache(a_template_cache_segment* seg
         a_symbol* member = segment->symbol;
         if (member != nullptr &&
             (member->kind == sk_class_or_struct || member->kind == sk_union)) {
-            move_member_class_tokens(cache, &prev, &r, segment);
+            if (move_member_class_tokens(cache, &prev, &r, segment)) {
+                // The classes nested in it are cut out of its own cache,
+                // which its copies replay.
+                a_template_cache_segment* nested = nullptr;
+                a_template_cache_segment** nested_tail = &nested;
+                while (next_segment != nullptr && next_segment->first_tsn <= segment->last_tsn) {
+                    *nested_tail = next_segment;
+                    nested_tail = &next_segment->next;
+                    next_segment = next_segment->next;
+                }
+                *nested_tail = nullptr;
+                if (nested != nullptr) {
+                    *kept_tail = rearrange_template_cache(
+                        nested,
+                        &member->variant.class_struct_union.extra_info->member_class_template
+                             ->definition_cache,
+                        keep_default_args);
+                    while (*kept_tail != nullptr)
+                        kept_tail = &(*kept_tail)->next;
+                }
+            }
             free_template_cache_segment(segment);
             segment = next_segment;
             continue;
