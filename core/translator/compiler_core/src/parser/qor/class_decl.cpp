@@ -706,9 +706,10 @@ a_boolean class_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend
             warning_at(1309, &key_position);
         free_attribute_list(attributes);
     }
-    // A class defined in a class template's own class is a template of its
-    // own; in an instance, the placeholder of that member declares its copy.
-    // A class declared before in the same class is one when defined.
+    // A class defined in a class template's own class, or in a member class
+    // of it, is a template of its own (one declared before, once it is
+    // defined); in an instance, the placeholder of that member declares its
+    // copy.
     const a_boolean member_class = cplusplus && named && !is_friend &&
                                    !(locator.state_flags & ilsf_erroneous) &&
                                    !(locator.name_flags & ilnf_qualified) &&

@@ -929,20 +929,26 @@ a_boolean is_uninstantiated_member_class(a_type* class_type) {
 
 namespace {
 
-// Moves a member class's base clause and body into the class's own cache;
-// the ";" after it becomes the placeholder and takes the member's first
-// sequence number. The walk goes on as in cut_cached_stretch; a class
-// followed by a declarator keeps its tokens in place.
-a_boolean move_member_class_tokens(token_cache* cache, token_record** prev, token_record** r,
-                                   a_template_cache_segment* segment) {
+// Walks on to the first token of a member class's segment; FALSE when the
+// walk does not meet it (the walk goes on as in cut_cached_stretch).
+a_boolean walk_to_member_class(token_record** prev, token_record** r,
+                               const a_template_cache_segment* segment) {
     for (; *r != nullptr && (*r)->kind != tok_end_of_source; *prev = *r, *r = (*r)->next) {
         if ((*r)->entry_kind != tre_pragmas && (*r)->tsn >= segment->first_tsn)
             break;
     }
-    token_record* first = *r;
-    if (first == nullptr || first->kind == tok_end_of_source ||
-        first->tsn != segment->first_tsn || segment->last_tsn == 0)
-        return FALSE;
+    return *r != nullptr && (*r)->kind != tok_end_of_source &&
+           (*r)->tsn == segment->first_tsn && segment->last_tsn != 0;
+}
+
+// Moves a member class's base clause and body, from its first token (after
+// before) on, into the class's own cache; the ";" after it becomes the
+// placeholder and takes the member's first sequence number, and the walk
+// goes on after it. A class followed by a declarator keeps its tokens in
+// place.
+void move_member_class_tokens(token_cache* cache, token_record* before, token_record* first,
+                              a_template_cache_segment* segment, token_record** prev,
+                              token_record** r) {
     token_record* last = first;
     while (last->next != nullptr && last->next->kind != tok_end_of_source &&
            last->next->tsn <= segment->last_tsn)
@@ -952,10 +958,10 @@ a_boolean move_member_class_tokens(token_cache* cache, token_record** prev, toke
         segment->symbol->variant.class_struct_union.extra_info->member_class_template;
     if (semicolon == nullptr || semicolon->kind != tok_semicolon ||
         semicolon->entry_kind != tre_none || record == nullptr)
-        return FALSE;
+        return;
     last->next = nullptr;
-    if (*prev != nullptr)
-        (*prev)->next = semicolon;
+    if (before != nullptr)
+        before->next = semicolon;
     else
         cache->head = semicolon;
     move_cached_tokens(first, cache, &record->definition_cache);
@@ -966,8 +972,15 @@ a_boolean move_member_class_tokens(token_cache* cache, token_record** prev, toke
     semicolon->value.definition.resume = nullptr;
     *prev = semicolon;
     *r = semicolon->next;
-    return TRUE;
 }
+
+// A member class whose tokens move once the classes nested in it have
+// been cut out of them.
+struct an_open_member_class {
+    a_template_cache_segment* segment;
+    token_record* before;
+    token_record* first;
+};
 
 } // namespace
 
@@ -976,11 +989,24 @@ a_template_cache_segment* rearrange_template_cache(a_template_cache_segment* seg
                                                    a_boolean keep_default_args) {
     a_template_cache_segment* kept = nullptr;
     a_template_cache_segment** kept_tail = &kept;
-    // One walk: the segments are in source order and do not overlap.
+    // One walk: the segments are in source order; those of member classes
+    // nested in one another are processed innermost first, so that each
+    // class's own cache holds the placeholders of the classes in it.
     token_record* prev = nullptr;
     token_record* r = cache->head;
+    std::vector<an_open_member_class> open;
+    auto close_member_classes = [&](uint32_t before_tsn) {
+        while (!open.empty() &&
+               (before_tsn == 0 || open.back().segment->last_tsn < before_tsn)) {
+            an_open_member_class c = open.back();
+            open.pop_back();
+            move_member_class_tokens(cache, c.before, c.first, c.segment, &prev, &r);
+            free_template_cache_segment(c.segment);
+        }
+    };
     for (a_template_cache_segment* segment = segments; segment != nullptr;) {
         a_template_cache_segment* next_segment = segment->next;
+        close_member_classes(segment->first_tsn);
         const a_boolean default_arg = (segment->flags & tcsf_default_arg) != 0;
         if (default_arg && keep_default_args) {
             segment->next = nullptr;
@@ -992,28 +1018,10 @@ a_template_cache_segment* rearrange_template_cache(a_template_cache_segment* seg
         a_symbol* member = segment->symbol;
         if (member != nullptr &&
             (member->kind == sk_class_or_struct || member->kind == sk_union)) {
-            if (move_member_class_tokens(cache, &prev, &r, segment)) {
-                // The classes nested in it are cut out of its own cache,
-                // which its copies replay.
-                a_template_cache_segment* nested = nullptr;
-                a_template_cache_segment** nested_tail = &nested;
-                while (next_segment != nullptr && next_segment->first_tsn <= segment->last_tsn) {
-                    *nested_tail = next_segment;
-                    nested_tail = &next_segment->next;
-                    next_segment = next_segment->next;
-                }
-                *nested_tail = nullptr;
-                if (nested != nullptr) {
-                    *kept_tail = rearrange_template_cache(
-                        nested,
-                        &member->variant.class_struct_union.extra_info->member_class_template
-                             ->definition_cache,
-                        keep_default_args);
-                    while (*kept_tail != nullptr)
-                        kept_tail = &(*kept_tail)->next;
-                }
-            }
-            free_template_cache_segment(segment);
+            if (walk_to_member_class(&prev, &r, segment))
+                open.push_back({segment, prev, r});
+            else
+                free_template_cache_segment(segment);
             segment = next_segment;
             continue;
         }
@@ -1033,6 +1041,7 @@ a_template_cache_segment* rearrange_template_cache(a_template_cache_segment* seg
         free_template_cache_segment(segment);
         segment = next_segment;
     }
+    close_member_classes(0);
     return kept;
 }
 
