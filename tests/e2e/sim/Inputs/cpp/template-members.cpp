@@ -337,6 +337,7 @@ template <class T> struct Deep {
         Later* later;
         struct Later : In {
             T z;
+            T sum() const;
         };
         In in;
         T m;
@@ -359,6 +360,9 @@ template <class T> struct Deep {
 template <class T> T Deep<T>::Mid::In::get() const {
     return v + T(1);
 }
+template <class T> T Deep<T>::Mid::Later::sum() const {
+    return this->get() + z;
+}
 
 int deep_checks() {
     Deep<int> di;
@@ -370,7 +374,7 @@ int deep_checks() {
     l.z = 2L;
     Deep<long>::Mid ml;
     ml.later = &l;
-    CHECK(28, ml.later->get() + ml.later->z == 70003L);
+    CHECK(28, ml.later->sum() == 70003L && ml.later->twice() == 140000L);
     Deep<HasX>::Mid::Bad b;
     b.w = 70000L;
     Deep<HasX>::BadFwd bf;
