@@ -12,9 +12,10 @@
 // conversion functions defined outside, members of a partial
 // specialization, static data members of structure type (with braces; also
 // a plain class's, used before its definition) whose members are selected,
-// static members of the class's own type, and classes nested two deep and
+// static members of the class's own type, classes nested two deep and
 // member classes declared before their definition, each defined for an
-// instance only when that instance needs it. main returns 0 when every
+// instance only when that instance needs it, and arrays of classes of a
+// template's definition. main returns 0 when every
 // result is right, else the number of the first check that failed.
 #define CHECK(n, cond)                                                                             \
     if (!(cond))                                                                                   \
@@ -343,6 +344,7 @@ template <class T> struct Deep {
         T m;
     };
     Mid mid;
+    Mid pair[2];
   private:
     struct Fwd;
   public:
@@ -362,6 +364,16 @@ template <class T> T Deep<T>::Mid::In::get() const {
 }
 template <class T> T Deep<T>::Mid::Later::sum() const {
     return this->get() + z;
+}
+
+// Arrays of classes of a template's own definition.
+template <class T> T local_array() {
+    struct L {
+        T a;
+    };
+    L arr[2];
+    arr[1].a = T(3);
+    return arr[1].a + T(sizeof(arr) / sizeof(L));
 }
 
 int deep_checks() {
@@ -384,6 +396,9 @@ int deep_checks() {
     f.f = 7;
     di.p = &f;
     CHECK(30, di.fwd() == 7 + int(sizeof(Deep<int>::Mid)) && sizeof(Deep<char>::Mid::In) == 1);
+    di.pair[1].in.v = 4;
+    CHECK(31, sizeof(di.pair) == 2 * sizeof(Deep<int>::Mid) && di.pair[1].in.get() == 5 &&
+                  local_array<long>() == 5L);
     return 0;
 }
 
