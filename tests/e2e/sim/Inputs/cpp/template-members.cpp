@@ -12,7 +12,10 @@
 // conversion functions defined outside, members of a partial
 // specialization, static data members of structure type (with braces; also
 // a plain class's, used before its definition) whose members are selected,
-// and static members of the class's own type. main returns 0 when every
+// static members of the class's own type, classes nested two deep and
+// member classes declared before their definition, each defined for an
+// instance only when that instance needs it, and arrays of classes of a
+// template's definition. main returns 0 when every
 // result is right, else the number of the first check that failed.
 #define CHECK(n, cond)                                                                             \
     if (!(cond))                                                                                   \
@@ -314,7 +317,94 @@ struct PlainOwn {
 };
 PlainOwn PlainOwn::self = {7};
 
+// Bad and BadFwd compile only for HasX, the one argument that names them;
+// Later, BadFwd and Fwd are declared before their definitions (Fwd private,
+// then defined public: the instances' copies are public too).
+struct HasX {
+    typedef long x;
+};
+template <class T> struct Deep {
+    typedef T value;
+    struct Mid {
+        struct In {
+            value v;
+            T get() const;
+            T twice() const { return v + v; }
+        };
+        struct Bad {
+            typename T::x w;
+        };
+        struct Later;
+        Later* later;
+        struct Later : In {
+            T z;
+            T sum() const;
+        };
+        In in;
+        T m;
+    };
+    Mid mid;
+    Mid pair[2];
+  private:
+    struct Fwd;
+  public:
+    struct BadFwd;
+    Fwd* p;
+    struct Fwd {
+        T f;
+        T both() const { return f + T(sizeof(Mid)); }
+    };
+    struct BadFwd {
+        typename T::x q;
+    };
+    T fwd() const { return p->both(); }
+};
+template <class T> T Deep<T>::Mid::In::get() const {
+    return v + T(1);
+}
+template <class T> T Deep<T>::Mid::Later::sum() const {
+    return this->get() + z;
+}
+
+// Arrays of classes of a template's own definition.
+template <class T> T local_array() {
+    struct L {
+        T a;
+    };
+    L arr[2];
+    arr[1].a = T(3);
+    return arr[1].a + T(sizeof(arr) / sizeof(L));
+}
+
+int deep_checks() {
+    Deep<int> di;
+    di.mid.in.v = 20;
+    di.mid.m = 1;
+    CHECK(27, di.mid.in.get() == 21 && di.mid.in.twice() == 40 && di.mid.m == 1);
+    Deep<long>::Mid::Later l;
+    l.v = 70000L;
+    l.z = 2L;
+    Deep<long>::Mid ml;
+    ml.later = &l;
+    CHECK(28, ml.later->sum() == 70003L && ml.later->twice() == 140000L);
+    Deep<HasX>::Mid::Bad b;
+    b.w = 70000L;
+    Deep<HasX>::BadFwd bf;
+    bf.q = 5L;
+    CHECK(29, b.w + bf.q == 70005L);
+    Deep<int>::Fwd f;
+    f.f = 7;
+    di.p = &f;
+    CHECK(30, di.fwd() == 7 + int(sizeof(Deep<int>::Mid)) && sizeof(Deep<char>::Mid::In) == 1);
+    di.pair[1].in.v = 4;
+    CHECK(31, sizeof(di.pair) == 2 * sizeof(Deep<int>::Mid) && di.pair[1].in.get() == 5 &&
+                  local_array<long>() == 5L);
+    return 0;
+}
+
 int main() {
+    if (int r = deep_checks())
+        return r;
     Stack<int> si;
     si.push(1);
     si.push(2);

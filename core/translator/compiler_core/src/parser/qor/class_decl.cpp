@@ -479,6 +479,15 @@ void scan_memory_of_operator(a_boolean flag, a_memory_of_record* record) {
 
 namespace {
 
+// In an instance: the ";" that stands for the definition of a member class
+// the class template declared before it.
+a_boolean placeholder_of_member_class(a_symbol* tag_symbol) {
+    if (curr_token != tok_semicolon || curr_token_placeholder_member == nullptr)
+        return FALSE;
+    const a_symbol* original = static_cast<const a_symbol*>(curr_token_placeholder_member);
+    return original->kind == tag_symbol->kind && original->header == tag_symbol->header;
+}
+
 // A member class found again in its own class: a definition of a class
 // declared before, or a declaration once more. A reference followed by
 // anything else declares nothing.
@@ -498,7 +507,10 @@ void redeclare_member_class(a_symbol* tag_symbol, identifier_locator* locator, a
     if (!is_friend) {
         uint8_t access = scope_stack[curr_scope_depth].member_access;
         if ((class_type->source_corresp.flags3 & scf3_access) != access) {
-            if (is_definition) {
+            if (!is_definition && placeholder_of_member_class(tag_symbol)) {
+                // The definition's access, reported at the class template.
+                set_entity_access(tag_symbol, &class_type->source_corresp, access);
+            } else if (is_definition) {
                 warning_at_sym(936, &locator->position, tag_symbol);
                 set_entity_access(tag_symbol, &class_type->source_corresp, access);
             } else {
@@ -506,8 +518,18 @@ void redeclare_member_class(a_symbol* tag_symbol, identifier_locator* locator, a
             }
         }
     }
-    if (!is_definition)
+    if (!is_definition && !placeholder_of_member_class(tag_symbol))
         warning_at(1028, &locator->position);
+}
+
+// A member class declared before in the class whose body is being parsed,
+// still without a definition.
+a_boolean declared_before_in_this_class(a_symbol* tag_symbol) {
+    if (curr_scope_depth < 0 || scope_stack[curr_scope_depth].kind != ssk_class ||
+        !is_class_symbol_kind(tag_symbol->kind) || !(tag_symbol->flags & sf_parent_is_class) ||
+        tag_symbol->parent.class_type != scope_stack[curr_scope_depth].assoc_type)
+        return FALSE;
+    return (tag_symbol->variant.class_struct_union.type->flags & tf_incomplete) != 0;
 }
 
 // A member class of a local class may be defined in the block that holds
@@ -684,12 +706,15 @@ a_boolean class_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend
             warning_at(1309, &key_position);
         free_attribute_list(attributes);
     }
-    // A class defined in a class template's own class is a template of its
-    // own; in an instance, the placeholder of that member declares its copy.
-    const a_boolean member_class = cplusplus && new_tag && named && !is_friend &&
+    // A class defined in a class template's own class, or in a member class
+    // of it, is a template of its own (one declared before, once it is
+    // defined); in an instance, the placeholder of that member declares its
+    // copy.
+    const a_boolean member_class = cplusplus && named && !is_friend &&
                                    !(locator.state_flags & ilsf_erroneous) &&
                                    !(locator.name_flags & ilnf_qualified) &&
-                                   declaring_depth == curr_scope_depth;
+                                   declaring_depth == curr_scope_depth &&
+                                   (new_tag || declared_before_in_this_class(tag_symbol));
     const uint32_t body_tsn = curr_token_tsn;
     if (member_class && (is_definition || (curr_token == tok_semicolon &&
                                            curr_token_placeholder_member != nullptr)))

@@ -305,10 +305,16 @@ a_boolean scan_class_definition(a_type* class_type, int type_list_depth, int dec
     }
     if (template_param_scope_depth == -1)
         complete_class_definition(class_type, &state, type_list_depth);
-    else if (in_template_definition_context())
+    else if (in_template_definition_context()) {
         // A class of a template's definition is never laid out; its members
-        // are found through it from now on.
+        // are found through it from now on. It takes a placeholder size, as
+        // the prototype class does, so that arrays of it can be declared.
         class_type->flags &= uint8_t(~tf_incomplete);
+        if (class_type->size == 0) {
+            class_type->size = 1;
+            class_type->alignment = 1;
+        }
+    }
     if (state.hidden_virtual_candidates != nullptr) {
         discard_hidden_virtuals(state.hidden_virtual_candidates);
         state.hidden_virtual_candidates = nullptr;

@@ -279,8 +279,9 @@ void note_class_member_declaration(a_symbol* member, a_type* class_type,
                                    uint32_t sequence_number);
 
 // A class defined in a class template definition. In the class
-// template's own class it becomes a member class template entity (its own
-// tokens, instantiated into each instance on demand); in an instance, the
+// template's own class, and in a member class template entity, it becomes a
+// member class template entity (its own tokens, instantiated into each
+// instance on demand); in an instance, the
 // class declared at the placeholder of that member becomes its copy,
 // incomplete until a complete type is needed.
 void make_member_class_template_entity(a_symbol* class_symbol, a_type_kind class_key);

@@ -658,18 +658,6 @@ a_boolean keeps_members_for_instances(a_type* class_type) {
     return FALSE;
 }
 
-// TRUE when the segment's member belongs to the class or to a class
-// nested in it.
-a_boolean segment_lies_in_class(const a_template_cache_segment* segment, a_type* class_type) {
-    a_symbol* member = segment->symbol;
-    if (member == nullptr || !(member->flags & sf_parent_is_class))
-        return FALSE;
-    for (a_type* type = member->parent.class_type; type != nullptr; type = enclosing_class(type))
-        if (type == class_type)
-            return TRUE;
-    return FALSE;
-}
-
 } // namespace
 
 void keep_member_body_for_instances(a_symbol* member, a_type* class_type, const token_cache* body,
@@ -873,11 +861,21 @@ void cut_cached_stretch(token_cache* cache, token_record** prev, token_record** 
 
 namespace {
 
-// TRUE while the body of the class template's own class is parsed at its
-// own level (not in a class nested in it, nor in an instance).
+// TRUE while the body of the class template's own class, or of a member
+// class template entity nested in it, is parsed at the template's own level
+// (not in an instance, nor in a member template).
 a_boolean in_prototype_class_body(a_type* class_type) {
-    return prototype_parse_type != nullptr && class_type == prototype_parse_type &&
-           template_param_scope_depth == prototype_parse_depth && instantiation_scope_depth == -1;
+    if (prototype_parse_type == nullptr || class_type == nullptr ||
+        template_param_scope_depth != prototype_parse_depth || instantiation_scope_depth != -1)
+        return FALSE;
+    if (class_type == prototype_parse_type)
+        return TRUE;
+    a_symbol* symbol = class_type->source_corresp.symbol;
+    if (symbol == nullptr || (symbol->kind != sk_class_or_struct && symbol->kind != sk_union))
+        return FALSE;
+    a_class_symbol_supplement* supplement = symbol->variant.class_struct_union.extra_info;
+    return supplement != nullptr && supplement->member_class_template != nullptr &&
+           supplement->member_class_template->prototype_class == symbol;
 }
 
 // The class parser's level of the class whose body is being parsed, when
@@ -980,20 +978,26 @@ a_boolean is_uninstantiated_member_class(a_type* class_type) {
 
 namespace {
 
-// Moves a member class's base clause and body into the class's own cache;
-// the ";" after it becomes the placeholder and takes the member's first
-// sequence number. The walk goes on as in cut_cached_stretch; a class
-// followed by a declarator keeps its tokens in place.
-a_boolean move_member_class_tokens(token_cache* cache, token_record** prev, token_record** r,
-                                   a_template_cache_segment* segment) {
+// Walks on to the first token of a member class's segment; FALSE when the
+// walk does not meet it (the walk goes on as in cut_cached_stretch).
+a_boolean walk_to_member_class(token_record** prev, token_record** r,
+                               const a_template_cache_segment* segment) {
     for (; *r != nullptr && (*r)->kind != tok_end_of_source; *prev = *r, *r = (*r)->next) {
         if ((*r)->entry_kind != tre_pragmas && (*r)->tsn >= segment->first_tsn)
             break;
     }
-    token_record* first = *r;
-    if (first == nullptr || first->kind == tok_end_of_source ||
-        first->tsn != segment->first_tsn || segment->last_tsn == 0)
-        return FALSE;
+    return *r != nullptr && (*r)->kind != tok_end_of_source &&
+           (*r)->tsn == segment->first_tsn && segment->last_tsn != 0;
+}
+
+// Moves a member class's base clause and body, from its first token (after
+// before) on, into the class's own cache; the ";" after it becomes the
+// placeholder and takes the member's first sequence number, and the walk
+// goes on after it. A class followed by a declarator keeps its tokens in
+// place.
+void move_member_class_tokens(token_cache* cache, token_record* before, token_record* first,
+                              a_template_cache_segment* segment, token_record** prev,
+                              token_record** r) {
     token_record* last = first;
     while (last->next != nullptr && last->next->kind != tok_end_of_source &&
            last->next->tsn <= segment->last_tsn)
@@ -1003,10 +1007,10 @@ a_boolean move_member_class_tokens(token_cache* cache, token_record** prev, toke
         segment->symbol->variant.class_struct_union.extra_info->member_class_template;
     if (semicolon == nullptr || semicolon->kind != tok_semicolon ||
         semicolon->entry_kind != tre_none || record == nullptr)
-        return FALSE;
+        return;
     last->next = nullptr;
-    if (*prev != nullptr)
-        (*prev)->next = semicolon;
+    if (before != nullptr)
+        before->next = semicolon;
     else
         cache->head = semicolon;
     move_cached_tokens(first, cache, &record->definition_cache);
@@ -1017,8 +1021,19 @@ a_boolean move_member_class_tokens(token_cache* cache, token_record** prev, toke
     semicolon->value.definition.resume = nullptr;
     *prev = semicolon;
     *r = semicolon->next;
-    return TRUE;
 }
+
+// A member class whose tokens move once the classes nested in it have
+// been cut out of them, with the default arguments of its members, which
+// are cut after the members (a member template's segment holds its
+// defaults) and before the tokens move.
+struct an_open_member_class {
+    a_template_cache_segment* segment;
+    token_record* before;
+    token_record* first;
+    a_template_cache_segment* defaults = nullptr;
+    a_template_cache_segment* last_default = nullptr;
+};
 
 } // namespace
 
@@ -1027,44 +1042,56 @@ a_template_cache_segment* rearrange_template_cache(a_template_cache_segment* seg
                                                    a_boolean keep_default_args) {
     a_template_cache_segment* kept = nullptr;
     a_template_cache_segment** kept_tail = &kept;
-    // One walk: the segments are in source order and do not overlap.
+    // One walk: the segments are in source order; those of member classes
+    // nested in one another are processed innermost first, so that each
+    // class's own cache holds the placeholders of the classes in it.
     token_record* prev = nullptr;
     token_record* r = cache->head;
+    std::vector<an_open_member_class> open;
+    auto close_member_classes = [&](uint32_t before_tsn) {
+        while (!open.empty() &&
+               (before_tsn == 0 || open.back().segment->last_tsn < before_tsn)) {
+            an_open_member_class c = open.back();
+            open.pop_back();
+            token_record* default_prev = c.before;
+            token_record* default_r = c.first;
+            for (a_template_cache_segment* d = c.defaults; d != nullptr;) {
+                a_template_cache_segment* next = d->next;
+                cut_cached_stretch(cache, &default_prev, &default_r, d->first_tsn, d->last_tsn,
+                                   tok_removed_default_arg, d->symbol, nullptr);
+                free_template_cache_segment(d);
+                d = next;
+            }
+            move_member_class_tokens(cache, c.before, c.first, c.segment, &prev, &r);
+            free_template_cache_segment(c.segment);
+        }
+    };
     for (a_template_cache_segment* segment = segments; segment != nullptr;) {
         a_template_cache_segment* next_segment = segment->next;
+        close_member_classes(segment->first_tsn);
         const a_boolean default_arg = (segment->flags & tcsf_default_arg) != 0;
         if (default_arg && keep_default_args) {
+            // The segments come in source order, so a default after the
+            // closed classes lies in the innermost open one.
             segment->next = nullptr;
-            *kept_tail = segment;
-            kept_tail = &segment->next;
+            if (open.empty()) {
+                *kept_tail = segment;
+                kept_tail = &segment->next;
+            } else {
+                an_open_member_class& c = open.back();
+                (c.last_default != nullptr ? c.last_default->next : c.defaults) = segment;
+                c.last_default = segment;
+            }
             segment = next_segment;
             continue;
         }
         a_symbol* member = segment->symbol;
         if (member != nullptr &&
             (member->kind == sk_class_or_struct || member->kind == sk_union)) {
-            // The segments of the members of the class and of its classes
-            // lie inside its tokens: they trim the class's own cache once it has one.
-            // inside its tokens: they trim the class's own cache when the
-            // tokens move there, else this one, where they stay.
-            if (move_member_class_tokens(cache, &prev, &r, segment)) {
-                a_template_cache_segment* nested = nullptr;
-                a_template_cache_segment** nested_tail = &nested;
-                a_type* member_class = member->variant.class_struct_union.type;
-                while (next_segment != nullptr && segment_lies_in_class(next_segment, member_class)) {
-                    *nested_tail = next_segment;
-                    nested_tail = &next_segment->next;
-                    next_segment = next_segment->next;
-                }
-                *nested_tail = nullptr;
-                token_cache* own_cache =
-                    &member->variant.class_struct_union.extra_info->member_class_template
-                         ->definition_cache;
-                a_template_cache_segment* defaults =
-                    rearrange_template_cache(nested, own_cache, TRUE);
-                rearrange_template_cache(defaults, own_cache, FALSE);
-            }
-            free_template_cache_segment(segment);
+            if (walk_to_member_class(&prev, &r, segment))
+                open.push_back({segment, prev, r});
+            else
+                free_template_cache_segment(segment);
             segment = next_segment;
             continue;
         }
@@ -1084,6 +1111,7 @@ a_template_cache_segment* rearrange_template_cache(a_template_cache_segment* seg
         free_template_cache_segment(segment);
         segment = next_segment;
     }
+    close_member_classes(0);
     return kept;
 }
 
