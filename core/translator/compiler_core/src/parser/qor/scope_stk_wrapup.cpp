@@ -359,6 +359,19 @@ void check_local_class_members_defined(a_scope* scope, uint8_t kind, a_boolean c
     }
 }
 
+// TRUE when a level below the current one is the namespace (or file
+// scope) whose symbol lists the block holds.
+a_boolean namespace_open_below(a_pointers_block* block) {
+    for (int depth = curr_scope_depth - 1; depth >= 0; --depth) {
+        a_scope_stack_entry* level = &scope_stack[depth];
+        if ((level->kind == ssk_file || level->kind == ssk_namespace ||
+             level->kind == ssk_namespace_extension) &&
+            list_tails_of_level(level) == block)
+            return TRUE;
+    }
+    return FALSE;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -460,8 +473,12 @@ void wrapup_scope(a_scope* scope, uint8_t kind, a_pointers_block* block, a_boole
         }
     }
 
-    // 2. Retiring the symbols.
-    if (!(file_level && checks)) {
+    // 2. Retiring the symbols. A namespace re-entered while it is still
+    // open further down the stack (a member defined under a template
+    // header inside its namespace) keeps them for that level.
+    if (!(file_level && checks) &&
+        !((kind == ssk_namespace_reactivation || kind == ssk_namespace_extension) &&
+          namespace_open_below(block))) {
         // A reactivated namespace keeps its members for later qualified
         // lookups.
         a_boolean inactivate =
