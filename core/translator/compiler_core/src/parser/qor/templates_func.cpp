@@ -76,6 +76,8 @@ token_cache* declaring_tokens(template_symbol_supplement* info) {
                                                    : &info->definition_cache;
 }
 
+} // namespace
+
 // Reads the declaration specifiers and the declarator of a function
 // template's declaration at the current token: the declared type (none
 // when the specifiers or the declarator failed), its name in *locator and
@@ -84,8 +86,7 @@ token_cache* declaring_tokens(template_symbol_supplement* info) {
 // *positions when given.
 a_type* rescan_template_declaration(identifier_locator* locator, decl_parse_state* parse_state,
                                     a_storage_class* storage_class, a_boolean* is_inline,
-                                    a_type* class_type = nullptr,
-                                    decl_position_block* positions = nullptr) {
+                                    a_type* class_type, decl_position_block* positions) {
     decl_position_block own_position;
     decl_position_block& position = positions != nullptr ? *positions : own_position;
     init_decl_position(&position);
@@ -134,6 +135,8 @@ a_type* rescan_template_declaration(identifier_locator* locator, decl_parse_stat
         return type != nullptr && is_routine_type(type) ? type : nullptr;
     return type;
 }
+
+namespace {
 
 // Skips the rest of a replayed cache and leaves the token after it current.
 void end_replay(a_source_position saved_position) {
