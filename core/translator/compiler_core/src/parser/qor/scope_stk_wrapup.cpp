@@ -417,6 +417,25 @@ void end_of_scope_symbol_check(a_symbol* symbol, a_routine* routine) {
                 end_of_scope_symbol_check(f, routine);
         }
         break;
+    case sk_function_template:
+        // Each specialization made of the template, as a routine of its own.
+        // One whose declaration failed has nothing to check; one the unit
+        // specialized or instantiated explicitly was asked for by name.
+        if (template_symbol_supplement* info = symbol->variant.template_info) {
+            for (template_instance_info* i = info->instance_list; i != nullptr; i = i->next) {
+                if (i->instance != nullptr && i->instance != symbol &&
+                    !(i->flags & (tiif_invalid | tiif_explicit_spec | tiif_explicitly_instantiated)))
+                    end_of_scope_symbol_check(i->instance, routine);
+            }
+        }
+        break;
+    case sk_class_template:
+        if (template_symbol_supplement* info = symbol->variant.template_info) {
+            for (a_symbol* s = info->instances; s != nullptr;
+                 s = s->variant.class_struct_union.extra_info->next_instance)
+                end_of_scope_symbol_check(s, routine);
+        }
+        break;
     default:
         break;
     }
