@@ -288,6 +288,13 @@ void scan_deferred_member_function_bodies(a_type* class_type) {
         !is_prototype_class(class_type) && class_is_in_template_instance(class_type);
     std::vector<template_instance_info*> needed;
     with_class_reactivated(fixups, [instance, &needed](a_routine_fixup* fixup) {
+        // A member function template of an ordinary class: its body is
+        // checked once.
+        if (fixup->symbol != nullptr && fixup->symbol->kind == sk_function_template) {
+            instantiate_deferred_member(fixup->symbol);
+            free_routine_fixup(fixup);
+            return;
+        }
         if (instance && fixup->deferred_member) {
             if (template_instance_info* info = keep_deferred_member(fixup))
                 needed.push_back(info);

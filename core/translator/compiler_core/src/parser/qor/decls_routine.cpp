@@ -83,6 +83,8 @@ a_boolean report_specialization_without_template_header(a_symbol* prior,
         error_at_sym(795, &locator->position, prior);
         locator->state_flags |= ilsf_erroneous;
         prior->flags |= sf_referenced;
+        if (a_routine* routine = prior->variant.routine.ptr)
+            routine->source_corresp.flags3 |= scf3_referenced;
         return FALSE;
     }
     a_routine* routine = prior->variant.routine.ptr;

@@ -295,13 +295,16 @@ a_boolean resolve_explicit_template_args(an_operand* operand) {
         operand->template_args = nullptr;
         return TRUE;
     }
+    // The specialization is what the name refers to now.
+    cancel_references(saved.references);
+    a_ref_entry* references = ref_entry(instance, saved.position);
     if (instance->kind == sk_member_function && type->variant.routine.extra_info->this_class) {
-        make_unbound_member_operand(instance, saved.is_qualified_name, saved.references, operand);
+        make_unbound_member_operand(instance, saved.is_qualified_name, references, operand);
         if (saved.value_kind == vk_rvalue)
             unbound_member_to_pointer_to_member(operand);
     } else {
         make_function_designator_operand(instance, saved.is_qualified_name, saved.position,
-                                         saved.references, operand);
+                                         references, operand);
         if (saved.value_kind == vk_rvalue)
             conv_function_designator_to_ptr_to_function(operand, FALSE);
     }

@@ -359,6 +359,19 @@ void check_local_class_members_defined(a_scope* scope, uint8_t kind, a_boolean c
     }
 }
 
+// TRUE when a level below the current one is the namespace (or file
+// scope) whose symbol lists the block holds.
+a_boolean namespace_open_below(a_pointers_block* block) {
+    for (int depth = curr_scope_depth - 1; depth >= 0; --depth) {
+        a_scope_stack_entry* level = &scope_stack[depth];
+        if ((level->kind == ssk_file || level->kind == ssk_namespace ||
+             level->kind == ssk_namespace_extension) &&
+            list_tails_of_level(level) == block)
+            return TRUE;
+    }
+    return FALSE;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -402,6 +415,25 @@ void end_of_scope_symbol_check(a_symbol* symbol, a_routine* routine) {
             a_symbol* f = fundamental_symbol(m);
             if (f != nullptr && f != symbol && f->kind != sk_overloaded_function)
                 end_of_scope_symbol_check(f, routine);
+        }
+        break;
+    case sk_function_template:
+        // Each specialization made of the template, as a routine of its own.
+        // One whose declaration failed has nothing to check; one the unit
+        // specialized or instantiated explicitly was asked for by name.
+        if (template_symbol_supplement* info = symbol->variant.template_info) {
+            for (template_instance_info* i = info->instance_list; i != nullptr; i = i->next) {
+                if (i->instance != nullptr && i->instance != symbol &&
+                    !(i->flags & (tiif_invalid | tiif_explicit_spec | tiif_explicitly_instantiated)))
+                    end_of_scope_symbol_check(i->instance, routine);
+            }
+        }
+        break;
+    case sk_class_template:
+        if (template_symbol_supplement* info = symbol->variant.template_info) {
+            for (a_symbol* s = info->instances; s != nullptr;
+                 s = s->variant.class_struct_union.extra_info->next_instance)
+                end_of_scope_symbol_check(s, routine);
         }
         break;
     default:
@@ -460,8 +492,12 @@ void wrapup_scope(a_scope* scope, uint8_t kind, a_pointers_block* block, a_boole
         }
     }
 
-    // 2. Retiring the symbols.
-    if (!(file_level && checks)) {
+    // 2. Retiring the symbols. A namespace re-entered while it is still
+    // open further down the stack (a member defined under a template
+    // header inside its namespace) keeps them for that level.
+    if (!(file_level && checks) &&
+        !((kind == ssk_namespace_reactivation || kind == ssk_namespace_extension) &&
+          namespace_open_below(block))) {
         // A reactivated namespace keeps its members for later qualified
         // lookups.
         a_boolean inactivate =

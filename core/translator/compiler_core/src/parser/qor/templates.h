@@ -3,6 +3,7 @@
 // Templates: their records, declarations, instances, specializations and
 // the deduction of their arguments (templates*.cpp).
 
+#include "parser/qor/decl_spec.h"
 #include "parser/qor/fe_common.h"
 #include "parser/qor/il_def.h"
 #include "parser/qor/lexical.h"
@@ -78,6 +79,11 @@ struct template_symbol_supplement {
     int member_param_count;
     a_boolean mismatch_reported;
     template_instance_info* instance_list;
+    // A member function defined outside its class template: the token
+    // sequence numbers of the class template's name that qualifies the
+    // definition's name and of the name itself (0 when not known).
+    uint32_t qualifier_tsn;
+    uint32_t member_name_tsn;
     // A member of a nested class: the names of the classes from the class
     // template inwards.
     symbol_header** member_path;
@@ -761,6 +767,13 @@ void instantiate_member_default_args(a_symbol* templ, decl_parse_state* parse_st
 // checked there, once.
 void instantiate_deferred_member(a_symbol* symbol);
 void check_function_template_definition(a_symbol* templ);
+// Reads the declaration specifiers and the declarator of a template's
+// declaration at the current token (a member declaration of class_type
+// when given): the declared type, none when they failed.
+a_type* rescan_template_declaration(identifier_locator* locator, decl_parse_state* parse_state,
+                                    a_storage_class* storage_class, a_boolean* is_inline,
+                                    a_type* class_type = nullptr,
+                                    decl_position_block* positions = nullptr);
 // A copy of the argument list, its values included, in the file scope
 // region: for records that outlive the body that named the arguments.
 a_template_arg* copy_template_args_to_file_scope(a_template_arg* args);

@@ -15,6 +15,7 @@
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
+#include "parser/qor/il_to_str.h"
 #include "parser/qor/lexical.h"
 #include "parser/qor/lexical_names.h"
 #include "parser/qor/lookup.h"
@@ -607,7 +608,8 @@ a_symbol* make_prototype_class(a_symbol* templ, template_param_list* list, a_typ
     extra->template_args_1 = template_arg_list_for_params(list);
     extra->template_entry = info->il_template_entry;
     vyr_enter_symbol_scope_info(&type->source_corresp, prototype);
-    type->variant.class_struct_union.class_flags2 |= ctf2_template_dependent;
+    // The template's own class: messages name it without arguments.
+    type->variant.class_struct_union.class_flags2 |= ctf2_template_dependent | ctf2_template_own_class;
     type->byte_1 |= ctb_template_prototype;
     type->size = 1;
     type->alignment = 1;
@@ -2073,6 +2075,8 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
     // ("S<T>::I<U>::x"): the outer header is the class template's.
     template_param_list* class_list = list->enclosing_list != nullptr ? list->enclosing_list : list;
     a_symbol* outer_templ = nullptr;
+    uint32_t qualifier_tsn = 0;
+    uint32_t member_name_tsn = 0;
     while (curr_token != tok_end_of_source) {
         if (parens == 0 &&
             (curr_token == tok_lbrace || curr_token == tok_semicolon ||
@@ -2089,6 +2093,7 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
                 a_symbol* named = class_template_named(curr_identifier_locator.header);
                 if (named != nullptr) {
                     a_source_position name_position = curr_token_pos;
+                    const uint32_t named_tsn = curr_token_tsn;
                     cache_curr_token(&cache);
                     get_token();
                     cache_qualifier_args(&cache, class_list, &named, name_position, FALSE);
@@ -2132,6 +2137,8 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
                             cache_curr_token(&cache);
                             get_token();
                         }
+                        qualifier_tsn = named_tsn;
+                        member_name_tsn = curr_token_tsn;
                         if (curr_token == tok_tilde) {
                             destructor = TRUE;
                             cache_curr_token(&cache);
@@ -2295,6 +2302,8 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
     record->member_of_template = templ;
     record->definition_position = start;
     record->member_param_count = is_routine ? params : -1;
+    record->qualifier_tsn = qualifier_tsn;
+    record->member_name_tsn = member_name_tsn;
     symbol_header* class_name = nested.empty() ? templ->header : nested.back();
     record->member_special_kind = special != 0                  ? special
                                   : destructor                  ? 2

@@ -337,6 +337,9 @@ a_token_kind explicit_specialization_declaration(a_source_position) {
     a_boolean replay = FALSE;
     if (entity != nullptr && !declared_in_current_scope(entity)) {
         error_at_sym(msg_not_specializable_here, &locator.position, entity);
+        // The declaration named it: it is not reported as unreferenced too.
+        if (a_source_corresp* corresp = source_corresp_for_symbol(entity))
+            corresp->flags3 |= scf3_referenced;
         entity = nullptr;
     }
     if (entity != nullptr) {

@@ -77,6 +77,8 @@ token_cache* declaring_tokens(template_symbol_supplement* info) {
                                                    : &info->definition_cache;
 }
 
+} // namespace
+
 // Reads the declaration specifiers and the declarator of a function
 // template's declaration at the current token: the declared type (none
 // when the specifiers or the declarator failed), its name in *locator and
@@ -85,8 +87,7 @@ token_cache* declaring_tokens(template_symbol_supplement* info) {
 // *positions when given.
 a_type* rescan_template_declaration(identifier_locator* locator, decl_parse_state* parse_state,
                                     a_storage_class* storage_class, a_boolean* is_inline,
-                                    a_type* class_type = nullptr,
-                                    decl_position_block* positions = nullptr) {
+                                    a_type* class_type, decl_position_block* positions) {
     decl_position_block own_position;
     decl_position_block& position = positions != nullptr ? *positions : own_position;
     init_decl_position(&position);
@@ -135,6 +136,8 @@ a_type* rescan_template_declaration(identifier_locator* locator, decl_parse_stat
         return type != nullptr && is_routine_type(type) ? type : nullptr;
     return type;
 }
+
+namespace {
 
 // Skips the rest of a replayed cache and leaves the token after it current.
 void end_replay(a_source_position saved_position) {
@@ -798,6 +801,25 @@ void complete_function_template_declaration(template_decl_state* state, a_symbol
 
 } // namespace
 
+namespace {
+
+// TRUE when neither the class nor a class around it is a class template's
+// own class or an instance of one.
+a_boolean class_outside_templates(a_type* class_type) {
+    for (a_type* c = class_type; c != nullptr;) {
+        a_type* klass = skip_typerefs(c);
+        if (!is_class_kind_type(klass) ||
+            (klass->variant.class_struct_union.class_flags2 & ctf2_template_dependent) ||
+            template_symbol_for_class_instance(klass) != nullptr)
+            return FALSE;
+        c = (klass->source_corresp.flags2 & scf2_class_member) ? klass->source_corresp.parent.class_type
+                                                               : nullptr;
+    }
+    return TRUE;
+}
+
+} // namespace
+
 a_token_kind declare_function_template(template_param_list* list, int depth,
                                        a_source_position template_position, a_boolean error,
                                        a_symbol** declared, a_symbol** befriended,
@@ -851,8 +873,7 @@ a_token_kind declare_function_template(template_param_list* list, int depth,
     }
     // So is the body of a function template of a namespace.
     if (read.has_body && !explicit_header && befriended == nullptr &&
-        templ->kind == sk_function_template && !(templ->flags & sf_parent_is_class) &&
-        instantiation_scope_depth < 0)
+        templ->kind == sk_function_template && instantiation_scope_depth < 0)
         instantiate_deferred_member(templ);
     if (declared != nullptr)
         *declared = templ;
@@ -1003,6 +1024,14 @@ a_token_kind declare_member_template_function(template_param_list* list, a_type*
     // use them.
     keep_function_template_default_args(templ, cached_defaults(&read.parse_state), read.type,
                                         declaring_tokens(templ->variant.template_info));
+    // The body given in an ordinary class is read once the outermost class
+    // is complete, with the other member bodies.
+    if (read.has_body && templ->kind == sk_function_template && instantiation_scope_depth < 0 &&
+        class_outside_templates(class_type)) {
+        a_routine_fixup* fixup = alloc_routine_fixup(class_type);
+        fixup->symbol = templ;
+        add_routine_fixup_to_outermost_class(fixup);
+    }
     if (declared != nullptr)
         *declared = templ;
     return read.ending;
@@ -1436,13 +1465,71 @@ void instantiate_function_template_definition(template_instance_info* info) {
     --record->active_instantiations;
 }
 
+namespace {
+
+// A member function template of an ordinary class, read once as its
+// specializations are, in the class, with its parameters standing for
+// themselves (the dependent mode). Called once the class is complete.
+void check_member_template_definition(a_symbol* templ, a_routine* routine) {
+    template_symbol_supplement* info = templ->variant.template_info;
+    a_type* member_class = (templ->flags & sf_parent_is_class) ? templ->parent.class_type : nullptr;
+    if (member_class == nullptr || (member_class->flags & tf_incomplete) ||
+        instantiation_scope_depth >= 0 || info->definition_check_failed ||
+        info->definition_binds_class_args || info->friend_definition_class != nullptr ||
+        !class_outside_templates(member_class))
+        return;
+    a_source_position saved_position = curr_token_pos;
+    a_template_arg* own_args = template_arg_list_for_params(info->cache_param_list);
+    push_template_instantiation_scope(info->cache_param_list, member_class, nullptr, nullptr, templ,
+                                      own_args, FALSE, 0x02 | pso_member_template_class);
+    insert_cached_tokens_into_stream(&info->definition_cache);
+    identifier_locator locator;
+    decl_parse_state parse_state;
+    a_storage_class storage_class = sc_unspecified;
+    a_boolean is_inline = FALSE;
+    const int errors = front_end_error_count;
+    a_type* type =
+        rescan_template_declaration(&locator, &parse_state, &storage_class, &is_inline,
+                                    info->defined_outside_class ? nullptr : member_class);
+    const a_boolean body_starts =
+        curr_token == tok_lbrace || curr_token == tok_try ||
+        (curr_token == tok_colon && routine->special_kind == sfk_constructor);
+    if (type != nullptr && front_end_error_count == errors && body_starts) {
+        // The template's own routine holds the checked body; it is never
+        // generated.
+        routine->source_corresp.flags3 |= scf3_defined;
+        scan_function_body(routine, &parse_state, sfb_no_explicit_return);
+    }
+    // An error the definition shows without arguments is not reported
+    // again by each specialization.
+    if (front_end_error_count != errors)
+        info->definition_check_failed = TRUE;
+    free_decl_parse_state_list(parse_state.param_list);
+    pop_template_instantiation_scope();
+    end_replay(saved_position);
+    free_template_arg_list(own_args);
+}
+
+} // namespace
+
 void check_function_template_definition(a_symbol* templ) {
     template_symbol_supplement* info = templ->variant.template_info;
     a_routine* routine = info->prototype_routine;
     if (routine == nullptr || !info->defined || info->definition_cache.head == nullptr ||
-        (routine->source_corresp.flags3 & scf3_defined) || template_param_scope_depth < 0)
+        (routine->source_corresp.flags3 & scf3_defined))
         return;
-    if (routine->source_corresp.flags2 & scf2_class_member)
+    const a_boolean member = (routine->source_corresp.flags2 & scf2_class_member) != 0;
+    if (member && !info->defined_outside_class) {
+        check_member_template_definition(templ, routine);
+        return;
+    }
+    // A member defined outside its class is read where it stands, like the
+    // definition of a namespace's template: its qualified name enters the
+    // class.
+    if (template_param_scope_depth < 0 ||
+        (member && (instantiation_scope_depth >= 0 || info->definition_check_failed ||
+                    info->definition_binds_class_args ||
+                    !class_outside_templates(routine->source_corresp.parent.class_type))))
         return;
     // A definition qualified by another namespace is read in that
     // namespace, as its specializations are, with the parameters standing
@@ -1451,6 +1538,7 @@ void check_function_template_definition(a_symbol* templ) {
     while (declaring > 0 && scope_stack[declaring].kind == ssk_template_params)
         --declaring;
     const a_boolean elsewhere =
+        !member &&
         scope_stack[declaring].assoc_namespace != routine->source_corresp.parent.namespace_entry;
     a_template_arg* own_args = nullptr;
     // The instantiation level hides the header's level.
@@ -1476,11 +1564,14 @@ void check_function_template_definition(a_symbol* templ) {
     a_type* type =
         rescan_template_declaration(&locator, &parse_state, &storage_class, &is_inline, nullptr);
     if (type != nullptr && front_end_error_count == errors &&
-        (curr_token == tok_lbrace || curr_token == tok_try)) {
+        (curr_token == tok_lbrace || curr_token == tok_try ||
+         (curr_token == tok_colon && routine->special_kind == sfk_constructor))) {
         // The prototype routine holds the checked body; it is never
         // generated.
         routine->source_corresp.flags3 |= scf3_defined;
-        scan_function_body(routine, &parse_state, sfb_no_explicit_return | sfb_class_reactivated);
+        // A member's body is read in its class.
+        scan_function_body(routine, &parse_state,
+                           sfb_no_explicit_return | (member ? 0 : sfb_class_reactivated));
     }
     // An error the definition shows without arguments is not reported
     // again by each specialization.

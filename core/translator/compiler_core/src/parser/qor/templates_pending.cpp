@@ -38,10 +38,12 @@ namespace {
 
 constexpr int msg_expected_semicolon = 65;
 constexpr int msg_no_member = 135;
+constexpr int msg_incompatible_declaration = 147;
 constexpr int msg_function_type_not_allowed = 168;
 constexpr int msg_nonstatic_defined_outside = 246;
 constexpr int msg_function_already_defined = 302;
 constexpr int msg_excessive_recursion = 456;
+constexpr int msg_no_matching_instance = 493;
 
 // The unit's instantiations-required list, in the order of recording.
 template_instance_info* required_head = nullptr;
@@ -852,7 +854,7 @@ a_type* prototype_checking(template_symbol_supplement* record) {
 // again.
 template <class F>
 void read_definition_in_prototype(template_symbol_supplement* record, a_type* prototype,
-                                  F read) {
+                                  F read, token_cache* tokens = nullptr) {
     a_source_position saved_position = curr_token_pos;
     const int errors = front_end_error_count;
     a_template_definition_mark mark;
@@ -875,7 +877,7 @@ void read_definition_in_prototype(template_symbol_supplement* record, a_type* pr
         scope_stack[curr_scope_depth].orig_depth = orig_depth;
         scope_stack[curr_scope_depth].orig_access_scope_depth = orig_access;
     }
-    insert_cached_tokens_into_stream(&record->definition_cache);
+    insert_cached_tokens_into_stream(tokens != nullptr ? tokens : &record->definition_cache);
     read(errors);
     while (curr_token != tok_end_of_source)
         get_token();
@@ -885,6 +887,83 @@ void read_definition_in_prototype(template_symbol_supplement* record, a_type* pr
     scope_stack[template_param_scope_depth].flags2 = saved_mode;
     if (front_end_error_count != errors)
         record->definition_check_failed = TRUE;
+}
+
+// The definition's declaration with its class template qualifier left
+// out, read as a member declaration of the prototype class: a return type
+// that differs from the member's it defines is reported here, once, as for
+// an ordinary class (TRUE then).
+a_boolean report_return_type_mismatch(a_symbol* definition, template_symbol_supplement* record,
+                                      a_type* prototype, const std::vector<a_routine*>& candidates) {
+    if (record->member_special_kind != 0 || record->qualifier_tsn == 0 ||
+        record->member_name_tsn <= record->qualifier_tsn)
+        return FALSE;
+    token_record* first = record->definition_cache.head;
+    while (first != nullptr && first->entry_kind == tre_pragmas)
+        first = first->next;
+    if (first == nullptr || first->tsn > record->qualifier_tsn)
+        return FALSE;
+    token_cache tokens;
+    init_token_cache(&tokens, TRUE);
+    if (first->tsn != record->qualifier_tsn)
+        copy_tokens_from_cache(first->tsn, record->qualifier_tsn, &record->definition_cache,
+                               &tokens);
+    copy_tokens_from_cache(record->member_name_tsn, UINT32_MAX, &record->definition_cache, &tokens);
+    append_end_of_source_token(&tokens);
+    a_boolean reported = FALSE;
+    read_definition_in_prototype(
+        record, prototype,
+        [&](int errors) {
+            identifier_locator locator;
+            decl_parse_state parse_state;
+            a_storage_class storage_class = sc_unspecified;
+            a_boolean is_inline = FALSE;
+            a_type* type = rescan_template_declaration(&locator, &parse_state, &storage_class,
+                                                       &is_inline, prototype);
+            free_decl_parse_state_list(parse_state.param_list);
+            if (type == nullptr || front_end_error_count != errors)
+                return;
+            a_type* declared = skip_typerefs(type);
+            if (declared->kind != tk_routine)
+                return;
+            // The member it defines: the only one of its name and number of
+            // parameters, else the one whose parameters it repeats.
+            a_routine* routine = nullptr;
+            for (a_routine* candidate : candidates) {
+                a_type* candidate_type = skip_typerefs(candidate->type);
+                if (candidates.size() > 1 &&
+                    (candidate_type->kind != tk_routine ||
+                     !member_types_match(candidate_type, declared, TRUE) ||
+                     !qualifier_sets_equal(
+                         candidate_type->variant.routine.extra_info->this_qualifiers,
+                         declared->variant.routine.extra_info->this_qualifiers)))
+                    continue;
+                if (routine != nullptr)
+                    return;
+                routine = candidate;
+            }
+            if (routine == nullptr)
+                return;
+            // Types that depend on the parameters are compared by each
+            // instance.
+            a_type* member_return = skip_typerefs(routine->type)->variant.routine.return_type;
+            a_type* declared_return = declared->variant.routine.return_type;
+            if (member_return == nullptr || declared_return == nullptr ||
+                type_tree_is_dependent(member_return) || type_tree_is_dependent(declared_return) ||
+                f_identical_types(member_return, declared_return, 0))
+                return;
+            a_symbol* found = member_named_by_definition(definition, prototype);
+            found = found != nullptr ? fundamental_symbol(found) : nullptr;
+            if (found != nullptr && found->kind == sk_overloaded_function)
+                error_at_sym(msg_no_matching_instance, &definition->position, found);
+            else
+                error_at_sym(msg_incompatible_declaration, &definition->position,
+                             routine->source_corresp.symbol);
+            reported = TRUE;
+        },
+        &tokens);
+    free_token_cache(&tokens);
+    return reported;
 }
 
 // A member function of a class template defined outside its class, read
@@ -898,6 +977,8 @@ void check_member_definition(a_symbol* definition) {
     std::vector<a_routine*> candidates;
     prototype_members_defined_by(definition, prototype, &candidates);
     if (candidates.empty())
+        return;
+    if (report_return_type_mismatch(definition, record, prototype, candidates))
         return;
     // The declarator is read from its parameters on, for their names.
     token_record* first = record->declarator_suffix.head;
