@@ -113,7 +113,7 @@ TEST_F(RegisterAllocatorTest, ManyLiveValuesAreJoinedOncePerPair) {
     for (size_t a = 0; a < all.size(); ++a) {
         size_t degree = 0;
         std::vector<bool> seen(all.size());
-        for (inf_node* arc : inf_arcs(all[a]->hardArcs)) {
+        for (inf_node* arc : inf_arcs(all[a], false)) {
             size_t b = std::find(all.begin(), all.end(), arc->partner) - all.begin();
             ASSERT_LT(b, all.size());
             EXPECT_FALSE(seen[b]) << a << " and " << b << " are joined twice";

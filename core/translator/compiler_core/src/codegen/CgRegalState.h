@@ -34,6 +34,15 @@ static_assert(sizeof(inf_block) % alignof(inf_node) == 0 &&
 using CgArcPool4 = CgPooledObject<CgArcBlock<4>, 256>;
 using CgArcPool16 = CgPooledObject<CgArcBlock<16>, 128>;
 using CgArcPool64 = CgPooledObject<CgArcBlock<64>, 32>;
+// A block of a node's hard arcs: the partners' identities.
+template <size_t N> struct CgHardArcBlock {
+    inf_block header;
+    uint32_t partners[N];
+};
+static_assert(offsetof(CgHardArcBlock<8>, partners) == sizeof(inf_block));
+using CgHardArcPool8 = CgPooledObject<CgHardArcBlock<8>, 256>;
+using CgHardArcPool32 = CgPooledObject<CgHardArcBlock<32>, 128>;
+using CgHardArcPool128 = CgPooledObject<CgHardArcBlock<128>, 32>;
 using CgSpillPool = CgPooledObject<spill_node_C01, 100>;
 
 // The pairs of values joined by a hard arc, by their identities: whether two
@@ -72,6 +81,8 @@ struct CgRegalState {
     // The active list: circular through second and previous, with a head.
     reg_node_C01 active;
     int32_t nextIdentity = 0;
+    // The value nodes by identity.
+    std::vector<reg_node_C01*> nodes;
     int32_t loopWeight = 1;
     CgHardPairs hardPairs;
 

@@ -296,6 +296,21 @@ inf_node* NewArc(inf_block*& latest) {
     return latest->Arcs() + latest->used++;
 }
 
+void NewHardArc(inf_block*& latest, const reg_node_C01* partner) {
+    if (!latest || latest->used == latest->capacity) {
+        inf_block* block;
+        if (!latest)
+            block = &CgHardArcPool8::New()->header, block->capacity = 8;
+        else if (latest->capacity == 8)
+            block = &CgHardArcPool32::New()->header, block->capacity = 32;
+        else
+            block = &CgHardArcPool128::New()->header, block->capacity = 128;
+        block->previous = latest;
+        latest = block;
+    }
+    latest->Partners()[latest->used++] = static_cast<uint32_t>(partner->identity);
+}
+
 // Squeeze weights are counts of registers.
 int16_t Weight(int32_t w) {
     GeCheck(w >= std::numeric_limits<int16_t>::min() && w <= std::numeric_limits<int16_t>::max(),
@@ -303,12 +318,31 @@ int16_t Weight(int32_t w) {
     return static_cast<int16_t>(w);
 }
 
+// The owner's soft arc to the partner, latest first; null when none.
+inf_node* SoftArcTo(reg_node_C01* owner, const reg_node_C01* partner) {
+    for (inf_block* block = owner->softArcs; block; block = block->previous)
+        for (inf_node* arc = block->Arcs() + block->used; arc != block->Arcs();)
+            if ((--arc)->partner == partner)
+                return arc;
+    return nullptr;
+}
+
 void AddArcPair(reg_node_C01* p, reg_node_C01* q, bool soft, int32_t path, int32_t pToQ,
                 int32_t qToP) {
-    *NewArc(soft ? p->softArcs : p->hardArcs) = inf_node{q, path, Weight(pToQ), Weight(qToP)};
-    *NewArc(soft ? q->softArcs : q->hardArcs) = inf_node{p, -path, Weight(qToP), Weight(pToQ)};
-    if (!soft)
+    if (soft) {
+        *NewArc(p->softArcs) = inf_node{q, path, Weight(pToQ), Weight(qToP)};
+        *NewArc(q->softArcs) = inf_node{p, -path, Weight(qToP), Weight(pToQ)};
+    } else {
+        // The weights of a hard arc are those of the classes: read back so.
+        GeCheck(path == 0 && pToQ == Worst(q->registerClass, p->registerClass) &&
+                    qToP == Worst(p->registerClass, q->registerClass),
+                "Hard interference with other weights");
+        (void)Weight(pToQ);
+        (void)Weight(qToP);
+        NewHardArc(p->hardArcs, q);
+        NewHardArc(q->hardArcs, p);
         RegalState().hardPairs.Insert(p, q);
+    }
     q->squeeze += pToQ;
     p->inflicted += pToQ;
     p->squeeze += qToP;
@@ -318,14 +352,12 @@ void AddArcPair(reg_node_C01* p, reg_node_C01* q, bool soft, int32_t path, int32
 // Takes the owner's soft arc to the partner away and returns what it held
 // (no partner when there was none).
 inf_node UnlinkSoftArc(reg_node_C01* owner, reg_node_C01* partner) {
-    for (inf_node* arc : inf_arcs(owner->softArcs)) {
-        if (arc->partner == partner) {
-            inf_node held = *arc;
-            arc->partner = nullptr;
-            return held;
-        }
-    }
-    return inf_node{};
+    inf_node* arc = SoftArcTo(owner, partner);
+    if (!arc)
+        return inf_node{};
+    inf_node held = *arc;
+    arc->partner = nullptr;
+    return held;
 }
 
 } // namespace
@@ -372,7 +404,7 @@ void CgHardPairs::IntoRow(const reg_node_C01* node) {
     uint32_t high = static_cast<uint32_t>(node->identity);
     std::vector<uint64_t>& row = rows_[high];
     row.assign(size_t{high} / 64 + 1, 0);
-    for (const inf_node* arc : inf_arcs(node->hardArcs)) {
+    for (inf_node* arc : inf_arcs(node, false)) {
         uint32_t low = static_cast<uint32_t>(arc->partner->identity);
         if (low >= high || !pairs_.Contains(Key(high, low)))
             continue;
@@ -392,6 +424,34 @@ void CgHardPairs::Release() {
     pairs_.Release();
     std::vector<std::vector<uint64_t>>().swap(rows_);
     std::vector<uint32_t>().swap(lowerCount_);
+}
+
+reg_node_C01* node_of_identity_C01(uint32_t identity) {
+    const std::vector<reg_node_C01*>& nodes = RegalState().nodes;
+    return identity < nodes.size() ? nodes[identity] : nullptr;
+}
+
+inf_arcs::iterator::iterator(inf_block* block, bool soft, const reg_node_C01* owner)
+    : block_(block), soft_(soft), ownerClass_(owner ? owner->registerClass : 0) {
+    if (!block_)
+        return;
+    if (soft_)
+        at_ = block_->Arcs() + block_->used;
+    else
+        index_ = block_->used;
+    ++*this;
+}
+
+inf_arcs::iterator inf_arcs::begin() const {
+    return iterator(soft_ ? owner_->softArcs : owner_->hardArcs, soft_, owner_);
+}
+
+void inf_arcs::iterator::ReadHard(uint32_t identity) {
+    reg_node_C01* partner = RegalState().nodes[identity];
+    hard_.partner = partner;
+    hard_.path = 0;
+    hard_.toPartner = static_cast<int16_t>(Worst(partner->registerClass, ownerClass_));
+    hard_.fromPartner = static_cast<int16_t>(Worst(ownerClass_, partner->registerClass));
 }
 
 CgRegalState::CgRegalState() {
@@ -448,10 +508,7 @@ inf_node* FindSoftInterference(reg_node_C01* a, reg_node_C01* b) {
         RegalError("find_soft_interference", "nodes are coalesced");
         return nullptr;
     }
-    for (inf_node* arc : inf_arcs(a->softArcs))
-        if (arc->partner == b)
-            return arc;
-    return nullptr;
+    return SoftArcTo(a, b);
 }
 
 static void InterferenceWith(reg_node_C01* q, reg_node_C01* p, bool soft, int32_t b,
@@ -591,8 +648,12 @@ void recycle_pools_C01() {
     CgArcPool4::Pool().Recycle();
     CgArcPool16::Pool().Recycle();
     CgArcPool64::Pool().Recycle();
+    CgHardArcPool8::Pool().Recycle();
+    CgHardArcPool32::Pool().Recycle();
+    CgHardArcPool128::Pool().Recycle();
     CgSpillPool::Pool().Recycle();
     state.hardPairs.Clear();
+    state.nodes.clear();
 }
 
 void init_regal_C01(uint32_t, CgInterface* target, CgFunctionInfo*) {
@@ -625,9 +686,13 @@ void exit_regal_C01() {
     CgArcPool4::Pool().FreeAll();
     CgArcPool16::Pool().FreeAll();
     CgArcPool64::Pool().FreeAll();
+    CgHardArcPool8::Pool().FreeAll();
+    CgHardArcPool32::Pool().FreeAll();
+    CgHardArcPool128::Pool().FreeAll();
     CgSpillPool::Pool().FreeAll();
     CgStaticSizeMemoryPool::DropSlabPages();
     state.hardPairs.Release();
+    std::vector<reg_node_C01*>().swap(state.nodes);
 }
 
 void free_register_file_C01() {
@@ -647,6 +712,7 @@ reg_node_C01* new_value_C01(int32_t registerClass, int32_t style, int active) {
     node->style = style;
     node->K = state.file ? state.file->ClassSize(registerClass) : 0;
     node->identity = state.nextIdentity++;
+    state.nodes.push_back(node);
     if (state.queueTail)
         state.queueTail->first = node;
     else

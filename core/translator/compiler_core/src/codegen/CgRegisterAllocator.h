@@ -126,53 +126,76 @@ struct inf_node {
 // A node's arcs of one kind lie together in blocks of its own (growing from 4
 // to 64 arcs), so that walking them reads memory in order. Each block is
 // followed by its arcs and holds the node's block before it; a walk takes
-// the latest arc first.
+// the latest arc first. A soft arc is an inf_node. A hard arc has path 0 and
+// the weights of its two classes, so it keeps only the partner's identity:
+// a value live across many others holds an arc from each of them, and a
+// quarter of the room is a quarter of the pages to clear.
 struct inf_block {
     inf_block* previous = nullptr;
     int32_t used = 0;
     int32_t capacity = 0;
     inf_node* Arcs() { return reinterpret_cast<inf_node*>(this + 1); }
+    uint32_t* Partners() { return reinterpret_cast<uint32_t*>(this + 1); }
 };
 
-// The live arcs of a chain of blocks, latest first.
+// The value node of an identity in the current attempt.
+reg_node_C01* node_of_identity_C01(uint32_t identity);
+
+// The live arcs of one kind of a node, latest first. A hard arc is read into
+// an inf_node of the iterator's own, valid until the iterator moves on.
 class inf_arcs {
 public:
     class iterator {
     public:
-        explicit iterator(inf_block* block) : block_(block) {
-            if (block_) {
-                at_ = block_->Arcs() + block_->used;
-                ++*this;
-            }
-        }
-        inf_node* operator*() const { return at_; }
+        iterator() = default;
+        iterator(inf_block* block, bool soft, const reg_node_C01* owner);
+        inf_node* operator*() { return soft_ ? at_ : &hard_; }
         // To the next live arc, or to the end (no block).
         iterator& operator++() {
             for (;;) {
-                while (at_ != block_->Arcs()) {
-                    if ((--at_)->partner)
-                        return *this;
+                if (soft_) {
+                    while (at_ != block_->Arcs()) {
+                        if ((--at_)->partner)
+                            return *this;
+                    }
+                } else if (index_ > 0) {
+                    ReadHard(block_->Partners()[--index_]);
+                    return *this;
                 }
                 block_ = block_->previous;
                 if (!block_) {
                     at_ = nullptr;
+                    index_ = 0;
                     return *this;
                 }
-                at_ = block_->Arcs() + block_->used;
+                if (soft_)
+                    at_ = block_->Arcs() + block_->used;
+                else
+                    index_ = block_->used;
             }
         }
-        bool operator!=(const iterator& other) const { return at_ != other.at_; }
+        bool operator!=(const iterator& other) const {
+            return block_ != other.block_ || at_ != other.at_ || index_ != other.index_;
+        }
 
     private:
-        inf_block* block_;
+        void ReadHard(uint32_t identity);
+
+        inf_block* block_ = nullptr;
         inf_node* at_ = nullptr;
+        int32_t index_ = 0;
+        bool soft_ = true;
+        int32_t ownerClass_ = 0;
+        inf_node hard_;
     };
-    explicit inf_arcs(inf_block* latest) : latest_(latest) {}
-    iterator begin() const { return iterator(latest_); }
-    iterator end() const { return iterator(nullptr); }
+    // The node's soft arcs when `soft` is set, else its hard ones.
+    inf_arcs(const reg_node_C01* owner, bool soft) : owner_(owner), soft_(soft) {}
+    iterator begin() const;
+    iterator end() const { return iterator(); }
 
 private:
-    inf_block* latest_;
+    const reg_node_C01* owner_;
+    bool soft_;
 };
 
 
