@@ -435,23 +435,22 @@ inf_arcs::iterator::iterator(inf_block* block, bool soft, const reg_node_C01* ow
     : block_(block), soft_(soft), ownerClass_(owner ? owner->registerClass : 0) {
     if (!block_)
         return;
-    if (soft_)
+    if (soft_) {
         at_ = block_->Arcs() + block_->used;
-    else
+    } else {
+        const CgRegalState& state = RegalState();
         index_ = block_->used;
+        nodes_ = state.nodes.data();
+        if (state.table) {
+            worst_ = state.table->worst;
+            classCount_ = state.table->classCount;
+        }
+    }
     ++*this;
 }
 
 inf_arcs::iterator inf_arcs::begin() const {
     return iterator(soft_ ? owner_->softArcs : owner_->hardArcs, soft_, owner_);
-}
-
-void inf_arcs::iterator::ReadHard(uint32_t identity) {
-    reg_node_C01* partner = RegalState().nodes[identity];
-    hard_.partner = partner;
-    hard_.path = 0;
-    hard_.toPartner = static_cast<int16_t>(Worst(partner->registerClass, ownerClass_));
-    hard_.fromPartner = static_cast<int16_t>(Worst(ownerClass_, partner->registerClass));
 }
 
 CgRegalState::CgRegalState() {

@@ -179,13 +179,25 @@ public:
         }
 
     private:
-        void ReadHard(uint32_t identity);
+        void ReadHard(uint32_t identity) {
+            reg_node_C01* partner = nodes_[identity];
+            hard_.partner = partner;
+            if (worst_) {
+                hard_.toPartner = worst_[partner->registerClass * classCount_ + ownerClass_];
+                hard_.fromPartner = worst_[ownerClass_ * classCount_ + partner->registerClass];
+            }
+        }
 
         inf_block* block_ = nullptr;
         inf_node* at_ = nullptr;
         int32_t index_ = 0;
         bool soft_ = true;
         int32_t ownerClass_ = 0;
+        // What a hard arc is read with: the nodes by identity and the
+        // table of weights by classes (none without a table).
+        reg_node_C01* const* nodes_ = nullptr;
+        const int16_t* worst_ = nullptr;
+        int32_t classCount_ = 0;
         inf_node hard_;
     };
     // The node's soft arcs when `soft` is set, else its hard ones.
