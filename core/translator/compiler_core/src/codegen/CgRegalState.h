@@ -34,15 +34,15 @@ static_assert(sizeof(inf_block) % alignof(inf_node) == 0 &&
 using CgArcPool4 = CgPooledObject<CgArcBlock<4>, 256>;
 using CgArcPool16 = CgPooledObject<CgArcBlock<16>, 128>;
 using CgArcPool64 = CgPooledObject<CgArcBlock<64>, 32>;
-// A block of a node's hard arcs: the partners' identities.
+// A block of a node's hard arcs: the partners' identities in N bytes.
 template <size_t N> struct CgHardArcBlock {
     inf_block header;
-    uint32_t partners[N];
+    uint8_t bytes[N];
 };
-static_assert(offsetof(CgHardArcBlock<8>, partners) == sizeof(inf_block));
-using CgHardArcPool8 = CgPooledObject<CgHardArcBlock<8>, 256>;
-using CgHardArcPool32 = CgPooledObject<CgHardArcBlock<32>, 128>;
-using CgHardArcPool128 = CgPooledObject<CgHardArcBlock<128>, 32>;
+static_assert(offsetof(CgHardArcBlock<16>, bytes) == sizeof(inf_block));
+using CgHardArcPool16 = CgPooledObject<CgHardArcBlock<16>, 256>;
+using CgHardArcPool64 = CgPooledObject<CgHardArcBlock<64>, 128>;
+using CgHardArcPool256 = CgPooledObject<CgHardArcBlock<kMaxHardArcsPerBlock>, 32>;
 using CgSpillPool = CgPooledObject<spill_node_C01, 100>;
 
 // The pairs of values joined by a hard arc, by their identities: whether two

@@ -297,18 +297,36 @@ inf_node* NewArc(inf_block*& latest) {
 }
 
 void NewHardArc(inf_block*& latest, const reg_node_C01* partner) {
-    if (!latest || latest->used == latest->capacity) {
+    uint32_t identity = static_cast<uint32_t>(partner->identity);
+    // The difference from the last arc, its sign in the lowest bit.
+    uint32_t difference = latest ? identity - latest->last : identity;
+    uint32_t code = (difference << 1) ^ (0u - (difference >> 31));
+    int32_t size = 1;
+    for (uint32_t rest = code >> 7; rest; rest >>= 7)
+        ++size;
+    if (!latest || latest->used + size > latest->capacity) {
         inf_block* block;
         if (!latest)
-            block = &CgHardArcPool8::New()->header, block->capacity = 8;
-        else if (latest->capacity == 8)
-            block = &CgHardArcPool32::New()->header, block->capacity = 32;
+            block = &CgHardArcPool16::New()->header, block->capacity = 16;
+        else if (latest->capacity == 16)
+            block = &CgHardArcPool64::New()->header, block->capacity = 64;
         else
-            block = &CgHardArcPool128::New()->header, block->capacity = 128;
+            block = &CgHardArcPool256::New()->header, block->capacity = kMaxHardArcsPerBlock;
         block->previous = latest;
         latest = block;
+        // A block's first arc is its identity itself.
+        code = identity << 1;
+        size = 1;
+        for (uint32_t rest = code >> 7; rest; rest >>= 7)
+            ++size;
     }
-    latest->Partners()[latest->used++] = static_cast<uint32_t>(partner->identity);
+    uint8_t* at = latest->Bytes() + latest->used;
+    for (; code >= 0x80; code >>= 7)
+        *at++ = static_cast<uint8_t>(code | 0x80);
+    *at = static_cast<uint8_t>(code);
+    latest->used += size;
+    ++latest->count;
+    latest->last = identity;
 }
 
 // Squeeze weights are counts of registers.
@@ -439,7 +457,7 @@ inf_arcs::iterator::iterator(inf_block* block, bool soft, const reg_node_C01* ow
         at_ = block_->Arcs() + block_->used;
     } else {
         const CgRegalState& state = RegalState();
-        index_ = block_->used;
+        Decode();
         nodes_ = state.nodes.data();
         if (state.table) {
             worst_ = state.table->worst;
@@ -647,9 +665,9 @@ void recycle_pools_C01() {
     CgArcPool4::Pool().Recycle();
     CgArcPool16::Pool().Recycle();
     CgArcPool64::Pool().Recycle();
-    CgHardArcPool8::Pool().Recycle();
-    CgHardArcPool32::Pool().Recycle();
-    CgHardArcPool128::Pool().Recycle();
+    CgHardArcPool16::Pool().Recycle();
+    CgHardArcPool64::Pool().Recycle();
+    CgHardArcPool256::Pool().Recycle();
     CgSpillPool::Pool().Recycle();
     state.hardPairs.Clear();
     state.nodes.clear();
@@ -685,9 +703,9 @@ void exit_regal_C01() {
     CgArcPool4::Pool().FreeAll();
     CgArcPool16::Pool().FreeAll();
     CgArcPool64::Pool().FreeAll();
-    CgHardArcPool8::Pool().FreeAll();
-    CgHardArcPool32::Pool().FreeAll();
-    CgHardArcPool128::Pool().FreeAll();
+    CgHardArcPool16::Pool().FreeAll();
+    CgHardArcPool64::Pool().FreeAll();
+    CgHardArcPool256::Pool().FreeAll();
     CgSpillPool::Pool().FreeAll();
     CgStaticSizeMemoryPool::DropSlabPages();
     state.hardPairs.Release();

@@ -123,20 +123,28 @@ struct inf_node {
     int16_t fromPartner = 0; // what the partner adds to the owner's squeeze
 };
 
-// A node's arcs of one kind lie together in blocks of its own (growing from 4
-// to 64 arcs), so that walking them reads memory in order. Each block is
-// followed by its arcs and holds the node's block before it; a walk takes
-// the latest arc first. A soft arc is an inf_node. A hard arc has path 0 and
-// the weights of its two classes, so it keeps only the partner's identity:
-// a value live across many others holds an arc from each of them, and a
-// quarter of the room is a quarter of the pages to clear.
+// A node's arcs of one kind lie together in blocks of its own, so that
+// walking them reads memory in order. Each block is followed by its arcs and
+// holds the node's block before it; a walk takes the latest arc first. A
+// soft arc is an inf_node (blocks of 4, 16, then 64). A hard arc has path 0
+// and the weights of its two classes, so it keeps only the partner's
+// identity, as the difference from the block's arc before it in a run of
+// 7-bit groups (blocks of 16, 64, then 256 bytes): a value live across many
+// others holds an arc from each of them, most of them its neighbours in
+// creation order, and an arc in a byte is fewer pages to clear.
 struct inf_block {
     inf_block* previous = nullptr;
-    int32_t used = 0;
-    int32_t capacity = 0;
+    int32_t used = 0;     // arcs, or bytes of hard arcs
+    int32_t capacity = 0; // the same
+    // Hard arcs: how many the block holds and the identity of the last one.
+    int32_t count = 0;
+    uint32_t last = 0;
     inf_node* Arcs() { return reinterpret_cast<inf_node*>(this + 1); }
-    uint32_t* Partners() { return reinterpret_cast<uint32_t*>(this + 1); }
+    uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
 };
+
+// The most hard arcs a block holds.
+constexpr int32_t kMaxHardArcsPerBlock = 256;
 
 // The value node of an identity in the current attempt.
 reg_node_C01* node_of_identity_C01(uint32_t identity);
@@ -159,7 +167,7 @@ public:
                             return *this;
                     }
                 } else if (index_ > 0) {
-                    ReadHard(block_->Partners()[--index_]);
+                    ReadHard(identities_[--index_]);
                     return *this;
                 }
                 block_ = block_->previous;
@@ -171,7 +179,7 @@ public:
                 if (soft_)
                     at_ = block_->Arcs() + block_->used;
                 else
-                    index_ = block_->used;
+                    Decode();
             }
         }
         bool operator!=(const iterator& other) const {
@@ -179,6 +187,23 @@ public:
         }
 
     private:
+        // The identities of the block's hard arcs, first to last.
+        void Decode() {
+            const uint8_t* at = block_->Bytes();
+            uint32_t identity = 0;
+            index_ = block_->count;
+            for (int32_t i = 0; i < index_; ++i) {
+                uint32_t code = 0;
+                for (int shift = 0;; shift += 7) {
+                    uint8_t byte = *at++;
+                    code |= uint32_t{byte & 0x7fu} << shift;
+                    if (!(byte & 0x80))
+                        break;
+                }
+                identity += (code >> 1) ^ (0u - (code & 1));
+                identities_[i] = identity;
+            }
+        }
         void ReadHard(uint32_t identity) {
             reg_node_C01* partner = nodes_[identity];
             hard_.partner = partner;
@@ -199,6 +224,7 @@ public:
         const int16_t* worst_ = nullptr;
         int32_t classCount_ = 0;
         inf_node hard_;
+        uint32_t identities_[kMaxHardArcsPerBlock];
     };
     // The node's soft arcs when `soft` is set, else its hard ones.
     inf_arcs(const reg_node_C01* owner, bool soft) : owner_(owner), soft_(soft) {}
