@@ -49,7 +49,11 @@ using CgSpillPool = CgPooledObject<spill_node_C01, 100>;
 // values interfere is looked up, not searched. Pairs are kept in a hash set;
 // a value with many partners of lower identity takes them into a row of bits
 // instead (where many values are live at once nearly every pair is joined,
-// and a row costs a bit a pair where the set costs 16 bytes or more).
+// and a row costs a bit a pair where the set costs 16 bytes or more). A
+// value with many partners of higher identity (one that lives across many
+// later ones) takes those into a row of its own that grows with them: each
+// pair is in the lower row of its higher value when that has one, else in
+// the upper row of its lower value when that has one, else in the set.
 class CgHardPairs {
 public:
     bool Contains(const reg_node_C01* a, const reg_node_C01* b) const;
@@ -60,12 +64,20 @@ public:
 private:
     static uint64_t Key(uint32_t high, uint32_t low) { return (uint64_t{low} << 32) | high; }
     void IntoRow(const reg_node_C01* node);
+    void IntoUpperRow(const reg_node_C01* node);
+    void SetUpper(uint32_t high, uint32_t low);
+    void Grow(uint32_t identity);
 
     GeKeySet pairs_;
     // By the higher identity of a pair: how many pairs with a lower partner
     // the set holds, and the row of bits, when the value has one.
     std::vector<uint32_t> lowerCount_;
     std::vector<std::vector<uint64_t>> rows_;
+    // By the lower identity: the same for higher partners; bit i of a row
+    // stands for the identity `low + 1 + i`.
+    std::vector<uint32_t> upperCount_;
+    std::vector<std::vector<uint64_t>> upperRows_;
+    uint32_t highest_ = 0;
 };
 
 struct CgRegalState {

@@ -389,7 +389,31 @@ bool CgHardPairs::Contains(const reg_node_C01* a, const reg_node_C01* b) const {
     uint32_t low = x < y ? x : y;
     if (high < rows_.size() && !rows_[high].empty())
         return (rows_[high][low / 64] >> (low % 64)) & 1;
+    if (low < upperRows_.size() && !upperRows_[low].empty()) {
+        const std::vector<uint64_t>& row = upperRows_[low];
+        uint32_t i = high - low - 1;
+        return i / 64 < row.size() && ((row[i / 64] >> (i % 64)) & 1);
+    }
     return pairs_.Contains(Key(high, low));
+}
+
+void CgHardPairs::Grow(uint32_t identity) {
+    if (identity >= rows_.size()) {
+        rows_.resize(size_t{identity} + 1);
+        lowerCount_.resize(size_t{identity} + 1, 0);
+        upperRows_.resize(size_t{identity} + 1);
+        upperCount_.resize(size_t{identity} + 1, 0);
+    }
+    if (identity > highest_)
+        highest_ = identity;
+}
+
+void CgHardPairs::SetUpper(uint32_t high, uint32_t low) {
+    std::vector<uint64_t>& row = upperRows_[low];
+    uint32_t i = high - low - 1;
+    if (i / 64 >= row.size())
+        row.resize(std::max<size_t>(size_t{i} / 64 + 1, row.size() * 2), 0);
+    row[i / 64] |= uint64_t{1} << (i % 64);
 }
 
 void CgHardPairs::Insert(const reg_node_C01* a, const reg_node_C01* b) {
@@ -397,13 +421,14 @@ void CgHardPairs::Insert(const reg_node_C01* a, const reg_node_C01* b) {
     uint32_t y = static_cast<uint32_t>(b->identity);
     uint32_t high = x < y ? y : x;
     uint32_t low = x < y ? x : y;
-    if (high >= rows_.size()) {
-        rows_.resize(size_t{high} + 1);
-        lowerCount_.resize(size_t{high} + 1, 0);
-    }
+    Grow(high);
     std::vector<uint64_t>& row = rows_[high];
     if (!row.empty()) {
         row[low / 64] |= uint64_t{1} << (low % 64);
+        return;
+    }
+    if (!upperRows_[low].empty()) {
+        SetUpper(high, low);
         return;
     }
     if (pairs_.Contains(Key(high, low)))
@@ -412,36 +437,67 @@ void CgHardPairs::Insert(const reg_node_C01* a, const reg_node_C01* b) {
     // A row of `high` bits costs no more than the set's slots for high / 128
     // pairs.
     uint32_t count = ++lowerCount_[high];
-    if (count >= 32 && uint64_t{count} * 128 >= high)
+    if (count >= 32 && uint64_t{count} * 128 >= high) {
         IntoRow(x < y ? b : a);
+        return;
+    }
+    uint32_t upper = ++upperCount_[low];
+    if (upper >= 32 && uint64_t{upper} * 128 >= highest_ - low)
+        IntoUpperRow(x < y ? a : b);
 }
 
-// The node's pairs with lower partners move from the set into its row: they
-// are the partners of its hard arcs, which are never taken away.
+// The node's pairs with lower partners move into its row: they are the
+// partners of its hard arcs, which are never taken away. Those in the set
+// leave it; those in an upper row may stay there, unread.
 void CgHardPairs::IntoRow(const reg_node_C01* node) {
     uint32_t high = static_cast<uint32_t>(node->identity);
     std::vector<uint64_t>& row = rows_[high];
     row.assign(size_t{high} / 64 + 1, 0);
     for (inf_node* arc : inf_arcs(node, false)) {
         uint32_t low = static_cast<uint32_t>(arc->partner->identity);
-        if (low >= high || !pairs_.Contains(Key(high, low)))
+        if (low >= high)
             continue;
         row[low / 64] |= uint64_t{1} << (low % 64);
-        pairs_.Erase(Key(high, low));
+        if (pairs_.Contains(Key(high, low)))
+            pairs_.Erase(Key(high, low));
     }
     lowerCount_[high] = 0;
+}
+
+// The same for the node's pairs with higher partners, into its upper row;
+// a pair already in its partner's lower row is read there.
+void CgHardPairs::IntoUpperRow(const reg_node_C01* node) {
+    uint32_t low = static_cast<uint32_t>(node->identity);
+    upperRows_[low].assign(size_t{highest_ - low} / 64 + 1, 0);
+    for (inf_node* arc : inf_arcs(node, false)) {
+        uint32_t high = static_cast<uint32_t>(arc->partner->identity);
+        if (high <= low)
+            continue;
+        SetUpper(high, low);
+        if (pairs_.Contains(Key(high, low))) {
+            pairs_.Erase(Key(high, low));
+            --lowerCount_[high];
+        }
+    }
+    upperCount_[low] = 0;
 }
 
 void CgHardPairs::Clear() {
     pairs_.Clear();
     rows_.clear();
     lowerCount_.clear();
+    upperRows_.clear();
+    upperCount_.clear();
+    highest_ = 0;
 }
 
 void CgHardPairs::Release() {
     pairs_.Release();
     std::vector<std::vector<uint64_t>>().swap(rows_);
     std::vector<uint32_t>().swap(lowerCount_);
+    std::vector<std::vector<uint64_t>>().swap(upperRows_);
+    std::vector<uint32_t>().swap(upperCount_);
+    highest_ = 0;
 }
 
 reg_node_C01* node_of_identity_C01(uint32_t identity) {
