@@ -57,15 +57,15 @@ using CgSpillPool = CgPooledObject<spill_node_C01, 100>;
 class CgHardPairs {
 public:
     bool Contains(const reg_node_C01* a, const reg_node_C01* b) const;
-    void Insert(const reg_node_C01* a, const reg_node_C01* b);
+    void Insert(reg_node_C01* a, reg_node_C01* b);
     void Clear();
     void Release();
 
 private:
     static uint64_t Key(uint32_t high, uint32_t low) { return (uint64_t{low} << 32) | high; }
     void IntoRow(const reg_node_C01* node);
-    void IntoUpperRow(const reg_node_C01* node);
-    void SetUpper(uint32_t high, uint32_t low);
+    void IntoUpperRow(reg_node_C01* node);
+    void SetUpper(uint32_t high, reg_node_C01* low);
     void Grow(uint32_t identity);
 
     GeKeySet pairs_;
@@ -74,7 +74,7 @@ private:
     std::vector<uint32_t> lowerCount_;
     std::vector<std::vector<uint64_t>> rows_;
     // By the lower identity: the same for higher partners; bit i of a row
-    // stands for the identity `low + 1 + i`.
+    // stands for the identity `low + 1 + i`. The node holds where its row is.
     std::vector<uint32_t> upperCount_;
     std::vector<std::vector<uint64_t>> upperRows_;
     uint32_t highest_ = 0;

@@ -389,10 +389,9 @@ bool CgHardPairs::Contains(const reg_node_C01* a, const reg_node_C01* b) const {
     uint32_t low = x < y ? x : y;
     if (high < rows_.size() && !rows_[high].empty())
         return (rows_[high][low / 64] >> (low % 64)) & 1;
-    if (low < upperRows_.size() && !upperRows_[low].empty()) {
-        const std::vector<uint64_t>& row = upperRows_[low];
+    if (const reg_node_C01* lower = x < y ? a : b; lower->upperBits) {
         uint32_t i = high - low - 1;
-        return i / 64 < row.size() && ((row[i / 64] >> (i % 64)) & 1);
+        return i / 64 < lower->upperWords && ((lower->upperBits[i / 64] >> (i % 64)) & 1);
     }
     return pairs_.Contains(Key(high, low));
 }
@@ -408,15 +407,18 @@ void CgHardPairs::Grow(uint32_t identity) {
         highest_ = identity;
 }
 
-void CgHardPairs::SetUpper(uint32_t high, uint32_t low) {
-    std::vector<uint64_t>& row = upperRows_[low];
-    uint32_t i = high - low - 1;
-    if (i / 64 >= row.size())
+void CgHardPairs::SetUpper(uint32_t high, reg_node_C01* node) {
+    uint32_t i = high - static_cast<uint32_t>(node->identity) - 1;
+    if (i / 64 >= node->upperWords) {
+        std::vector<uint64_t>& row = upperRows_[static_cast<uint32_t>(node->identity)];
         row.resize(std::max<size_t>(size_t{i} / 64 + 1, row.size() * 2), 0);
-    row[i / 64] |= uint64_t{1} << (i % 64);
+        node->upperBits = row.data();
+        node->upperWords = static_cast<uint32_t>(row.size());
+    }
+    node->upperBits[i / 64] |= uint64_t{1} << (i % 64);
 }
 
-void CgHardPairs::Insert(const reg_node_C01* a, const reg_node_C01* b) {
+void CgHardPairs::Insert(reg_node_C01* a, reg_node_C01* b) {
     uint32_t x = static_cast<uint32_t>(a->identity);
     uint32_t y = static_cast<uint32_t>(b->identity);
     uint32_t high = x < y ? y : x;
@@ -427,8 +429,8 @@ void CgHardPairs::Insert(const reg_node_C01* a, const reg_node_C01* b) {
         row[low / 64] |= uint64_t{1} << (low % 64);
         return;
     }
-    if (!upperRows_[low].empty()) {
-        SetUpper(high, low);
+    if (reg_node_C01* lower = x < y ? a : b; lower->upperBits) {
+        SetUpper(high, lower);
         return;
     }
     if (pairs_.Contains(Key(high, low)))
@@ -466,14 +468,17 @@ void CgHardPairs::IntoRow(const reg_node_C01* node) {
 
 // The same for the node's pairs with higher partners, into its upper row;
 // a pair already in its partner's lower row is read there.
-void CgHardPairs::IntoUpperRow(const reg_node_C01* node) {
+void CgHardPairs::IntoUpperRow(reg_node_C01* node) {
     uint32_t low = static_cast<uint32_t>(node->identity);
-    upperRows_[low].assign(size_t{highest_ - low} / 64 + 1, 0);
+    std::vector<uint64_t>& row = upperRows_[low];
+    row.assign(size_t{highest_ - low} / 64 + 1, 0);
+    node->upperBits = row.data();
+    node->upperWords = static_cast<uint32_t>(row.size());
     for (inf_node* arc : inf_arcs(node, false)) {
         uint32_t high = static_cast<uint32_t>(arc->partner->identity);
         if (high <= low)
             continue;
-        SetUpper(high, low);
+        SetUpper(high, node);
         if (pairs_.Contains(Key(high, low))) {
             pairs_.Erase(Key(high, low));
             --lowerCount_[high];

@@ -100,6 +100,10 @@ struct reg_node_C01 {
     // stack), apart from the active list's.
     reg_node_C01* workNext = nullptr;
     reg_node_C01* workPrevious = nullptr;
+    // The row of hard pairs with values of higher identity, when the value
+    // has one (owned by the allocator's pair table).
+    uint64_t* upperBits = nullptr;
+    uint32_t upperWords = 0;
 };
 
 // A preference: the owner and the partner would like to share a register
