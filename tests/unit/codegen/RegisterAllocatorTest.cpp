@@ -113,7 +113,7 @@ TEST_F(RegisterAllocatorTest, ManyLiveValuesAreJoinedOncePerPair) {
     for (size_t a = 0; a < all.size(); ++a) {
         size_t degree = 0;
         std::vector<bool> seen(all.size());
-        for (inf_node* arc : inf_arcs(all[a]->hardArcs)) {
+        for (inf_node* arc : inf_arcs(all[a], false)) {
             size_t b = std::find(all.begin(), all.end(), arc->partner) - all.begin();
             ASSERT_LT(b, all.size());
             EXPECT_FALSE(seen[b]) << a << " and " << b << " are joined twice";
@@ -141,6 +141,57 @@ TEST_F(RegisterAllocatorTest, ManyLiveValuesAreJoinedOncePerPair) {
     EXPECT_TRUE(has_hard_interference_C01(copy, source));
     EXPECT_TRUE(has_hard_interference_C01(source, copy));
     EXPECT_FALSE(has_hard_interference_C01(copy, longLived[2]));
+}
+
+// A value joined across wide gaps of identities, forwards and back, and to
+// more values than one block of arcs holds: each partner is read back once,
+// and the pair tables answer for partners and for the values between them.
+TEST_F(RegisterAllocatorTest, ArcsAcrossWideGapsOfIdentitiesReadBackOnce) {
+    reg_node_C01* hub = new_costed_value_C01(kWords, 1, 1);
+    std::vector<reg_node_C01*> partners, between;
+    auto gapOf = [&](int gap) {
+        for (int i = 0; i < gap; ++i)
+            between.push_back(new_temp_C01(kWords, 0));
+    };
+    for (int gap : {1, 70, 9000, 1, 300, 20000}) {
+        gapOf(gap);
+        for (int i = 0; i < 60; ++i) {
+            partners.push_back(new_temp_C01(kWords, 1));
+            release_C01(partners.back());
+        }
+    }
+    // Values that stay live, far apart; the hub leaves and comes back among
+    // them, so that its next arc goes back to a much lower identity.
+    std::vector<reg_node_C01*> kept;
+    for (int i = 0; i < 5; ++i) {
+        gapOf(3000);
+        kept.push_back(new_costed_value_C01(kWords, 1, 1));
+    }
+    release_C01(hub);
+    defines_C01(hub, nullptr, 0);
+    partners.insert(partners.end(), kept.begin(), kept.end());
+
+    std::vector<reg_node_C01*> read;
+    for (inf_node* arc : inf_arcs(hub, false)) {
+        read.push_back(arc->partner);
+        EXPECT_EQ(arc->path, 0);
+        EXPECT_EQ(arc->toPartner, 1);
+        EXPECT_EQ(arc->fromPartner, 1);
+    }
+    // Latest first: the kept values in reverse, then the temporaries.
+    std::vector<reg_node_C01*> expected(partners.rbegin(), partners.rend());
+    EXPECT_EQ(read, expected);
+    for (reg_node_C01* p : partners) {
+        EXPECT_TRUE(has_hard_interference_C01(hub, p));
+        EXPECT_TRUE(has_hard_interference_C01(p, hub));
+        size_t hubs = 0;
+        for (inf_node* arc : inf_arcs(p, false))
+            hubs += arc->partner == hub;
+        EXPECT_EQ(hubs, 1u);
+    }
+    for (size_t i = 0; i < between.size(); i += 97)
+        EXPECT_FALSE(has_hard_interference_C01(hub, between[i]));
+    EXPECT_FALSE(has_hard_interference_C01(hub, between.back()));
 }
 
 TEST_F(RegisterAllocatorTest, UnspillPrefersTheSavedRegisterByHalfTheCost) {

@@ -34,29 +34,50 @@ static_assert(sizeof(inf_block) % alignof(inf_node) == 0 &&
 using CgArcPool4 = CgPooledObject<CgArcBlock<4>, 256>;
 using CgArcPool16 = CgPooledObject<CgArcBlock<16>, 128>;
 using CgArcPool64 = CgPooledObject<CgArcBlock<64>, 32>;
+// A block of a node's hard arcs: the partners' identities in N bytes.
+template <size_t N> struct CgHardArcBlock {
+    inf_block header;
+    uint8_t bytes[N];
+};
+static_assert(offsetof(CgHardArcBlock<16>, bytes) == sizeof(inf_block));
+using CgHardArcPool16 = CgPooledObject<CgHardArcBlock<16>, 256>;
+using CgHardArcPool64 = CgPooledObject<CgHardArcBlock<64>, 128>;
+using CgHardArcPool256 = CgPooledObject<CgHardArcBlock<kMaxHardArcsPerBlock>, 32>;
 using CgSpillPool = CgPooledObject<spill_node_C01, 100>;
 
 // The pairs of values joined by a hard arc, by their identities: whether two
 // values interfere is looked up, not searched. Pairs are kept in a hash set;
 // a value with many partners of lower identity takes them into a row of bits
 // instead (where many values are live at once nearly every pair is joined,
-// and a row costs a bit a pair where the set costs 16 bytes or more).
+// and a row costs a bit a pair where the set costs 16 bytes or more). A
+// value with many partners of higher identity (one that lives across many
+// later ones) takes those into a row of its own that grows with them: each
+// pair is in the lower row of its higher value when that has one, else in
+// the upper row of its lower value when that has one, else in the set.
 class CgHardPairs {
 public:
     bool Contains(const reg_node_C01* a, const reg_node_C01* b) const;
-    void Insert(const reg_node_C01* a, const reg_node_C01* b);
+    void Insert(reg_node_C01* a, reg_node_C01* b);
     void Clear();
     void Release();
 
 private:
     static uint64_t Key(uint32_t high, uint32_t low) { return (uint64_t{low} << 32) | high; }
     void IntoRow(const reg_node_C01* node);
+    void IntoUpperRow(reg_node_C01* node);
+    void SetUpper(uint32_t high, reg_node_C01* low);
+    void Grow(uint32_t identity);
 
     GeKeySet pairs_;
     // By the higher identity of a pair: how many pairs with a lower partner
     // the set holds, and the row of bits, when the value has one.
     std::vector<uint32_t> lowerCount_;
     std::vector<std::vector<uint64_t>> rows_;
+    // By the lower identity: the same for higher partners; bit i of a row
+    // stands for the identity `low + 1 + i`. The node holds where its row is.
+    std::vector<uint32_t> upperCount_;
+    std::vector<std::vector<uint64_t>> upperRows_;
+    uint32_t highest_ = 0;
 };
 
 struct CgRegalState {
@@ -72,6 +93,8 @@ struct CgRegalState {
     // The active list: circular through second and previous, with a head.
     reg_node_C01 active;
     int32_t nextIdentity = 0;
+    // The value nodes by identity.
+    std::vector<reg_node_C01*> nodes;
     int32_t loopWeight = 1;
     CgHardPairs hardPairs;
 

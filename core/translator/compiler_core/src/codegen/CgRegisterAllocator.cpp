@@ -296,6 +296,39 @@ inf_node* NewArc(inf_block*& latest) {
     return latest->Arcs() + latest->used++;
 }
 
+void NewHardArc(inf_block*& latest, const reg_node_C01* partner) {
+    uint32_t identity = static_cast<uint32_t>(partner->identity);
+    // The difference from the last arc, its sign in the lowest bit.
+    uint32_t difference = latest ? identity - latest->last : identity;
+    uint32_t code = (difference << 1) ^ (0u - (difference >> 31));
+    int32_t size = 1;
+    for (uint32_t rest = code >> 7; rest; rest >>= 7)
+        ++size;
+    if (!latest || latest->used + size > latest->capacity) {
+        inf_block* block;
+        if (!latest)
+            block = &CgHardArcPool16::New()->header, block->capacity = 16;
+        else if (latest->capacity == 16)
+            block = &CgHardArcPool64::New()->header, block->capacity = 64;
+        else
+            block = &CgHardArcPool256::New()->header, block->capacity = kMaxHardArcsPerBlock;
+        block->previous = latest;
+        latest = block;
+        // A block's first arc is its identity itself.
+        code = identity << 1;
+        size = 1;
+        for (uint32_t rest = code >> 7; rest; rest >>= 7)
+            ++size;
+    }
+    uint8_t* at = latest->Bytes() + latest->used;
+    for (; code >= 0x80; code >>= 7)
+        *at++ = static_cast<uint8_t>(code | 0x80);
+    *at = static_cast<uint8_t>(code);
+    latest->used += size;
+    ++latest->count;
+    latest->last = identity;
+}
+
 // Squeeze weights are counts of registers.
 int16_t Weight(int32_t w) {
     GeCheck(w >= std::numeric_limits<int16_t>::min() && w <= std::numeric_limits<int16_t>::max(),
@@ -303,12 +336,31 @@ int16_t Weight(int32_t w) {
     return static_cast<int16_t>(w);
 }
 
+// The owner's soft arc to the partner, latest first; null when none.
+inf_node* SoftArcTo(reg_node_C01* owner, const reg_node_C01* partner) {
+    for (inf_block* block = owner->softArcs; block; block = block->previous)
+        for (inf_node* arc = block->Arcs() + block->used; arc != block->Arcs();)
+            if ((--arc)->partner == partner)
+                return arc;
+    return nullptr;
+}
+
 void AddArcPair(reg_node_C01* p, reg_node_C01* q, bool soft, int32_t path, int32_t pToQ,
                 int32_t qToP) {
-    *NewArc(soft ? p->softArcs : p->hardArcs) = inf_node{q, path, Weight(pToQ), Weight(qToP)};
-    *NewArc(soft ? q->softArcs : q->hardArcs) = inf_node{p, -path, Weight(qToP), Weight(pToQ)};
-    if (!soft)
+    if (soft) {
+        *NewArc(p->softArcs) = inf_node{q, path, Weight(pToQ), Weight(qToP)};
+        *NewArc(q->softArcs) = inf_node{p, -path, Weight(qToP), Weight(pToQ)};
+    } else {
+        // The weights of a hard arc are those of the classes: read back so.
+        GeCheck(path == 0 && pToQ == Worst(q->registerClass, p->registerClass) &&
+                    qToP == Worst(p->registerClass, q->registerClass),
+                "Hard interference with other weights");
+        (void)Weight(pToQ);
+        (void)Weight(qToP);
+        NewHardArc(p->hardArcs, q);
+        NewHardArc(q->hardArcs, p);
         RegalState().hardPairs.Insert(p, q);
+    }
     q->squeeze += pToQ;
     p->inflicted += pToQ;
     p->squeeze += qToP;
@@ -318,14 +370,12 @@ void AddArcPair(reg_node_C01* p, reg_node_C01* q, bool soft, int32_t path, int32
 // Takes the owner's soft arc to the partner away and returns what it held
 // (no partner when there was none).
 inf_node UnlinkSoftArc(reg_node_C01* owner, reg_node_C01* partner) {
-    for (inf_node* arc : inf_arcs(owner->softArcs)) {
-        if (arc->partner == partner) {
-            inf_node held = *arc;
-            arc->partner = nullptr;
-            return held;
-        }
-    }
-    return inf_node{};
+    inf_node* arc = SoftArcTo(owner, partner);
+    if (!arc)
+        return inf_node{};
+    inf_node held = *arc;
+    arc->partner = nullptr;
+    return held;
 }
 
 } // namespace
@@ -339,21 +389,48 @@ bool CgHardPairs::Contains(const reg_node_C01* a, const reg_node_C01* b) const {
     uint32_t low = x < y ? x : y;
     if (high < rows_.size() && !rows_[high].empty())
         return (rows_[high][low / 64] >> (low % 64)) & 1;
+    if (const reg_node_C01* lower = x < y ? a : b; lower->upperBits) {
+        uint32_t i = high - low - 1;
+        return i / 64 < lower->upperWords && ((lower->upperBits[i / 64] >> (i % 64)) & 1);
+    }
     return pairs_.Contains(Key(high, low));
 }
 
-void CgHardPairs::Insert(const reg_node_C01* a, const reg_node_C01* b) {
+void CgHardPairs::Grow(uint32_t identity) {
+    if (identity >= rows_.size()) {
+        rows_.resize(size_t{identity} + 1);
+        lowerCount_.resize(size_t{identity} + 1, 0);
+        upperRows_.resize(size_t{identity} + 1);
+        upperCount_.resize(size_t{identity} + 1, 0);
+    }
+    if (identity > highest_)
+        highest_ = identity;
+}
+
+void CgHardPairs::SetUpper(uint32_t high, reg_node_C01* node) {
+    uint32_t i = high - static_cast<uint32_t>(node->identity) - 1;
+    if (i / 64 >= node->upperWords) {
+        std::vector<uint64_t>& row = upperRows_[static_cast<uint32_t>(node->identity)];
+        row.resize(std::max<size_t>(size_t{i} / 64 + 1, row.size() * 2), 0);
+        node->upperBits = row.data();
+        node->upperWords = static_cast<uint32_t>(row.size());
+    }
+    node->upperBits[i / 64] |= uint64_t{1} << (i % 64);
+}
+
+void CgHardPairs::Insert(reg_node_C01* a, reg_node_C01* b) {
     uint32_t x = static_cast<uint32_t>(a->identity);
     uint32_t y = static_cast<uint32_t>(b->identity);
     uint32_t high = x < y ? y : x;
     uint32_t low = x < y ? x : y;
-    if (high >= rows_.size()) {
-        rows_.resize(size_t{high} + 1);
-        lowerCount_.resize(size_t{high} + 1, 0);
-    }
+    Grow(high);
     std::vector<uint64_t>& row = rows_[high];
     if (!row.empty()) {
         row[low / 64] |= uint64_t{1} << (low % 64);
+        return;
+    }
+    if (reg_node_C01* lower = x < y ? a : b; lower->upperBits) {
+        SetUpper(high, lower);
         return;
     }
     if (pairs_.Contains(Key(high, low)))
@@ -362,36 +439,97 @@ void CgHardPairs::Insert(const reg_node_C01* a, const reg_node_C01* b) {
     // A row of `high` bits costs no more than the set's slots for high / 128
     // pairs.
     uint32_t count = ++lowerCount_[high];
-    if (count >= 32 && uint64_t{count} * 128 >= high)
+    if (count >= 32 && uint64_t{count} * 128 >= high) {
         IntoRow(x < y ? b : a);
+        return;
+    }
+    uint32_t upper = ++upperCount_[low];
+    if (upper >= 32 && uint64_t{upper} * 128 >= highest_ - low)
+        IntoUpperRow(x < y ? a : b);
 }
 
-// The node's pairs with lower partners move from the set into its row: they
-// are the partners of its hard arcs, which are never taken away.
+// The node's pairs with lower partners move into its row: they are the
+// partners of its hard arcs, which are never taken away. Those in the set
+// leave it; those in an upper row may stay there, unread.
 void CgHardPairs::IntoRow(const reg_node_C01* node) {
     uint32_t high = static_cast<uint32_t>(node->identity);
     std::vector<uint64_t>& row = rows_[high];
     row.assign(size_t{high} / 64 + 1, 0);
-    for (const inf_node* arc : inf_arcs(node->hardArcs)) {
+    for (inf_node* arc : inf_arcs(node, false)) {
         uint32_t low = static_cast<uint32_t>(arc->partner->identity);
-        if (low >= high || !pairs_.Contains(Key(high, low)))
+        if (low >= high)
             continue;
         row[low / 64] |= uint64_t{1} << (low % 64);
-        pairs_.Erase(Key(high, low));
+        if (pairs_.Contains(Key(high, low)))
+            pairs_.Erase(Key(high, low));
     }
     lowerCount_[high] = 0;
+}
+
+// The same for the node's pairs with higher partners, into its upper row;
+// a pair already in its partner's lower row is read there.
+void CgHardPairs::IntoUpperRow(reg_node_C01* node) {
+    uint32_t low = static_cast<uint32_t>(node->identity);
+    std::vector<uint64_t>& row = upperRows_[low];
+    row.assign(size_t{highest_ - low} / 64 + 1, 0);
+    node->upperBits = row.data();
+    node->upperWords = static_cast<uint32_t>(row.size());
+    for (inf_node* arc : inf_arcs(node, false)) {
+        uint32_t high = static_cast<uint32_t>(arc->partner->identity);
+        if (high <= low)
+            continue;
+        SetUpper(high, node);
+        if (pairs_.Contains(Key(high, low))) {
+            pairs_.Erase(Key(high, low));
+            --lowerCount_[high];
+        }
+    }
+    upperCount_[low] = 0;
 }
 
 void CgHardPairs::Clear() {
     pairs_.Clear();
     rows_.clear();
     lowerCount_.clear();
+    upperRows_.clear();
+    upperCount_.clear();
+    highest_ = 0;
 }
 
 void CgHardPairs::Release() {
     pairs_.Release();
     std::vector<std::vector<uint64_t>>().swap(rows_);
     std::vector<uint32_t>().swap(lowerCount_);
+    std::vector<std::vector<uint64_t>>().swap(upperRows_);
+    std::vector<uint32_t>().swap(upperCount_);
+    highest_ = 0;
+}
+
+reg_node_C01* node_of_identity_C01(uint32_t identity) {
+    const std::vector<reg_node_C01*>& nodes = RegalState().nodes;
+    return identity < nodes.size() ? nodes[identity] : nullptr;
+}
+
+inf_arcs::iterator::iterator(inf_block* block, bool soft, const reg_node_C01* owner)
+    : block_(block), soft_(soft), ownerClass_(owner ? owner->registerClass : 0) {
+    if (!block_)
+        return;
+    if (soft_) {
+        at_ = block_->Arcs() + block_->used;
+    } else {
+        const CgRegalState& state = RegalState();
+        Decode();
+        nodes_ = state.nodes.data();
+        if (state.table) {
+            worst_ = state.table->worst;
+            classCount_ = state.table->classCount;
+        }
+    }
+    ++*this;
+}
+
+inf_arcs::iterator inf_arcs::begin() const {
+    return iterator(soft_ ? owner_->softArcs : owner_->hardArcs, soft_, owner_);
 }
 
 CgRegalState::CgRegalState() {
@@ -448,10 +586,7 @@ inf_node* FindSoftInterference(reg_node_C01* a, reg_node_C01* b) {
         RegalError("find_soft_interference", "nodes are coalesced");
         return nullptr;
     }
-    for (inf_node* arc : inf_arcs(a->softArcs))
-        if (arc->partner == b)
-            return arc;
-    return nullptr;
+    return SoftArcTo(a, b);
 }
 
 static void InterferenceWith(reg_node_C01* q, reg_node_C01* p, bool soft, int32_t b,
@@ -591,8 +726,12 @@ void recycle_pools_C01() {
     CgArcPool4::Pool().Recycle();
     CgArcPool16::Pool().Recycle();
     CgArcPool64::Pool().Recycle();
+    CgHardArcPool16::Pool().Recycle();
+    CgHardArcPool64::Pool().Recycle();
+    CgHardArcPool256::Pool().Recycle();
     CgSpillPool::Pool().Recycle();
     state.hardPairs.Clear();
+    state.nodes.clear();
 }
 
 void init_regal_C01(uint32_t, CgInterface* target, CgFunctionInfo*) {
@@ -625,9 +764,13 @@ void exit_regal_C01() {
     CgArcPool4::Pool().FreeAll();
     CgArcPool16::Pool().FreeAll();
     CgArcPool64::Pool().FreeAll();
+    CgHardArcPool16::Pool().FreeAll();
+    CgHardArcPool64::Pool().FreeAll();
+    CgHardArcPool256::Pool().FreeAll();
     CgSpillPool::Pool().FreeAll();
     CgStaticSizeMemoryPool::DropSlabPages();
     state.hardPairs.Release();
+    std::vector<reg_node_C01*>().swap(state.nodes);
 }
 
 void free_register_file_C01() {
@@ -647,6 +790,7 @@ reg_node_C01* new_value_C01(int32_t registerClass, int32_t style, int active) {
     node->style = style;
     node->K = state.file ? state.file->ClassSize(registerClass) : 0;
     node->identity = state.nextIdentity++;
+    state.nodes.push_back(node);
     if (state.queueTail)
         state.queueTail->first = node;
     else

@@ -100,6 +100,10 @@ struct reg_node_C01 {
     // stack), apart from the active list's.
     reg_node_C01* workNext = nullptr;
     reg_node_C01* workPrevious = nullptr;
+    // The row of hard pairs with values of higher identity, when the value
+    // has one (owned by the allocator's pair table).
+    uint64_t* upperBits = nullptr;
+    uint32_t upperWords = 0;
 };
 
 // A preference: the owner and the partner would like to share a register
@@ -123,56 +127,117 @@ struct inf_node {
     int16_t fromPartner = 0; // what the partner adds to the owner's squeeze
 };
 
-// A node's arcs of one kind lie together in blocks of its own (growing from 4
-// to 64 arcs), so that walking them reads memory in order. Each block is
-// followed by its arcs and holds the node's block before it; a walk takes
-// the latest arc first.
+// A node's arcs of one kind lie together in blocks of its own, so that
+// walking them reads memory in order. Each block is followed by its arcs and
+// holds the node's block before it; a walk takes the latest arc first. A
+// soft arc is an inf_node (blocks of 4, 16, then 64). A hard arc has path 0
+// and the weights of its two classes, so it keeps only the partner's
+// identity, as the difference from the block's arc before it in a run of
+// 7-bit groups (blocks of 16, 64, then 256 bytes): a value live across many
+// others holds an arc from each of them, most of them its neighbours in
+// creation order, and an arc in a byte is fewer pages to clear.
 struct inf_block {
     inf_block* previous = nullptr;
-    int32_t used = 0;
-    int32_t capacity = 0;
+    int32_t used = 0;     // arcs, or bytes of hard arcs
+    int32_t capacity = 0; // the same
+    // Hard arcs: how many the block holds and the identity of the last one.
+    int32_t count = 0;
+    uint32_t last = 0;
     inf_node* Arcs() { return reinterpret_cast<inf_node*>(this + 1); }
+    uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
 };
 
-// The live arcs of a chain of blocks, latest first.
+// The most hard arcs a block holds.
+constexpr int32_t kMaxHardArcsPerBlock = 256;
+
+// The value node of an identity in the current attempt.
+reg_node_C01* node_of_identity_C01(uint32_t identity);
+
+// The live arcs of one kind of a node, latest first. A hard arc is read into
+// an inf_node of the iterator's own, valid until the iterator moves on.
 class inf_arcs {
 public:
     class iterator {
     public:
-        explicit iterator(inf_block* block) : block_(block) {
-            if (block_) {
-                at_ = block_->Arcs() + block_->used;
-                ++*this;
-            }
-        }
-        inf_node* operator*() const { return at_; }
+        iterator() = default;
+        iterator(inf_block* block, bool soft, const reg_node_C01* owner);
+        inf_node* operator*() { return soft_ ? at_ : &hard_; }
         // To the next live arc, or to the end (no block).
         iterator& operator++() {
             for (;;) {
-                while (at_ != block_->Arcs()) {
-                    if ((--at_)->partner)
-                        return *this;
+                if (soft_) {
+                    while (at_ != block_->Arcs()) {
+                        if ((--at_)->partner)
+                            return *this;
+                    }
+                } else if (index_ > 0) {
+                    ReadHard(identities_[--index_]);
+                    return *this;
                 }
                 block_ = block_->previous;
                 if (!block_) {
                     at_ = nullptr;
+                    index_ = 0;
                     return *this;
                 }
-                at_ = block_->Arcs() + block_->used;
+                if (soft_)
+                    at_ = block_->Arcs() + block_->used;
+                else
+                    Decode();
             }
         }
-        bool operator!=(const iterator& other) const { return at_ != other.at_; }
+        bool operator!=(const iterator& other) const {
+            return block_ != other.block_ || at_ != other.at_ || index_ != other.index_;
+        }
 
     private:
-        inf_block* block_;
+        // The identities of the block's hard arcs, first to last.
+        void Decode() {
+            const uint8_t* at = block_->Bytes();
+            uint32_t identity = 0;
+            index_ = block_->count;
+            for (int32_t i = 0; i < index_; ++i) {
+                uint32_t code = 0;
+                for (int shift = 0;; shift += 7) {
+                    uint8_t byte = *at++;
+                    code |= uint32_t{byte & 0x7fu} << shift;
+                    if (!(byte & 0x80))
+                        break;
+                }
+                identity += (code >> 1) ^ (0u - (code & 1));
+                identities_[i] = identity;
+            }
+        }
+        void ReadHard(uint32_t identity) {
+            reg_node_C01* partner = nodes_[identity];
+            hard_.partner = partner;
+            if (worst_) {
+                hard_.toPartner = worst_[partner->registerClass * classCount_ + ownerClass_];
+                hard_.fromPartner = worst_[ownerClass_ * classCount_ + partner->registerClass];
+            }
+        }
+
+        inf_block* block_ = nullptr;
         inf_node* at_ = nullptr;
+        int32_t index_ = 0;
+        bool soft_ = true;
+        int32_t ownerClass_ = 0;
+        // What a hard arc is read with: the nodes by identity and the
+        // table of weights by classes (none without a table).
+        reg_node_C01* const* nodes_ = nullptr;
+        const int16_t* worst_ = nullptr;
+        int32_t classCount_ = 0;
+        inf_node hard_;
+        uint32_t identities_[kMaxHardArcsPerBlock];
     };
-    explicit inf_arcs(inf_block* latest) : latest_(latest) {}
-    iterator begin() const { return iterator(latest_); }
-    iterator end() const { return iterator(nullptr); }
+    // The node's soft arcs when `soft` is set, else its hard ones.
+    inf_arcs(const reg_node_C01* owner, bool soft) : owner_(owner), soft_(soft) {}
+    iterator begin() const;
+    iterator end() const { return iterator(); }
 
 private:
-    inf_block* latest_;
+    const reg_node_C01* owner_;
+    bool soft_;
 };
 
 

@@ -272,7 +272,7 @@ bool MayCoalesce(reg_node_C01* p, reg_node_C01* q) {
     if (ClassSize(p->registerClass) == 1) {
         int32_t P = SingleRegister(p->registerClass);
         for (int soft = 0; soft < 2; ++soft) {
-            for (inf_node* arc : inf_arcs(soft ? q->softArcs : q->hardArcs)) {
+            for (inf_node* arc : inf_arcs(q, soft)) {
                 reg_node_C01* nb = arc->partner;
                 if (Merged(nb) || ClassSize(nb->registerClass) != 1)
                     continue;
@@ -297,7 +297,7 @@ bool MayCoalesce(reg_node_C01* p, reg_node_C01* q) {
     int32_t D = 0, S = 0;
     bool F = !(p->style == kRegCostedValue || (IsRegisterVariable(p) && IsRegisterVariable(q)));
     auto full = [&] { return D + S >= K; };
-    for (inf_node* arc : inf_arcs(q->hardArcs)) {
+    for (inf_node* arc : inf_arcs(q, false)) {
         reg_node_C01* nb = arc->partner;
         if (!Significant(nb))
             continue;
@@ -321,7 +321,7 @@ bool MayCoalesce(reg_node_C01* p, reg_node_C01* q) {
         if (full())
             return false;
     }
-    for (inf_node* arc : inf_arcs(q->softArcs)) {
+    for (inf_node* arc : inf_arcs(q, true)) {
         reg_node_C01* nb = arc->partner;
         if (nb == p || !Significant(nb))
             continue;
@@ -346,7 +346,7 @@ bool MayCoalesce(reg_node_C01* p, reg_node_C01* q) {
     if (F)
         return true;
     for (int soft = 0; soft < 2; ++soft) {
-        for (inf_node* arc : inf_arcs(soft ? p->softArcs : p->hardArcs)) {
+        for (inf_node* arc : inf_arcs(p, soft)) {
             reg_node_C01* nb = arc->partner;
             if (nb == q || !Significant(nb))
                 continue;
@@ -380,7 +380,7 @@ void Coalesce(int32_t weight, reg_node_C01* p, reg_node_C01* q, pref_node*** tai
     p->spillCost += weight + q->spillCost;
     p->preferenceWeight = p->preferenceWeight + q->preferenceWeight - 2 * weight;
 
-    for (inf_node* arc : inf_arcs(q->hardArcs)) {
+    for (inf_node* arc : inf_arcs(q, false)) {
         reg_node_C01* nb = arc->partner;
         if (Merged(nb))
             continue;
@@ -393,7 +393,7 @@ void Coalesce(int32_t weight, reg_node_C01* p, reg_node_C01* q, pref_node*** tai
         nb->squeeze -= arc->toPartner;
         nb->inflicted -= arc->fromPartner;
     }
-    for (inf_node* arc : inf_arcs(q->softArcs)) {
+    for (inf_node* arc : inf_arcs(q, true)) {
         reg_node_C01* nb = arc->partner;
         if (Merged(nb))
             continue;
@@ -536,7 +536,7 @@ void OutOfGraph(reg_node_C01* node, WorkList& low, LowIndex& index) {
     }
     node->flags &= ~(kRegInLowList | kRegInHighList);
     for (int soft = 0; soft < 2; ++soft) {
-        for (inf_node* arc : inf_arcs(soft ? node->softArcs : node->hardArcs)) {
+        for (inf_node* arc : inf_arcs(node, soft)) {
             reg_node_C01* nb = arc->partner;
             if (!(nb->flags & (kRegInLowList | kRegInHighList)))
                 continue;
@@ -573,12 +573,12 @@ int32_t ChooseRegister(reg_node_C01* x, std::vector<uint32_t>& forbidden,
     CgRegisterFile& file = File();
     const CgMatcherTables& table = file.Table();
     forbidden = file.Unavailable();
-    for (inf_node* arc : inf_arcs(x->hardArcs)) {
+    for (inf_node* arc : inf_arcs(x, false)) {
         reg_node_C01* y = representative_C01(arc->partner);
         if (y != x && (y->flags & kRegHasRegister))
             file.AddTo(y->reg, forbidden);
     }
-    for (inf_node* arc : inf_arcs(x->softArcs)) {
+    for (inf_node* arc : inf_arcs(x, true)) {
         reg_node_C01* y = representative_C01(arc->partner);
         if (y == x || !(y->flags & kRegHasRegister) || arc->path >= 0)
             continue;
@@ -627,7 +627,7 @@ int32_t ChooseRegister(reg_node_C01* x, std::vector<uint32_t>& forbidden,
     }
 
     auto softOk = [&](int32_t r) {
-        for (inf_node* arc : inf_arcs(x->softArcs)) {
+        for (inf_node* arc : inf_arcs(x, true)) {
             reg_node_C01* y = representative_C01(arc->partner);
             if (y == x || !(y->flags & kRegHasRegister))
                 continue;
