@@ -52,12 +52,40 @@ void EctTracker::Impl::CreateDataFlowNode(const EctNodeIterator& position, EctBi
     EctNoteTouched(node, defs);
 }
 
+// The same as CreateDataFlowNode with sets of every resource's width, but
+// the rules fill the record's own sets: no sets to copy for each node of a
+// routine at every build.
+EctDataFlowRecord* EctTracker::Impl::CreateFullRecord(EctFlowNode* node) {
+    GeCheck(node->record == nullptr, "Trying to add multiple data flow nodes.");
+    if (node->record)
+        return nullptr;
+    uint32_t count = rules_->GetResourceCount();
+    bool memory = rules_->IsEntryNode(node);
+    bool effects = rules_->HasSideEffects(node);
+    uint8_t keep = level_ < 4 && memory ? 1 : effects ? 1 : 0;
+    uint8_t memoryFlag = level_ > 3 && memory ? 1 : 0;
+    auto* record = new EctDataFlowRecord(node, keep, memoryFlag);
+    EctBitSet& uses = record->used;
+    EctBitSet& defs = record->defined;
+    uses.ClearAll(count);
+    defs.ClearAll(count);
+    if (!rules_->GetNodeResources(node, uses, defs)) {
+        uses.SetAll(count);
+        defs.SetAll(count);
+    }
+    rules_->ResolveVirtualResources(uses);
+    rules_->ResolveVirtualResources(defs);
+    node->record = record;
+    EctNoteTouched(node, uses);
+    EctNoteTouched(node, defs);
+    return record;
+}
+
 // Every block gets its chain record; the entry block an entry node first,
 // the exit block an exit node last, and every unreachable block an
 // unreachable-entry node at its start (after a leading label). Those define
 // every resource the routine touches.
 void EctTracker::Impl::InitialBuild() {
-    uint32_t count = rules_->GetResourceCount();
     EctBitSet touched;
     EctBasicBlock* entryBlock = graph_->EntryBlock();
     EctBasicBlock* exitBlock = graph_->ExitBlock();
@@ -80,10 +108,10 @@ void EctTracker::Impl::InitialBuild() {
         if (info_->IsUnreachable(b) && !(start && start->kind == EctNodeKind::BlockMerge))
             b->InsertNode(EctNodeIterator(start, b), nullptr, EctNodeKind::BlockMerge);
         for (EctFlowNode* n = b->First(); n; n = n->next) {
-            EctBitSet uses(count, false), defs(count, false);
-            CreateDataFlowNode(EctNodeIterator(n, b), uses, defs);
-            touched.UnionWith(uses);
-            touched.UnionWith(defs);
+            if (EctDataFlowRecord* record = CreateFullRecord(n)) {
+                touched.UnionWith(record->used);
+                touched.UnionWith(record->defined);
+            }
         }
     }
     for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout)

@@ -80,6 +80,7 @@ public:
 
     private:
         void InitialBuild();
+        EctDataFlowRecord* CreateFullRecord(EctFlowNode* node);
 
         EctFlowGraph* graph_;
         EctBlockInfo* info_;
