@@ -375,7 +375,7 @@ BtThreadAnalyzer::MakePicker(const BtPositions& positions, const BtPosition& sta
 
 const BtThreadAnalyzer::Row* BtThreadAnalyzer::JoinRow(const BtPosition& position) const {
     auto found = joins_.find(position);
-    return found == joins_.end() ? nullptr : &found->second;
+    return found == joins_.end() ? nullptr : &rows_[found->second];
 }
 
 namespace {
@@ -396,6 +396,7 @@ public:
         return same.back();
     }
     const Row& operator[](uint32_t i) const { return rows_[i]; }
+    std::deque<Row> Take() { return std::move(rows_); }
 
 private:
     // From the rules' contents, never from addresses.
@@ -472,9 +473,9 @@ void BtThreadAnalyzer::Explore() {
     for (;;) {
         bool goesOn = !position.IsEnd();
         if (goesOn && positions_.IsJoinPoint(position)) {
-            auto [found, inserted] = joins_.try_emplace(position, rows[row]);
+            auto [found, inserted] = joins_.try_emplace(position, row);
             if (!inserted) {
-                if (found->second != rows[row])
+                if (found->second != row && rows[found->second] != rows[row])
                     Internal("Different paths give different backtrace info");
                 goesOn = false;
             }
@@ -500,6 +501,7 @@ void BtThreadAnalyzer::Explore() {
         row = follow(row, positions_.ArcTransfers(from, i));
         position = positions_.Successor(from, i);
     }
+    rows_ = rows.Take();
 }
 
 bool BtThreadAnalyzer::FindArc(const BtPosition& from, const BtPosition& to,

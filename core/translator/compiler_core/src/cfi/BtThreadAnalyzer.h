@@ -12,6 +12,7 @@
 #include "cfi/BtValue.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -163,5 +164,8 @@ private:
     std::unique_ptr<BtCallingConvention> ownConvention_;
     BtValueTable& values_;
     Row entry_;
-    std::map<BtPosition, Row, BtPositionLess> joins_;
+    // The distinct rows the exploration met, and at each join point the
+    // number of its row: a routine of many labels has few distinct rows.
+    std::deque<Row> rows_;
+    std::map<BtPosition, uint32_t, BtPositionLess> joins_;
 };
