@@ -431,6 +431,32 @@ template <class T> int poke(T t) {
     return l.i;
 }
 
+// Member class templates defined outside that name the enclosing class
+// templates' parameters by other names, one with the names swapped; one
+// instance made before the definition, one after it.
+template <class T> struct Ren {
+    template <class U> struct Part;
+    template <class U> struct In {
+        template <class V> struct Deep;
+    };
+    T x;
+};
+Ren<int>::Part<char> *early_ren_part;
+template <class A> template <class T> struct Ren<A>::Part {
+    A a;
+    T b;
+    int size() const { return sizeof(A) + 10 * sizeof(T); }
+    long out() const;
+};
+template <class C> template <class D> long Ren<C>::Part<D>::out() const {
+    return a + (long)(sizeof(C) + 100 * sizeof(D));
+}
+template <class V> template <class T> template <class U> struct Ren<V>::In<T>::Deep {
+    V v;
+    U u;
+    int size() const { return sizeof(V) + 10 * sizeof(T) + 100 * sizeof(U); }
+};
+
 int main() {
     Plain p;
     p.v = 70000L;
@@ -653,5 +679,18 @@ int main() {
         late_deep2.sum() != 6 + (long)(1 + 10 * sizeof(long) + 100 * sizeof(int)) ||
         sizeof(early_layer_in) != sizeof(long))
         return 49;
+    Ren<int>::Part<char> early_ren;
+    early_ren.a = 3;
+    early_ren_part = &early_ren;
+    Ren<long>::Part<char> late_ren;
+    late_ren.a = 70000L;
+    Ren<char>::In<long>::Deep<int> ren_deep;
+    if (early_ren_part->size() != (int)(sizeof(int) + 10) ||
+        late_ren.size() != (int)(sizeof(long) + 10) ||
+        early_ren.out() != 3 + (long)(sizeof(int) + 100) ||
+        late_ren.out() != 70000L + (long)(sizeof(long) + 100) || sizeof(late_ren.a) != sizeof(long) ||
+        ren_deep.size() != (int)(1 + 10 * sizeof(long) + 100 * sizeof(int)) ||
+        sizeof(ren_deep.v) != 1)
+        return 50;
     return 0;
 }

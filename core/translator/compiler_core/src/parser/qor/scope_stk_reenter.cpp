@@ -408,11 +408,12 @@ void push_member_template_instantiation_scope(a_template_instantiation_push* pus
 }
 
 void push_instance_reactivation_scopes(a_type* class_instance, a_boolean own_level) {
+    a_template_arg* args = nullptr;
+    template_param_list* params = definition_params_of_instance(class_instance, &args);
     if (!own_level) {
-        push_template_instantiation_scope(class_template_info(class_instance), class_instance,
-                                          class_instance, nullptr,
+        push_template_instantiation_scope(params, class_instance, class_instance, nullptr,
                                           template_symbol_for_class_instance(class_instance),
-                                          template_args_of_class(class_instance), FALSE, 0);
+                                          args, FALSE, 0);
         return;
     }
     int orig_depth = curr_scope_depth;
@@ -424,9 +425,8 @@ void push_instance_reactivation_scopes(a_type* class_instance, a_boolean own_lev
         push_namespace_reactivation_scopes(corresp.parent.namespace_entry, FALSE);
     push_scope_full(scope_stack[curr_scope_depth].number, ssk_template_instantiation,
                     class_instance, nullptr, nullptr, nullptr,
-                    template_symbol_for_class_instance(class_instance),
-                    template_args_of_class(class_instance), class_template_info(class_instance),
-                    nullptr, pso_keep_template_params);
+                    template_symbol_for_class_instance(class_instance), args, params, nullptr,
+                    pso_keep_template_params);
     a_scope_stack_entry& level = scope_stack[curr_scope_depth];
     level.flags2 |= ssf2_pass_through;
     level.orig_depth = orig_depth;

@@ -219,6 +219,8 @@ struct member_template_record {
     // member template, which the copies in the instances name as their
     // prototype and whose members defined outside they take.
     a_symbol* prototype_partial;
+    // The definition's headers as one list, outermost first.
+    template_param_list* combined_param_list;
 };
 // Declares the class template's member template records of the member
 // template in the instance.
@@ -476,6 +478,9 @@ a_boolean class_templates_equivalent(a_symbol* a, a_symbol* b);
 // The template facts the scope stack and the symbol table read.
 struct a_scope;
 template_param_list* class_template_info(a_type* class_type);
+// The parameters a class instance's definition names, and in *args the
+// arguments they stand for.
+template_param_list* definition_params_of_instance(a_type* class_type, a_template_arg** args);
 a_boolean instantiation_in_same_class_context(a_type* class_type);
 a_boolean template_is_member_of_enclosing_instantiation(a_symbol* template_symbol);
 a_namespace* template_definition_namespace(a_symbol* template_symbol);

@@ -23,6 +23,7 @@
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
 
+#include <climits>
 #include <vector>
 
 namespace {
@@ -1925,6 +1926,31 @@ a_boolean declare_static_data_member_template(a_symbol* templ,
     return !error;
 }
 
+// One list of the parameters of the innermost header and of the headers
+// around it, outermost first: a definition outside its classes names them
+// all by its own headers.
+template_param_list* combined_param_list(template_param_list* list, int levels) {
+    std::vector<template_param_list*> parts;
+    for (template_param_list* part = list; part != nullptr && int(parts.size()) < levels;
+         part = part->enclosing_list)
+        parts.push_back(part);
+    template_param_list* combined = alloc_template_param_info();
+    *combined = *list;
+    combined->enclosing_list = nullptr;
+    combined->parameters = nullptr;
+    template_param_record** tail = &combined->parameters;
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+        for (template_param_record* p = (*part)->parameters; p != nullptr; p = p->next) {
+            template_param_record* copy = alloc_cleared_record<template_param_record>();
+            *copy = *p;
+            copy->next = nullptr;
+            *tail = copy;
+            tail = &copy->next;
+        }
+    }
+    return combined;
+}
+
 // A member function or static data member of a class template defined
 // outside its class: "template<class T> T Stack<T>::pop() { ... }" or
 // "template<class T> int Stack<T>::made = 0;". The whole definition is kept
@@ -2164,21 +2190,7 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
         // its outer header and the member class template's by the inner
         // one: both are bound when it is replayed, the outer instance's
         // arguments first.
-        template_param_list* combined = alloc_template_param_info();
-        *combined = *list;
-        combined->enclosing_list = nullptr;
-        combined->parameters = nullptr;
-        template_param_record** tail = &combined->parameters;
-        for (template_param_list* part : {list->enclosing_list, list}) {
-            for (template_param_record* p = part->parameters; p != nullptr; p = p->next) {
-                template_param_record* copy = alloc_cleared_record<template_param_record>();
-                *copy = *p;
-                copy->next = nullptr;
-                *tail = copy;
-                tail = &copy->next;
-            }
-        }
-        record->cache_param_list = combined;
+        record->cache_param_list = combined_param_list(list, 2);
         record->definition_binds_class_args = TRUE;
     }
     record->defined = TRUE;
@@ -2571,9 +2583,16 @@ void define_member_template_in_instance(member_template_record* record, a_symbol
     init_token_cache(&info->definition_cache, TRUE);
     copy_tokens_from_cache(first->tsn, UINT32_MAX, &record->tokens, &info->definition_cache);
     append_end_of_source_token(&info->definition_cache);
-    // The body names the parameters of the definition's header.
+    // The body names the parameters of the definition's headers: the
+    // enclosing class templates' by the outer ones.
     info->param_list = record->param_list;
     info->cache_param_list = record->param_list;
+    if (record->param_list->enclosing_list != nullptr) {
+        if (record->combined_param_list == nullptr)
+            record->combined_param_list = combined_param_list(record->param_list, INT_MAX);
+        info->cache_param_list = record->combined_param_list;
+        info->definition_binds_class_args = TRUE;
+    }
     info->class_key = uint8_t(record->class_key);
     info->defined = TRUE;
     for (a_symbol* s = info->instances; s != nullptr;

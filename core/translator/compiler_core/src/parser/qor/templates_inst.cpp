@@ -1459,8 +1459,8 @@ void f_instantiate_template_class(a_type* class_type) {
     supplement->being_instantiated = TRUE;
     type->kind = a_type_kind(info->class_key);
     a_template_arg* args = template_args_of_class(type);
-    push_template_instantiation_scope(info->param_list, type, type, instance, templ, args, FALSE,
-                                      0);
+    template_param_list* params = definition_params_of_instance(type, &args);
+    push_template_instantiation_scope(params, type, type, instance, templ, args, FALSE, 0);
     insert_cached_tokens_into_stream(&info->definition_cache);
     if (curr_token != tok_colon && curr_token != tok_lbrace)
         internal_error("f_instantiate_template_class: bad 1st token in cache");
@@ -1485,6 +1485,33 @@ void f_instantiate_template_class(a_type* class_type) {
 
 // ---------------------------------------------------------------------------
 // Facts about instances the scope stack asks for
+
+template_param_list* definition_params_of_instance(a_type* class_type, a_template_arg** args) {
+    a_symbol* templ = template_symbol_for_class_instance(class_type);
+    *args = template_args_of_class(class_type);
+    template_symbol_supplement* info = templ->variant.template_info;
+    a_symbol* instance = class_type->source_corresp.symbol;
+    if (!info->definition_binds_class_args || instance == nullptr)
+        return info->param_list;
+    a_class_symbol_supplement* supplement = instance->variant.class_struct_union.extra_info;
+    if (supplement->definition_args == nullptr) {
+        a_template_arg* combined = copy_template_arg_list(*args);
+        for (a_type* outer = class_type; outer->source_corresp.flags2 & scf2_class_member;) {
+            outer = outer->source_corresp.parent.class_type;
+            if (outer == nullptr)
+                break;
+            a_template_arg* more = copy_template_arg_list(template_args_of_class(outer));
+            a_template_arg** tail = &more;
+            while (*tail != nullptr)
+                tail = &(*tail)->next;
+            *tail = combined;
+            combined = more;
+        }
+        supplement->definition_args = combined;
+    }
+    *args = supplement->definition_args;
+    return info->cache_param_list;
+}
 
 template_param_list* class_template_info(a_type* class_type) {
     a_symbol* templ = template_symbol_for_class_instance(class_type);
