@@ -457,6 +457,24 @@ template <class V> template <class T> template <class U> struct Ren<V>::In<T>::D
     int size() const { return sizeof(V) + 10 * sizeof(T) + 100 * sizeof(U); }
 };
 
+// A plain member class declared in its class template and defined outside
+// it under another parameter name, with members defined inside and
+// outside; the instance that declares one copy was made before the
+// definition.
+template <class T> struct Hold {
+    struct Plain;
+    T w;
+    int use(const Plain &p) const;
+};
+Hold<int>::Plain *early_hold_plain;
+template <class U> struct Hold<U>::Plain {
+    U v;
+    int size() const { return sizeof(U) + v; }
+    long twice() const;
+};
+template <class T> long Hold<T>::Plain::twice() const { return 2L * v + (long)sizeof(T); }
+template <class V> int Hold<V>::use(const Plain &p) const { return p.size() + w; }
+
 int main() {
     Plain p;
     p.v = 70000L;
@@ -692,5 +710,18 @@ int main() {
         ren_deep.size() != (int)(1 + 10 * sizeof(long) + 100 * sizeof(int)) ||
         sizeof(ren_deep.v) != 1)
         return 50;
+    Hold<int>::Plain early_plain;
+    early_plain.v = 3;
+    early_hold_plain = &early_plain;
+    Hold<long>::Plain late_plain;
+    late_plain.v = 70000L;
+    Hold<long> hold;
+    hold.w = 1;
+    if (early_hold_plain->size() != (int)sizeof(int) + 3 ||
+        late_plain.size() != (int)(70000L + sizeof(long)) ||
+        early_plain.twice() != 6 + (long)sizeof(int) ||
+        late_plain.twice() != 140000L + (long)sizeof(long) ||
+        hold.use(late_plain) != (int)(70001L + sizeof(long)) || sizeof(late_plain.v) != sizeof(long))
+        return 51;
     return 0;
 }

@@ -240,7 +240,30 @@ int push_class_and_template_reactivation_scope(a_type* class_type, a_boolean tem
         }
     }
     if (instance != nullptr) {
-        push_instance_reactivation_scopes(instance, FALSE);
+        // A member class defined outside its class template names the
+        // instance's arguments by its definition's header.
+        template_symbol_supplement* outside = nullptr;
+        a_class_symbol_supplement* outside_class = nullptr;
+        for (a_type* c = class_type; c != instance; c = c->source_corresp.parent.class_type) {
+            a_symbol* symbol = c->source_corresp.symbol;
+            a_class_symbol_supplement* supplement =
+                symbol != nullptr && (symbol->kind == sk_class_or_struct || symbol->kind == sk_union)
+                    ? symbol->variant.class_struct_union.extra_info
+                    : nullptr;
+            if (supplement != nullptr && supplement->member_class_template != nullptr &&
+                supplement->member_class_template->definition_binds_class_args) {
+                outside = supplement->member_class_template;
+                outside_class = supplement;
+                if (outside_class->definition_args == nullptr)
+                    outside_class->definition_args = enclosing_instances_args(c, nullptr);
+            }
+        }
+        if (outside != nullptr)
+            push_template_instantiation_scope(outside->cache_param_list, instance, instance, nullptr,
+                                              template_symbol_for_class_instance(instance),
+                                              outside_class->definition_args, FALSE, 0);
+        else
+            push_instance_reactivation_scopes(instance, FALSE);
         std::vector<a_type*> classes;
         for (a_type* c = class_type; c != instance; c = c->source_corresp.parent.class_type)
             classes.push_back(c);
