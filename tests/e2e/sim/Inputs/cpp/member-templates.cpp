@@ -431,6 +431,50 @@ template <class T> int poke(T t) {
     return l.i;
 }
 
+// Member class templates defined outside that name the enclosing class
+// templates' parameters by other names, one with the names swapped; one
+// instance made before the definition, one after it.
+template <class T> struct Ren {
+    template <class U> struct Part;
+    template <class U> struct In {
+        template <class V> struct Deep;
+    };
+    T x;
+};
+Ren<int>::Part<char> *early_ren_part;
+template <class A> template <class T> struct Ren<A>::Part {
+    A a;
+    T b;
+    int size() const { return sizeof(A) + 10 * sizeof(T); }
+    long out() const;
+};
+template <class C> template <class D> long Ren<C>::Part<D>::out() const {
+    return a + (long)(sizeof(C) + 100 * sizeof(D));
+}
+template <class V> template <class T> template <class U> struct Ren<V>::In<T>::Deep {
+    V v;
+    U u;
+    int size() const { return sizeof(V) + 10 * sizeof(T) + 100 * sizeof(U); }
+};
+
+// A plain member class declared in its class template and defined outside
+// it under another parameter name, with members defined inside and
+// outside; the instance that declares one copy was made before the
+// definition.
+template <class T> struct Hold {
+    struct Plain;
+    T w;
+    int use(const Plain &p) const;
+};
+Hold<int>::Plain *early_hold_plain;
+template <class U> struct Hold<U>::Plain {
+    U v;
+    int size() const { return sizeof(U) + v; }
+    long twice() const;
+};
+template <class T> long Hold<T>::Plain::twice() const { return 2L * v + (long)sizeof(T); }
+template <class V> int Hold<V>::use(const Plain &p) const { return p.size() + w; }
+
 int main() {
     Plain p;
     p.v = 70000L;
@@ -653,5 +697,31 @@ int main() {
         late_deep2.sum() != 6 + (long)(1 + 10 * sizeof(long) + 100 * sizeof(int)) ||
         sizeof(early_layer_in) != sizeof(long))
         return 49;
+    Ren<int>::Part<char> early_ren;
+    early_ren.a = 3;
+    early_ren_part = &early_ren;
+    Ren<long>::Part<char> late_ren;
+    late_ren.a = 70000L;
+    Ren<char>::In<long>::Deep<int> ren_deep;
+    if (early_ren_part->size() != (int)(sizeof(int) + 10) ||
+        late_ren.size() != (int)(sizeof(long) + 10) ||
+        early_ren.out() != 3 + (long)(sizeof(int) + 100) ||
+        late_ren.out() != 70000L + (long)(sizeof(long) + 100) || sizeof(late_ren.a) != sizeof(long) ||
+        ren_deep.size() != (int)(1 + 10 * sizeof(long) + 100 * sizeof(int)) ||
+        sizeof(ren_deep.v) != 1)
+        return 50;
+    Hold<int>::Plain early_plain;
+    early_plain.v = 3;
+    early_hold_plain = &early_plain;
+    Hold<long>::Plain late_plain;
+    late_plain.v = 70000L;
+    Hold<long> hold;
+    hold.w = 1;
+    if (early_hold_plain->size() != (int)sizeof(int) + 3 ||
+        late_plain.size() != (int)(70000L + sizeof(long)) ||
+        early_plain.twice() != 6 + (long)sizeof(int) ||
+        late_plain.twice() != 140000L + (long)sizeof(long) ||
+        hold.use(late_plain) != (int)(70001L + sizeof(long)) || sizeof(late_plain.v) != sizeof(long))
+        return 51;
     return 0;
 }

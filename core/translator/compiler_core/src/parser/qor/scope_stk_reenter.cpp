@@ -240,7 +240,30 @@ int push_class_and_template_reactivation_scope(a_type* class_type, a_boolean tem
         }
     }
     if (instance != nullptr) {
-        push_instance_reactivation_scopes(instance, FALSE);
+        // A member class defined outside its class template names the
+        // instance's arguments by its definition's header.
+        template_symbol_supplement* outside = nullptr;
+        a_class_symbol_supplement* outside_class = nullptr;
+        for (a_type* c = class_type; c != instance; c = c->source_corresp.parent.class_type) {
+            a_symbol* symbol = c->source_corresp.symbol;
+            a_class_symbol_supplement* supplement =
+                symbol != nullptr && (symbol->kind == sk_class_or_struct || symbol->kind == sk_union)
+                    ? symbol->variant.class_struct_union.extra_info
+                    : nullptr;
+            if (supplement != nullptr && supplement->member_class_template != nullptr &&
+                supplement->member_class_template->definition_binds_class_args) {
+                outside = supplement->member_class_template;
+                outside_class = supplement;
+                if (outside_class->definition_args == nullptr)
+                    outside_class->definition_args = enclosing_instances_args(c, nullptr);
+            }
+        }
+        if (outside != nullptr)
+            push_template_instantiation_scope(outside->cache_param_list, instance, instance, nullptr,
+                                              template_symbol_for_class_instance(instance),
+                                              outside_class->definition_args, FALSE, 0);
+        else
+            push_instance_reactivation_scopes(instance, FALSE);
         std::vector<a_type*> classes;
         for (a_type* c = class_type; c != instance; c = c->source_corresp.parent.class_type)
             classes.push_back(c);
@@ -408,11 +431,12 @@ void push_member_template_instantiation_scope(a_template_instantiation_push* pus
 }
 
 void push_instance_reactivation_scopes(a_type* class_instance, a_boolean own_level) {
+    a_template_arg* args = nullptr;
+    template_param_list* params = definition_params_of_instance(class_instance, &args);
     if (!own_level) {
-        push_template_instantiation_scope(class_template_info(class_instance), class_instance,
-                                          class_instance, nullptr,
+        push_template_instantiation_scope(params, class_instance, class_instance, nullptr,
                                           template_symbol_for_class_instance(class_instance),
-                                          template_args_of_class(class_instance), FALSE, 0);
+                                          args, FALSE, 0);
         return;
     }
     int orig_depth = curr_scope_depth;
@@ -424,9 +448,8 @@ void push_instance_reactivation_scopes(a_type* class_instance, a_boolean own_lev
         push_namespace_reactivation_scopes(corresp.parent.namespace_entry, FALSE);
     push_scope_full(scope_stack[curr_scope_depth].number, ssk_template_instantiation,
                     class_instance, nullptr, nullptr, nullptr,
-                    template_symbol_for_class_instance(class_instance),
-                    template_args_of_class(class_instance), class_template_info(class_instance),
-                    nullptr, pso_keep_template_params);
+                    template_symbol_for_class_instance(class_instance), args, params, nullptr,
+                    pso_keep_template_params);
     a_scope_stack_entry& level = scope_stack[curr_scope_depth];
     level.flags2 |= ssf2_pass_through;
     level.orig_depth = orig_depth;

@@ -168,6 +168,10 @@ struct a_class_symbol_supplement {
     // member class template entity (its own tokens, its copies in the
     // instances). A copy in an instance: the record it was copied from.
     template_symbol_supplement* member_class_template;
+    // An instance of a member class template defined outside its class
+    // templates: the enclosing instances' arguments, then its own, which
+    // the definition's headers name.
+    a_template_arg* definition_args;
 };
 
 // a_class_symbol_supplement::flags1: an explicit specialization; the

@@ -225,6 +225,8 @@ struct member_template_record {
     // member template, which the copies in the instances name as their
     // prototype and whose members defined outside they take.
     a_symbol* prototype_partial;
+    // The definition's headers as one list, outermost first.
+    template_param_list* combined_param_list;
 };
 // Declares the class template's member template records of the member
 // template in the instance.
@@ -490,6 +492,18 @@ a_boolean class_templates_equivalent(a_symbol* a, a_symbol* b);
 // The template facts the scope stack and the symbol table read.
 struct a_scope;
 template_param_list* class_template_info(a_type* class_type);
+// The class of the class template's prototype that a plain member class
+// of an instance copies; none for a class that is no such copy.
+a_type* prototype_of_plain_member_class(a_type* class_type);
+// The member class template entity a member class of an instance copies,
+// when the class still waits for its definition; none otherwise.
+template_symbol_supplement* member_class_to_instantiate(a_type* type);
+// The arguments of the class instances around the class, outermost first,
+// then the given ones: a new list.
+a_template_arg* enclosing_instances_args(a_type* class_type, a_template_arg* own);
+// The parameters a class instance's definition names, and in *args the
+// arguments they stand for.
+template_param_list* definition_params_of_instance(a_type* class_type, a_template_arg** args);
 a_boolean instantiation_in_same_class_context(a_type* class_type);
 a_boolean template_is_member_of_enclosing_instantiation(a_symbol* template_symbol);
 a_namespace* template_definition_namespace(a_symbol* template_symbol);

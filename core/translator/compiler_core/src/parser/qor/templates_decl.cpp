@@ -24,6 +24,7 @@
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
 
+#include <climits>
 #include <vector>
 
 namespace {
@@ -974,8 +975,7 @@ a_boolean is_uninstantiated_member_class(a_type* class_type) {
     return symbol != nullptr &&
            (symbol->kind == sk_class_or_struct || symbol->kind == sk_union) &&
            symbol->variant.class_struct_union.extra_info != nullptr &&
-           symbol->variant.class_struct_union.extra_info->class_template == nullptr &&
-           class_symbol_template_info(symbol) != nullptr;
+           member_class_to_instantiate(type) != nullptr;
 }
 
 namespace {
@@ -1167,9 +1167,19 @@ namespace {
 // parameter level of its header: the definition is checked with the
 // parameters standing for themselves, and the member function bodies wait
 // for the instances that use them.
+void parse_prototype_definition(template_symbol_supplement* info, a_symbol* prototype,
+                                a_type* enclosing);
+
 void parse_prototype_class(a_symbol* templ, a_type* enclosing = nullptr) {
     template_symbol_supplement* info = templ->variant.template_info;
-    a_symbol* prototype = info->prototype_class;
+    parse_prototype_definition(info, info->prototype_class, enclosing);
+}
+
+// The definition's tokens parsed into the prototype class (a class
+// template's, or a plain member class of one): its members are declared
+// for the instances to pair with.
+void parse_prototype_definition(template_symbol_supplement* info, a_symbol* prototype,
+                                a_type* enclosing) {
     if (prototype == nullptr || info->definition_cache.head == nullptr)
         return;
     a_class_symbol_supplement* supplement = prototype->variant.class_struct_union.extra_info;
@@ -1362,6 +1372,53 @@ void check_partial_specialization_against_instances(a_symbol* partial,
     }
 }
 
+// "template<class T> struct Outer<T>::In {...}" with the name current, for
+// a class In declared (not defined) in the class template: the member
+// class's own definition. It is parsed into the class template's own
+// member; the instances' copies are defined from it when a complete type
+// is needed, its parameters naming the enclosing instance's arguments.
+void define_member_class_outside_class(a_symbol* templ, a_symbol* member, a_type_kind key_kind,
+                                       template_param_list* list) {
+    a_source_position name_position = curr_token_pos;
+    get_token();
+    a_type* type = member->variant.class_struct_union.type;
+    a_class_symbol_supplement* supplement = member->variant.class_struct_union.extra_info;
+    template_symbol_supplement* record = supplement->member_class_template;
+    if (!(type->flags & tf_incomplete) ||
+        (record != nullptr && record->definition_cache.head != nullptr)) {
+        error_at_sym(msg_already_defined, &name_position, member);
+        skip_class_body();
+        return;
+    }
+    token_cache body;
+    if (!cache_class_definition(&body))
+        return;
+    if (curr_token == tok_rbrace)
+        get_token();
+    if (record == nullptr) {
+        record = alloc_template_symbol_supplement(member->kind);
+        record->prototype_class = member;
+        a_template* entry = alloc_template();
+        entry->kind = 5;
+        entry->position = member->position;
+        entry->entity.type = type;
+        entry->prototype_entry = entry;
+        record->il_template_entry = entry;
+        type->variant.class_struct_union.extra_info->template_entry = entry;
+        supplement->member_class_template = record;
+    }
+    record->class_key = uint8_t(key_kind);
+    record->definition_cache = body;
+    record->cache_param_list = list;
+    record->definition_binds_class_args = TRUE;
+    record->defined = TRUE;
+    record->defined_outside_class = TRUE;
+    a_symbol* prototype = templ->variant.template_info->prototype_class;
+    parse_prototype_definition(record, member,
+                               prototype != nullptr ? prototype->variant.class_struct_union.type
+                                                    : nullptr);
+}
+
 // At "<" after the name in a class template declaration: a partial
 // specialization of the primary template the name denotes. Returns the
 // primary template when the declaration defined the specialization.
@@ -1391,6 +1448,15 @@ a_symbol* scan_partial_specialization(template_param_list* list, int depth, a_ty
                 ? lookup_name_in_class_type(outer->prototype_class->variant.class_struct_union.type,
                                             curr_identifier_locator.header->text, curr_token_pos)
                 : nullptr;
+        member = member != nullptr ? fundamental_symbol(member) : nullptr;
+        const a_token_kind next = peek_next_token();
+        if (member != nullptr && (member->kind == sk_class_or_struct || member->kind == sk_union) &&
+            (next == tok_lbrace || next == tok_colon) && args_are_own_params(args, list) &&
+            list->enclosing_list == nullptr) {
+            free_template_arg_list(args);
+            define_member_class_outside_class(primary, member, key_kind, list);
+            return nullptr;
+        }
         if (member != nullptr && member->kind == sk_class_template)
             error_at_sym(msg_nesting_depth_mismatch, &curr_token_pos, member);
         else
@@ -2037,6 +2103,31 @@ a_boolean declare_static_data_member_template(a_symbol* templ,
     return !error;
 }
 
+// One list of the parameters of the innermost header and of the headers
+// around it, outermost first: a definition outside its classes names them
+// all by its own headers.
+template_param_list* combined_param_list(template_param_list* list, int levels) {
+    std::vector<template_param_list*> parts;
+    for (template_param_list* part = list; part != nullptr && int(parts.size()) < levels;
+         part = part->enclosing_list)
+        parts.push_back(part);
+    template_param_list* combined = alloc_template_param_info();
+    *combined = *list;
+    combined->enclosing_list = nullptr;
+    combined->parameters = nullptr;
+    template_param_record** tail = &combined->parameters;
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+        for (template_param_record* p = (*part)->parameters; p != nullptr; p = p->next) {
+            template_param_record* copy = alloc_cleared_record<template_param_record>();
+            *copy = *p;
+            copy->next = nullptr;
+            *tail = copy;
+            tail = &copy->next;
+        }
+    }
+    return combined;
+}
+
 // A member function or static data member of a class template defined
 // outside its class: "template<class T> T Stack<T>::pop() { ... }" or
 // "template<class T> int Stack<T>::made = 0;". The whole definition is kept
@@ -2281,21 +2372,7 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
         // its outer header and the member class template's by the inner
         // one: both are bound when it is replayed, the outer instance's
         // arguments first.
-        template_param_list* combined = alloc_template_param_info();
-        *combined = *list;
-        combined->enclosing_list = nullptr;
-        combined->parameters = nullptr;
-        template_param_record** tail = &combined->parameters;
-        for (template_param_list* part : {list->enclosing_list, list}) {
-            for (template_param_record* p = part->parameters; p != nullptr; p = p->next) {
-                template_param_record* copy = alloc_cleared_record<template_param_record>();
-                *copy = *p;
-                copy->next = nullptr;
-                *tail = copy;
-                tail = &copy->next;
-            }
-        }
-        record->cache_param_list = combined;
+        record->cache_param_list = combined_param_list(list, 2);
         record->definition_binds_class_args = TRUE;
     }
     record->defined = TRUE;
@@ -2690,9 +2767,16 @@ void define_member_template_in_instance(member_template_record* record, a_symbol
     init_token_cache(&info->definition_cache, TRUE);
     copy_tokens_from_cache(first->tsn, UINT32_MAX, &record->tokens, &info->definition_cache);
     append_end_of_source_token(&info->definition_cache);
-    // The body names the parameters of the definition's header.
+    // The body names the parameters of the definition's headers: the
+    // enclosing class templates' by the outer ones.
     info->param_list = record->param_list;
     info->cache_param_list = record->param_list;
+    if (record->param_list->enclosing_list != nullptr) {
+        if (record->combined_param_list == nullptr)
+            record->combined_param_list = combined_param_list(record->param_list, INT_MAX);
+        info->cache_param_list = record->combined_param_list;
+        info->definition_binds_class_args = TRUE;
+    }
     info->class_key = uint8_t(record->class_key);
     info->defined = TRUE;
     for (a_symbol* s = info->instances; s != nullptr;

@@ -1354,8 +1354,17 @@ void instantiate_member_class(a_type* type, a_symbol* instance,
                                scope_stack[curr_scope_depth].assoc_type == parent;
     if (!in_place) {
         const int orig_depth = curr_scope_depth;
-        push_template_instantiation_scope(class_template_info(outer), type, type, instance, templ,
-                                          template_args_of_class(outer), FALSE, 0);
+        // A definition outside the class template names the enclosing
+        // instances' arguments by its own headers.
+        if (record->definition_binds_class_args) {
+            if (supplement->definition_args == nullptr)
+                supplement->definition_args = enclosing_instances_args(type, nullptr);
+            push_template_instantiation_scope(record->cache_param_list, type, type, instance,
+                                              templ, supplement->definition_args, FALSE, 0);
+        } else {
+            push_template_instantiation_scope(class_template_info(outer), type, type, instance,
+                                              templ, template_args_of_class(outer), FALSE, 0);
+        }
         // The enclosing instances' levels only bind their arguments: the
         // diagnostics name the member class being instantiated.
         for (int depth = orig_depth + 1; depth < curr_scope_depth; ++depth)
@@ -1388,6 +1397,8 @@ void instantiate_member_class(a_type* type, a_symbol* instance,
     }
 }
 
+} // namespace
+
 // The member class template entity a member class of an instance copies,
 // when the class still waits for its definition.
 template_symbol_supplement* member_class_to_instantiate(a_type* type) {
@@ -1396,10 +1407,29 @@ template_symbol_supplement* member_class_to_instantiate(a_type* type) {
         !(type->flags & tf_incomplete) ||
         symbol->variant.class_struct_union.extra_info->class_template != nullptr)
         return nullptr;
-    return class_symbol_template_info(symbol);
+    if (template_symbol_supplement* record = class_symbol_template_info(symbol))
+        return record;
+    // A copy of a member class declared in the class template and defined
+    // outside it: linked to the class template's member once that has its
+    // definition.
+    a_type* prototype = prototype_of_plain_member_class(type);
+    a_symbol* original = prototype != nullptr ? prototype->source_corresp.symbol : nullptr;
+    if (original == nullptr || original == symbol ||
+        (original->kind != sk_class_or_struct && original->kind != sk_union))
+        return nullptr;
+    template_symbol_supplement* record =
+        original->variant.class_struct_union.extra_info->member_class_template;
+    if (record == nullptr || record->prototype_class != original ||
+        record->definition_cache.head == nullptr)
+        return nullptr;
+    a_class_symbol_supplement* supplement = symbol->variant.class_struct_union.extra_info;
+    supplement->member_class_template = record;
+    supplement->next_instance = record->instances;
+    record->instances = symbol;
+    type->variant.class_struct_union.extra_info->template_entry = record->il_template_entry;
+    return record;
 }
 
-} // namespace
 
 a_boolean instantiate_template_class_if_needed(a_type* type) {
     if (type == nullptr || language_dialect != ld_cplusplus)
@@ -1468,8 +1498,8 @@ void f_instantiate_template_class(a_type* class_type) {
     supplement->being_instantiated = TRUE;
     type->kind = a_type_kind(info->class_key);
     a_template_arg* args = template_args_of_class(type);
-    push_template_instantiation_scope(info->param_list, type, type, instance, templ, args, FALSE,
-                                      0);
+    template_param_list* params = definition_params_of_instance(type, &args);
+    push_template_instantiation_scope(params, type, type, instance, templ, args, FALSE, 0);
     insert_cached_tokens_into_stream(&info->definition_cache);
     if (curr_token != tok_colon && curr_token != tok_lbrace)
         internal_error("f_instantiate_template_class: bad 1st token in cache");
@@ -1494,6 +1524,36 @@ void f_instantiate_template_class(a_type* class_type) {
 
 // ---------------------------------------------------------------------------
 // Facts about instances the scope stack asks for
+
+a_template_arg* enclosing_instances_args(a_type* class_type, a_template_arg* own) {
+    a_template_arg* combined = copy_template_arg_list(own);
+    for (a_type* outer = class_type; outer->source_corresp.flags2 & scf2_class_member;) {
+        outer = outer->source_corresp.parent.class_type;
+        if (outer == nullptr)
+            break;
+        a_template_arg* more = copy_template_arg_list(template_args_of_class(outer));
+        a_template_arg** tail = &more;
+        while (*tail != nullptr)
+            tail = &(*tail)->next;
+        *tail = combined;
+        combined = more;
+    }
+    return combined;
+}
+
+template_param_list* definition_params_of_instance(a_type* class_type, a_template_arg** args) {
+    a_symbol* templ = template_symbol_for_class_instance(class_type);
+    *args = template_args_of_class(class_type);
+    template_symbol_supplement* info = templ->variant.template_info;
+    a_symbol* instance = class_type->source_corresp.symbol;
+    if (!info->definition_binds_class_args || instance == nullptr)
+        return info->param_list;
+    a_class_symbol_supplement* supplement = instance->variant.class_struct_union.extra_info;
+    if (supplement->definition_args == nullptr)
+        supplement->definition_args = enclosing_instances_args(class_type, *args);
+    *args = supplement->definition_args;
+    return info->cache_param_list;
+}
 
 template_param_list* class_template_info(a_type* class_type) {
     a_symbol* templ = template_symbol_for_class_instance(class_type);

@@ -1718,6 +1718,8 @@ template_instance_info* link_member_instance(a_symbol* templ, a_symbol* member) 
     return info;
 }
 
+} // namespace
+
 // The class of the class template's prototype that a plain member class
 // of an instance copies ("Outer<int>::In" copies "Outer<T>::In"); none for
 // a class that is no such copy.
@@ -1754,6 +1756,8 @@ a_type* prototype_of_plain_member_class(a_type* class_type) {
     }
     return type;
 }
+
+namespace {
 
 } // namespace
 
