@@ -182,7 +182,8 @@ int lazy_checks() {
 // Member functions and default arguments of nested classes are
 // instantiated for an instance only when used: a body or a default wrong
 // for an argument never used with it, in a class defined apart from its
-// instance, in one followed by a declarator and two levels deep.
+// instance, in one followed by a declarator, in unnamed classes and two
+// levels deep.
 template <class T> struct Nest {
     struct In {
         T v;
@@ -207,6 +208,18 @@ template <class T> struct Nest {
         T given(T a = T::nosuch) const { return a; }
     } placed;
     In in;
+    struct {
+        T u;
+        T get() const { return u + T(2); }
+        T wrong() const { return u.nosuch(); }
+        T add(T a = T(3)) const { return u + a; }
+        T given(T a = T::nosuch) const { return a; }
+        struct {
+            T w;
+            T twice() const { return w + w; }
+            T wrong() const { return w.nosuch(); }
+        } inner;
+    } anon;
 };
 
 int nest_checks() {
@@ -225,6 +238,13 @@ int nest_checks() {
     n.placed.p = 10;
     CHECK(46, n.placed.get() == 9 && n.placed.minus() == 8 && n.placed.minus(3, 1) == 6);
     CHECK(47, n.placed.given(4) == 4);
+    n.anon.u = 5;
+    n.anon.inner.w = 6;
+    CHECK(48, n.anon.get() == 7 && n.anon.add() == 8 && n.anon.given(2) == 2 &&
+                  n.anon.inner.twice() == 12);
+    Nest<long> nl;
+    nl.anon.u = 70000L;
+    CHECK(49, nl.anon.add(1L) == 70001L && nl.anon.add() == 70003L);
     return 0;
 }
 

@@ -682,6 +682,8 @@ a_boolean class_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend
         list_later = is_definition && !cplusplus;
         tag_symbol = declare_new_tag(kind, type_kind, &locator, enter_named, declaring_depth,
                                      &class_type, list_later);
+        if (cplusplus && !named && is_definition)
+            note_unnamed_member_class(tag_symbol);
         if (cplusplus && is_friend && enter_named && is_definition)
             error_at_sym(551, &locator.position, tag_symbol);
         record_symbol_declaration(is_definition ? 0x3 : 0x1, tag_symbol, locator.position, FALSE);

@@ -206,10 +206,10 @@ void scan_deferred_default_arguments(a_type* class_type) {
     });
 }
 
-// Bodies of member functions of class template instances that pair with no
-// member keeping its body (an unnamed nested class, an instance of a member
-// template's copy: their tokens are replayed with the class) that nothing
-// has used yet, in the order their classes were completed.
+// Bodies of functions of class template instances that pair with no member
+// keeping its body (friends defined in the class, members of an instance
+// of a member template's copy: their tokens are replayed with the class)
+// that nothing has used yet, in the order their classes were completed.
 a_fixup_list unused_instance_bodies = {nullptr, nullptr};
 
 // TRUE when the routine has been used: called, named, or its address taken.

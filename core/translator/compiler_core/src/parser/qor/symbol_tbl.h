@@ -117,6 +117,9 @@ struct a_class_symbol_supplement {
     a_symbol* copy_assignment; // a routine or an overload set
     a_symbol* class_template;  // for a class made from a template
     a_symbol* prototype_class; // for an instance: the symbol of the prototype
+    // For an unnamed class nested in a class template's own class: itself;
+    // for its copy in an instance: the class it copies.
+    a_symbol* unnamed_counterpart;
     // For an instance: the next instance of the same template, and whether
     // its definition is being replayed.
     a_symbol* next_instance;

@@ -270,6 +270,14 @@ a_symbol* member_template_of_copy(a_symbol* class_template_copy, a_symbol* membe
 // member; none when there is none.
 a_symbol* member_template_in_class(a_type* class_type, a_symbol* member);
 
+// TRUE when the members of the class keep their bodies and default
+// arguments for the copies of the class in the class template's instances.
+a_boolean keeps_members_for_instances(a_type* class_type);
+// Pairs an unnamed class just declared as a member with its counterpart:
+// in a class template's own class the class records itself by the
+// token's sequence number, in an instance its copy finds it by that
+// number.
+void note_unnamed_member_class(a_symbol* tag);
 // Pairs a member function of a class instance with the class template's
 // member function declared at the same token sequence number (Pz168 when
 // the name is a data member there), and a static data member with the class
@@ -448,9 +456,9 @@ a_template_arg* template_args_of_class(a_type* class_type);
 void copy_default_arg_expr_in_scope(a_routine* routine, a_param_type* param);
 // Keeps the cached tokens of a default argument of a member of a class
 // in a class template instance that pairs with no member keeping its
-// defaults (an unnamed nested class, an instance of a member template's
-// copy; the cache is taken over): the default is scanned in the
-// instance's scope when a call first uses it.
+// defaults (an instance of a member template's copy; the cache is taken
+// over): the default is scanned in the instance's scope when a call first
+// uses it.
 void defer_instance_default_arg(a_param_type* param, a_type* class_type, token_cache* cache);
 // While a class template's definition is parsed into its prototype class:
 // the default arguments of a member function of that class are kept by the

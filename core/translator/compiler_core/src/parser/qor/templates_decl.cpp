@@ -629,12 +629,14 @@ a_type* enclosing_class(a_type* class_type) {
                : nullptr;
 }
 
+} // namespace
+
 // TRUE when the members of the class keep their bodies and default
 // arguments apart for the instances' copies: the class template's own
 // class while its definition is parsed at its own level, and a class
-// nested in it through named classes (its instances' copies pair their
-// members with its members by name path), also from its reactivated
-// scope in the deferred work.
+// nested in it (its instances' copies pair their members with its members
+// by name path, or through the counterpart of an unnamed class), also
+// from its reactivated scope in the deferred work.
 a_boolean keeps_members_for_instances(a_type* class_type) {
     if (prototype_parse_type == nullptr || class_type == nullptr)
         return FALSE;
@@ -646,6 +648,17 @@ a_boolean keeps_members_for_instances(a_type* class_type) {
             return TRUE;
         a_symbol* symbol = type->source_corresp.symbol;
         a_type* parent = enclosing_class(type);
+        // An unnamed class is marked as its own counterpart when it was
+        // recorded for the copies.
+        if (symbol != nullptr && parent != nullptr &&
+            (symbol->kind == sk_class_or_struct || symbol->kind == sk_union) &&
+            symbol->variant.class_struct_union.extra_info != nullptr &&
+            symbol->variant.class_struct_union.extra_info->unnamed_counterpart != nullptr) {
+            if (symbol->variant.class_struct_union.extra_info->unnamed_counterpart != symbol)
+                return FALSE;
+            type = parent;
+            continue;
+        }
         if (symbol == nullptr || symbol->header == nullptr || parent == nullptr ||
             (symbol->kind != sk_class_or_struct && symbol->kind != sk_union) ||
             symbol->variant.class_struct_union.extra_info == nullptr ||
@@ -660,8 +673,6 @@ a_boolean keeps_members_for_instances(a_type* class_type) {
     }
     return FALSE;
 }
-
-} // namespace
 
 void keep_member_body_for_instances(a_symbol* member, a_type* class_type, const token_cache* body,
                                     uint32_t first_tsn, uint32_t last_tsn) {

@@ -1604,6 +1604,20 @@ a_boolean members_are_sequenced(a_symbol* prototype_class) {
            templ->variant.template_info->members_sequenced;
 }
 
+// The class reached from the class through the names of the path, last
+// name first; none when one is no class.
+a_type* class_in_class_by_path(a_type* type, const std::vector<symbol_header*>& path,
+                               const a_source_position& position) {
+    for (auto it = path.rbegin(); it != path.rend() && type != nullptr; ++it) {
+        a_symbol* member = lookup_name_in_class_type(type, (*it)->text, position);
+        member = member != nullptr ? fundamental_symbol(member) : nullptr;
+        type = member != nullptr && (member->kind == sk_class_or_struct || member->kind == sk_union)
+                   ? member->variant.class_struct_union.type
+                   : nullptr;
+    }
+    return type;
+}
+
 // For a class nested in a class template's own class or in an instance
 // of it, through named classes only (no class template's between): the
 // class of the class template's own class it copies, or the class itself
@@ -1619,6 +1633,14 @@ a_type* nested_class_counterpart(a_type* class_type) {
             return nullptr;
         if (symbol->variant.class_struct_union.extra_info->class_template != nullptr)
             break;
+        // An unnamed class: the counterpart it recorded leads the way.
+        if (a_symbol* counterpart =
+                symbol->variant.class_struct_union.extra_info->unnamed_counterpart) {
+            if (counterpart == symbol)
+                return class_type;
+            return class_in_class_by_path(counterpart->variant.class_struct_union.type, path,
+                                          class_type->source_corresp.position);
+        }
         if (!(type->source_corresp.flags2 & scf2_class_member) || symbol->header == nullptr ||
             symbol->variant.class_struct_union.extra_info->explicitly_specialized)
             return nullptr;
@@ -1634,17 +1656,61 @@ a_type* nested_class_counterpart(a_type* class_type) {
         return class_type;
     if (!members_are_sequenced(prototype))
         return nullptr;
-    type = prototype->variant.class_struct_union.type;
-    for (auto it = path.rbegin(); it != path.rend() && type != nullptr; ++it) {
-        a_symbol* member =
-            lookup_name_in_class_type(type, (*it)->text, class_type->source_corresp.position);
-        member = member != nullptr ? fundamental_symbol(member) : nullptr;
-        type = member != nullptr && (member->kind == sk_class_or_struct || member->kind == sk_union)
-                   ? member->variant.class_struct_union.type
-                   : nullptr;
-    }
-    return type;
+    return class_in_class_by_path(prototype->variant.class_struct_union.type, path,
+                                  class_type->source_corresp.position);
 }
+
+} // namespace
+
+void note_unnamed_member_class(a_symbol* tag) {
+    a_class_symbol_supplement* extra = tag->variant.class_struct_union.extra_info;
+    a_type* type = tag->variant.class_struct_union.type;
+    if (extra == nullptr || type == nullptr || !(type->source_corresp.flags2 & scf2_class_member))
+        return;
+    a_type* parent = type->source_corresp.parent.class_type;
+    if (keeps_members_for_instances(parent)) {
+        // The class template's own class and every instance replay the
+        // class at the same token.
+        a_type* outer = parent;
+        while (outer->source_corresp.symbol != nullptr &&
+               outer->source_corresp.symbol->variant.class_struct_union.extra_info != nullptr &&
+               outer->source_corresp.symbol->variant.class_struct_union.extra_info
+                       ->class_template == nullptr &&
+               (outer->source_corresp.flags2 & scf2_class_member))
+            outer = outer->source_corresp.parent.class_type;
+        if (outer->source_corresp.symbol == nullptr)
+            return;
+        extra->unnamed_counterpart = tag;
+        record_member_by_sequence_number(outer->source_corresp.symbol, tag);
+        return;
+    }
+    if ((parent->variant.class_struct_union.class_flags2 & ctf2_template_dependent) ||
+        !class_is_in_template_instance(parent))
+        return;
+    a_type* outer = parent;
+    for (;;) {
+        a_symbol* symbol = outer->source_corresp.symbol;
+        if (symbol == nullptr || (symbol->kind != sk_class_or_struct && symbol->kind != sk_union) ||
+            symbol->variant.class_struct_union.extra_info == nullptr)
+            return;
+        if (symbol->variant.class_struct_union.extra_info->class_template != nullptr)
+            break;
+        if (!(outer->source_corresp.flags2 & scf2_class_member))
+            return;
+        outer = outer->source_corresp.parent.class_type;
+    }
+    a_symbol* prototype = prototype_class_of_instance(outer);
+    if (prototype == nullptr || prototype == outer->source_corresp.symbol ||
+        !members_are_sequenced(prototype))
+        return;
+    a_symbol* found = member_by_sequence_number(prototype);
+    if (found != nullptr && (found->kind == sk_class_or_struct || found->kind == sk_union) &&
+        found->variant.class_struct_union.extra_info != nullptr &&
+        found->variant.class_struct_union.extra_info->unnamed_counterpart == found)
+        extra->unnamed_counterpart = found;
+}
+
+namespace {
 
 // The prototype class's members that a member of an instance may pair
 // with: its constructors for a constructor, its destructor for a
