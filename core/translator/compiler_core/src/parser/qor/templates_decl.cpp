@@ -3026,6 +3026,13 @@ void add_befriending_class(a_symbol* templ, a_type* class_type) {
             if (i->instance != nullptr && i->instance->variant.routine.ptr != nullptr)
                 make_routine_friend_of_class(i->instance->variant.routine.ptr, class_type);
         }
+        // A member template of a class template's own class reads a body
+        // defined outside the class once, as its prototype routine's, where
+        // the uses that depend on no parameter are checked: that routine
+        // is befriended too.
+        if (!recorded && (templ->flags & sf_parent_is_class) && info->prototype == nullptr &&
+            info->prototype_routine != nullptr)
+            make_routine_friend_of_class(info->prototype_routine, class_type);
         // A class template's member template: its copies in the instances.
         for (a_symbol* copy = info->member_templates; copy != nullptr;
              copy = copy->variant.template_info->next_member_template)
