@@ -9,7 +9,9 @@
 // a friend, reads a private member; a friend function template of a class
 // template reads the instances made before and after its own declaration;
 // a class that befriends a class template is read by that template's
-// instances made before and after the friend declaration. main returns 0
+// instances made before and after the friend declaration; a member
+// template of a class template befriended with both headers reads a private
+// member in its body defined outside the class. main returns 0
 // when every result is right, else the number of the first check that
 // failed.
 #define CHECK(n, cond)                                                                             \
@@ -138,6 +140,25 @@ template <class T> T Reader<T>::read(const Ledger& l) const {
     return T(l.total) + T(sizeof(T));
 }
 
+// Safe befriends the member template count of every instance of Meter,
+// naming it with both headers; its body, defined outside both classes,
+// reads Safe's private member without depending on the parameters.
+class Safe;
+template <class T> struct Meter {
+    template <class U> int count(U u) const;
+};
+class Safe {
+    int code;
+
+public:
+    explicit Safe(int c) : code(c) {}
+    template <class A> template <class B> friend int Meter<A>::count(B) const;
+};
+template <class T> template <class U> int Meter<T>::count(U u) const {
+    Safe s(9);
+    return s.code * int(sizeof(T)) + int(u);
+}
+
 int as_int(int k) {
     return k;
 }
@@ -184,5 +205,8 @@ int main() {
     Ledger ledger(40);
     CHECK(25, early_reader.read(ledger) == 40 + int(sizeof(int)));
     CHECK(26, late_reader.read(ledger) == 40L + long(sizeof(long)));
+    Meter<long> meter;
+    CHECK(27, meter.count('a') == 9 * int(sizeof(long)) + 'a');
+    CHECK(28, Meter<char>().count(3L) == 12);
     return 0;
 }

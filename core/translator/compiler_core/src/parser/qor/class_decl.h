@@ -217,6 +217,14 @@ a_boolean scan_class_definition(a_type* class_type, int type_list_depth, int dec
 // token that ends the declaration.
 a_symbol* declare_deferred_friend(a_type* class_type, struct template_param_list* list,
                                   a_source_position template_position, a_token_kind* ending);
+// A friend template declaration of a class template's own class refused
+// where it stands: recorded under the sequence number where it began, so
+// that the instances pass it over silently.
+void record_refused_friend_template(a_type* class_type, uint32_t sequence_number,
+                                    symbol_header* name, a_source_position position);
+// Whether the class template of the instance being defined refused the
+// friend template declaration that began at the sequence number.
+a_boolean friend_template_refused(a_type* class_type, uint32_t sequence_number);
 a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state* state,
                                    void* template_info, a_boolean member_template,
                                    void* template_params, a_boolean* consumed, a_type** type_out,

@@ -661,22 +661,21 @@ a_symbol* declare_deferred_friend(a_type* class_type, template_param_list* list,
         if (prototype != nullptr && prototype->kind != sk_class_template) {
             // Entered nowhere: a routine for a declaration the instances
             // declare again, nothing for one that was refused here.
-            a_symbol* recorded = alloc_symbol(type != nullptr ? sk_routine : sk_undefined,
-                                              locator.header, locator.position);
-            recorded->flags |= sf_not_entered;
-            if (type != nullptr) {
-                a_routine* routine = alloc_routine_entry(type, sc_unspecified, -1);
-                routine->source_corresp.position = locator.position;
-                recorded->variant.routine.ptr = routine;
+            if (type == nullptr) {
+                record_refused_friend_template(klass, sequence_number, locator.header,
+                                               locator.position);
+                return nullptr;
             }
+            a_symbol* recorded = alloc_symbol(sk_routine, locator.header, locator.position);
+            recorded->flags |= sf_not_entered;
+            a_routine* routine = alloc_routine_entry(type, sc_unspecified, -1);
+            routine->source_corresp.position = locator.position;
+            recorded->variant.routine.ptr = routine;
             record_member_by_sequence_number(prototype, recorded, sequence_number);
         }
         return nullptr;
     }
-    a_symbol* prototype = replayed_prototype_class(klass);
-    a_symbol* recorded =
-        prototype != nullptr ? member_by_sequence_number(prototype, sequence_number) : nullptr;
-    if (recorded != nullptr && recorded->kind == sk_undefined) {
+    if (friend_template_refused(klass, sequence_number)) {
         // Refused, and reported, where the class template defines it.
         identifier_locator unused = null_locator;
         a_type* type = nullptr;
@@ -696,6 +695,26 @@ a_symbol* declare_deferred_friend(a_type* class_type, template_param_list* list,
         return nullptr;
     }
     return templ;
+}
+
+void record_refused_friend_template(a_type* class_type, uint32_t sequence_number,
+                                    symbol_header* name, a_source_position position) {
+    a_type* klass = skip_typerefs(class_type);
+    a_symbol* prototype =
+        (klass->byte_1 & ctb_template_prototype) ? klass->source_corresp.symbol : nullptr;
+    if (prototype == nullptr || prototype->kind == sk_class_template)
+        return;
+    // Entered nowhere: it stands for nothing but the refusal.
+    a_symbol* recorded = alloc_symbol(sk_undefined, name, position);
+    recorded->flags |= sf_not_entered;
+    record_member_by_sequence_number(prototype, recorded, sequence_number);
+}
+
+a_boolean friend_template_refused(a_type* class_type, uint32_t sequence_number) {
+    a_symbol* prototype = replayed_prototype_class(skip_typerefs(class_type));
+    a_symbol* recorded =
+        prototype != nullptr ? member_by_sequence_number(prototype, sequence_number) : nullptr;
+    return recorded != nullptr && recorded->kind == sk_undefined;
 }
 
 void class_decl_deferred_one_time_init() {

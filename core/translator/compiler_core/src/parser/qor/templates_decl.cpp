@@ -1622,6 +1622,29 @@ void update_class_template_export(template_decl_state* state,
 // template. The parameter levels of the headers are still open; depth is
 // the level the template is declared in. Returns the template when the
 // declaration defined it.
+// Reports a class template declared under the name of one of its own
+// parameters, or of something other than a class template in the level;
+// TRUE when it did.
+a_boolean report_class_template_name_conflict(template_param_list* list,
+                                              identifier_locator* locator, int depth) {
+    a_boolean error = FALSE;
+    for (template_param_record* p = list->parameters; p != nullptr; p = p->next) {
+        if (p->symbol->header == locator->header) {
+            error_at(msg_same_name_as_param, &locator->position);
+            error = TRUE;
+        }
+    }
+    a_symbol* templ = existing_in_level(locator->header, depth);
+    if (templ != nullptr && templ->kind != sk_class_template) {
+        error_at_sym(templ->kind == sk_class_or_struct || templ->kind == sk_union
+                         ? msg_not_class_template
+                         : msg_incompatible_declaration,
+                     &locator->position, templ);
+        error = TRUE;
+    }
+    return error;
+}
+
 a_symbol* scan_class_template_declaration(template_param_list* list, int depth, a_boolean error,
                                           a_symbol** declared = nullptr,
                                           template_decl_state* state = nullptr,
@@ -1641,20 +1664,9 @@ a_symbol* scan_class_template_declaration(template_param_list* list, int depth, 
         return scan_partial_specialization(list, depth, key_kind, &locator, error, nullptr,
                                            partial_declared);
     const a_boolean definition = curr_token == tok_lbrace || curr_token == tok_colon;
-    for (template_param_record* p = list->parameters; p != nullptr; p = p->next) {
-        if (p->symbol->header == locator.header) {
-            error_at(msg_same_name_as_param, &locator.position);
-            error = TRUE;
-        }
-    }
-    a_symbol* templ = existing_in_level(locator.header, depth);
-    if (templ != nullptr && templ->kind != sk_class_template) {
-        error_at_sym(templ->kind == sk_class_or_struct || templ->kind == sk_union
-                         ? msg_not_class_template
-                         : msg_incompatible_declaration,
-                     &locator.position, templ);
+    if (report_class_template_name_conflict(list, &locator, depth))
         error = TRUE;
-    }
+    a_symbol* templ = existing_in_level(locator.header, depth);
     if (!error && templ != nullptr) {
         template_symbol_supplement* info = templ->variant.template_info;
         if ((info->class_key == tk_union) != (key_kind == tk_union)) {
@@ -3349,6 +3361,13 @@ void add_befriending_class(a_symbol* templ, a_type* class_type) {
             if (i->instance != nullptr && i->instance->variant.routine.ptr != nullptr)
                 make_routine_friend_of_class(i->instance->variant.routine.ptr, class_type);
         }
+        // A member template of a class template's own class reads a body
+        // defined outside the class once, as its prototype routine's, where
+        // the uses that depend on no parameter are checked: that routine
+        // is befriended too.
+        if (!recorded && (templ->flags & sf_parent_is_class) && info->prototype == nullptr &&
+            info->prototype_routine != nullptr)
+            make_routine_friend_of_class(info->prototype_routine, class_type);
         // A class template's member template: its copies in the instances.
         for (a_symbol* copy = info->member_templates; copy != nullptr;
              copy = copy->variant.template_info->next_member_template)
@@ -3636,6 +3655,9 @@ a_boolean names_friend_template() {
 a_token_kind declare_friend_template(template_param_list* list, a_type* class_type,
                                      a_source_position template_position) {
     a_source_position friend_position = curr_token_pos;
+    // The class template's own class and each instance's replay meet the
+    // declaration at the same token.
+    const uint32_t sequence_number = curr_token_tsn;
     get_token();
     // The class template's own definition names its friends for its
     // instances; the friend is declared by each instance.
@@ -3659,7 +3681,16 @@ a_token_kind declare_friend_template(template_param_list* list, a_type* class_ty
                 get_token(); // the ";" after the class body is current
             return tok_semicolon;
         }
-        if (prototype)
+        if (prototype) {
+            // Checked once here for what does not depend on the parameters;
+            // the instances pass over a declaration refused here.
+            if (class_template_named(locator.header) == nullptr &&
+                report_class_template_name_conflict(list, &locator, namespace_scope_depth))
+                record_refused_friend_template(class_type, sequence_number, locator.header,
+                                               locator.position);
+            return skip_member_template_rest();
+        }
+        if (friend_template_refused(class_type, sequence_number))
             return skip_member_template_rest();
         a_symbol* templ = class_template_named(locator.header);
         if (templ == nullptr) {
