@@ -540,12 +540,15 @@ void retype_array_address(an_expr_node** node, a_type* pointer_type, a_source_po
         an_expr_node* condition = n->variant.operation.operands;
         an_expr_node* then_node = condition->next;
         an_expr_node* else_node = then_node->next;
+        an_expr_node* after = else_node->next;
         an_expr_node* new_then = then_node;
         an_expr_node* new_else = else_node;
+        // A cast takes its operand's node out of the list: relink all three.
         retype_array_address(&new_then, pointer_type, position);
-        replace_operand(n, then_node, new_then);
         retype_array_address(&new_else, pointer_type, position);
-        replace_operand(n, else_node, new_else);
+        condition->next = new_then;
+        new_then->next = new_else;
+        new_else->next = after;
         n->flags &= uint8_t(~enf_yields_address);
         n->type = pointer_type;
         return;
