@@ -385,6 +385,14 @@ template <class T> int poke(T t) {
     return l.i;
 }
 
+// A member template of a dependent object named after "template" where the
+// enclosing class has a member template of that name.
+struct Enclosing {
+    template<int> int get() { return 1; }
+    template<class D> struct Use { static int run(D d) { return d.template get<5>(); } };
+};
+struct NumGetter { template<int N> int get() { return N + 2; } };
+
 int main() {
     Plain p;
     p.v = 70000L;
@@ -582,5 +590,8 @@ int main() {
         early_twice_in.third(1L) != (int)sizeof(long) || late_twice_in.third('a') != 1 ||
         sizeof(early_twice_in) != sizeof(TwiceLongChar))
         return 46;
+    NumGetter getter;
+    if (Enclosing::Use<NumGetter>::run(getter) != 7)
+        return 47;
     return 0;
 }
