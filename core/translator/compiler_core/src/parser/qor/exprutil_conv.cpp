@@ -1011,10 +1011,14 @@ void make_gnu_lvalue(an_operand* operand, a_boolean skip_casts) {
             an_expr_node* probe = node;
             convert_class_operand(&probe, &ok, TRUE, gnu_c_mode, skip_casts, &object_type);
             if (ok) {
-                if (op == eok_cast)
-                    warning_at(1156, &operand->position);
                 convert_class_operand(&node, &ok, FALSE, gnu_c_mode, skip_casts, &object_type);
                 a_type* type = type_pointed_to(node->type);
+                // A reference (an array bound to one, say) is no lvalue to
+                // assign to: the operand stays as it was.
+                if (is_reference_type(type))
+                    return;
+                if (op == eok_cast)
+                    warning_at(1156, &operand->position);
                 operand->variant.expr = node;
                 operand->type = type;
                 operand->value_kind = is_routine_type(type) ? vk_function : vk_lvalue;
