@@ -475,6 +475,14 @@ template <class U> struct Hold<U>::Plain {
 template <class T> long Hold<T>::Plain::twice() const { return 2L * v + (long)sizeof(T); }
 template <class V> int Hold<V>::use(const Plain &p) const { return p.size() + w; }
 
+// A member template of a dependent object named after "template" where the
+// enclosing class has a member template of that name.
+struct Enclosing {
+    template<int> int get() { return 1; }
+    template<class D> struct Use { static int run(D d) { return d.template get<5>(); } };
+};
+struct NumGetter { template<int N> int get() { return N + 2; } };
+
 int main() {
     Plain p;
     p.v = 70000L;
@@ -723,5 +731,9 @@ int main() {
         late_plain.twice() != 140000L + (long)sizeof(long) ||
         hold.use(late_plain) != (int)(70001L + sizeof(long)) || sizeof(late_plain.v) != sizeof(long))
         return 51;
+
+    NumGetter getter;
+    if (Enclosing::Use<NumGetter>::run(getter) != 7)
+        return 52;
     return 0;
 }

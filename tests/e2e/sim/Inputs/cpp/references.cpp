@@ -43,6 +43,8 @@ const int &Q::m = 8;
 int clobber(int n) { volatile int a[8]; for (int i = 0; i < 8; ++i) a[i] = n; return a[3]; }
 const int &local_static() { static const int &r = 11; return r; }
 
+int ca1[3] = {1, 2, 3}, ca2[3] = {4, 5, 6};
+
 int static_temporaries()
 {
     clobber(99);
@@ -133,5 +135,9 @@ int main()
     P other = makep(7, 9);
     CHECK(28, cp.x == 4 && cp.y == 6 && other.y == 9);
     CHECK(29, gety(makep(1, 8)) == 8 && gety(other) == 9);
+    // A conditional of two arrays is an array lvalue: subscripted, read and written.
+    CHECK(30, (k == 7 ? ca1 : ca2)[1] == 2 && (k != 7 ? ca1 : ca2)[0] == 4);
+    (k == 7 ? ca2 : ca1)[2] = 9;
+    CHECK(31, ca2[2] == 9 && ca1[2] == 3);
     return static_temporaries();
 }

@@ -153,6 +153,13 @@ template<int N> typename Slots<N>::template Slot<long> Slots<N>::make(long v) {
     return s;
 }
 
+// A namespace's class template declared, specialized, then defined.
+namespace Ns {
+template<class T> struct Spec;
+template<> struct Spec<int> { int x; int get() const { return x + 1; } };
+template<class T> struct Spec { T y; };
+}
+
 int main() {
     if (Fact<7>::v != 5040)
         return 1;
@@ -247,6 +254,12 @@ int main() {
     CallRef<inc> cr;
     if (cm.on(d) != 8 || cs.at4() != 8 || cr.at4() != 5)
         return 26;
+    Ns::Spec<int> nsi;
+    nsi.x = 41;
+    Ns::Spec<char> nsc;
+    nsc.y = 2;
+    if (nsi.get() != 42 || nsc.y != 2)
+        return 27;
     return 0;
 }
 

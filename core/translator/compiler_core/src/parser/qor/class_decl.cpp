@@ -226,6 +226,10 @@ a_symbol* declare_new_tag(a_symbol_kind kind, a_type_kind type_kind, identifier_
             while (list_depth > 0 && scope_stack[list_depth].kind == ssk_class)
                 --list_depth;
         }
+        // A template parameter list keeps no lists: a type defined in a
+        // default argument (refused) goes to the enclosing scope's.
+        while (list_depth > 0 && scope_stack[list_depth].kind == ssk_template_params)
+            --list_depth;
         if (list_depth >= 0)
             add_to_types_list(type, list_depth);
     }
@@ -680,6 +684,10 @@ a_boolean class_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend
     if (tag_symbol == nullptr) {
         a_boolean enter_named = named && !(locator.state_flags & ilsf_erroneous);
         list_later = is_definition && !cplusplus;
+        // A friend whose name was refused declares a nameless class in the
+        // class itself, not in the scope a friend's name would go to.
+        if (is_friend && named && !enter_named)
+            declaring_depth = curr_scope_depth;
         tag_symbol = declare_new_tag(kind, type_kind, &locator, enter_named, declaring_depth,
                                      &class_type, list_later);
         if (cplusplus && !named && is_definition)

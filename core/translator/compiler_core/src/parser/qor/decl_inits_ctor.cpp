@@ -199,7 +199,11 @@ a_dynamic_init* scan_member_initializer_args(a_type* type, a_symbol* member_symb
             init = alloc_dynamic_init(dik_constant);
             init->operand.constant = alloc_error_constant();
         }
+        // Instantiating a constructor template rescans its tokens and leaves
+        // the end of its last one behind: the next token then ends the range.
         *end = prev_token_end_pos;
+        if (order_source_positions(end, name_position) < 0)
+            *end = curr_token_pos;
         return init;
     }
     if (curr_token == tok_rparen) {

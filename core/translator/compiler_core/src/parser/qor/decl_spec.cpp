@@ -1413,7 +1413,7 @@ a_boolean names_constructor_of_class(a_type* class_type) {
     member.symbol = nullptr;
     a_symbol* found = lookup_member_in_class(&member, class_type, 0, nullptr, nullptr);
     if (found != nullptr && fundamental_symbol(found)->kind == sk_field)
-        error_at_sym(1081, &found->position, found);
+        error_at(1081, &found->position);
     // The name becomes this class's constructor name, whatever symbol an
     // earlier lookup attached to it.
     curr_identifier_locator.symbol = class_symbol;

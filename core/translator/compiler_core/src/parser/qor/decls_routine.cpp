@@ -406,8 +406,9 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
         routine->flags2 |= rf2_main;
         if (main_routine == nullptr)
             main_routine = routine;
-        else if (main_routine != routine && front_end_error_count == 0)
-            internal_error("decl_routine: main redeclared");
+        else if (main_routine != routine && main_routine->source_corresp.symbol != nullptr)
+            // "main" cannot be overloaded.
+            error_at_sym(147, &locator->position, main_routine->source_corresp.symbol);
     }
     reconcile_language_linkage(&li, symbol, &routine->source_corresp, extern_symbol,
                                &locator->position);

@@ -82,7 +82,10 @@ void scan_type_id(a_type** type, a_boolean* has_qualifiers) {
     decl_specifier_info info;
     decl_specifiers(dsc_type_allowed, &result, &storage_class, type, &qualifiers, nullptr, &info,
                     nullptr);
-    if (is_cplusplus() && (result & dsf_type_defined) && !gnu_cplusplus_mode) {
+    // GNU C++ allows a type definition in a type-id, but not in a template
+    // parameter list.
+    if (is_cplusplus() && (result & dsf_type_defined) &&
+        (!gnu_cplusplus_mode || scope_stack[curr_scope_depth].kind == ssk_template_params)) {
         error_at(255, &start);
         *type = get_error_type();
     } else if (!(result & dsf_type_given)) {

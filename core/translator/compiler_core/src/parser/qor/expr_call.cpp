@@ -660,7 +660,10 @@ void scan_function_call(an_operand* callee, an_operand* object, an_operand* resu
         a_type* type = f_skip_typerefs(callee->type);
         if (type->kind == tk_pointer && is_routine_type(type_pointed_to(type)))
             routine_type = type_pointed_to(type);
-        else if (type->kind == tk_ptr_to_member && is_routine_type(pm_member_type(type)))
+        // A pointer to member function calls only when bound to its object
+        // (".*" or "->*").
+        else if (type->kind == tk_ptr_to_member && bound_ptr_to_member &&
+                 is_routine_type(pm_member_type(type)))
             routine_type = pm_member_type(type);
         else
             error_and_set_operand_to_error(msg_function_type_expected, callee);

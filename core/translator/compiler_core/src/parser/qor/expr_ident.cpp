@@ -246,9 +246,10 @@ void scan_identifier(an_operand* result, unsigned flags, int level) {
                 make_overloaded_function_operand(symbol, TRUE, result);
             break;
         case sk_class_template:
-            // Outside a template definition the name of a class template
-            // (given where a value is wanted) lacks its argument list.
-            if (!in_template_definition_context()) {
+            // Outside a template definition, and in an instance, the name
+            // of a class template (given where a value is wanted) lacks its
+            // argument list.
+            if (!in_template_definition_context() || in_instance_expansion()) {
                 cancel_references(references);
                 error_at_sym(441, &position, symbol);
                 make_error_operand(result);

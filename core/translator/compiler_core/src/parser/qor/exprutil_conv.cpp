@@ -540,12 +540,15 @@ void retype_array_address(an_expr_node** node, a_type* pointer_type, a_source_po
         an_expr_node* condition = n->variant.operation.operands;
         an_expr_node* then_node = condition->next;
         an_expr_node* else_node = then_node->next;
+        an_expr_node* after = else_node->next;
         an_expr_node* new_then = then_node;
         an_expr_node* new_else = else_node;
+        // A cast takes its operand's node out of the list: relink all three.
         retype_array_address(&new_then, pointer_type, position);
-        replace_operand(n, then_node, new_then);
         retype_array_address(&new_else, pointer_type, position);
-        replace_operand(n, else_node, new_else);
+        condition->next = new_then;
+        new_then->next = new_else;
+        new_else->next = after;
         n->flags &= uint8_t(~enf_yields_address);
         n->type = pointer_type;
         return;
@@ -1008,10 +1011,14 @@ void make_gnu_lvalue(an_operand* operand, a_boolean skip_casts) {
             an_expr_node* probe = node;
             convert_class_operand(&probe, &ok, TRUE, gnu_c_mode, skip_casts, &object_type);
             if (ok) {
-                if (op == eok_cast)
-                    warning_at(1156, &operand->position);
                 convert_class_operand(&node, &ok, FALSE, gnu_c_mode, skip_casts, &object_type);
                 a_type* type = type_pointed_to(node->type);
+                // A reference (an array bound to one, say) is no lvalue to
+                // assign to: the operand stays as it was.
+                if (is_reference_type(type))
+                    return;
+                if (op == eok_cast)
+                    warning_at(1156, &operand->position);
                 operand->variant.expr = node;
                 operand->type = type;
                 operand->value_kind = is_routine_type(type) ? vk_function : vk_lvalue;

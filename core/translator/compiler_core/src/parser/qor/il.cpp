@@ -738,6 +738,15 @@ void move_to_end_of_types_list(a_type* type, int depth, a_boolean leave_placehol
     a_scope* scope = get_scope_for_list(&type->source_corresp, depth, &tails);
     if (scope == nullptr)
         return;
+    // A class template instance is listed at file scope whatever its
+    // namespace (with no placeholder): it moves to the end of that list.
+    if (language_dialect == ld_cplusplus && !c_generation_mode && scope->kind == sck_namespace &&
+        is_class_kind_type(type) && !(type->flags2 & tf2_has_placeholder) &&
+        type->variant.class_struct_union.extra_info != nullptr &&
+        type->variant.class_struct_union.extra_info->template_args_1 != nullptr) {
+        scope = curr_file_scope();
+        tails = curr_file_scope_tails();
+    }
     if (tails == nullptr)
         list_assertion("move_to_end_of_types_list:", "no list tails");
     if (tails->types != type) {

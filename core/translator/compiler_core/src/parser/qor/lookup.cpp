@@ -1023,8 +1023,8 @@ a_symbol* lookup_member_in_class(identifier_locator* locator, a_type* class_type
         if (is_injected_class_name(f) && (locator->state_flags & ilsf_qualifier_is_class) &&
             locator->qualifier.class_type == klass)
             return f;
-        if (!(locator->state_flags & ilsf_qualifier_is_class))
-            internal_error("lookup_member_in_class: held symbol is no member");
+        // Another lookup's result (a name after "template" in a member
+        // access of an instance, say): look the name up in the class.
         locator->symbol = nullptr;
     }
     a_symbol* class_symbol = klass->source_corresp.symbol;

@@ -229,6 +229,9 @@ an_expr_node* check_void_return_okay(a_boolean at_end, a_source_position* positi
     if (severity <= es_warning && at_end && !normally_reachable)
         return value;
     a_symbol* symbol = routine->source_corresp.symbol;
+    // A routine whose declaration was refused has no symbol: no more to say.
+    if (symbol == nullptr && front_end_error_count > 0)
+        return value;
     if (symbol == nullptr)
         internal_error("check_void_return_okay: unexpected NULL assoc_info");
     if (symbol->flags & sf_not_entered) {

@@ -193,6 +193,7 @@ a_boolean type_uses_param(a_type* type, template_param_record* param) {
             continue;
         case tk_array:
             if (param->symbol->kind == sk_constant &&
+                (type->variant.array.array_flags & atf_constant_bound) &&
                 constant_uses_param(type->variant.array.bound_constant, param))
                 return TRUE;
             type = type->variant.array.element_type;
