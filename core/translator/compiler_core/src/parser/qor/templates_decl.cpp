@@ -1696,6 +1696,14 @@ a_symbol* scan_class_template_declaration(template_param_list* list, int depth, 
 
 } // namespace
 
+// Puts the tokens read ahead into the cache back in front of the input
+// and frees the cache.
+void give_back_cached_tokens(token_cache* cache) {
+    append_end_of_source_token(cache);
+    reinsert_cached_token_list(cache);
+    free_token_cache(cache);
+}
+
 void complete_required_instances(a_symbol* instances) {
     // The list is newest first.
     std::vector<a_symbol*> required;
@@ -2238,9 +2246,7 @@ a_boolean names_friend_template() {
         cache_template_bracket_list(&cache);
         is_friend = curr_token == tok_friend;
     }
-    append_end_of_source_token(&cache);
-    reinsert_cached_token_list(&cache);
-    free_token_cache(&cache);
+    give_back_cached_tokens(&cache);
     return is_friend;
 }
 
@@ -2423,9 +2429,7 @@ a_boolean header_is_empty() {
         get_token();
         empty = curr_token == tok_gt;
     }
-    append_end_of_source_token(&cache);
-    reinsert_cached_token_list(&cache);
-    free_token_cache(&cache);
+    give_back_cached_tokens(&cache);
     return empty;
 }
 

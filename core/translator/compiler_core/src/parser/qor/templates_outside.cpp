@@ -312,9 +312,7 @@ a_boolean names_member_class_template_member() {
         cache_curr_token(&cache);
         get_token();
     }
-    append_end_of_source_token(&cache);
-    reinsert_cached_token_list(&cache);
-    free_token_cache(&cache);
+    give_back_cached_tokens(&cache);
     return member;
 }
 
@@ -780,9 +778,7 @@ a_boolean names_class_template_member() {
         cache_curr_token(&cache);
         get_token();
     }
-    append_end_of_source_token(&cache);
-    reinsert_cached_token_list(&cache);
-    free_token_cache(&cache);
+    give_back_cached_tokens(&cache);
     return member;
 }
 
@@ -927,9 +923,7 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
     }
     if (templ == nullptr || name == nullptr || !params_done || curr_token != tok_lbrace) {
         // Not a member function template's definition: put back.
-        append_end_of_source_token(&cache);
-        reinsert_cached_token_list(&cache);
-        free_token_cache(&cache);
+        give_back_cached_tokens(&cache);
         return FALSE;
     }
     a_boolean has_body = FALSE;
@@ -1306,9 +1300,7 @@ a_boolean scan_member_partial_specialization_outside_class(template_param_list* 
         }
     }
     if (name == nullptr) {
-        append_end_of_source_token(&cache);
-        reinsert_cached_token_list(&cache);
-        free_token_cache(&cache);
+        give_back_cached_tokens(&cache);
         return FALSE;
     }
     free_token_cache(&cache);
@@ -1404,9 +1396,7 @@ a_boolean define_member_template_of_member_outside(template_param_list* list) {
         }
     }
     if (name == nullptr) {
-        append_end_of_source_token(&cache);
-        reinsert_cached_token_list(&cache);
-        free_token_cache(&cache);
+        give_back_cached_tokens(&cache);
         return FALSE;
     }
     free_token_cache(&cache);
