@@ -1373,6 +1373,36 @@ a_symbol* function_template_of_instance(const a_routine* routine) {
 // ---------------------------------------------------------------------------
 // Definitions
 
+namespace {
+
+// Reads a member template's declaration again from the tokens put into
+// the input and, when it is right and its body follows, the body into the
+// routine: marked defined as a specialization's, or only as holding the
+// body as the template's own routine.
+void rescan_definition_into(a_routine* routine, a_type* member_class, a_boolean specialization) {
+    identifier_locator locator;
+    decl_parse_state parse_state;
+    a_storage_class storage_class = sc_unspecified;
+    a_boolean is_inline = FALSE;
+    const int errors = front_end_error_count;
+    a_type* type = rescan_template_declaration(&locator, &parse_state, &storage_class, &is_inline,
+                                               member_class);
+    // A constructor's body may start with its member initializers.
+    const a_boolean body_starts =
+        curr_token == tok_lbrace || curr_token == tok_try ||
+        (curr_token == tok_colon && routine->special_kind == sfk_constructor);
+    if (type != nullptr && front_end_error_count == errors && body_starts) {
+        if (specialization)
+            mark_routine_defined(routine);
+        else
+            routine->source_corresp.flags3 |= scf3_defined;
+        scan_function_body(routine, &parse_state, sfb_no_explicit_return);
+    }
+    free_decl_parse_state_list(parse_state.param_list);
+}
+
+} // namespace
+
 void instantiate_function_template_definition(template_instance_info* info) {
     a_symbol* symbol = info->instance;
     a_routine* routine = symbol->variant.routine.ptr;
@@ -1443,23 +1473,7 @@ void instantiate_function_template_definition(template_instance_info* info) {
                                       templ, args, FALSE,
                                       context_class != nullptr ? pso_member_template_class : 0);
     insert_cached_tokens_into_stream(&record->definition_cache);
-    identifier_locator locator;
-    decl_parse_state parse_state;
-    a_storage_class storage_class = sc_unspecified;
-    a_boolean is_inline = FALSE;
-    const int errors = front_end_error_count;
-    a_type* type =
-        rescan_template_declaration(&locator, &parse_state, &storage_class, &is_inline,
-                                    record->defined_outside_class ? nullptr : member_class);
-    // A constructor's body may start with its member initializers.
-    const a_boolean body_starts =
-        curr_token == tok_lbrace || curr_token == tok_try ||
-        (curr_token == tok_colon && routine->special_kind == sfk_constructor);
-    if (type != nullptr && front_end_error_count == errors && body_starts) {
-        mark_routine_defined(routine);
-        scan_function_body(routine, &parse_state, sfb_no_explicit_return);
-    }
-    free_decl_parse_state_list(parse_state.param_list);
+    rescan_definition_into(routine, record->defined_outside_class ? nullptr : member_class, TRUE);
     pop_template_instantiation_scope();
     end_replay(saved_position);
     free_template_arg_list(combined);
@@ -1484,28 +1498,14 @@ void check_member_template_definition(a_symbol* templ, a_routine* routine) {
     push_template_instantiation_scope(info->cache_param_list, member_class, nullptr, nullptr, templ,
                                       own_args, FALSE, 0x02 | pso_member_template_class);
     insert_cached_tokens_into_stream(&info->definition_cache);
-    identifier_locator locator;
-    decl_parse_state parse_state;
-    a_storage_class storage_class = sc_unspecified;
-    a_boolean is_inline = FALSE;
     const int errors = front_end_error_count;
-    a_type* type =
-        rescan_template_declaration(&locator, &parse_state, &storage_class, &is_inline,
-                                    info->defined_outside_class ? nullptr : member_class);
-    const a_boolean body_starts =
-        curr_token == tok_lbrace || curr_token == tok_try ||
-        (curr_token == tok_colon && routine->special_kind == sfk_constructor);
-    if (type != nullptr && front_end_error_count == errors && body_starts) {
-        // The template's own routine holds the checked body; it is never
-        // generated.
-        routine->source_corresp.flags3 |= scf3_defined;
-        scan_function_body(routine, &parse_state, sfb_no_explicit_return);
-    }
+    // The template's own routine holds the checked body; it is never
+    // generated.
+    rescan_definition_into(routine, info->defined_outside_class ? nullptr : member_class, FALSE);
     // An error the definition shows without arguments is not reported
     // again by each specialization.
     if (front_end_error_count != errors)
         info->definition_check_failed = TRUE;
-    free_decl_parse_state_list(parse_state.param_list);
     pop_template_instantiation_scope();
     end_replay(saved_position);
     free_template_arg_list(own_args);
