@@ -643,6 +643,62 @@ TEST_F(FlowValueTest, MemoryChangesRequeueReaders) {
     EXPECT_TRUE(evaluator.IsQueued(At(2)));
 }
 
+// The index of the blocks that may write a cell follows a block's stores from
+// pass to pass: after each pass it names the blocks whose summary may write
+// the cell, as asking every block would, while the block between the jumps
+// stops, starts again and keeps writing each of two places.
+TEST_F(FlowValueTest, DefinersFollowTheStoresOfEachPass) {
+    UseConfig config(kMaxq20);
+    Build({"set 1 1", "jc E", "set 1 2", "set 1 3", "jc E", "set 1 4", "E:", "ret"});
+    ASSERT_EQ(At(2).Block(), At(3).Block());
+    ASSERT_NE(At(0).Block(), At(2).Block());
+    auto* tracker =
+        dynamic_cast<EctRealMemoryTracker*>(tracker_->Implementation()->MemoryTracker());
+    ASSERT_NE(tracker, nullptr);
+    Ref x = K(0x100);
+    Ref y = K(0x200);
+    EctBasicBlock* middle = At(2).Block();
+    // Which of the two stores (line 2 through x, line 3 through y) each
+    // pass makes; both lines are evaluated in every pass.
+    const struct {
+        bool storeX, storeY;
+    } passes[] = {{true, true}, {false, true}, {true, true}, {true, false}, {false, false},
+                  {false, true}, {true, true}};
+    for (size_t i = 0; i < std::size(passes); ++i) {
+        SCOPED_TRACE(i);
+        tracker->BeginPass();
+        tracker->BeginBlock(middle);
+        for (size_t line : {2u, 3u}) {
+            bool store = line == 2 ? passes[i].storeX : passes[i].storeY;
+            tracker->BeginInstruction(Record(line));
+            if (store)
+                tracker->StoreInd(Record(line), Space(2), K(i), line == 2 ? x : y, 2);
+            tracker->EndInstruction(Record(line));
+        }
+        tracker->EndBlock(middle);
+        tracker->EndPass();
+        EctMemorySpaceState* state = tracker->Space(2);
+        ASSERT_NE(state, nullptr);
+        EctMemoryGraph& graph = state->Graph();
+        EctMemoryBlock* block = graph.FindBlock(middle);
+        ASSERT_NE(block, nullptr);
+        for (const Ref* address : {&x, &y}) {
+            EctBitSet cells;
+            std::vector<uint32_t> list;
+            graph.Cells().ResolveAccess(*address, 2, cells, list);
+            bool stored = address == &x ? passes[i].storeX : passes[i].storeY;
+            for (uint32_t c : cells) {
+                EXPECT_EQ(block->summary.defines.Contains(c), stored) << "cell " << c;
+                EctBitSet definers = graph.SummaryDefiners(c);
+                for (uint32_t b = 0; b < graph.BlockSlots(); ++b)
+                    if (EctMemoryBlock* other = graph.BlockAt(b))
+                        EXPECT_EQ(definers.Contains(b), graph.SummaryDefines(other).Contains(c))
+                            << "cell " << c << " block " << b;
+            }
+        }
+    }
+}
+
 // Changed cells flow on through blocks that do not touch memory: a store
 // whose bytes change requeues a reader three blocks further on, and no
 // reader when the bytes stay.

@@ -334,12 +334,55 @@ void EctMemoryGraph::IndexSummary(uint32_t index, const EctMemorySummary& summar
         }
 }
 
+void EctMemoryGraph::ReindexSummary(uint32_t index, const EctMemorySummary& old,
+                                    const EctMemorySummary& summary) {
+    // A block's summary is set again at the end of each pass over it, mostly
+    // as it was: only the cells and flags that differ are entered or taken
+    // out, where taking out and entering all of them made each pass over a
+    // block that writes thousands of cells as long as its list of cells.
+    if (info_ &&
+        (!summary.defines.IsEmpty() || summary.flushes || summary.definesAliased ||
+         (summary.overlapping && !summary.overlappingDefines.IsEmpty())))
+        info_->NoteCandidate(index);
+    if (!old.defines.Equals(summary.defines)) {
+        for (uint32_t c : old.defines.Difference(summary.defines))
+            definers_[c].Reset(index);
+        for (uint32_t c : summary.defines.Difference(old.defines)) {
+            if (definers_.size() <= c)
+                definers_.resize(c + 1);
+            definers_[c].Set(index);
+        }
+    }
+    if (old.flushes != summary.flushes) {
+        if (summary.flushes)
+            flushing_.Set(index);
+        else
+            flushing_.Reset(index);
+    }
+    if (old.definesAliased != summary.definesAliased) {
+        if (summary.definesAliased)
+            aliasing_.Set(index);
+        else
+            aliasing_.Reset(index);
+    }
+    if ((old.overlapping || summary.overlapping) &&
+        (old.overlapping != summary.overlapping ||
+         !old.overlappingDefines.Equals(summary.overlappingDefines))) {
+        EctMemorySummary oldStores;
+        oldStores.overlapping = old.overlapping;
+        oldStores.overlappingDefines = old.overlappingDefines;
+        EctMemorySummary stores;
+        stores.overlapping = summary.overlapping;
+        stores.overlappingDefines = summary.overlappingDefines;
+        IndexSummary(index, oldStores, false);
+        IndexSummary(index, stores, true);
+    }
+}
+
 void EctMemoryGraph::SetSummary(EctMemoryBlock* block, const EctMemorySummary& summary) {
     uint32_t index = block->basicBlock->Index();
-    if (BlockAt(index) == block) {
-        IndexSummary(index, block->summary, false);
-        IndexSummary(index, summary, true);
-    }
+    if (BlockAt(index) == block)
+        ReindexSummary(index, block->summary, summary);
     block->summary = summary;
     block->effectiveValid = false;
 }

@@ -212,6 +212,8 @@ private:
     // Replaces the block's summary and keeps the definer index current.
     void SetSummary(EctMemoryBlock* block, const EctMemorySummary& summary);
     void IndexSummary(uint32_t index, const EctMemorySummary& summary, bool add);
+    void ReindexSummary(uint32_t index, const EctMemorySummary& old,
+                        const EctMemorySummary& summary);
 
     EctFlowGraph* graph_;
     EctBlockInfo* info_;
