@@ -233,9 +233,14 @@ void OgTypeHandlerImpl::Structure(PaStructureType* type) {
             Index(base);
     // The records list the member types of a class: they need their indices
     // and names before the records are written.
+    // A member typedef lists under its plain name, which its own record
+    // (named by its qualified name) does not give it.
     if (names)
-        for (PaType* member : OgTypeHandler::MemberTypes(type))
+        for (PaType* member : OgTypeHandler::MemberTypes(type)) {
             Index(member);
+            if (member->TypedefSymbol())
+                names_->GetTypeName(member);
+        }
     Defer(&OgTypeHandlerVisitor::Structure, index, type);
 }
 

@@ -310,5 +310,14 @@ int main() {
         return 33;
     if (m_value(make_n()) != 7)
         return 34;
+    // Another type assigned to a class with a written copy constructor: a
+    // temporary made by V(int), then the assignment, which does not copy
+    // through that constructor.
+    copied = 3;
+    if (copied.v != 3)
+        return 35;
+    copied = r + 1;
+    if (copied.v != 6 || called != 8)
+        return 36;
     return 0;
 }

@@ -316,6 +316,20 @@ void prep_assignment_operand(an_operand* operand, a_type* dest_type, int diagnos
             prep_class_bitwise_copy_operand(operand);
             return;
         }
+        if (!class_copies_bitwise(dest_type) && class_assigns_bitwise(dest_type)) {
+            // A value of another type: a temporary of the class (made by its
+            // converting constructor) bound to a const reference, whose
+            // object the bitwise assignment copies.
+            a_type* referred = make_qualified_type(unqualified_type(dest_type), tq_const);
+            bind_reference(operand, make_reference_type(referred), nullptr, ifo_object_binding,
+                           diagnostic);
+            if (is_error_operand(operand))
+                return;
+            operand_to_pointed_to_lvalue(operand);
+            operand->type = referred;
+            conv_lvalue_to_rvalue(operand);
+            return;
+        }
         if (!class_copies_bitwise(dest_type))
             class_path_missing("prep_assignment_operand");
         // A value of another type is converted to the class first.

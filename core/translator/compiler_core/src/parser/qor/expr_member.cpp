@@ -152,8 +152,9 @@ void scan_pseudo_destructor(an_operand* object, a_boolean arrow, a_boolean faile
         // The name is looked up in the object's class too: there a class
         // template's own name (the injected class name) is the instance.
         a_type* object_class =
-            failed ? nullptr
-                   : selection_class(arrow ? type_pointed_to(object->type) : object->type);
+            failed || (arrow && !is_pointer_type(object->type))
+                ? nullptr
+                : selection_class(arrow ? type_pointed_to(object->type) : object->type);
         if (!error && (target == nullptr || target->kind == sk_class_template) &&
             object_class != nullptr && !(curr_identifier_locator.name_flags & ilnf_qualified)) {
             identifier_locator lookup = curr_identifier_locator;
@@ -180,7 +181,9 @@ void scan_pseudo_destructor(an_operand* object, a_boolean arrow, a_boolean faile
         // A class: the object's own or one of its bases.
         a_type* named_class = skip_typerefs(named);
         a_type* object_class =
-            selection_class(arrow ? type_pointed_to(object->type) : object->type);
+            arrow && !is_pointer_type(object->type)
+                ? nullptr
+                : selection_class(arrow ? type_pointed_to(object->type) : object->type);
         // A class that depends on template parameters is destroyed by each
         // instance.
         const a_boolean dependent =

@@ -591,6 +591,11 @@ a_symbol* choose_member_access_lookup(a_symbol* scope_result, a_type* object_typ
         return scope_result;
     if (scope_result == nullptr)
         return class_result;
+    // A template parameter named in a member access to a dependent object
+    // ("q.T::~T()"): each instance's class answers for its own member.
+    if (named_template_param_type(scope_result) != nullptr &&
+        class_has_placeholder_members(object_type))
+        return scope_result;
     a_symbol* a = fundamental_symbol(scope_result);
     a_symbol* b = fundamental_symbol(class_result);
     if (a == b)
@@ -742,6 +747,22 @@ a_boolean figis(unsigned options, a_type* object_type) {
             }
             if (symbol != nullptr && next == tok_lt && names_function_template(symbol))
                 return scan_function_template_id(symbol, start, start_tsn, diag_position, global);
+            // Before "::~" the qualifier may be any type: looked up again
+            // without the qualifier-name restriction.
+            if (next == tok_colon_colon && second == tok_tilde && symbol == nullptr) {
+                identifier_locator lookup = curr_identifier_locator;
+                symbol = lookup_identifier_with_options(&lookup, 0);
+            }
+            if (next == tok_colon_colon && second == tok_tilde && symbol != nullptr && !designates_class(symbol) &&
+                named_template_param_type(symbol) == nullptr &&
+                (fundamental_symbol(symbol)->kind == sk_type ||
+                 fundamental_symbol(symbol)->kind == sk_enum)) {
+                // "I::~I" for a type that is no class ("i.I::~I()"): the
+                // destructor name after "::" is read as a pseudo-destructor's.
+                get_token();
+                get_token();
+                return FALSE;
+            }
             if (next == tok_colon_colon) {
                 // A type parameter qualifies through its proxy class: "T::*"
                 // and the dependent members "T::name".
