@@ -72,6 +72,28 @@ template <class T> struct Box {
     int get(T t) { seen = &t; t.v += 7; return t.v; }
 };
 
+// Built by new inside functions with parameters: the allocating
+// constructor hands the object its caller built on to the constructor.
+struct MadeP {
+    int x;
+    MadeP(P p) : x(p.x) { seen = &p; }
+};
+struct MadeC {
+    int v;
+    MadeC(C c) : v(c.v) { seen = &c; c.v = 60; }
+};
+MadeP* new_p(P& p, int k) {
+    MadeP* m = new MadeP(p);
+    m->x += k;
+    return m;
+}
+int new_c(C& c, int k) {
+    MadeC* m = new MadeC(c);
+    int v = m->v + k;
+    delete m;
+    return v;
+}
+
 // Built before main: the argument's temporary dies in the static
 // initialization.
 int at_file_scope = take(C(20));
@@ -236,6 +258,21 @@ int main() {
         static const int member[] = {1, 108};
         if (!logged(member, 2) || !at_parameter(0, 1))
             return 32;
+    }
+    {
+        P a(4);
+        count = 0;
+        MadeP* m = new_p(a, 20);
+        if (m->x != 1024 || a.x != 4 || count != 1 || events[0] != 3 || !at_parameter(0, 0))
+            return 33;
+        delete m;
+        C c(6);
+        count = 0;
+        if (new_c(c, 30) != 36 || c.v != 6)
+            return 34;
+        static const int e[] = {2, 160};
+        if (!logged(e, 2) || !at_parameter(0, 1))
+            return 35;
     }
     return 0;
 }

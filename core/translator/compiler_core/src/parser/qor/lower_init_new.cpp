@@ -495,6 +495,9 @@ void lower_new(an_expr_node* node) {
         if (init == nullptr || init->kind != dik_constructor)
             internal_error("lower_new: no allocation routine and no constructor");
         an_expr_node* arguments = init->operand_2.args;
+        // A class passed by address goes to the allocating variant as the
+        // address of the object the caller built, and on to the constructor.
+        pass_arguments_by_address(init->operand.routine->type, &arguments);
         a_routine* variant = allocating_variant(init->operand.routine, arguments);
         overwrite_node(node,
                        cast_to(make_routine_call(variant, arguments, FALSE, nullptr), result_type));
