@@ -340,9 +340,8 @@ void EctMemoryGraph::ReindexSummary(uint32_t index, const EctMemorySummary& old,
     // as it was: only the cells and flags that differ are entered or taken
     // out, where taking out and entering all of them made each pass over a
     // block that writes thousands of cells as long as its list of cells.
-    if (info_ &&
-        (!summary.defines.IsEmpty() || summary.flushes || summary.definesAliased ||
-         (summary.overlapping && !summary.overlappingDefines.IsEmpty())))
+    if (info_ && (!summary.defines.IsEmpty() || summary.flushes || summary.definesAliased ||
+                  (summary.overlapping && !summary.overlappingDefines.IsEmpty())))
         info_->NoteCandidate(index);
     if (!old.defines.Equals(summary.defines)) {
         for (uint32_t c : old.defines.Difference(summary.defines))

@@ -720,11 +720,10 @@ a_boolean class_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend
     // of it, is a template of its own (one declared before, once it is
     // defined); in an instance, the placeholder of that member declares its
     // copy.
-    const a_boolean member_class = cplusplus && named && !is_friend &&
-                                   !(locator.state_flags & ilsf_erroneous) &&
-                                   !(locator.name_flags & ilnf_qualified) &&
-                                   declaring_depth == curr_scope_depth &&
-                                   (new_tag || declared_before_in_this_class(tag_symbol));
+    const a_boolean member_class =
+        cplusplus && named && !is_friend && !(locator.state_flags & ilsf_erroneous) &&
+        !(locator.name_flags & ilnf_qualified) && declaring_depth == curr_scope_depth &&
+        (new_tag || declared_before_in_this_class(tag_symbol));
     const uint32_t body_tsn = curr_token_tsn;
     if (member_class && (is_definition || (curr_token == tok_semicolon &&
                                            curr_token_placeholder_member != nullptr)))

@@ -655,9 +655,8 @@ a_symbol* declare_deferred_friend(a_type* class_type, template_param_list* list,
         identifier_locator locator = null_locator;
         a_type* type = nullptr;
         *ending = read_friend_template_declaration(TRUE, &locator, &type);
-        a_symbol* prototype = (klass->byte_1 & ctb_template_prototype)
-                                  ? klass->source_corresp.symbol
-                                  : nullptr;
+        a_symbol* prototype =
+            (klass->byte_1 & ctb_template_prototype) ? klass->source_corresp.symbol : nullptr;
         if (prototype != nullptr && prototype->kind != sk_class_template) {
             // Entered nowhere: a routine for a declaration the instances
             // declare again, nothing for one that was refused here.

@@ -753,8 +753,8 @@ a_boolean figis(unsigned options, a_type* object_type) {
                 identifier_locator lookup = curr_identifier_locator;
                 symbol = lookup_identifier_with_options(&lookup, 0);
             }
-            if (next == tok_colon_colon && second == tok_tilde && symbol != nullptr && !designates_class(symbol) &&
-                named_template_param_type(symbol) == nullptr &&
+            if (next == tok_colon_colon && second == tok_tilde && symbol != nullptr &&
+                !designates_class(symbol) && named_template_param_type(symbol) == nullptr &&
                 (fundamental_symbol(symbol)->kind == sk_type ||
                  fundamental_symbol(symbol)->kind == sk_enum)) {
                 // "I::~I" for a type that is no class ("i.I::~I()"): the

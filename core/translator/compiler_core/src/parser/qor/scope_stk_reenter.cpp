@@ -247,7 +247,8 @@ int push_class_and_template_reactivation_scope(a_type* class_type, a_boolean tem
         for (a_type* c = class_type; c != instance; c = c->source_corresp.parent.class_type) {
             a_symbol* symbol = c->source_corresp.symbol;
             a_class_symbol_supplement* supplement =
-                symbol != nullptr && (symbol->kind == sk_class_or_struct || symbol->kind == sk_union)
+                symbol != nullptr &&
+                        (symbol->kind == sk_class_or_struct || symbol->kind == sk_union)
                     ? symbol->variant.class_struct_union.extra_info
                     : nullptr;
             if (supplement != nullptr && supplement->member_class_template != nullptr &&
@@ -259,8 +260,8 @@ int push_class_and_template_reactivation_scope(a_type* class_type, a_boolean tem
             }
         }
         if (outside != nullptr)
-            push_template_instantiation_scope(outside->cache_param_list, instance, instance, nullptr,
-                                              template_symbol_for_class_instance(instance),
+            push_template_instantiation_scope(outside->cache_param_list, instance, instance,
+                                              nullptr, template_symbol_for_class_instance(instance),
                                               outside_class->definition_args, FALSE, 0);
         else
             push_instance_reactivation_scopes(instance, FALSE);
@@ -435,8 +436,8 @@ void push_instance_reactivation_scopes(a_type* class_instance, a_boolean own_lev
     template_param_list* params = definition_params_of_instance(class_instance, &args);
     if (!own_level) {
         push_template_instantiation_scope(params, class_instance, class_instance, nullptr,
-                                          template_symbol_for_class_instance(class_instance),
-                                          args, FALSE, 0);
+                                          template_symbol_for_class_instance(class_instance), args,
+                                          FALSE, 0);
         return;
     }
     int orig_depth = curr_scope_depth;

@@ -424,7 +424,8 @@ void end_of_scope_symbol_check(a_symbol* symbol, a_routine* routine) {
         if (template_symbol_supplement* info = symbol->variant.template_info) {
             for (template_instance_info* i = info->instance_list; i != nullptr; i = i->next) {
                 if (i->instance != nullptr && i->instance != symbol &&
-                    !(i->flags & (tiif_invalid | tiif_explicit_spec | tiif_explicitly_instantiated)))
+                    !(i->flags &
+                      (tiif_invalid | tiif_explicit_spec | tiif_explicitly_instantiated)))
                     end_of_scope_symbol_check(i->instance, routine);
             }
         }

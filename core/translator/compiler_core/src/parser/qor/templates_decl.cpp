@@ -561,7 +561,8 @@ a_symbol* make_prototype_class(a_symbol* templ, template_param_list* list, a_typ
     extra->template_entry = info->il_template_entry;
     vyr_enter_symbol_scope_info(&type->source_corresp, prototype);
     // The template's own class: messages name it without arguments.
-    type->variant.class_struct_union.class_flags2 |= ctf2_template_dependent | ctf2_template_own_class;
+    type->variant.class_struct_union.class_flags2 |=
+        ctf2_template_dependent | ctf2_template_own_class;
     type->byte_1 |= ctb_template_prototype;
     type->size = 1;
     type->alignment = 1;
@@ -616,8 +617,7 @@ a_boolean keeps_members_for_instances(a_type* class_type) {
             symbol->variant.class_struct_union.extra_info->class_template != nullptr)
             return FALSE;
         // Found by its name in its class, as the copies find it.
-        a_symbol* found =
-            lookup_name_in_class_type(parent, symbol->header->text, symbol->position);
+        a_symbol* found = lookup_name_in_class_type(parent, symbol->header->text, symbol->position);
         if (found == nullptr || fundamental_symbol(found) != symbol)
             return FALSE;
         type = parent;
@@ -934,8 +934,7 @@ a_boolean is_uninstantiated_member_class(a_type* class_type) {
     if (!is_class_kind_type(type) || !(type->flags & tf_incomplete))
         return FALSE;
     a_symbol* symbol = type->source_corresp.symbol;
-    return symbol != nullptr &&
-           (symbol->kind == sk_class_or_struct || symbol->kind == sk_union) &&
+    return symbol != nullptr && (symbol->kind == sk_class_or_struct || symbol->kind == sk_union) &&
            symbol->variant.class_struct_union.extra_info != nullptr &&
            member_class_to_instantiate(type) != nullptr;
 }
@@ -950,8 +949,8 @@ a_boolean walk_to_member_class(token_record** prev, token_record** r,
         if ((*r)->entry_kind != tre_pragmas && (*r)->tsn >= segment->first_tsn)
             break;
     }
-    return *r != nullptr && (*r)->kind != tok_end_of_source &&
-           (*r)->tsn == segment->first_tsn && segment->last_tsn != 0;
+    return *r != nullptr && (*r)->kind != tok_end_of_source && (*r)->tsn == segment->first_tsn &&
+           segment->last_tsn != 0;
 }
 
 // Moves a member class's base clause and body, from its first token (after
@@ -1013,8 +1012,7 @@ a_template_cache_segment* rearrange_template_cache(a_template_cache_segment* seg
     token_record* r = cache->head;
     std::vector<an_open_member_class> open;
     auto close_member_classes = [&](uint32_t before_tsn) {
-        while (!open.empty() &&
-               (before_tsn == 0 || open.back().segment->last_tsn < before_tsn)) {
+        while (!open.empty() && (before_tsn == 0 || open.back().segment->last_tsn < before_tsn)) {
             an_open_member_class c = open.back();
             open.pop_back();
             token_record* default_prev = c.before;

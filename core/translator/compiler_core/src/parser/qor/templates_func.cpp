@@ -813,8 +813,9 @@ a_boolean class_outside_templates(a_type* class_type) {
             (klass->variant.class_struct_union.class_flags2 & ctf2_template_dependent) ||
             template_symbol_for_class_instance(klass) != nullptr)
             return FALSE;
-        c = (klass->source_corresp.flags2 & scf2_class_member) ? klass->source_corresp.parent.class_type
-                                                               : nullptr;
+        c = (klass->source_corresp.flags2 & scf2_class_member)
+                ? klass->source_corresp.parent.class_type
+                : nullptr;
     }
     return TRUE;
 }
@@ -1538,9 +1539,8 @@ void check_function_template_definition(a_symbol* templ) {
     int declaring = template_param_scope_depth;
     while (declaring > 0 && scope_stack[declaring].kind == ssk_template_params)
         --declaring;
-    const a_boolean elsewhere =
-        !member &&
-        scope_stack[declaring].assoc_namespace != routine->source_corresp.parent.namespace_entry;
+    const a_boolean elsewhere = !member && scope_stack[declaring].assoc_namespace !=
+                                               routine->source_corresp.parent.namespace_entry;
     a_template_arg* own_args = nullptr;
     // The instantiation level hides the header's level.
     const int params_depth = template_param_scope_depth;

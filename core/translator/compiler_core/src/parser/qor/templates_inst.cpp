@@ -1359,8 +1359,8 @@ void instantiate_member_class(a_type* type, a_symbol* instance,
         if (record->definition_binds_class_args) {
             if (supplement->definition_args == nullptr)
                 supplement->definition_args = enclosing_instances_args(type, nullptr);
-            push_template_instantiation_scope(record->cache_param_list, type, type, instance,
-                                              templ, supplement->definition_args, FALSE, 0);
+            push_template_instantiation_scope(record->cache_param_list, type, type, instance, templ,
+                                              supplement->definition_args, FALSE, 0);
         } else {
             push_template_instantiation_scope(class_template_info(outer), type, type, instance,
                                               templ, template_args_of_class(outer), FALSE, 0);
@@ -1429,7 +1429,6 @@ template_symbol_supplement* member_class_to_instantiate(a_type* type) {
     type->variant.class_struct_union.extra_info->template_entry = record->il_template_entry;
     return record;
 }
-
 
 a_boolean instantiate_template_class_if_needed(a_type* type) {
     if (type == nullptr || language_dialect != ld_cplusplus)

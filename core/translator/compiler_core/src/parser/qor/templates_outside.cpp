@@ -402,7 +402,8 @@ a_boolean declare_static_data_member_template(a_symbol* templ,
                                               identifier_locator* member, token_cache* cache,
                                               a_boolean error) {
     if (!error) {
-        a_symbol* declared = prototype_member_named(templ, nested, member->header, member->position);
+        a_symbol* declared =
+            prototype_member_named(templ, nested, member->header, member->position);
         if (declared != nullptr && declared->kind == sk_field) {
             error_at(msg_nonstatic_defined_outside, &member->position);
             error = TRUE;
@@ -1231,8 +1232,7 @@ a_boolean define_member_template_outside_class(a_symbol* templ, symbol_header* n
 // its members. Returns it, or none.
 a_symbol* declare_partial_in_prototype(a_symbol* templ, member_template_record* record) {
     a_symbol* prototype = templ->variant.template_info->prototype_class;
-    if (prototype == nullptr ||
-        (prototype->variant.class_struct_union.type->flags & tf_incomplete))
+    if (prototype == nullptr || (prototype->variant.class_struct_union.type->flags & tf_incomplete))
         return nullptr;
     a_type* prototype_type = prototype->variant.class_struct_union.type;
     a_symbol* member =
@@ -1374,8 +1374,8 @@ a_boolean define_member_template_of_member_outside(template_param_list* list) {
             cache_curr_token(&cache);
             get_token();
             if (curr_token == tok_identifier && peek_next_token() == tok_lt)
-                inner = member_class_template_of(templ, curr_identifier_locator.header,
-                                                 curr_token_pos);
+                inner =
+                    member_class_template_of(templ, curr_identifier_locator.header, curr_token_pos);
         }
     }
     if (inner != nullptr) {
@@ -1402,4 +1402,3 @@ a_boolean define_member_template_of_member_outside(template_param_list* list) {
     free_token_cache(&cache);
     return define_member_template_outside_class(inner, name, name_position, key_kind, list);
 }
-

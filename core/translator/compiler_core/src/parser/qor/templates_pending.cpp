@@ -853,8 +853,8 @@ a_type* prototype_checking(template_symbol_supplement* record) {
 // reported marks the definition, so that its instances do not report it
 // again.
 template <class F>
-void read_definition_in_prototype(template_symbol_supplement* record, a_type* prototype,
-                                  F read, token_cache* tokens = nullptr) {
+void read_definition_in_prototype(template_symbol_supplement* record, a_type* prototype, F read,
+                                  token_cache* tokens = nullptr) {
     a_source_position saved_position = curr_token_pos;
     const int errors = front_end_error_count;
     a_template_definition_mark mark;
@@ -894,7 +894,8 @@ void read_definition_in_prototype(template_symbol_supplement* record, a_type* pr
 // that differs from the member's it defines is reported here, once, as for
 // an ordinary class (TRUE then).
 a_boolean report_return_type_mismatch(a_symbol* definition, template_symbol_supplement* record,
-                                      a_type* prototype, const std::vector<a_routine*>& candidates) {
+                                      a_type* prototype,
+                                      const std::vector<a_routine*>& candidates) {
     if (record->member_special_kind != 0 || record->qualifier_tsn == 0 ||
         record->member_name_tsn <= record->qualifier_tsn)
         return FALSE;
@@ -1672,11 +1673,12 @@ void note_unnamed_member_class(a_symbol* tag) {
         // The class template's own class and every instance replay the
         // class at the same token.
         a_type* outer = parent;
-        while (outer->source_corresp.symbol != nullptr &&
-               outer->source_corresp.symbol->variant.class_struct_union.extra_info != nullptr &&
-               outer->source_corresp.symbol->variant.class_struct_union.extra_info
-                       ->class_template == nullptr &&
-               (outer->source_corresp.flags2 & scf2_class_member))
+        while (
+            outer->source_corresp.symbol != nullptr &&
+            outer->source_corresp.symbol->variant.class_struct_union.extra_info != nullptr &&
+            outer->source_corresp.symbol->variant.class_struct_union.extra_info->class_template ==
+                nullptr &&
+            (outer->source_corresp.flags2 & scf2_class_member))
             outer = outer->source_corresp.parent.class_type;
         if (outer->source_corresp.symbol == nullptr)
             return;
@@ -1823,9 +1825,7 @@ a_type* prototype_of_plain_member_class(a_type* class_type) {
     return type;
 }
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 void find_function_template_member(a_symbol* member_template, a_type* class_type) {
     template_symbol_supplement* info = member_template->variant.template_info;
