@@ -853,6 +853,27 @@ a_type* class_of_innermost_level() {
 
 } // namespace
 
+namespace {
+
+// The record that makes a member class of a class template's own class a
+// template of its own, with its IL template entry.
+template_symbol_supplement* new_member_class_template_record(a_symbol* class_symbol) {
+    a_type* type = class_symbol->variant.class_struct_union.type;
+    template_symbol_supplement* record = alloc_template_symbol_supplement(class_symbol->kind);
+    record->prototype_class = class_symbol;
+    a_template* entry = alloc_template();
+    entry->kind = 5;
+    entry->position = class_symbol->position;
+    entry->entity.type = type;
+    entry->prototype_entry = entry;
+    record->il_template_entry = entry;
+    type->variant.class_struct_union.extra_info->template_entry = entry;
+    class_symbol->variant.class_struct_union.extra_info->member_class_template = record;
+    return record;
+}
+
+} // namespace
+
 void make_member_class_template_entity(a_symbol* class_symbol, a_type_kind class_key) {
     if (class_symbol == nullptr ||
         (class_symbol->kind != sk_class_or_struct && class_symbol->kind != sk_union))
@@ -886,18 +907,9 @@ void make_member_class_template_entity(a_symbol* class_symbol, a_type_kind class
         return;
     // The class template's own class: the member is a template of its own,
     // whose tokens are kept apart from those the instances replay.
-    template_symbol_supplement* record = alloc_template_symbol_supplement(class_symbol->kind);
-    record->prototype_class = class_symbol;
+    template_symbol_supplement* record = new_member_class_template_record(class_symbol);
     record->declaration_sequence_number = curr_token_tsn;
     init_token_cache(&record->definition_cache, TRUE);
-    a_template* entry = alloc_template();
-    entry->kind = 5;
-    entry->position = class_symbol->position;
-    entry->entity.type = type;
-    entry->prototype_entry = entry;
-    record->il_template_entry = entry;
-    type->variant.class_struct_union.extra_info->template_entry = entry;
-    supplement->member_class_template = record;
     set_member_class_template_key(class_symbol, class_key);
     a_template_cache_segment* segment = alloc_template_cache_segment(class_symbol, nullptr);
     segment->first_tsn = curr_token_tsn;
@@ -1359,18 +1371,8 @@ void define_member_class_outside_class(a_symbol* templ, a_symbol* member, a_type
         return;
     if (curr_token == tok_rbrace)
         get_token();
-    if (record == nullptr) {
-        record = alloc_template_symbol_supplement(member->kind);
-        record->prototype_class = member;
-        a_template* entry = alloc_template();
-        entry->kind = 5;
-        entry->position = member->position;
-        entry->entity.type = type;
-        entry->prototype_entry = entry;
-        record->il_template_entry = entry;
-        type->variant.class_struct_union.extra_info->template_entry = entry;
-        supplement->member_class_template = record;
-    }
+    if (record == nullptr)
+        record = new_member_class_template_record(member);
     record->class_key = uint8_t(key_kind);
     record->definition_cache = body;
     record->cache_param_list = list;
@@ -1463,17 +1465,7 @@ a_symbol* scan_partial_specialization(template_param_list* list, int depth, a_ty
         }
     }
     // A partial specialization with the same arguments declared before.
-    a_symbol* partial = nullptr;
-    for (a_symbol* ps = primary_info->partial_specializations; ps != nullptr && !error;
-         ps = ps->variant.template_info->next_partial_specialization) {
-        a_template_arg* have =
-            ps->variant.template_info->prototype_class->variant.class_struct_union.type->variant
-                .class_struct_union.extra_info->template_args_1;
-        if (equiv_template_arg_lists(have, args, etao_lenient)) {
-            partial = ps;
-            break;
-        }
-    }
+    a_symbol* partial = error ? nullptr : partial_specialization_with_args(primary, args);
     if (partial == nullptr) {
         partial = alloc_symbol(sk_class_template, primary->header, locator->position);
         partial->scope_number = primary->scope_number;
@@ -1700,6 +1692,20 @@ void give_back_cached_tokens(token_cache* cache) {
     append_end_of_source_token(cache);
     reinsert_cached_token_list(cache);
     free_token_cache(cache);
+}
+
+// The partial specialization of the primary template declared with these
+// arguments, or none.
+a_symbol* partial_specialization_with_args(a_symbol* primary, a_template_arg* args) {
+    for (a_symbol* ps = primary->variant.template_info->partial_specializations; ps != nullptr;
+         ps = ps->variant.template_info->next_partial_specialization) {
+        a_template_arg* have =
+            ps->variant.template_info->prototype_class->variant.class_struct_union.type->variant
+                .class_struct_union.extra_info->template_args_1;
+        if (equiv_template_arg_lists(have, args, etao_lenient))
+            return ps;
+    }
+    return nullptr;
 }
 
 void complete_required_instances(a_symbol* instances) {

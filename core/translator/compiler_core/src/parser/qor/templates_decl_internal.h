@@ -72,6 +72,7 @@ a_symbol* scan_partial_specialization(template_param_list* list, int depth, a_ty
                                       a_symbol* member_template = nullptr,
                                       a_symbol** declared = nullptr);
 void complete_required_instances(a_symbol* instances);
+a_symbol* partial_specialization_with_args(a_symbol* primary, a_template_arg* args);
 void give_back_cached_tokens(token_cache* cache);
 
 // Definitions of members outside their class templates (templates_outside.cpp).

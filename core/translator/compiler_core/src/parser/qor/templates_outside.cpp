@@ -121,18 +121,7 @@ a_symbol* partial_specialization_named(a_symbol* templ, token_cache* args_cache,
     while (curr_token != tok_end_of_source)
         get_token();
     get_token();
-    a_symbol* found = nullptr;
-    for (a_symbol* ps = primary->variant.template_info->partial_specializations;
-         ps != nullptr && !args_error;
-         ps = ps->variant.template_info->next_partial_specialization) {
-        a_template_arg* have =
-            ps->variant.template_info->prototype_class->variant.class_struct_union.type->variant
-                .class_struct_union.extra_info->template_args_1;
-        if (equiv_template_arg_lists(have, args, etao_lenient)) {
-            found = ps;
-            break;
-        }
-    }
+    a_symbol* found = args_error ? nullptr : partial_specialization_with_args(primary, args);
     free_template_arg_list(args);
     if (found == nullptr && !args_error)
         error_at(msg_args_must_match_params, &position);
