@@ -6,7 +6,8 @@
 // member, a local class, member templates, a body that is wrong for an
 // instance that never uses it), nested classes defined only for the
 // instances that need them, and nested classes' members and default
-// arguments instantiated only when used. main returns 0 when every result
+// arguments instantiated only when used, also in an instance of a member
+// class template's copy in an instance. main returns 0 when every result
 // is right, else the number of the first check that failed.
 #define CHECK(n, cond) if (!(cond)) return n
 
@@ -248,7 +249,60 @@ int nest_checks() {
     return 0;
 }
 
+// Members of an instance of a member class template's copy in an instance
+// (Copy<long>::In<char>) are instantiated only when used, like those of
+// any class template instance: a body or default that names the enclosing
+// argument wrongly, and is never used, stops nothing; used defaults name
+// both arguments; a nested class, an unnamed class, a virtual member and a
+// member function template take their members from the copy's.
+struct VBase {
+    virtual long vget() const { return -1; }
+};
+
+template <class T> struct Copy {
+    template <class U> struct In : VBase {
+        U u;
+        T t;
+        In(U a = U(2), T b = T(70000L)) : u(a), t(b) {}
+        long kind(U a = U(3), T k = T(sizeof(T))) const { return long(a) * 10 + k + u; }
+        long vget() const { return t + long(u); }
+        template <class V> V conv(V x = V(4)) const { return x + V(u); }
+        int unused() { return T::nosuch; }
+        int wrong() const { return t.nosuch(); }
+        int given(int a = T::nosuch) const { return a; }
+        struct Deep {
+            T d;
+            T get(T k = T(1)) const { return d + k; }
+            T wrong() { return d.nosuch(); }
+        };
+        struct {
+            U w;
+            U twice() const { return U(w + w); }
+            int unused() { return T::nosuch; }
+        } anon;
+    };
+};
+
+int copy_checks() {
+    Copy<long>::In<char> i;
+    CHECK(51, i.u == 2 && i.t == 70000L);
+    CHECK(52, i.kind() == 30L + long(sizeof(long)) + 2 && i.kind(5, 70000L) == 70052L);
+    const VBase& b = i;
+    CHECK(53, b.vget() == 70002L);
+    CHECK(54, i.conv<long>() == 6L && i.conv(70000L) == 70002L && i.given(9) == 9);
+    Copy<long>::In<char>::Deep d;
+    d.d = 70000L;
+    CHECK(55, d.get() == 70001L && d.get(5L) == 70005L);
+    i.anon.w = 3;
+    CHECK(56, i.anon.twice() == 6);
+    Copy<int>::In<long> j(70000L, 1);
+    CHECK(57, j.kind() == 30L + long(sizeof(int)) + 70000L && j.vget() == 70001L);
+    return 0;
+}
+
 int main() {
+    if (int r = copy_checks())
+        return r;
     if (int r = nest_checks())
         return r;
     if (int r = nested_checks())

@@ -174,7 +174,11 @@ void scan_deferred_default_arguments(a_type* class_type) {
     // those of a class nested in an instance and defined apart from it.
     const a_boolean instance =
         !is_prototype_class(class_type) && class_is_in_template_instance(class_type);
-    with_class_reactivated(list->head, [instance](a_routine_fixup* fixup) {
+    // The defaults of a member template's copy in an instance were checked
+    // in the class template's member: the copy's instances read them when
+    // a call uses them.
+    const a_boolean copy = !instance && is_class_of_member_template_copy(class_type);
+    with_class_reactivated(list->head, [instance, copy](a_routine_fixup* fixup) {
         a_routine* routine = routine_of_fixup(fixup);
         a_cached_default* defaults = cached_defaults(&fixup->parse_state);
         if (routine == nullptr || defaults == nullptr)
@@ -192,6 +196,10 @@ void scan_deferred_default_arguments(a_type* class_type) {
                                "parameter entry");
             if (from_template)
                 continue;
+            if (copy) {
+                param->flags2 |= pf2_has_default_arg;
+                continue;
+            }
             if (instance) {
                 defer_instance_default_arg(param, fixup->class_type, &d->cache);
                 continue;
@@ -286,8 +294,18 @@ void scan_deferred_member_function_bodies(a_type* class_type) {
     // those needed already, after the class's other bodies.
     const a_boolean instance =
         !is_prototype_class(class_type) && class_is_in_template_instance(class_type);
+    // The bodies of a member template's copy in an instance were checked in
+    // the class template's member; the copy's instances take them from the
+    // copy's members when used.
+    const a_boolean copy = !instance && is_class_of_member_template_copy(class_type);
     std::vector<template_instance_info*> needed;
-    with_class_reactivated(fixups, [instance, &needed](a_routine_fixup* fixup) {
+    with_class_reactivated(fixups, [instance, copy, &needed](a_routine_fixup* fixup) {
+        if (copy) {
+            if (a_routine* routine = has_body(fixup) ? routine_of_fixup(fixup) : nullptr)
+                mark_routine_defined(routine);
+            free_routine_fixup(fixup);
+            return;
+        }
         // A member function template of an ordinary class: its body is
         // checked once.
         if (fixup->symbol != nullptr && fixup->symbol->kind == sk_function_template) {

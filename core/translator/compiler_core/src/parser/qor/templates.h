@@ -273,6 +273,11 @@ a_symbol* member_template_in_class(a_type* class_type, a_symbol* member);
 // TRUE when the members of the class keep their bodies and default
 // arguments for the copies of the class in the class template's instances.
 a_boolean keeps_members_for_instances(a_type* class_type);
+// TRUE for the own class of a member class template's copy declared in a
+// class template instance, and for a class nested in it: its members were
+// checked in the class template's own member, and its instances' members
+// are instantiated from them when used.
+a_boolean is_class_of_member_template_copy(a_type* class_type);
 // Pairs an unnamed class just declared as a member with its counterpart:
 // in a class template's own class the class records itself by the
 // token's sequence number, in an instance its copy finds it by that

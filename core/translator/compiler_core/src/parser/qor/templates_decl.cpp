@@ -570,9 +570,33 @@ a_symbol* make_prototype_class(a_symbol* templ, template_param_list* list, a_typ
 }
 
 // The prototype class whose definition is being parsed with its member
-// bodies kept apart, and the level that holds the segments marking them.
+// bodies kept apart, the level that holds the segments marking them, and
+// the instantiation level around the parse (none for a class template's
+// own; an instance's for its copy of a member class template).
 a_type* prototype_parse_type = nullptr;
 int prototype_parse_depth = -1;
+int prototype_parse_instantiation_depth = -1;
+
+// TRUE at the level of the prototype parse itself: not in a member
+// template's header, nor in an instantiation begun inside the parse.
+a_boolean at_prototype_parse_level() {
+    return prototype_parse_type != nullptr && template_param_scope_depth == prototype_parse_depth &&
+           instantiation_scope_depth == prototype_parse_instantiation_depth;
+}
+
+// A segment on the list of the level that holds the segments of the
+// prototype parse, also from a member class's reactivated scope and from
+// inside an instance.
+a_template_cache_segment* alloc_prototype_segment(a_symbol* member, void* data) {
+    const int saved_instantiation_depth = instantiation_scope_depth;
+    const int saved_param_depth = template_param_scope_depth;
+    instantiation_scope_depth = -1;
+    template_param_scope_depth = prototype_parse_depth;
+    a_template_cache_segment* segment = alloc_template_cache_segment(member, data);
+    instantiation_scope_depth = saved_instantiation_depth;
+    template_param_scope_depth = saved_param_depth;
+    return segment;
+}
 
 // The class that encloses the class as a member, or none.
 a_type* enclosing_class(a_type* class_type) {
@@ -593,8 +617,7 @@ a_boolean keeps_members_for_instances(a_type* class_type) {
     if (prototype_parse_type == nullptr || class_type == nullptr)
         return FALSE;
     if (class_type == prototype_parse_type)
-        return template_param_scope_depth == prototype_parse_depth &&
-               instantiation_scope_depth == -1;
+        return at_prototype_parse_level();
     for (a_type* type = class_type; type != nullptr;) {
         if (type == prototype_parse_type)
             return TRUE;
@@ -625,6 +648,21 @@ a_boolean keeps_members_for_instances(a_type* class_type) {
     return FALSE;
 }
 
+a_boolean is_class_of_member_template_copy(a_type* class_type) {
+    a_type* type = class_type != nullptr ? skip_typerefs(class_type) : nullptr;
+    if (type == nullptr || !is_class_kind_type(type) ||
+        !(type->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
+        return FALSE;
+    // Out through the classes of the copy's definition to the instance.
+    while (type->variant.class_struct_union.class_flags2 & ctf2_template_dependent) {
+        type = enclosing_class(type);
+        if (type == nullptr)
+            return FALSE;
+        type = skip_typerefs(type);
+    }
+    return class_is_in_template_instance(type);
+}
+
 void keep_member_body_for_instances(a_symbol* member, a_type* class_type, const token_cache* body,
                                     uint32_t first_tsn, uint32_t last_tsn) {
     if (!keeps_members_for_instances(class_type) || member == nullptr ||
@@ -637,20 +675,18 @@ void keep_member_body_for_instances(a_symbol* member, a_type* class_type, const 
         return;
     init_token_cache(&record->inline_body, TRUE);
     copy_token_cache(body, &record->inline_body);
-    a_template_cache_segment* segment = alloc_template_cache_segment(member, nullptr);
+    a_template_cache_segment* segment = alloc_prototype_segment(member, nullptr);
     segment->first_tsn = first_tsn;
     segment->last_tsn = last_tsn;
 }
 
 void keep_member_template_for_instances(a_symbol* member, a_type* class_type, uint32_t first_tsn,
                                         uint32_t last_tsn) {
-    if (prototype_parse_type == nullptr || class_type != prototype_parse_type ||
-        member == nullptr ||
+    if (class_type != prototype_parse_type || !at_prototype_parse_level() || member == nullptr ||
         (member->kind != sk_class_template && member->kind != sk_function_template) ||
-        member->variant.template_info == nullptr || first_tsn == 0 || last_tsn < first_tsn ||
-        template_param_scope_depth != prototype_parse_depth || instantiation_scope_depth != -1)
+        member->variant.template_info == nullptr || first_tsn == 0 || last_tsn < first_tsn)
         return;
-    a_template_cache_segment* segment = alloc_template_cache_segment(member, nullptr);
+    a_template_cache_segment* segment = alloc_prototype_segment(member, nullptr);
     segment->first_tsn = first_tsn;
     segment->last_tsn = last_tsn;
 }
@@ -709,19 +745,6 @@ void place_segment_in_order(a_scope_stack_entry* level, a_template_cache_segment
     *link = segment;
     if (segment->next == nullptr)
         level->template_cache_segments_tail = segment;
-}
-
-// A segment on the list of the level that holds the segments of the
-// prototype parse, also from a member class's reactivated scope.
-a_template_cache_segment* alloc_prototype_segment(a_symbol* member, void* data) {
-    const int saved_instantiation_depth = instantiation_scope_depth;
-    const int saved_param_depth = template_param_scope_depth;
-    instantiation_scope_depth = -1;
-    template_param_scope_depth = prototype_parse_depth;
-    a_template_cache_segment* segment = alloc_template_cache_segment(member, data);
-    instantiation_scope_depth = saved_instantiation_depth;
-    template_param_scope_depth = saved_param_depth;
-    return segment;
 }
 
 } // namespace
@@ -828,10 +851,9 @@ namespace {
 
 // TRUE while the body of the class template's own class, or of a member
 // class template entity nested in it, is parsed at the template's own level
-// (not in an instance, nor in a member template).
+// (not in an instantiation begun inside it, nor in a member template).
 a_boolean in_prototype_class_body(a_type* class_type) {
-    if (prototype_parse_type == nullptr || class_type == nullptr ||
-        template_param_scope_depth != prototype_parse_depth || instantiation_scope_depth != -1)
+    if (class_type == nullptr || !at_prototype_parse_level())
         return FALSE;
     if (class_type == prototype_parse_type)
         return TRUE;
@@ -911,7 +933,7 @@ void make_member_class_template_entity(a_symbol* class_symbol, a_type_kind class
     record->declaration_sequence_number = curr_token_tsn;
     init_token_cache(&record->definition_cache, TRUE);
     set_member_class_template_key(class_symbol, class_key);
-    a_template_cache_segment* segment = alloc_template_cache_segment(class_symbol, nullptr);
+    a_template_cache_segment* segment = alloc_prototype_segment(class_symbol, nullptr);
     segment->first_tsn = curr_token_tsn;
     segment->last_tsn = 0;
 }
@@ -1169,18 +1191,27 @@ void parse_prototype_definition(template_symbol_supplement* info, a_symbol* prot
     params.flags |= ssf_template_definition;
     // The bodies of the members are kept apart from the tokens the
     // instances replay.
+    // So are those of a member class template's copy declared in an
+    // instance: the copy's instances take them from its members.
     a_type* saved_parse_type = prototype_parse_type;
     const int saved_parse_depth = prototype_parse_depth;
+    const int saved_parse_instantiation_depth = prototype_parse_instantiation_depth;
     a_scope_stack_entry* segments_level = nullptr;
-    if (instantiation_scope_depth == -1 && template_param_scope_depth == curr_scope_depth) {
+    const a_boolean copy_in_instance =
+        instantiation_scope_depth != -1 && (prototype->flags & sf_parent_is_class) &&
+        class_is_in_template_instance(prototype->parent.class_type);
+    if ((instantiation_scope_depth == -1 || copy_in_instance) &&
+        template_param_scope_depth == curr_scope_depth) {
         segments_level = &scope_stack[curr_scope_depth];
         segments_level->template_cache_segments = nullptr;
         segments_level->template_cache_segments_tail = nullptr;
         prototype_parse_type = type;
         prototype_parse_depth = curr_scope_depth;
+        prototype_parse_instantiation_depth = instantiation_scope_depth;
     } else {
         prototype_parse_type = nullptr;
         prototype_parse_depth = -1;
+        prototype_parse_instantiation_depth = -1;
     }
     insert_cached_tokens_into_stream(&info->definition_cache);
     if (curr_token != tok_colon && curr_token != tok_lbrace)
@@ -1208,6 +1239,7 @@ void parse_prototype_definition(template_symbol_supplement* info, a_symbol* prot
     supplement->being_instantiated = FALSE;
     prototype_parse_type = saved_parse_type;
     prototype_parse_depth = saved_parse_depth;
+    prototype_parse_instantiation_depth = saved_parse_instantiation_depth;
     if (segments_level != nullptr) {
         a_template_cache_segment* segments = segments_level->template_cache_segments;
         segments_level->template_cache_segments = nullptr;
