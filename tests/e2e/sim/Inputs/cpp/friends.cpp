@@ -11,7 +11,9 @@
 // a class that befriends a class template is read by that template's
 // instances made before and after the friend declaration; a member
 // template of a class template befriended with both headers reads a private
-// member in its body defined outside the class. main returns 0
+// member in its body defined outside the class; friend functions defined
+// in a class template, used or not, through their instances' arguments, by
+// default arguments and by address. main returns 0
 // when every result is right, else the number of the first check that
 // failed.
 #define CHECK(n, cond)                                                                             \
@@ -159,6 +161,32 @@ template <class T> template <class U> int Meter<T>::count(U u) const {
     return s.code * int(sizeof(T)) + int(u);
 }
 
+// Friend functions defined in a class template: each instance's friend is
+// a function of its own that reads that instance's private member, its
+// default arguments read with the instance's argument; one used only in an
+// instance's member, one only through its address, one that calls itself;
+// a friend whose body is wrong for an argument it is never called with,
+// and one never used at all, define nothing.
+template <class T> class Purse {
+    T coins;
+
+public:
+    explicit Purse(T c) : coins(c) {}
+    friend T count(const Purse& p) { return p.coins; }
+    friend T add(const Purse& p, T k = T(sizeof(T)), T m = T(1)) { return p.coins + k + m; }
+    friend long bills(const Purse& p) { return p.coins.bills(); }
+    friend T unused_purse(const Purse& p) { return p.coins * T(9); }
+    friend T twice(const Purse& p) { return p.coins + p.coins; }
+    T doubled() const { return twice(*this); }
+    friend T recount(const Purse& p, int n) { return n == 0 ? p.coins : recount(p, n - 1) + T(1); }
+};
+struct Notes {
+    long n;
+    Notes(long x) : n(x) {}
+    long bills() const { return n * 2; }
+};
+long count(const Purse<long>& p);
+
 int as_int(int k) {
     return k;
 }
@@ -208,5 +236,16 @@ int main() {
     Meter<long> meter;
     CHECK(27, meter.count('a') == 9 * int(sizeof(long)) + 'a');
     CHECK(28, Meter<char>().count(3L) == 12);
+
+    Purse<int> small(4);
+    Purse<long> big(70000L);
+    CHECK(29, count(small) == 4 && count(big) == 70000L);
+    CHECK(30, add(small) == 4 + int(sizeof(int)) + 1 && add(big, 2L) == 70003L &&
+                  add(big, 2L, 0L) == 70002L);
+    CHECK(31, small.doubled() == 8 && recount(big, 3) == 70003L);
+    long (*counter)(const Purse<long>&) = count;
+    CHECK(32, counter(big) == 70000L);
+    Purse<Notes> notes(Notes(6));
+    CHECK(33, bills(notes) == 12 && count(notes).n == 6);
     return 0;
 }

@@ -266,7 +266,7 @@ template_instance_info* keep_deferred_member(a_routine_fixup* fixup) {
     if (routine != nullptr && fixup->instance_info == nullptr)
         fixup->instance_info = template_instance_info_of_symbol(fixup->symbol);
     if (routine == nullptr || fixup->instance_info == nullptr || !has_body(fixup) ||
-        fixup->symbol->kind != sk_member_function) {
+        (fixup->symbol->kind != sk_member_function && fixup->symbol->kind != sk_routine)) {
         free_routine_fixup(fixup);
         return nullptr;
     }
@@ -414,6 +414,11 @@ void finish_curr_routine_fixup() {
     a_boolean useful = has_body(fixup) || cached_defaults(&fixup->parse_state) != nullptr;
     if (depth < 0 || in_prototype || fixup->symbol == nullptr || !useful ||
         (fixup->symbol->flags & sf_not_entered)) {
+        // A friend defined in a class template's own class keeps its
+        // defaults for the instances' friends.
+        if (fixup->symbol != nullptr && cached_defaults(&fixup->parse_state) != nullptr)
+            keep_member_default_args_for_instances(fixup->symbol, fixup->class_type,
+                                                   cached_defaults(&fixup->parse_state));
         free_cached_default_list(cached_defaults(&fixup->parse_state));
         cached_defaults(&fixup->parse_state) = nullptr;
         free_routine_fixup(fixup);
@@ -438,9 +443,21 @@ void prescan_function_definition(a_symbol* symbol, a_type* class_type) {
     if (curr_token == tok_semicolon && curr_token_placeholder_member != nullptr) {
         // An instance's replay: the class template's member keeps the body,
         // which is instantiated when the instance's member is needed.
-        template_symbol_supplement* record =
-            template_supplement_of_member(static_cast<a_symbol*>(curr_token_placeholder_member));
-        if (record != nullptr && record->inline_body.head != nullptr) {
+        a_symbol* kept = static_cast<a_symbol*>(curr_token_placeholder_member);
+        template_symbol_supplement* record = template_supplement_of_member(kept);
+        if (record != nullptr && record->inline_body.head != nullptr && kept->kind == sk_routine) {
+            // A friend defined in the class template's own class: the
+            // instance's friend is an instance of it, defined when used. One
+            // refused (a second definition) gets no body.
+            if (symbol != nullptr && symbol->kind == sk_routine &&
+                !(symbol->flags & sf_not_entered) &&
+                template_instance_info_of_symbol(symbol) == nullptr) {
+                curr_routine_fixup->template_body = &record->inline_body;
+                link_friend_definition_instance(kept, symbol, class_type);
+                record_deferred_member(symbol, template_instance_info_of_symbol(symbol),
+                                       class_type, FALSE, nullptr);
+            }
+        } else if (record != nullptr && record->inline_body.head != nullptr) {
             curr_routine_fixup->template_body = &record->inline_body;
             if (symbol != nullptr && symbol->kind == sk_member_function)
                 record_deferred_member(symbol, template_instance_info_of_symbol(symbol),

@@ -201,7 +201,10 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
             a_routine* prior_routine = prior->variant.routine.ptr;
             if (prior_routine == nullptr)
                 internal_error("decl_routine: linked symbol routine is missing");
-            prior_defined = routine_is_defined(prior_routine);
+            // A friend defined in a class template instance is defined
+            // before its body is instantiated.
+            prior_defined = routine_is_defined(prior_routine) ||
+                            (cplusplus && is_friend_definition_instance(prior));
             a_boolean accepted = TRUE;
             if (gnu_c_mode && prior_defined && !is_definition) {
                 // A declaration after the definition.

@@ -154,7 +154,13 @@ void record_symbol_reference(uint32_t kinds, a_symbol* symbol, a_source_position
                                    (symbol->variant.routine.ptr->flags1 & rf1_virtual);
         if (!virtual_member)
             corresp->flags3 |= scf3_referenced;
-        if ((symbol->kind == sk_static_data_member || symbol->kind == sk_member_function) &&
+        // A friend defined in a class template instance: named in a
+        // template's own definition, it is no use.
+        const a_boolean friend_instance =
+            symbol->kind == sk_routine && is_friend_definition_instance(symbol) &&
+            (!in_template_definition_context() || in_instance_expansion());
+        if ((symbol->kind == sk_static_data_member || symbol->kind == sk_member_function ||
+             friend_instance) &&
             !(kinds & rk_no_instance_request))
             mark_routine_instance_referenced(symbol, 0, 0);
     }

@@ -219,7 +219,11 @@ void copy_default_arg_expr_in_scope(a_routine* routine, a_param_type* param) {
         token_cache tokens;
         init_token_cache(&tokens, FALSE);
         copy_token_cache(&cached->cache, &tokens);
-        scan_default_in_instance(member->parent.class_type, member, param, &tokens);
+        // A friend's in the instance that defines it.
+        a_type* class_type = (member->flags & sf_parent_is_class)
+                                 ? member->parent.class_type
+                                 : template_supplement_of_member(member)->friend_definition_class;
+        scan_default_in_instance(class_type, member, param, &tokens);
         return;
     }
     a_deferred_instance_default** link = &deferred_instance_defaults;

@@ -148,7 +148,9 @@ struct template_symbol_supplement {
     token_cache member_declaration;
     // Function templates defined in a friend declaration of a class
     // template instance: the instance, whose arguments the body's names of
-    // the class template's parameters stand for.
+    // the class template's parameters stand for. A friend function defined
+    // in a class template's own class: that class; the friend of an
+    // instance: the instance.
     a_type* friend_definition_class;
     // Its definition's parameter list begins with the class template's
     // parameters (named by the definition's outer header); for a member
@@ -256,6 +258,16 @@ void record_member_by_sequence_number(a_symbol* prototype_class, a_symbol* membe
 // replay is reading again.
 a_symbol* member_by_sequence_number(a_symbol* prototype_class);
 a_symbol* member_by_sequence_number(a_symbol* prototype_class, uint32_t sequence_number);
+// A friend function of a class template instance defined at the
+// placeholder of the body the class template's own class keeps (templ, the
+// friend recorded there): it becomes an instance of that friend, defined
+// when it is used, with its default arguments read in class_type.
+void link_friend_definition_instance(a_symbol* templ, a_symbol* friend_symbol,
+                                     a_type* class_type);
+// TRUE when the symbol is such a friend: it is defined (when its body is
+// not instantiated yet as well), and its uses are recorded as an
+// instance's.
+a_boolean is_friend_definition_instance(a_symbol* symbol);
 
 // Pairs a member function template of a class instance with the class
 // template's member declared at the same token sequence number: that
@@ -317,8 +329,9 @@ a_boolean is_uninstantiated_member_class(a_type* class_type);
 
 struct a_template_cache_segment;
 // While a class template's definition is parsed into its prototype class:
-// the body of a member function defined in that class is kept by the
-// member, and its tokens are marked to be cut out of the definition cache.
+// the body of a member function (or friend function) defined in that class
+// is kept by the member (or the friend recorded for the instances), and
+// its tokens are marked to be cut out of the definition cache.
 void keep_member_body_for_instances(a_symbol* member, a_type* class_type, const token_cache* body,
                                     uint32_t first_tsn, uint32_t last_tsn);
 // The same for a member template declared in that class: its tokens, from

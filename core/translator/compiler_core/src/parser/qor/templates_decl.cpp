@@ -663,8 +663,34 @@ a_boolean is_class_of_member_template_copy(a_type* class_type) {
     return class_is_in_template_instance(type);
 }
 
+namespace {
+
+// A friend function defined in the class template's own class (or in a
+// class nested in it) while its definition is parsed: entered nowhere; the
+// instances declare their own friends at its tokens.
+a_boolean is_prototype_friend_definition(a_symbol* member, a_type* class_type) {
+    return member != nullptr && member->kind == sk_routine && (member->flags & sf_not_entered) &&
+           keeps_members_for_instances(class_type);
+}
+
+} // namespace
+
 void keep_member_body_for_instances(a_symbol* member, a_type* class_type, const token_cache* body,
                                     uint32_t first_tsn, uint32_t last_tsn) {
+    if (is_prototype_friend_definition(member, class_type)) {
+        if (first_tsn == 0 || last_tsn < first_tsn)
+            return;
+        template_symbol_supplement* record = own_template_supplement(member);
+        if (record->inline_body.head != nullptr)
+            return;
+        record->friend_definition_class = class_type;
+        init_token_cache(&record->inline_body, TRUE);
+        copy_token_cache(body, &record->inline_body);
+        a_template_cache_segment* segment = alloc_prototype_segment(member, nullptr);
+        segment->first_tsn = first_tsn;
+        segment->last_tsn = last_tsn;
+        return;
+    }
     if (!keeps_members_for_instances(class_type) || member == nullptr ||
         member->kind != sk_member_function || !(member->flags & sf_parent_is_class) ||
         member->parent.class_type != class_type || first_tsn == 0 || last_tsn < first_tsn)
@@ -751,14 +777,21 @@ void place_segment_in_order(a_scope_stack_entry* level, a_template_cache_segment
 
 void keep_member_default_args_for_instances(a_symbol* member, a_type* class_type,
                                             a_cached_default* defaults) {
-    if (!keeps_members_for_instances(class_type) || member == nullptr ||
-        member->kind != sk_member_function || !(member->flags & sf_parent_is_class) ||
-        member->parent.class_type != class_type)
-        return;
     template_symbol_supplement* record = template_supplement_of_member(member);
-    if (record == nullptr || record->declaration_sequence_number == 0 ||
-        record->default_arg_caches != nullptr)
-        return;
+    if (is_prototype_friend_definition(member, class_type)) {
+        // A friend that keeps its body for the instances.
+        if (record == nullptr || record->friend_definition_class != class_type ||
+            record->default_arg_caches != nullptr)
+            return;
+    } else {
+        if (!keeps_members_for_instances(class_type) || member == nullptr ||
+            member->kind != sk_member_function || !(member->flags & sf_parent_is_class) ||
+            member->parent.class_type != class_type)
+            return;
+        if (record == nullptr || record->declaration_sequence_number == 0 ||
+            record->default_arg_caches != nullptr)
+            return;
+    }
     a_cached_default** tail = &record->default_arg_caches;
     for (a_cached_default* d = defaults; d != nullptr; d = d->next) {
         uint32_t first_tsn = 0;

@@ -85,10 +85,12 @@ a_source_corresp* instance_header(template_instance_info* info) {
     return routine != nullptr ? &routine->source_corresp : nullptr;
 }
 
-// The body the class template's member function gives in its class, for a
-// member of an instance; none when it has none.
+// The body the class template's member function (or friend function)
+// gives in its class, for the member (or friend) of an instance; none when
+// it has none.
 const token_cache* in_class_body(template_instance_info* info) {
-    if (info->instance->kind != sk_member_function || info->templ->kind != sk_member_function)
+    const a_symbol_kind kind = info->templ->kind;
+    if ((kind != sk_member_function && kind != sk_routine) || info->instance->kind != kind)
         return nullptr;
     template_symbol_supplement* record = template_supplement_of_member(info->templ);
     return record != nullptr && record->inline_body.head != nullptr ? &record->inline_body
@@ -1787,6 +1789,20 @@ template_instance_info* link_member_instance(a_symbol* templ, a_symbol* member) 
 }
 
 } // namespace
+
+void link_friend_definition_instance(a_symbol* templ, a_symbol* friend_symbol,
+                                     a_type* class_type) {
+    link_member_instance(templ, friend_symbol);
+    // Its default arguments are read in the instance's class.
+    own_template_supplement(friend_symbol)->friend_definition_class = class_type;
+}
+
+a_boolean is_friend_definition_instance(a_symbol* symbol) {
+    template_instance_info* info =
+        symbol != nullptr && symbol->kind == sk_routine ? template_instance_info_of_symbol(symbol)
+                                                        : nullptr;
+    return info != nullptr && info->templ->kind == sk_routine && in_class_body(info) != nullptr;
+}
 
 // The class of the class template's prototype that a plain member class
 // of an instance copies ("Outer<int>::In" copies "Outer<T>::In"); none for
