@@ -13,9 +13,16 @@
 // template of a class template befriended with both headers reads a private
 // member in its body defined outside the class; friend functions defined
 // in a class template, used or not, through their instances' arguments, by
-// default arguments and by address. main returns 0
-// when every result is right, else the number of the first check that
-// failed.
+// default arguments and by address; a class and a class
+// template befriend, with both headers, the member class template Shelf of
+// every instance of Store and the member function count of every
+// Store<A>::Bin<B>, and with one header the member function total of every
+// instance of Store: instances made before and after the friend
+// declarations read the private members of the plain class and of two
+// instances of the class template, from bodies defined outside before and
+// after the friend declarations; "inline friend" and "int friend" declare
+// friend templates as "friend" first does. main returns 0 when every result
+// is right, else the number of the first check that failed.
 #define CHECK(n, cond)                                                                             \
     if (!(cond))                                                                                   \
     return n
@@ -187,6 +194,87 @@ struct Notes {
 };
 long count(const Purse<long>& p);
 
+// Crate and each instance of Vat befriend members of every instance of
+// Store. Store<int>'s instances are made (and used) before the friend
+// declarations, Store<long>'s after; the bodies that read a Vat are defined
+// before Vat's definition, those that read a Crate after it.
+class Crate;
+template <class T> class Vat;
+template <class A> struct Store {
+    int total(const Crate& c) const;
+    int level(const Vat<A>& v) const;
+    template <class B> struct Shelf {
+        int take(const Crate& c) const;
+        int pour(const Vat<B>& v) const;
+    };
+    template <class B> struct Bin {
+        int count(const Crate& c) const;
+        int gauge(const Vat<B>& v) const;
+    };
+};
+template <class A> int Store<A>::level(const Vat<A>& v) const {
+    return int(v.depth) * 2;
+}
+template <class A> template <class B> int Store<A>::Shelf<B>::pour(const Vat<B>& v) const {
+    return int(v.depth) + int(sizeof(A));
+}
+Store<int> early_store;
+Store<int>::Shelf<char> early_shelf;
+Store<int>::Bin<char> early_bin;
+int early_levels(const Vat<int>& i, const Vat<char>& c);
+class Crate {
+    int items;
+
+public:
+    explicit Crate(int n) : items(n) {}
+    template <class A> friend int Store<A>::total(const Crate&) const;
+    template <class A> template <class B> friend struct Store<A>::Shelf;
+    template <class A> template <class B> friend int Store<A>::Bin<B>::count(const Crate&) const;
+};
+template <class T> class Vat {
+    T depth;
+
+public:
+    explicit Vat(T d) : depth(d) {}
+    template <class A> friend int Store<A>::level(const Vat<A>&) const;
+    template <class A> template <class B> friend struct Store<A>::Shelf;
+    template <class A> template <class B> friend int Store<A>::Bin<B>::gauge(const Vat<B>&) const;
+};
+int early_levels(const Vat<int>& i, const Vat<char>& c) {
+    return early_store.level(i) + early_shelf.pour(c) + early_bin.gauge(c);
+}
+template <class A> int Store<A>::total(const Crate& c) const {
+    return c.items * int(sizeof(A));
+}
+template <class A> template <class B> int Store<A>::Shelf<B>::take(const Crate& c) const {
+    return c.items - int(sizeof(A)) - int(sizeof(B));
+}
+template <class A> template <class B> int Store<A>::Bin<B>::count(const Crate& c) const {
+    return c.items + int(sizeof(A) * sizeof(B));
+}
+template <class A> template <class B> int Store<A>::Bin<B>::gauge(const Vat<B>& v) const {
+    return int(v.depth) * int(sizeof(A));
+}
+Store<long> late_store;
+Store<long>::Shelf<int> late_shelf;
+Store<long>::Bin<long> late_bin;
+
+// Friend templates whose "friend" follows other specifiers.
+class Hatch {
+    int bolt;
+
+public:
+    explicit Hatch(int b) : bolt(b) {}
+    template <class U> inline friend int unbolt(U u, const Hatch& h);
+    template <class U> int friend rebolt(U u, const Hatch& h);
+};
+template <class U> inline int unbolt(U u, const Hatch& h) {
+    return h.bolt + int(u);
+}
+template <class U> int rebolt(U u, const Hatch& h) {
+    return h.bolt * int(u);
+}
+
 int as_int(int k) {
     return k;
 }
@@ -247,5 +335,20 @@ int main() {
     CHECK(32, counter(big) == 70000L);
     Purse<Notes> notes(Notes(6));
     CHECK(33, bills(notes) == 12 && count(notes).n == 6);
+    Crate crate(30);
+    Vat<int> vat_int(5);
+    Vat<long> vat_long(7L);
+    Vat<char> vat_char(4);
+    const int si = int(sizeof(int)), sl = int(sizeof(long));
+    CHECK(34, early_store.total(crate) == 30 * si && late_store.total(crate) == 30 * sl);
+    CHECK(35, early_levels(vat_int, vat_char) == 10 + 4 + si + 4 * si);
+    CHECK(36, late_store.level(vat_long) == 14);
+    CHECK(37, early_shelf.take(crate) == 30 - si - 1 && late_shelf.take(crate) == 30 - sl - si);
+    CHECK(38, late_shelf.pour(vat_int) == 5 + sl);
+    CHECK(39, early_bin.count(crate) == 30 + si && late_bin.count(crate) == 30 + sl * sl);
+    CHECK(40, late_bin.gauge(vat_long) == 7 * sl);
+    Hatch hatch(6);
+    CHECK(41, unbolt(1, hatch) == 7 && unbolt('a', hatch) == 6 + 'a');
+    CHECK(42, rebolt(2, hatch) == 12 && rebolt(3L, hatch) == 18);
     return 0;
 }

@@ -678,8 +678,12 @@ a_symbol* replayed_prototype_class(a_type* class_type) {
 
 } // namespace
 
-a_symbol* declare_deferred_friend(a_type* class_type, template_param_list* list,
-                                  a_source_position template_position, a_token_kind* ending) {
+namespace {
+
+// The friend template declaration of declare_deferred_friend.
+a_symbol* declare_deferred_friend_template(a_type* class_type, template_param_list* list,
+                                           a_source_position template_position,
+                                           a_token_kind* ending) {
     // Where the declaration began: the class template's own class and each
     // instance's replay meet it at the same token.
     const uint32_t sequence_number = curr_token_tsn;
@@ -724,10 +728,25 @@ a_symbol* declare_deferred_friend(a_type* class_type, template_param_list* list,
         templ = member;
     if (templ == nullptr || (templ->flags & sf_not_entered))
         return nullptr;
-    if (templ->kind != sk_function_template) {
+    // A plain member function of a class template's instances is named
+    // with its class's headers.
+    const a_boolean member_function =
+        templ->kind == sk_member_function && template_supplement_of_member(templ) != nullptr;
+    if (templ->kind != sk_function_template && !member_function) {
         error_at_sym(786, &templ->position, templ);
         return nullptr;
     }
+    return templ;
+}
+
+} // namespace
+
+a_symbol* declare_deferred_friend(a_type* class_type, template_param_list* list,
+                                  a_source_position template_position, a_token_kind* ending) {
+    template_param_list* saved_headers = friend_template_declarator_headers;
+    friend_template_declarator_headers = list;
+    a_symbol* templ = declare_deferred_friend_template(class_type, list, template_position, ending);
+    friend_template_declarator_headers = saved_headers;
     return templ;
 }
 

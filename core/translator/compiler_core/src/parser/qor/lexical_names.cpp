@@ -397,9 +397,19 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
         // A member template named with its arguments: the instance, itself
         // a qualifier when "::" follows.
         a_boolean template_id = FALSE;
-        if (!more && !operator_name && template_keyword &&
+        if (!more && !operator_name && friend_template_declarator_headers != nullptr &&
             class_has_placeholder_members(class_type) && curr_token == tok_identifier &&
             peek_next_token() == tok_lt) {
+            // "Outer<A>::In<B>" of a friend template: the template's own
+            // member class template, read below as a class template's.
+            if (a_symbol* own = member_class_template_of_own_class(
+                    class_type, locator->header, start, friend_template_declarator_headers))
+                found = own;
+        }
+        if (!more && !operator_name && template_keyword &&
+            class_has_placeholder_members(class_type) && curr_token == tok_identifier &&
+            peek_next_token() == tok_lt &&
+            !(found != nullptr && fundamental_symbol(found)->kind == sk_class_template)) {
             // A member template of a dependent class: each instance names its
             // own; here the placeholder member stands for the template-id.
             get_token(); // "<" is current

@@ -208,6 +208,31 @@ void update_befriending_classes_for_class(template_symbol_supplement* info, a_ty
 // they are made.
 void add_befriending_class(a_symbol* templ, a_type* class_type);
 void befriend_routine_instance(template_symbol_supplement* info, a_routine* routine);
+// Makes the instances of a class template's member function in the copies
+// of the class template (a member class template's copies in the
+// instances of the class enclosing it) friends of the class.
+void befriend_member_function_copies(a_symbol* member, a_type* class_type);
+// TRUE when the arguments of a class, an instance of a class template (or
+// of a member class template), are the parameters of the declaration's
+// header for its level: "Outer<A>" under "template<class A>", "In<B>" of
+// Outer's own member class template under "template<class A>
+// template<class B>" (the innermost header given).
+a_boolean class_args_name_header(a_type* class_type, template_param_list* innermost);
+// The number of levels of template arguments of a class and the classes
+// around it.
+int class_template_levels(a_type* class_type);
+// For a dependent instance of a class template whose arguments are the
+// parameters of the friend declaration's header for its level ("Outer<A>"
+// of "template<class A> ... friend"): the member class template of the
+// name that the template's own class declares; else none.
+a_symbol* member_class_template_of_own_class(a_type* class_type, symbol_header* name,
+                                             a_source_position position,
+                                             template_param_list* innermost);
+// While a friend template declaration's name is read, its innermost
+// header: a qualified name names a member class template of a class
+// template's own class through an instance of the header's parameters
+// ("Outer<A>::In<B>::f").
+extern template_param_list* friend_template_declarator_headers;
 
 // A partial specialization of a member class template declared outside
 // its class template ("template<class T> template<class U> struct

@@ -2004,12 +2004,39 @@ a_token_kind template_or_specialization_declaration(a_source_position export_pos
 
 } // namespace
 
+namespace {
+
+// Makes the instances of the class template, and those of its copies in
+// class instances (a member class template's), friends of the class. The
+// later instances of a copy find the class through the template it was
+// copied from.
+void befriend_class_template_instances(a_symbol* templ, a_type* class_type, int depth) {
+    template_symbol_supplement* info = templ->variant.template_info;
+    for (a_symbol* s = info->instances; s != nullptr;
+         s = s->variant.class_struct_union.extra_info->next_instance) {
+        a_type* type = s->variant.class_struct_union.type;
+        if (type->kind != tk_union &&
+            !(type->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
+            make_class_friend_of_class(class_type, type);
+    }
+    if (depth >= max_template_instantiation_depth)
+        return;
+    for (a_symbol* copy = info->member_templates; copy != nullptr;
+         copy = copy->variant.template_info->next_member_template)
+        befriend_class_template_instances(copy, class_type, depth + 1);
+}
+
+} // namespace
+
 // Records the class as befriending the template: its instances (or
 // specializations) made so far become friends of the class now, later ones
 // when they are made. Declared again, the template is recorded once, but
 // its instances are linked again (a duplicate friend declaration).
 void add_befriending_class(a_symbol* templ, a_type* class_type) {
-    template_symbol_supplement* info = templ->variant.template_info;
+    // A member function of a class template keeps its record apart.
+    template_symbol_supplement* info = templ->kind == sk_member_function
+                                           ? template_supplement_of_member(templ)
+                                           : templ->variant.template_info;
     a_boolean recorded = FALSE;
     for (a_befriending_class* b = info->befriending_classes; b != nullptr && !recorded;
          b = b->next)
@@ -2021,13 +2048,7 @@ void add_befriending_class(a_symbol* templ, a_type* class_type) {
         info->befriending_classes = entry;
     }
     if (templ->kind == sk_class_template) {
-        for (a_symbol* s = info->instances; s != nullptr;
-             s = s->variant.class_struct_union.extra_info->next_instance) {
-            a_type* type = s->variant.class_struct_union.type;
-            if (type->kind != tk_union &&
-                !(type->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
-                make_class_friend_of_class(class_type, type);
-        }
+        befriend_class_template_instances(templ, class_type, 0);
     } else {
         for (template_instance_info* i = info->instance_list; i != nullptr; i = i->next) {
             if (i->instance != nullptr && i->instance->variant.routine.ptr != nullptr)
@@ -2040,6 +2061,11 @@ void add_befriending_class(a_symbol* templ, a_type* class_type) {
         if (!recorded && (templ->flags & sf_parent_is_class) && info->prototype == nullptr &&
             info->prototype_routine != nullptr)
             make_routine_friend_of_class(info->prototype_routine, class_type);
+        else if (!recorded && templ->kind == sk_member_function &&
+                 templ->variant.routine.ptr != nullptr)
+            make_routine_friend_of_class(templ->variant.routine.ptr, class_type);
+        if (templ->kind == sk_member_function)
+            befriend_member_function_copies(templ, class_type);
         // A class template's member template: its copies in the instances.
         for (a_symbol* copy = info->member_templates; copy != nullptr;
              copy = copy->variant.template_info->next_member_template)
@@ -2303,8 +2329,69 @@ a_token_kind skip_member_template_rest() {
     return tok_semicolon;
 }
 
-// TRUE when the "template" token and its header are followed by "friend";
-// the tokens are read ahead and put back.
+// TRUE for a keyword that may stand before "friend" among the specifiers
+// of a declaration.
+a_boolean specifier_keyword(a_token_kind token) {
+    switch (token) {
+    case tok_inline:
+    case tok_static:
+    case tok_extern:
+    case tok_virtual:
+    case tok_explicit:
+    case tok_const:
+    case tok_volatile:
+    case tok_signed:
+    case tok_unsigned:
+    case tok_short:
+    case tok_long:
+    case tok_int:
+    case tok_char:
+    case tok_wchar_t:
+    case tok_bool:
+    case tok_float:
+    case tok_double:
+    case tok_void:
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+// At the first token of a member template's declaration: TRUE when it is
+// "friend", or when "friend" follows other specifier keywords ("inline
+// friend", "int friend"); then "friend" is moved to the front, where the
+// friend declarations read it. The tokens are read ahead and put back.
+a_boolean friend_among_specifiers() {
+    if (curr_token == tok_friend)
+        return TRUE;
+    if (!specifier_keyword(curr_token))
+        return FALSE;
+    token_cache cache;
+    init_token_cache(&cache, TRUE);
+    while (specifier_keyword(curr_token)) {
+        cache_curr_token(&cache);
+        get_token();
+    }
+    const a_boolean found = curr_token == tok_friend;
+    const a_source_position position = curr_token_pos;
+    const a_source_position diag_position = curr_diag_pos;
+    const uint32_t sequence_number = curr_token_tsn;
+    if (found)
+        get_token(); // taken out here, put in front below
+    give_back_cached_tokens(&cache);
+    if (found) {
+        push_back_curr_token();
+        curr_token = tok_friend;
+        curr_token_pos = position;
+        curr_diag_pos = diag_position;
+        curr_token_tsn = sequence_number;
+    }
+    return found;
+}
+
+// TRUE when the "template" token and its header are followed by "friend"
+// (after other specifier keywords too); the tokens are read ahead and put
+// back.
 a_boolean names_friend_template() {
     token_cache cache;
     init_token_cache(&cache, TRUE);
@@ -2313,10 +2400,62 @@ a_boolean names_friend_template() {
     a_boolean is_friend = FALSE;
     if (curr_token == tok_lt) {
         cache_template_bracket_list(&cache);
+        while (specifier_keyword(curr_token)) {
+            cache_curr_token(&cache);
+            get_token();
+        }
         is_friend = curr_token == tok_friend;
     }
     give_back_cached_tokens(&cache);
     return is_friend;
+}
+
+// At the name of a class template in "template<class A> template<class B>
+// friend struct Outer<A>::In;": TRUE when a template-id, "::", a name and
+// ";" follow (the tokens are read ahead and put back).
+a_boolean names_member_class_of_template_id() {
+    token_cache cache;
+    init_token_cache(&cache, TRUE);
+    cache_curr_token(&cache);
+    get_token();
+    a_boolean shape = FALSE;
+    if (curr_token == tok_lt) {
+        cache_template_bracket_list(&cache);
+        if (curr_token == tok_colon_colon) {
+            cache_curr_token(&cache);
+            get_token();
+            if (curr_token == tok_identifier) {
+                cache_curr_token(&cache);
+                get_token();
+                shape = curr_token == tok_semicolon;
+            }
+        }
+    }
+    give_back_cached_tokens(&cache);
+    return shape;
+}
+
+// The member class template that "Outer<A>::In" names in a friend
+// declaration with a header for each of Outer's levels of arguments and one
+// for In's, when Outer<A> names the template's own class; the tokens are
+// read up to ";" (current). None when it names no such member.
+a_symbol* scan_friend_member_class_template(a_symbol* outer, template_param_list* list) {
+    get_token(); // "<" is current
+    a_boolean error = FALSE;
+    a_template_arg* args = scan_template_argument_list(outer, &error);
+    a_symbol* instance = error ? nullptr : find_or_create_class_template_instance(outer, &args);
+    get_token(); // "::"
+    symbol_header* name = curr_identifier_locator.header;
+    a_source_position position = curr_token_pos;
+    get_token(); // ";" is current
+    a_type* type = instance != nullptr ? instance->variant.class_struct_union.type : nullptr;
+    // One more header than Outer's levels: In's own.
+    int headers = 0;
+    for (template_param_list* l = list; l != nullptr; l = l->enclosing_list)
+        ++headers;
+    if (type == nullptr || headers != class_template_levels(type) + 1)
+        return nullptr;
+    return member_class_template_of_own_class(type, name, position, list->enclosing_list);
 }
 
 // "template<class U> friend ..." in the class being defined, at "friend":
@@ -2341,6 +2480,26 @@ a_token_kind declare_friend_template(template_param_list* list, a_type* class_ty
         }
         identifier_locator locator = curr_identifier_locator;
         a_token_kind next = peek_next_token();
+        a_symbol* outer = next == tok_lt && list->enclosing_list != nullptr
+                              ? class_template_named(locator.header)
+                              : nullptr;
+        if (outer != nullptr && names_member_class_of_template_id()) {
+            // A member class template of every instance of a class
+            // template, named with both headers.
+            if (!prototype && friend_template_refused(class_type, sequence_number))
+                return skip_member_template_rest();
+            a_source_position position = curr_token_pos;
+            a_symbol* member = scan_friend_member_class_template(outer, list);
+            if (member == nullptr) {
+                error_at(msg_friend_partial_specialization, &position);
+                if (prototype)
+                    record_refused_friend_template(class_type, sequence_number, locator.header,
+                                                   locator.position);
+            } else if (!prototype) {
+                add_befriending_class(member, class_type);
+            }
+            return tok_semicolon;
+        }
         if (next == tok_lt) {
             error_at(msg_friend_partial_specialization, &curr_token_pos);
             return skip_member_template_rest();
@@ -2439,13 +2598,13 @@ void scan_member_template(a_class_definition_state* state) {
             scan_template_param_list(inner, enclosing_template_levels());
             list = inner;
         }
-        if (curr_token == tok_friend && front_end_error_count == errors) {
+        if (front_end_error_count == errors && friend_among_specifiers()) {
             ending = declare_friend_template(list, class_type, template_position);
         } else {
             error_at(msg_multiple_headers, &template_position);
             ending = skip_member_template_rest();
         }
-    } else if (curr_token == tok_friend) {
+    } else if (friend_among_specifiers()) {
         ending = declare_friend_template(list, class_type, template_position);
     } else if (curr_token == tok_class || curr_token == tok_struct || curr_token == tok_union) {
         a_symbol* member = nullptr;

@@ -384,6 +384,75 @@ a_symbol* member_template_of_dependent_instance(a_type* class_type, symbol_heade
                             : nullptr;
 }
 
+// The plain member function of the name and type that a class template's
+// own class declares, when the class is one of its dependent instances
+// and the declaration has a header for each of the class's levels of
+// arguments; else none. A member class template's copy in a dependent
+// instance stands for the class template's own member.
+a_symbol* member_function_of_dependent_instance(a_type* class_type, symbol_header* name,
+                                                a_source_position* position, a_type* type,
+                                                template_param_list* list) {
+    a_type* skipped = class_type != nullptr ? skip_typerefs(class_type) : nullptr;
+    if (skipped == nullptr || !is_class_kind_type(skipped) ||
+        !(skipped->variant.class_struct_union.class_flags2 & ctf2_template_dependent) ||
+        !is_routine_type(type))
+        return nullptr;
+    int headers = 0;
+    for (template_param_list* l = list; l != nullptr; l = l->enclosing_list)
+        ++headers;
+    if (class_template_levels(skipped) != headers || !class_args_name_header(skipped, list))
+        return nullptr;
+    a_symbol* templ = template_symbol_for_class_instance(skipped);
+    for (int depth = 0; templ != nullptr && depth < max_template_instantiation_depth; ++depth) {
+        template_symbol_supplement* info = templ->variant.template_info;
+        a_symbol* from = info != nullptr ? info->prototype : nullptr;
+        if (from == nullptr || from == templ || from->kind != sk_class_template)
+            break;
+        templ = from;
+    }
+    template_symbol_supplement* info = templ != nullptr ? templ->variant.template_info : nullptr;
+    a_symbol* prototype = info != nullptr ? info->prototype_class : nullptr;
+    if (prototype == nullptr || prototype == skipped->source_corresp.symbol)
+        return nullptr;
+    a_type* prototype_type = prototype->variant.class_struct_union.type;
+    a_symbol* found = lookup_name_in_class_type(prototype_type, name->text, *position);
+    found = found != nullptr ? fundamental_symbol(found) : nullptr;
+    if (found == nullptr ||
+        (found->kind != sk_member_function && found->kind != sk_overloaded_function))
+        return nullptr;
+    // The member whose type matches; else the one member of the number of
+    // parameters (the declaration's parameters stand for the class's).
+    a_type* routine =
+        type->kind == tk_typeref ? make_routine_type_copy(skip_typerefs(type), TRUE) : type;
+    a_routine_type_supplement* extra = skip_typerefs(routine)->variant.routine.extra_info;
+    a_type* saved_class = extra->this_class;
+    if (extra->this_class != nullptr)
+        extra->this_class = prototype_type;
+    a_symbol* member = find_member_matching_type(found, routine, nullptr);
+    extra->this_class = saved_class;
+    if (member == nullptr) {
+        auto count = [](a_type* t) {
+            int n = 0;
+            for (a_param_type* p = skip_typerefs(t)->variant.routine.extra_info->param_type_list;
+                 p != nullptr; p = p->next)
+                ++n;
+            return n;
+        };
+        const a_boolean set = found->kind == sk_overloaded_function;
+        for (a_symbol* m = set ? found->variant.overloaded_function.first : found; m != nullptr;
+             m = set ? m->next : nullptr) {
+            a_symbol* f = fundamental_symbol(m);
+            if (f->kind != sk_member_function || f->variant.routine.ptr == nullptr ||
+                count(f->variant.routine.ptr->type) != count(type))
+                continue;
+            if (member != nullptr)
+                return nullptr; // more than one: none is named
+            member = f;
+        }
+    }
+    return member != nullptr && template_supplement_of_member(member) != nullptr ? member : nullptr;
+}
+
 // The IL record of a function template's declaration: filled from the
 // declaration and installed in the template.
 a_template* make_function_template_entry(a_symbol* templ, a_routine* routine,
@@ -583,8 +652,13 @@ a_symbol* declare_routine_from_template_declaration(a_template_declaration_read*
             !has_body && templ == nullptr) {
             // "S<U>::f" names the member template of every instance of S:
             // the class template's own, whose copies the instances hold.
-            a_symbol* member = member_template_of_dependent_instance(
-                locator.qualifier.class_type, locator.header, &locator.position, type);
+            // With a header for each level of S's arguments and no more, it
+            // names a plain member function of every instance.
+            a_symbol* member = member_function_of_dependent_instance(
+                locator.qualifier.class_type, locator.header, &locator.position, type, list);
+            if (member == nullptr)
+                member = member_template_of_dependent_instance(
+                    locator.qualifier.class_type, locator.header, &locator.position, type);
             if (member != nullptr) {
                 *befriended = member;
                 return nullptr;

@@ -1319,6 +1319,59 @@ void befriend_routine_instance(template_symbol_supplement* info, a_routine* rout
         make_routine_friend_of_class(routine, b->class_type);
 }
 
+template_param_list* friend_template_declarator_headers = nullptr;
+
+int class_template_levels(a_type* class_type) {
+    int levels = 0;
+    for (a_type* c = class_type != nullptr ? skip_typerefs(class_type) : nullptr; c != nullptr;) {
+        if (template_symbol_for_class_instance(c) != nullptr)
+            ++levels;
+        c = (c->source_corresp.flags2 & scf2_class_member) ? c->source_corresp.parent.class_type
+                                                            : nullptr;
+    }
+    return levels;
+}
+
+a_boolean class_args_name_header(a_type* class_type, template_param_list* innermost) {
+    a_type* klass = class_type != nullptr ? skip_typerefs(class_type) : nullptr;
+    if (klass == nullptr || !is_class_kind_type(klass) ||
+        template_symbol_for_class_instance(klass) == nullptr)
+        return FALSE;
+    // The outermost header is the outermost class's.
+    int headers = 0;
+    for (template_param_list* l = innermost; l != nullptr; l = l->enclosing_list)
+        ++headers;
+    const int level = class_template_levels(klass) - 1;
+    if (level >= headers)
+        return FALSE;
+    template_param_list* list = innermost;
+    for (int i = headers - 1; i > level; --i)
+        list = list->enclosing_list;
+    a_template_arg* own = template_arg_list_for_params(list);
+    const a_boolean same = equiv_template_arg_lists(template_args_of_class(klass), own, 0);
+    free_template_arg_list(own);
+    return same;
+}
+
+a_symbol* member_class_template_of_own_class(a_type* class_type, symbol_header* name,
+                                             a_source_position position,
+                                             template_param_list* innermost) {
+    a_type* klass = class_type != nullptr ? skip_typerefs(class_type) : nullptr;
+    if (klass == nullptr || name == nullptr || !is_class_kind_type(klass) ||
+        !(klass->variant.class_struct_union.class_flags2 & ctf2_template_dependent) ||
+        !class_args_name_header(klass, innermost))
+        return nullptr;
+    a_symbol* templ = template_symbol_for_class_instance(klass);
+    template_symbol_supplement* info = templ != nullptr ? templ->variant.template_info : nullptr;
+    a_symbol* prototype = info != nullptr ? info->prototype_class : nullptr;
+    if (prototype == nullptr || prototype == klass->source_corresp.symbol)
+        return nullptr;
+    a_symbol* found = lookup_name_in_class_type(prototype->variant.class_struct_union.type,
+                                                name->text, position);
+    found = found != nullptr ? fundamental_symbol(found) : nullptr;
+    return found != nullptr && found->kind == sk_class_template ? found : nullptr;
+}
+
 namespace {
 
 // A member class of an instance, defined from the tokens of the class

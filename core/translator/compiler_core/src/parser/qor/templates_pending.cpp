@@ -1900,6 +1900,82 @@ void find_function_template_member(a_symbol* member_template, a_type* class_type
     });
 }
 
+namespace {
+
+// The member function of the prototype class declared at the member's
+// token (a member of another prototype class of the same tokens); none
+// when there is none.
+a_symbol* member_function_counterpart(a_symbol* prototype_class, a_symbol* member) {
+    const uint32_t sequence_number = declaration_sequence_number_of(member);
+    if (prototype_class == nullptr || sequence_number == 0)
+        return nullptr;
+    a_symbol* match = nullptr;
+    for_each_candidate(prototype_candidates(prototype_class, member, member->variant.routine.ptr),
+                       [&](a_symbol* candidate) {
+                           if (candidate->kind != sk_member_function ||
+                               declaration_sequence_number_of(candidate) != sequence_number)
+                               return FALSE;
+                           match = candidate;
+                           return TRUE;
+                       });
+    return match;
+}
+
+// The class template whose own class declares the member function.
+a_symbol* class_template_of_member(a_symbol* member) {
+    if (member == nullptr || !(member->flags & sf_parent_is_class) ||
+        member->parent.class_type == nullptr)
+        return nullptr;
+    a_symbol* klass = member->parent.class_type->source_corresp.symbol;
+    if (klass == nullptr || (klass->kind != sk_class_or_struct && klass->kind != sk_union) ||
+        klass->variant.class_struct_union.extra_info == nullptr)
+        return nullptr;
+    a_symbol* templ = klass->variant.class_struct_union.extra_info->class_template;
+    return templ != nullptr && templ->kind == sk_class_template &&
+                   templ->variant.template_info != nullptr &&
+                   templ->variant.template_info->prototype_class == klass
+               ? templ
+               : nullptr;
+}
+
+// For a member function of the own class of a member class template's
+// copy in a class instance: the member of the class template it was copied
+// from; else none.
+a_symbol* member_function_copied_from(a_symbol* member) {
+    a_symbol* copy = class_template_of_member(member);
+    a_symbol* from = copy != nullptr ? copy->variant.template_info->prototype : nullptr;
+    if (from == nullptr || from == copy || from->kind != sk_class_template)
+        return nullptr;
+    return member_function_counterpart(from->variant.template_info->prototype_class, member);
+}
+
+// Makes the instances of the member function's counterparts in the copies
+// of its class template friends of the class.
+void befriend_copied_member_instances(a_symbol* member, a_type* class_type, int depth) {
+    a_symbol* templ = class_template_of_member(member);
+    if (templ == nullptr || depth >= max_template_instantiation_depth)
+        return;
+    for (a_symbol* copy = templ->variant.template_info->member_templates; copy != nullptr;
+         copy = copy->variant.template_info->next_member_template) {
+        a_symbol* counterpart =
+            member_function_counterpart(copy->variant.template_info->prototype_class, member);
+        template_symbol_supplement* record = template_supplement_of_member(counterpart);
+        if (record == nullptr)
+            continue;
+        for (template_instance_info* i = record->instance_list; i != nullptr; i = i->next) {
+            if (i->instance != nullptr && i->instance->variant.routine.ptr != nullptr)
+                make_routine_friend_of_class(i->instance->variant.routine.ptr, class_type);
+        }
+        befriend_copied_member_instances(counterpart, class_type, depth + 1);
+    }
+}
+
+} // namespace
+
+void befriend_member_function_copies(a_symbol* member, a_type* class_type) {
+    befriend_copied_member_instances(member, class_type, 0);
+}
+
 void find_member_function_template(a_symbol* member, a_symbol* prototype_class,
                                    uint32_t sequence_number, a_boolean must_match) {
     if (member_instance_info_of(member) != nullptr || sequence_number == 0)
@@ -1940,6 +2016,13 @@ void find_member_function_template(a_symbol* member, a_symbol* prototype_class,
     template_symbol_supplement* record = template_supplement_of_member(match);
     if (routine != nullptr) {
         befriend_routine_instance(record, routine);
+        // A member class template's copy: the classes that befriend the
+        // member of the class template it was copied from, too.
+        a_symbol* from = member_function_copied_from(match);
+        for (int depth = 0; from != nullptr && depth < max_template_instantiation_depth; ++depth) {
+            befriend_routine_instance(template_supplement_of_member(from), routine);
+            from = member_function_copied_from(from);
+        }
         mark_defaults_not_yet_instantiated(match, routine);
     }
 }
