@@ -122,6 +122,50 @@ TEST_F(OutlineFlowTest, LoopsSettle) {
     }
 }
 
+// A jump back to a label settles when the label's state already covers
+// the jump's: the answer must be that of meeting the two and comparing.
+TEST_F(OutlineFlowTest, ALabelsStateCoversAJumpsWhenTheMeetLeavesItAlone) {
+    EbkGraph* f = NewGraph("f");
+    EbkOutline* first = f->FirstOutline();
+    EbkOutline* other = f->NewOutline();
+    EbkStatementSyncNode* s1 = Statement(f);
+    EbkStatementSyncNode* s2 = Statement(f);
+    Send(f, TestInstr::kReturn);
+    Finish(f);
+    using Sets = std::vector<std::pair<EbkOutline*, EbkSyncNodeSet>>;
+    auto make = [](const Sets& sets) {
+        State state;
+        for (const auto& [outline, nodes] : sets)
+            state.outlines[outline].nodes = nodes;
+        return state;
+    };
+    struct Case {
+        Sets into;
+        Sets from;
+        bool covers;
+    };
+    const Case cases[] = {
+        {{}, {}, true},
+        {{}, {{first, {}}}, false},
+        {{{first, {s1}}}, {}, true},
+        {{{first, {s1, s2}}}, {{first, {s2}}}, true},
+        {{{first, {s1}}}, {{first, {s1, s2}}}, false},
+        {{{first, {s1}}}, {{other, {s1}}}, false},
+        {{{first, {s1}}, {other, {}}}, {{other, {}}}, true},
+        {{{first, {s1}}, {other, {s2}}}, {{first, {s1}}, {other, {s1}}}, false},
+    };
+    EbkStatementsReachabilityAnalyzer analyzer(*f);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        State into = make(cases[i].into);
+        State from = make(cases[i].from);
+        State met = into;
+        analyzer.Meet(met, from);
+        EXPECT_EQ(analyzer.StatesEqual(met, into), cases[i].covers);
+        EXPECT_EQ(analyzer.Covers(into, from), cases[i].covers);
+    }
+}
+
 TEST_F(OutlineFlowTest, ALabelEnteredFromElsewhereStartsItsOutlines) {
     EbkGraph* f = NewGraph("f");
     Send(f, TestInstr::kReturn);

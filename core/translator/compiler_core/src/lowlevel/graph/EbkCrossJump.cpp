@@ -473,6 +473,13 @@ bool IntraPass::AtLabel(EbkLabelNode& label) {
     std::vector<EbkNode*> predecessors;
     for (uint32_t i = 0; i < label.PredecessorCount(); ++i)
         predecessors.push_back(label.Predecessor(i));
+    // The entries a run may end at, taken while all are there: the jump
+    // tables of computed gotos enter every address-taken label, and pairs
+    // of them gave the square of the labels in matchers that found nothing.
+    std::vector<size_t> ends;
+    for (size_t i = 0; i < predecessors.size(); ++i)
+        if (IntraSequenceMatcher::MayEndRun(predecessors[i]))
+            ends.push_back(i);
     // The label's entries as they are now; a change makes them again.
     NodeSet entering(predecessors.begin(), predecessors.end());
     auto refresh = [&] {
@@ -485,8 +492,9 @@ bool IntraPass::AtLabel(EbkLabelNode& label) {
     // Pairs whose run A would end in a conditional jump are not tried: a
     // label that thousands of conditional jumps enter gave as many squared
     // matchers, none of which could find a run.
-    if (fall && !IntraSequenceMatcher::EndsNoRunA(fall)) {
-        for (EbkNode* p : predecessors) {
+    if (fall && !IntraSequenceMatcher::EndsNoRunA(fall) && IntraSequenceMatcher::MayEndRun(fall)) {
+        for (size_t i : ends) {
+            EbkNode* p = predecessors[i];
             if (p == fall || !entering.count(p) || !entering.count(fall))
                 continue;
             IntraSequenceMatcher m(fall, p, &handler_);
@@ -495,12 +503,14 @@ bool IntraPass::AtLabel(EbkLabelNode& label) {
                 refresh();
         }
     }
-    for (size_t j = 0; j < predecessors.size(); ++j) {
+    for (size_t e = 0; e < ends.size(); ++e) {
+        size_t j = ends[e];
         EbkNode* pj = predecessors[j];
         // A run deleted an entry: it may be gone.
         if (pj == fall || !entering.count(pj) || IntraSequenceMatcher::EndsNoRunA(pj))
             continue;
-        for (size_t i = j + 1; i < predecessors.size(); ++i) {
+        for (size_t f = e + 1; f < ends.size(); ++f) {
+            size_t i = ends[f];
             EbkNode* pi = predecessors[i];
             if (pi == fall || !entering.count(pj) || !entering.count(pi))
                 continue;

@@ -167,13 +167,7 @@ template <class S> void EbkDataflowForward<S>::Solve() {
                         if (!successor || successor->address > object->address)
                             continue;
                         const S* target = runStates_.Find(successor);
-                        if (!target) {
-                            settled = false;
-                            continue;
-                        }
-                        S met = *target;
-                        Meet(met, state);
-                        if (!StatesEqual(met, *target))
+                        if (!target || !Covers(*target, state))
                             settled = false;
                     }
                 }
@@ -266,6 +260,23 @@ bool EbkPerOutlineAnalyzer<X>::StatesEqual(const State& a, const State& b) const
     for (; i != a.outlines.end(); ++i, ++j)
         if (i->first != j->first || i->second.nodes != j->second.nodes)
             return false;
+    return true;
+}
+
+// Without copying into: a jump table's exit goes back to every label of a
+// computed goto before it, each with the sets of all the tables entering it.
+template <class X>
+bool EbkPerOutlineAnalyzer<X>::Covers(const State& into, const State& from) const {
+    if (into.outlines.empty())
+        return from.outlines.empty();
+    for (const auto& [outline, x] : from.outlines) {
+        auto found = into.outlines.find(outline);
+        if (found == into.outlines.end())
+            return false;
+        for (EbkSyncWithOutlineNode* node : x.nodes)
+            if (!found->second.nodes.count(node))
+                return false;
+    }
     return true;
 }
 

@@ -98,6 +98,12 @@ public:
     virtual void Meet(S& into, const S& from) const = 0;
     virtual void Transfer(S& state, EbkNode* node) const = 0;
     virtual bool StatesEqual(const S& a, const S& b) const = 0;
+    // Meeting from into `into` would leave it as it is.
+    virtual bool Covers(const S& into, const S& from) const {
+        S met = into;
+        Meet(met, from);
+        return StatesEqual(met, into);
+    }
     // The state at the first node of a run before anything reaches it.
     virtual S InitialState(EbkNode* first) const = 0;
 
@@ -128,6 +134,7 @@ public:
     void Meet(State& into, const State& from) const override;
     void Transfer(State& state, EbkNode* node) const override;
     bool StatesEqual(const State& a, const State& b) const override;
+    bool Covers(const State& into, const State& from) const override;
     State InitialState(EbkNode* first) const override;
 };
 

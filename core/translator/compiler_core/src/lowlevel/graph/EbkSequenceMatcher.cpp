@@ -49,6 +49,10 @@ EbkSequenceMatcher::EbkSequenceMatcher(EbkNode* a, EbkNode* b, bool intra)
 
 EbkSequenceMatcher::~EbkSequenceMatcher() = default;
 
+bool EbkSequenceMatcher::MayEndRun(const EbkNode* end) {
+    return end && (end->AsCodeNode() || end->AsLabelNode() || end->AsPadNode());
+}
+
 EbkMatchedSequences EbkSequenceMatcher::Result() const {
     EbkMatchedSequences result;
     if (!found)

@@ -51,6 +51,9 @@ public:
     EbkSequenceMatcher& operator=(const EbkSequenceMatcher&) = delete;
 
     virtual bool NodesEqual(EbkCodeNode& a, EbkCodeNode& b) = 0;
+    // The walk pairs code, label and pad nodes only: a matcher with an end
+    // of another kind (a switch's jump table) finds nothing.
+    static bool MayEndRun(const EbkNode* end);
     // The result as the record the cross jump works with.
     EbkMatchedSequences Result() const;
 

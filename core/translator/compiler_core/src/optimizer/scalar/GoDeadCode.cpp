@@ -399,10 +399,15 @@ void GoDeadCode::Propagate(const GoDeadCodeDependencies& dependencies, GoDeadCod
         if (last)
             branches.push_back(last);
     }
+    // The lists are fixed by now, so one followed already has nothing left
+    // to mark: the phis of joins that share lists (computed gotos) and a
+    // root queued again come to the same list many times.
+    std::unordered_set<const std::vector<GoRootCvm*>*> followed;
     for (;;) {
         while (marks.HasWork()) {
             GoRootCvm* root = marks.Pop();
-            if (const std::vector<GoRootCvm*>* reads = dependencies.Of(root))
+            const std::vector<GoRootCvm*>* reads = dependencies.Of(root);
+            if (reads && followed.insert(reads).second)
                 for (GoRootCvm* definition : *reads)
                     marks.MarkLive(definition);
         }
