@@ -573,10 +573,30 @@ int32_t ChooseRegister(reg_node_C01* x, std::vector<uint32_t>& forbidden,
     CgRegisterFile& file = File();
     const CgMatcherTables& table = file.Table();
     forbidden = file.Unavailable();
+    const std::vector<int32_t>& candidates = file.Members(x->registerClass);
+    // Forbidden registers only grow: once every candidate is among them the
+    // answer is none, whatever the other arcs and preferences say. A value
+    // live across many others that got registers stops here early.
+    auto noneLeft = [&] {
+        for (int32_t r : candidates)
+            if (!file.Meets(r, forbidden))
+                return false;
+        return true;
+    };
+    const int32_t words = file.ResourceWords();
     for (inf_node* arc : inf_arcs(x, false)) {
         reg_node_C01* y = representative_C01(arc->partner);
-        if (y != x && (y->flags & kRegHasRegister))
-            file.AddTo(y->reg, forbidden);
+        if (y == x || !(y->flags & kRegHasRegister) || y->reg < 0 || y->reg >= table.registerCount)
+            continue;
+        const uint32_t* resources = file.Resources(y->reg);
+        bool grew = false;
+        for (int32_t w = 0; w < words; ++w) {
+            uint32_t before = forbidden[w];
+            forbidden[w] |= resources[w];
+            grew |= forbidden[w] != before;
+        }
+        if (grew && noneLeft())
+            return -1;
     }
     for (inf_node* arc : inf_arcs(x, true)) {
         reg_node_C01* y = representative_C01(arc->partner);
@@ -588,7 +608,6 @@ int32_t ChooseRegister(reg_node_C01* x, std::vector<uint32_t>& forbidden,
     }
 
     // Every score touched here is cleared again before the answer.
-    const std::vector<int32_t>& candidates = file.Members(x->registerClass);
     std::vector<int32_t> touched;
     auto add = [&](int32_t r, int32_t w) {
         if (r < 0 || r >= table.registerCount)
