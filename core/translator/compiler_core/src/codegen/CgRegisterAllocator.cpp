@@ -306,35 +306,67 @@ inf_node* NewArc(inf_block*& latest) {
 
 void NewHardArc(inf_block*& latest, const reg_node_C01* partner) {
     uint32_t identity = static_cast<uint32_t>(partner->identity);
-    // The difference from the last arc, its sign in the lowest bit.
-    uint32_t difference = latest ? identity - latest->last : identity;
-    uint32_t code = (difference << 1) ^ (0u - (difference >> 31));
-    int32_t size = 1;
-    for (uint32_t rest = code >> 7; rest; rest >>= 7)
-        ++size;
-    if (!latest || latest->used + size > latest->capacity) {
+    // A full block by count keeps its size for the next: it was repeats.
+    bool fullByCount = latest && latest->count == kMaxHardArcsPerBlock;
+    if (latest && !fullByCount && latest->count > 0 && identity - latest->last == latest->difference) {
+        uint8_t* bytes = latest->Bytes();
+        if (latest->repeatAt >= 0) {
+            uint8_t& code = bytes[latest->repeatAt];
+            code = static_cast<uint8_t>(code + 2);
+            if (code >> 1 == 63)
+                latest->repeatAt = -1;
+            ++latest->count;
+            latest->last = identity;
+            return;
+        }
+        if (latest->used < latest->capacity) {
+            latest->repeatAt = latest->used;
+            bytes[latest->used++] = 3; // one repeat
+            ++latest->count;
+            latest->last = identity;
+            return;
+        }
+    }
+    // The difference from the last arc, its sign in the lowest bit, over
+    // the bit that tells it from a repeat.
+    uint32_t difference = latest && !fullByCount ? identity - latest->last : identity;
+    auto codeOf = [](uint32_t d) { return uint64_t{(d << 1) ^ (0u - (d >> 31))} << 1; };
+    auto sizeOf = [](uint64_t code) {
+        int32_t size = 1;
+        for (uint64_t rest = code >> 7; rest; rest >>= 7)
+            ++size;
+        return size;
+    };
+    uint64_t code = codeOf(difference);
+    int32_t size = sizeOf(code);
+    if (!latest || fullByCount || latest->used + size > latest->capacity) {
         inf_block* block;
-        if (!latest)
+        int32_t capacity = !latest                ? 16
+                           : fullByCount          ? latest->capacity
+                           : latest->capacity == 16 ? 64
+                                                    : kMaxHardArcsPerBlock;
+        if (capacity == 16)
             block = &CgHardArcPool16::New()->header, block->capacity = 16;
-        else if (latest->capacity == 16)
+        else if (capacity == 64)
             block = &CgHardArcPool64::New()->header, block->capacity = 64;
         else
             block = &CgHardArcPool256::New()->header, block->capacity = kMaxHardArcsPerBlock;
         block->previous = latest;
         latest = block;
         // A block's first arc is its identity itself.
-        code = identity << 1;
-        size = 1;
-        for (uint32_t rest = code >> 7; rest; rest >>= 7)
-            ++size;
+        difference = identity;
+        code = codeOf(difference);
+        size = sizeOf(code);
     }
     uint8_t* at = latest->Bytes() + latest->used;
     for (; code >= 0x80; code >>= 7)
         *at++ = static_cast<uint8_t>(code | 0x80);
     *at = static_cast<uint8_t>(code);
-    latest->used += size;
+    latest->used = static_cast<int16_t>(latest->used + size);
     ++latest->count;
     latest->last = identity;
+    latest->difference = difference;
+    latest->repeatAt = -1;
 }
 
 // Squeeze weights are counts of registers.
