@@ -143,8 +143,8 @@ TEST_F(RegisterAllocatorTest, ManyLiveValuesAreJoinedOncePerPair) {
     EXPECT_FALSE(has_hard_interference_C01(copy, longLived[2]));
 }
 
-// A value joined across wide gaps of identities, forwards and back, and to
-// more values than one block of arcs holds: each partner is read back once,
+// A value joined across wide gaps of identities, forwards and back, in long
+// runs, and to more values than one block of arcs holds: each partner is read back once,
 // and the pair tables answer for partners and for the values between them.
 TEST_F(RegisterAllocatorTest, ArcsAcrossWideGapsOfIdentitiesReadBackOnce) {
     reg_node_C01* hub = new_costed_value_C01(kWords, 1, 1);
@@ -156,6 +156,16 @@ TEST_F(RegisterAllocatorTest, ArcsAcrossWideGapsOfIdentitiesReadBackOnce) {
     for (int gap : {1, 70, 9000, 1, 300, 20000}) {
         gapOf(gap);
         for (int i = 0; i < 60; ++i) {
+            partners.push_back(new_temp_C01(kWords, 1));
+            release_C01(partners.back());
+        }
+    }
+    // Long runs of the same difference: one after the other (more than a
+    // block holds), then every other identity, then every third.
+    for (int stride : {1, 2, 3}) {
+        gapOf(5);
+        for (int i = 0; i < (stride == 1 ? 700 : 150); ++i) {
+            gapOf(stride - 1);
             partners.push_back(new_temp_C01(kWords, 1));
             release_C01(partners.back());
         }

@@ -19,7 +19,15 @@
 #include <vector>
 
 // Interference, where the caller knows that q and p are not joined by an arc yet.
-static void InterferenceWith(reg_node_C01* q, reg_node_C01* p, bool soft, int32_t b, bool unjoined);
+static void InterferenceWith(CgRegalState& state, reg_node_C01* q, reg_node_C01* p, bool soft,
+                             int32_t b, bool unjoined);
+
+// Worst() of the table, for the loops that ask it for every pair.
+static inline int32_t WorstOf(const CgMatcherTables* table, int32_t e, int32_t d) {
+    if (!table || e < 0 || d < 0 || e >= table->classCount || d >= table->classCount)
+        return 0;
+    return table->worst[e * table->classCount + d];
+}
 
 namespace {
 
@@ -206,7 +214,7 @@ void IntoActiveList(reg_node_C01* p) {
         if (soft && q->value != p->value)
             b = p->value->Contains(q->value) ? p->value->PathTo(q->value)
                                              : -q->value->PathTo(p->value);
-        InterferenceWith(q, p, soft, b, unjoined);
+        InterferenceWith(state, q, p, soft, b, unjoined);
     });
     ActiveAppend(p);
     p->flags &= ~kRegKillAtZero;
@@ -298,35 +306,67 @@ inf_node* NewArc(inf_block*& latest) {
 
 void NewHardArc(inf_block*& latest, const reg_node_C01* partner) {
     uint32_t identity = static_cast<uint32_t>(partner->identity);
-    // The difference from the last arc, its sign in the lowest bit.
-    uint32_t difference = latest ? identity - latest->last : identity;
-    uint32_t code = (difference << 1) ^ (0u - (difference >> 31));
-    int32_t size = 1;
-    for (uint32_t rest = code >> 7; rest; rest >>= 7)
-        ++size;
-    if (!latest || latest->used + size > latest->capacity) {
+    // A full block by count keeps its size for the next: it was repeats.
+    bool fullByCount = latest && latest->count == kMaxHardArcsPerBlock;
+    if (latest && !fullByCount && latest->count > 0 && identity - latest->last == latest->difference) {
+        uint8_t* bytes = latest->Bytes();
+        if (latest->repeatAt >= 0) {
+            uint8_t& code = bytes[latest->repeatAt];
+            code = static_cast<uint8_t>(code + 2);
+            if (code >> 1 == 63)
+                latest->repeatAt = -1;
+            ++latest->count;
+            latest->last = identity;
+            return;
+        }
+        if (latest->used < latest->capacity) {
+            latest->repeatAt = latest->used;
+            bytes[latest->used++] = 3; // one repeat
+            ++latest->count;
+            latest->last = identity;
+            return;
+        }
+    }
+    // The difference from the last arc, its sign in the lowest bit, over
+    // the bit that tells it from a repeat.
+    uint32_t difference = latest && !fullByCount ? identity - latest->last : identity;
+    auto codeOf = [](uint32_t d) { return uint64_t{(d << 1) ^ (0u - (d >> 31))} << 1; };
+    auto sizeOf = [](uint64_t code) {
+        int32_t size = 1;
+        for (uint64_t rest = code >> 7; rest; rest >>= 7)
+            ++size;
+        return size;
+    };
+    uint64_t code = codeOf(difference);
+    int32_t size = sizeOf(code);
+    if (!latest || fullByCount || latest->used + size > latest->capacity) {
         inf_block* block;
-        if (!latest)
+        int32_t capacity = !latest                ? 16
+                           : fullByCount          ? latest->capacity
+                           : latest->capacity == 16 ? 64
+                                                    : kMaxHardArcsPerBlock;
+        if (capacity == 16)
             block = &CgHardArcPool16::New()->header, block->capacity = 16;
-        else if (latest->capacity == 16)
+        else if (capacity == 64)
             block = &CgHardArcPool64::New()->header, block->capacity = 64;
         else
             block = &CgHardArcPool256::New()->header, block->capacity = kMaxHardArcsPerBlock;
         block->previous = latest;
         latest = block;
         // A block's first arc is its identity itself.
-        code = identity << 1;
-        size = 1;
-        for (uint32_t rest = code >> 7; rest; rest >>= 7)
-            ++size;
+        difference = identity;
+        code = codeOf(difference);
+        size = sizeOf(code);
     }
     uint8_t* at = latest->Bytes() + latest->used;
     for (; code >= 0x80; code >>= 7)
         *at++ = static_cast<uint8_t>(code | 0x80);
     *at = static_cast<uint8_t>(code);
-    latest->used += size;
+    latest->used = static_cast<int16_t>(latest->used + size);
     ++latest->count;
     latest->last = identity;
+    latest->difference = difference;
+    latest->repeatAt = -1;
 }
 
 // Squeeze weights are counts of registers.
@@ -345,21 +385,21 @@ inf_node* SoftArcTo(reg_node_C01* owner, const reg_node_C01* partner) {
     return nullptr;
 }
 
-void AddArcPair(reg_node_C01* p, reg_node_C01* q, bool soft, int32_t path, int32_t pToQ,
-                int32_t qToP) {
+void AddArcPair(CgRegalState& state, reg_node_C01* p, reg_node_C01* q, bool soft, int32_t path,
+                int32_t pToQ, int32_t qToP) {
     if (soft) {
         *NewArc(p->softArcs) = inf_node{q, path, Weight(pToQ), Weight(qToP)};
         *NewArc(q->softArcs) = inf_node{p, -path, Weight(qToP), Weight(pToQ)};
     } else {
         // The weights of a hard arc are those of the classes: read back so.
-        GeCheck(path == 0 && pToQ == Worst(q->registerClass, p->registerClass) &&
-                    qToP == Worst(p->registerClass, q->registerClass),
+        GeCheck(path == 0 && pToQ == WorstOf(state.table, q->registerClass, p->registerClass) &&
+                    qToP == WorstOf(state.table, p->registerClass, q->registerClass),
                 "Hard interference with other weights");
         (void)Weight(pToQ);
         (void)Weight(qToP);
         NewHardArc(p->hardArcs, q);
         NewHardArc(q->hardArcs, p);
-        RegalState().hardPairs.Insert(p, q);
+        state.hardPairs.Insert(p, q);
     }
     q->squeeze += pToQ;
     p->inflicted += pToQ;
@@ -423,7 +463,8 @@ void CgHardPairs::Insert(reg_node_C01* a, reg_node_C01* b) {
     uint32_t y = static_cast<uint32_t>(b->identity);
     uint32_t high = x < y ? y : x;
     uint32_t low = x < y ? x : y;
-    Grow(high);
+    if (high >= rows_.size() || high > highest_)
+        Grow(high);
     std::vector<uint64_t>& row = rows_[high];
     if (!row.empty()) {
         row[low / 64] |= uint64_t{1} << (low % 64);
@@ -552,10 +593,7 @@ void RegalError(const char* where, const char* text) {
 }
 
 int32_t Worst(int32_t e, int32_t d) {
-    const CgMatcherTables* table = RegalState().table;
-    if (!table || e < 0 || d < 0 || e >= table->classCount || d >= table->classCount)
-        return 0;
-    return table->worst[e * table->classCount + d];
+    return WorstOf(RegalState().table, e, d);
 }
 
 bool IsValueNode(const reg_node_C01* node) {
@@ -589,8 +627,8 @@ inf_node* FindSoftInterference(reg_node_C01* a, reg_node_C01* b) {
     return SoftArcTo(a, b);
 }
 
-static void InterferenceWith(reg_node_C01* q, reg_node_C01* p, bool soft, int32_t b,
-                             bool unjoined) {
+static void InterferenceWith(CgRegalState& state, reg_node_C01* q, reg_node_C01* p, bool soft,
+                             int32_t b, bool unjoined) {
     if (!q || !p) {
         RegalError("interference", "Node is NULL");
         return;
@@ -599,8 +637,8 @@ static void InterferenceWith(reg_node_C01* q, reg_node_C01* p, bool soft, int32_
         RegalError("interference", "Illegal node type");
         return;
     }
-    int32_t l = Worst(q->registerClass, p->registerClass); // p adds to q's squeeze
-    int32_t h = Worst(p->registerClass, q->registerClass); // q adds to p's squeeze
+    int32_t l = WorstOf(state.table, q->registerClass, p->registerClass); // p adds to q's squeeze
+    int32_t h = WorstOf(state.table, p->registerClass, q->registerClass); // q adds to p's squeeze
     if (soft && b == 0) {
         if (l > 0 && q->K > 1)
             --l;
@@ -610,7 +648,7 @@ static void InterferenceWith(reg_node_C01* q, reg_node_C01* p, bool soft, int32_
     if (p == q || l <= 0 || (!unjoined && FindHardInterference(q, p)))
         return;
     if (unjoined || !FindSoftInterference(p, q)) {
-        AddArcPair(p, q, soft, soft ? b : 0, l, h);
+        AddArcPair(state, p, q, soft, soft ? b : 0, l, h);
         return;
     }
     if (!soft)
@@ -618,7 +656,7 @@ static void InterferenceWith(reg_node_C01* q, reg_node_C01* p, bool soft, int32_
 }
 
 void Interference(reg_node_C01* q, reg_node_C01* p, bool soft, int32_t b) {
-    InterferenceWith(q, p, soft, b, false);
+    InterferenceWith(RegalState(), q, p, soft, b, false);
 }
 
 void MakeHard(reg_node_C01* a, reg_node_C01* b) {
@@ -633,7 +671,7 @@ void MakeHard(reg_node_C01* a, reg_node_C01* b) {
     a->inflicted -= onA.toPartner;
     a->squeeze -= onA.fromPartner;
     b->inflicted -= onA.fromPartner;
-    AddArcPair(a, b, false, 0, Worst(b->registerClass, a->registerClass),
+    AddArcPair(RegalState(), a, b, false, 0, Worst(b->registerClass, a->registerClass),
                Worst(a->registerClass, b->registerClass));
 }
 

@@ -132,17 +132,25 @@ struct inf_node {
 // holds the node's block before it; a walk takes the latest arc first. A
 // soft arc is an inf_node (blocks of 4, 16, then 64). A hard arc has path 0
 // and the weights of its two classes, so it keeps only the partner's
-// identity, as the difference from the block's arc before it in a run of
-// 7-bit groups (blocks of 16, 64, then 256 bytes): a value live across many
-// others holds an arc from each of them, most of them its neighbours in
-// creation order, and an arc in a byte is fewer pages to clear.
+// identity, as the difference from the block's arc before it (from 0 for its
+// first) in a run of 7-bit groups (blocks of 16, 64, then 256 bytes): a
+// value live across many others holds an arc from each of them, most of them
+// its neighbours in creation order, and an arc in a byte is fewer pages to
+// clear. The lowest bit of a code tells a difference (0, the zigzag form
+// above it) from a repeat (1): a byte that says how many more arcs, up to
+// 63, follow with the same difference as the arc before, as the arcs of a
+// value live across a run of new values do.
 struct inf_block {
     inf_block* previous = nullptr;
-    int32_t used = 0;     // arcs, or bytes of hard arcs
-    int32_t capacity = 0; // the same
-    // Hard arcs: how many the block holds and the identity of the last one.
-    int32_t count = 0;
+    int16_t used = 0;     // arcs, or bytes of hard arcs
+    int16_t capacity = 0; // the same
+    // Hard arcs: how many the block holds, where its last code is when that
+    // is a repeat that may count one more (else -1), the identity of the
+    // last arc and its difference from the one before.
+    int16_t count = 0;
+    int16_t repeatAt = -1;
     uint32_t last = 0;
+    uint32_t difference = 0;
     inf_node* Arcs() { return reinterpret_cast<inf_node*>(this + 1); }
     uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
 };
@@ -195,17 +203,24 @@ public:
         void Decode() {
             const uint8_t* at = block_->Bytes();
             uint32_t identity = 0;
+            uint32_t difference = 0;
             index_ = block_->count;
-            for (int32_t i = 0; i < index_; ++i) {
-                uint32_t code = 0;
+            for (int32_t i = 0; i < index_;) {
+                uint64_t code = 0;
                 for (int shift = 0;; shift += 7) {
                     uint8_t byte = *at++;
-                    code |= uint32_t{byte & 0x7fu} << shift;
+                    code |= uint64_t{byte & 0x7fu} << shift;
                     if (!(byte & 0x80))
                         break;
                 }
-                identity += (code >> 1) ^ (0u - (code & 1));
-                identities_[i] = identity;
+                if (code & 1) {
+                    for (uint64_t n = code >> 1; n > 0 && i < index_; --n)
+                        identities_[i++] = identity += difference;
+                    continue;
+                }
+                uint32_t zigzag = static_cast<uint32_t>(code >> 1);
+                difference = (zigzag >> 1) ^ (0u - (zigzag & 1));
+                identities_[i++] = identity += difference;
             }
         }
         void ReadHard(uint32_t identity) {

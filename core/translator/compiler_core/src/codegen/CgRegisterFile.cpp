@@ -529,13 +529,79 @@ reg_node_C01* ChooseSpill(WorkList& high) {
     return best;
 }
 
-void OutOfGraph(reg_node_C01* node, WorkList& low, LowIndex& index) {
+// The node's hard arcs, counted by their blocks.
+size_t HardArcCount(const reg_node_C01* node) {
+    size_t count = 0;
+    for (const inf_block* block = node->hardArcs; block; block = block->previous)
+        count += static_cast<size_t>(block->count);
+    return count;
+}
+
+// The hard part of OutOfGraph for a node with many more arcs than nodes left
+// in the graph (a value live across many others that left it before): its
+// neighbours in the graph are found by asking the pair table about each node
+// in the lists, the weights of a hard arc being those of the classes. The
+// values that move to the low list go in the order of their arcs, as a walk
+// over the arcs would move them.
+void OutOfGraphByLists(reg_node_C01* node, WorkList& low, WorkList& high, LowIndex& index) {
+    CgRegalState& state = RegalState();
+    const CgMatcherTables& table = File().Table();
+    const int32_t n = table.classCount;
+    static std::vector<reg_node_C01*> hits;
+    static std::vector<uint8_t> moving;
+    hits.clear();
+    for (WorkList* list : {&low, &high})
+        for (reg_node_C01* nb = First(*list); nb; nb = Succ(*list, nb))
+            if (state.hardPairs.Contains(node, nb))
+                hits.push_back(nb);
+    std::vector<reg_node_C01*> moved;
+    for (reg_node_C01* nb : hits) {
+        nb->squeeze -= table.worst[nb->registerClass * n + node->registerClass];
+        nb->inflicted -= table.worst[node->registerClass * n + nb->registerClass];
+        if (nb->flags & kRegInLowList)
+            index.Update(nb);
+        if ((nb->flags & kRegInHighList) && nb->squeeze < nb->K)
+            moved.push_back(nb);
+    }
+    auto move = [&](reg_node_C01* nb) {
+        OutOfList(nb);
+        nb->flags &= ~kRegInHighList;
+        IntoList(low, nb);
+        index.Insert(nb, false);
+    };
+    if (moved.size() == 1) {
+        move(moved[0]);
+        return;
+    }
+    if (moved.empty())
+        return;
+    if (moving.size() < state.nodes.size())
+        moving.resize(state.nodes.size(), 0);
+    for (reg_node_C01* nb : moved)
+        moving[static_cast<size_t>(nb->identity)] = 1;
+    size_t left = moved.size();
+    for (inf_node* arc : inf_arcs(node, false)) {
+        uint8_t& mark = moving[static_cast<size_t>(arc->partner->identity)];
+        if (!mark)
+            continue;
+        mark = 0;
+        move(arc->partner);
+        if (--left == 0)
+            break;
+    }
+}
+
+void OutOfGraph(reg_node_C01* node, WorkList& low, WorkList& high, size_t inGraph,
+                LowIndex& index) {
     if (!(node->flags & (kRegInLowList | kRegInHighList))) {
         RegalError("out_of_graph", "Vertex not in graph");
         return;
     }
     node->flags &= ~(kRegInLowList | kRegInHighList);
-    for (int soft = 0; soft < 2; ++soft) {
+    bool byLists = node->hardArcs && File().Table().worst && inGraph * 4 < HardArcCount(node);
+    if (byLists)
+        OutOfGraphByLists(node, low, high, index);
+    for (int soft = byLists ? 1 : 0; soft < 2; ++soft) {
         for (inf_node* arc : inf_arcs(node, soft)) {
             reg_node_C01* nb = arc->partner;
             if (!(nb->flags & (kRegInLowList | kRegInHighList)))
@@ -573,10 +639,30 @@ int32_t ChooseRegister(reg_node_C01* x, std::vector<uint32_t>& forbidden,
     CgRegisterFile& file = File();
     const CgMatcherTables& table = file.Table();
     forbidden = file.Unavailable();
+    const std::vector<int32_t>& candidates = file.Members(x->registerClass);
+    // Forbidden registers only grow: once every candidate is among them the
+    // answer is none, whatever the other arcs and preferences say. A value
+    // live across many others that got registers stops here early.
+    auto noneLeft = [&] {
+        for (int32_t r : candidates)
+            if (!file.Meets(r, forbidden))
+                return false;
+        return true;
+    };
+    const int32_t words = file.ResourceWords();
     for (inf_node* arc : inf_arcs(x, false)) {
         reg_node_C01* y = representative_C01(arc->partner);
-        if (y != x && (y->flags & kRegHasRegister))
-            file.AddTo(y->reg, forbidden);
+        if (y == x || !(y->flags & kRegHasRegister) || y->reg < 0 || y->reg >= table.registerCount)
+            continue;
+        const uint32_t* resources = file.Resources(y->reg);
+        bool grew = false;
+        for (int32_t w = 0; w < words; ++w) {
+            uint32_t before = forbidden[w];
+            forbidden[w] |= resources[w];
+            grew |= forbidden[w] != before;
+        }
+        if (grew && noneLeft())
+            return -1;
     }
     for (inf_node* arc : inf_arcs(x, true)) {
         reg_node_C01* y = representative_C01(arc->partner);
@@ -588,7 +674,6 @@ int32_t ChooseRegister(reg_node_C01* x, std::vector<uint32_t>& forbidden,
     }
 
     // Every score touched here is cleared again before the answer.
-    const std::vector<int32_t>& candidates = file.Members(x->registerClass);
     std::vector<int32_t> touched;
     auto add = [&](int32_t r, int32_t w) {
         if (r < 0 || r >= table.registerCount)
@@ -712,6 +797,7 @@ int assign_colors_C01() {
     std::fill(file.Used().begin(), file.Used().end(), 0u);
     WorkList low(kRegInLowList), high(kRegInHighList);
     LowIndex index;
+    size_t inGraph = 0;
     for (reg_node_C01* node = state.queueHead; node; node = node->first) {
         if (!IsValueNode(node)) {
             RegalError("assign_colors_C01", "Not a register node");
@@ -720,6 +806,7 @@ int assign_colors_C01() {
         if (Merged(node))
             continue;
         node->flags &= ~(kRegInLowList | kRegInHighList);
+        ++inGraph;
         if (node->squeeze >= node->K) {
             IntoList(high, node);
         } else if (node->preferenceWeight > 0) {
@@ -739,7 +826,8 @@ int assign_colors_C01() {
             break;
         OutOfList(node);
         index.Remove(node);
-        OutOfGraph(node, low, index);
+        --inGraph;
+        OutOfGraph(node, low, high, inGraph, index);
         // A node that was not in a list would come back forever.
         node->flags &= ~(kRegInLowList | kRegInHighList);
         stack.push_back(node);
