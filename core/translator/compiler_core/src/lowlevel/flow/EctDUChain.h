@@ -10,6 +10,7 @@
 #include "lowlevel/flow/EctValueNumber.h"
 #include "util/GeKeySet.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -315,12 +316,28 @@ public:
     }
     void SetOutChain(uint32_t resource, EctDUChain* chain) { Put(out_, resource, chain); }
     EctDUChain* LastDefinition(uint32_t resource) const {
-        return resource < last_.size() ? last_[resource] : nullptr;
+        auto it = FindLast(resource);
+        return it != last_.end() && it->resource == resource ? it->chain : nullptr;
     }
     void SetLastDefinition(uint32_t resource, EctDUChain* chain) {
         EctPhiNode::WalksChanged(resource);
-        Put(last_, resource, chain);
+        auto it = last_.begin() + (FindLast(resource) - last_.cbegin());
+        if (it != last_.end() && it->resource == resource) {
+            if (chain)
+                it->chain = chain;
+            else
+                last_.erase(it);
+        } else if (chain) {
+            last_.insert(it, LastDef{resource, chain});
+        }
     }
+    // The resources the block defines, in increasing order, with their last
+    // chains.
+    struct LastDef {
+        uint32_t resource;
+        EctDUChain* chain;
+    };
+    const std::vector<LastDef>& LastDefinitions() const { return last_; }
     // Room for the out chains of the resources below the count, set one
     // resource after another.
     void SizeOutChains(uint32_t resources) {
@@ -347,7 +364,15 @@ private:
         v[resource] = chain;
     }
 
+    std::vector<LastDef>::const_iterator FindLast(uint32_t resource) const {
+        return std::lower_bound(last_.begin(), last_.end(), resource,
+                                [](const LastDef& d, uint32_t r) { return d.resource < r; });
+    }
+
     EctBasicBlock* block_;
     std::vector<EctDUChain*> out_;
-    std::vector<EctDUChain*> last_;
+    // Sorted by resource: a block defines a few of the routine's resources,
+    // and a row of all of them per block took most of a large routine's
+    // chain records.
+    std::vector<LastDef> last_;
 };

@@ -382,13 +382,23 @@ void EctDUChainAnalyzer::ComputeOutChains(const EctBitSet& resources, const Flow
         const uint32_t* batch = all.data() + first;
         value.assign(k * n, nullptr);
         defines.assign(k * n, 0);
+        // Both the batch and a block's definitions are in increasing order.
         for (uint32_t b = 0; b < n; ++b)
-            if (EctBlockChains* chains = chainsOf[b])
-                for (size_t j = 0; j < k; ++j)
-                    if (EctDUChain* last = chains->LastDefinition(batch[j])) {
-                        value[j * n + b] = last;
+            if (EctBlockChains* chains = chainsOf[b]) {
+                const auto& defs = chains->LastDefinitions();
+                auto d = std::lower_bound(defs.begin(), defs.end(), batch[0],
+                                          [](const EctBlockChains::LastDef& x, uint32_t r) {
+                                              return x.resource < r;
+                                          });
+                for (size_t j = 0; j < k && d != defs.end(); ++j) {
+                    while (d != defs.end() && d->resource < batch[j])
+                        ++d;
+                    if (d != defs.end() && d->resource == batch[j]) {
+                        value[j * n + b] = d->chain;
                         defines[j * n + b] = 1;
                     }
+                }
+            }
         for (size_t j = 0; j < k; ++j) {
             EctDUChain** row = value.data() + j * n;
             const char* defined = defines.data() + j * n;
