@@ -4,15 +4,14 @@
 
 AcInputBufferBuiltin::AcInputBufferBuiltin(const std::string& text,
                                            const DiSourcePosition& position)
-    : stream(text), position(position) {}
+    : position(position), text_(text) {}
 
 int AcInputBufferBuiltin::GetChar() {
-    int c = stream.get();
-    if (c == std::char_traits<char>::eof()) {
+    if (next_ >= text_.size()) {
         position = DiSourcePosition::sEnd;
         return -1;
     }
-    return static_cast<unsigned char>(c);
+    return static_cast<unsigned char>(text_[next_++]);
 }
 
 AcInputBufferString::AcInputBufferString(const std::string& text, const DiSourcePosition& origin)

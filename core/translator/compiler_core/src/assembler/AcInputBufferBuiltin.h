@@ -5,7 +5,6 @@
 
 #include "parser/DiSourcePosition.h"
 
-#include <sstream>
 #include <string>
 
 // A source of characters for the scanner, each with a source position.
@@ -29,8 +28,13 @@ public:
     DiSourcePosition GetPosition() override { return position; }
     void Commit() override {}
 
-    std::istringstream stream;
     DiSourcePosition position;
+
+private:
+    // Read by index: every line the compiler measures or assembles comes
+    // through here, and a string stream costs more to set up than the line.
+    std::string text_;
+    size_t next_ = 0;
 };
 
 // A text whose first character lies at the origin; a newline has no position

@@ -718,8 +718,9 @@ constexpr int kStateCount = AcScan::LineComment + 1;
 
 // The rules that may match in a state, at the start of a line or after it,
 // at a character (-1 at the end): those the state and the line start allow
-// and MayStartAt does not rule out, as bits in rule order. Each entry is made
-// the first time it is asked for.
+// and MayStart does not rule out, as bits in rule order. Each entry is made
+// the first time it is asked for, so that a unit that assembles little does
+// not pay for the whole table.
 struct CandidateRules {
     bool made = false;
     uint64_t bits[2] = {0, 0};
@@ -732,7 +733,7 @@ const CandidateRules& CandidatesAt(int state, bool atLineStart, int c) {
     if (!entry.made) {
         for (int r = 0; r < R_COUNT; ++r) {
             const RuleInfo& info = kRules[r];
-            if ((info.states & Bit(state)) && (!info.lineStart || atLineStart) && MayStartAt(r, c))
+            if ((info.states & Bit(state)) && (!info.lineStart || atLineStart) && MayStart(r, c))
                 entry.bits[r / 64] |= uint64_t(1) << (r % 64);
         }
         entry.made = true;

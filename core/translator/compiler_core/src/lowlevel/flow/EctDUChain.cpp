@@ -3,15 +3,18 @@
 #include "lowlevel/flow/EctBitSet.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
 uint64_t nextChainSerial = 0;
 uint64_t nextCallbackSerial = 0;
 
-// Every chain observer of the run, by registration.
-std::map<uint64_t, EctDUChain::Callback*>& Callbacks() {
-    static std::map<uint64_t, EctDUChain::Callback*> callbacks;
+// Every chain observer of the run, in the order of registration. There are
+// a few at a time and every value change asks all of them: a vector in
+// serial order, not a tree.
+std::vector<std::pair<uint64_t, EctDUChain::Callback*>>& Callbacks() {
+    static std::vector<std::pair<uint64_t, EctDUChain::Callback*>> callbacks;
     return callbacks;
 }
 
@@ -29,16 +32,22 @@ bool RecordsUses(const EctNodeIterator& position) {
 } // namespace
 
 EctDUChain::Callback::Callback() : serial_(nextCallbackSerial++) {
-    Callbacks()[serial_] = this;
+    Callbacks().emplace_back(serial_, this);
 }
 
 EctDUChain::Callback::~Callback() {
-    Callbacks().erase(serial_);
+    auto& callbacks = Callbacks();
+    auto it = std::lower_bound(callbacks.begin(), callbacks.end(), serial_,
+                               [](const auto& entry, uint64_t s) { return entry.first < s; });
+    if (it != callbacks.end() && it->first == serial_)
+        callbacks.erase(it);
 }
 
 template <class F> void EctDUChain::Notify(F f) {
-    for (auto& entry : Callbacks())
-        f(entry.second);
+    // By index: an observer made while others hear of a change is asked too.
+    auto& callbacks = Callbacks();
+    for (size_t i = 0; i < callbacks.size(); ++i)
+        f(callbacks[i].second);
 }
 
 EctDUChain::EctDUChain(const EctNodeIterator& definition)

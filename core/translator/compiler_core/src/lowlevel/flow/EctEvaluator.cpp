@@ -444,7 +444,7 @@ void EctPhiNode::Evaluate(EctUpdateContext& output, uint32_t resource, EctRules&
         output[resource].SetValue(chainValue());
         return;
     }
-    EctValueNumberRef mask = rules.GetResourceMask(resource);
+    const EctValueNumberRef& mask = rules.GetResourceMask(resource);
     auto unmasked = [&](const EctValueNumberRef& v) {
         if (v.IsOperator(EctValueConstants::OpAnd) &&
             EctValueNumberRef::IsSame(v.GetSecondOperand(), mask))

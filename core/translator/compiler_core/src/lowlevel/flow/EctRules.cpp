@@ -16,7 +16,6 @@ public:
     // By resource number; only the members of `virtuals` have one.
     std::vector<Composition> compositions;
     std::vector<uint32_t> widths;
-    std::map<uint32_t, EctValueNumberRef> masks;
     std::vector<uint32_t> memorySpaces;
     // The width of each resource asked for since the last definition, 0 for
     // one not asked yet: the evaluator asks for widths at every write. Only
@@ -129,16 +128,8 @@ const std::vector<EctBitSet>& EctRules::VirtualLeaves() {
     return impl.leaves;
 }
 
-EctValueNumberRef EctRules::GetResourceMask(uint32_t resource) {
-    uint32_t width = GetResourceWidth(resource);
-    // The masks up to 64 bits stay alive for the whole run anyway.
-    if (width <= 64)
-        return EctValueNumberRef::MakeMask(static_cast<int32_t>(width));
-    auto& masks = Implementation().masks;
-    auto it = masks.find(width);
-    if (it == masks.end())
-        it = masks.emplace(width, EctValueNumberRef::MakeMask(static_cast<int32_t>(width))).first;
-    return it->second;
+const EctValueNumberRef& EctRules::GetResourceMask(uint32_t resource) {
+    return EctValueNumber::MaskOfWidth(GetResourceWidth(resource));
 }
 
 uint32_t EctRules::GetResourceWidth(uint32_t resource) {

@@ -59,7 +59,7 @@ public:
     virtual uint32_t DecomposeVirtualValue(uint32_t resource, const EctValueNumberRef& value,
                                            EctUpdateContext::BaseImpl& context);
     // All-ones of the resource's width.
-    virtual EctValueNumberRef GetResourceMask(uint32_t resource);
+    const EctValueNumberRef& GetResourceMask(uint32_t resource);
     virtual uint32_t GetResourceWidth(uint32_t resource);
     // Whether the node was evaluated: values are read through `input`, and
     // results, stores and memory effects go to `output`. The pseudo nodes are

@@ -135,7 +135,7 @@ EctValueNumberRef EctValueNumber::MakeConstantData(uint64_t value) {
     return Impl::ConstValue::Make(value);
 }
 
-EctValueNumberRef EctValueNumber::MakeMask(int32_t k) {
+const EctValueNumberRef& EctValueNumber::MaskOfWidth(uint32_t k) {
     // The constants of the common widths stay alive for the whole run.
     static const std::vector<EctValueNumberRef> table = [] {
         std::vector<EctValueNumberRef> masks;
@@ -143,8 +143,12 @@ EctValueNumberRef EctValueNumber::MakeMask(int32_t k) {
             masks.push_back(Impl::ConstValue::Make(EctBits::Mask(i)));
         return masks;
     }();
+    return table[k < 64 ? k : 64];
+}
+
+EctValueNumberRef EctValueNumber::MakeMask(int32_t k) {
     if (k >= 0 && k <= 64)
-        return table[static_cast<size_t>(k)];
+        return MaskOfWidth(static_cast<uint32_t>(k));
     return Impl::ConstValue::Make(EctBits::Mask(k));
 }
 

@@ -349,6 +349,8 @@ public:
     static EctValueNumberRef MakeConstantData(uint64_t value);
     // The constant 2^k - 1; all 64 bits for k from 64 up.
     static EctValueNumberRef MakeMask(int32_t k);
+    // The same number, held for the whole run: no reference to take.
+    static const EctValueNumberRef& MaskOfWidth(uint32_t k);
     // The low n bits of p as a value of width n.
     static EctValueNumberRef Narrow(const EctValueNumberRef& p, int32_t n);
     // The low `bits` bits of x, sign- or zero-extended to `width` bits.
