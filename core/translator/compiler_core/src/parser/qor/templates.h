@@ -501,8 +501,10 @@ a_boolean class_templates_equivalent(a_symbol* a, a_symbol* b);
 struct a_scope;
 template_param_list* class_template_info(a_type* class_type);
 // The class of the class template's prototype that a plain member class
-// of an instance copies; none for a class that is no such copy.
-a_type* prototype_of_plain_member_class(a_type* class_type);
+// of an instance copies; none for a class that is no such copy. With
+// through_copies, a member class template's copy in an outer instance
+// stands for the class template's own member.
+a_type* prototype_of_plain_member_class(a_type* class_type, a_boolean through_copies = FALSE);
 // The member class template entity a member class of an instance copies,
 // when the class still waits for its definition; none otherwise.
 template_symbol_supplement* member_class_to_instantiate(a_type* type);
