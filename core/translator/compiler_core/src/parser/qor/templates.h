@@ -855,10 +855,10 @@ a_symbol* specialize_conversion_template(a_symbol* templ, a_type* type,
 // After "template<>": declares or defines the specialization; returns the
 // token that ends the declaration ("}" after a body).
 a_token_kind explicit_specialization_declaration(a_source_position template_position);
-// At the head of a class named by a template-id: FALSE (reported) when an
-// explicit specialization of the instance comes after its first use;
-// otherwise the instance is marked as specialized when the declaration is
-// one.
+// At the head of a class named by a template-id (or of a member class of
+// an instance, "Outer<char>::In"): FALSE (reported) when an explicit
+// specialization of the instance comes after its first use; otherwise the
+// instance is marked as specialized when the declaration is one.
 a_boolean check_class_instance_specialization(a_symbol* instance, a_source_position* position,
                                               a_boolean explicit_specialization,
                                               a_boolean definition);

@@ -1405,7 +1405,8 @@ template_symbol_supplement* member_class_to_instantiate(a_type* type) {
     a_symbol* symbol = type->source_corresp.symbol;
     if (symbol == nullptr || (symbol->kind != sk_class_or_struct && symbol->kind != sk_union) ||
         !(type->flags & tf_incomplete) ||
-        symbol->variant.class_struct_union.extra_info->class_template != nullptr)
+        symbol->variant.class_struct_union.extra_info->class_template != nullptr ||
+        symbol->variant.class_struct_union.extra_info->explicitly_specialized)
         return nullptr;
     if (template_symbol_supplement* record = class_symbol_template_info(symbol))
         return record;

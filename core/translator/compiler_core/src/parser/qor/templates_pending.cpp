@@ -555,6 +555,11 @@ void pair_member_definition(a_symbol* definition, a_type* class_type) {
             nested != nullptr && (nested->kind == sk_class_or_struct || nested->kind == sk_union)
                 ? nested->variant.class_struct_union.type
                 : nullptr;
+        // An explicit specialization of the member class has members of
+        // its own.
+        if (nested_type != nullptr &&
+            nested->variant.class_struct_union.extra_info->explicitly_specialized)
+            return;
         if (nested_type == nullptr || (nested_type->flags & tf_incomplete)) {
             // A member class not defined yet pairs its members when it is.
             if (nested_type != nullptr && is_uninstantiated_member_class(nested_type))
