@@ -536,6 +536,16 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
                             outer_templates.push_back(named);
                             named = inner;
                         }
+                        // A member class template on the way without a
+                        // header of its own.
+                        if (!bad_args && curr_token == tok_identifier &&
+                            peek_next_token() == tok_lt) {
+                            if (a_symbol* inner = member_class_template_of(
+                                    named, curr_identifier_locator.header, curr_token_pos)) {
+                                error_at_sym(msg_nesting_depth_mismatch, &curr_token_pos, inner);
+                                bad_args = TRUE;
+                            }
+                        }
                         if (bad_args)
                             continue;
                         // A member of a nested class: the names of the
@@ -1435,6 +1445,14 @@ a_boolean define_member_class_outside_templates(template_param_list* list, int h
         return FALSE;
     }
     free_token_cache(&cache);
+    // Each header must declare the parameters of its class (no defaults).
+    for (size_t i = 0; i < lists.size(); ++i) {
+        a_symbol* templ = i < classes.size() ? original_class_template_symbol(classes[i]) : member;
+        if (!merge_redeclared_template_params(lists[i], &name_position, templ, FALSE)) {
+            skip_class_body();
+            return TRUE;
+        }
+    }
     if (member_template)
         return define_member_template_outside_class(classes.back(), member->header, name_position,
                                                     key_kind, list);
