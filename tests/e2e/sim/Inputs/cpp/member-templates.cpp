@@ -481,9 +481,10 @@ template <class V> int Hold<V>::use(const Plain &p) const { return p.size() + w;
 
 // A class declared in a member class template and defined outside both
 // classes, with a member defined outside under other parameter names; a
-// member function and a static data member of a member class template of
-// a member class template defined outside all three. Instances are made
-// before the definitions and after them.
+// member function, a member function template, a static data member and
+// a class of a member class template of a member class template defined
+// outside all three (the member template under a fourth header). Instances
+// are made before the definitions and after them.
 template <class T> struct Tier {
     template <class U> struct In {
         struct Deeper;
@@ -491,6 +492,8 @@ template <class T> struct Tier {
             V v;
             long f() const;
             static int s;
+            template <class E> long g(E) const;
+            struct D;
         };
         U u;
     };
@@ -512,6 +515,19 @@ template <class T> template <class U> template <class V> long Tier<T>::In<U>::Z<
 }
 template <class T> template <class U> template <class V>
 int Tier<T>::In<U>::Z<V>::s = sizeof(T) + 10 * sizeof(U) + 100 * sizeof(V);
+template <class T> template <class U> template <class V> template <class E>
+long Tier<T>::In<U>::Z<V>::g(E e) const {
+    return e + v + (long)(sizeof(T) + 1000 * sizeof(E));
+}
+template <class A> template <class B> template <class C> struct Tier<A>::In<B>::Z<C>::D {
+    A a;
+    C c;
+    int size() const;
+};
+template <class A> template <class B> template <class C>
+int Tier<A>::In<B>::Z<C>::D::size() const {
+    return sizeof(A) + 10 * sizeof(B) + 100 * sizeof(C);
+}
 
 // Member classes of one instance replaced by explicit specializations (one
 // declared before it is defined); the other instances keep the class
@@ -823,8 +839,16 @@ int main() {
     if (early_tier_z.f() != 3 + (long)(sizeof(long) + 10 + 100 * sizeof(int)) ||
         late_z.f() != 70000L + (long)(1 + 10 * sizeof(int) + 100 * sizeof(long)) ||
         Tier<long>::In<char>::Z<int>::s != (int)(sizeof(long) + 10 + 100 * sizeof(int)) ||
-        late_z.s != (int)(1 + 10 * sizeof(int) + 100 * sizeof(long)))
+        late_z.s != (int)(1 + 10 * sizeof(int) + 100 * sizeof(long)) ||
+        early_tier_z.g('a') != 'a' + 3 + (long)(sizeof(long) + 1000) ||
+        late_z.g(70000L) != 140000L + (long)(1 + 1000 * sizeof(long)))
         return 54;
+    Tier<long>::In<char>::Z<int>::D early_d;
+    Tier<char>::In<int>::Z<long>::D late_d;
+    if (early_d.size() != (int)(sizeof(long) + 10 + 100 * sizeof(int)) ||
+        late_d.size() != (int)(1 + 10 * sizeof(int) + 100 * sizeof(long)) ||
+        sizeof(late_d.c) != sizeof(long))
+        return 56;
     Spec<int>::In spec_int;
     Spec<char>::In spec_char;
     spec_char.a = 5;

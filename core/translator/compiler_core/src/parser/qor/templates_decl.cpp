@@ -1827,9 +1827,9 @@ a_token_kind template_declaration(template_decl_state* state) {
             pop_scope();
         return tok_rbrace;
     }
-    // A member template of a member class template defined outside both
-    // classes has the headers of both and its own.
-    if (headers == 3 && !error && front_end_error_count == errors_before &&
+    // A member template of a member class template defined outside the
+    // classes has the headers of each and its own.
+    if (headers >= 3 && !error && front_end_error_count == errors_before &&
         curr_token != tok_class && curr_token != tok_struct && curr_token != tok_union &&
         names_member_class_template_member() &&
         scan_member_template_definition_outside_class(list, template_position)) {

@@ -818,10 +818,14 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
     // Under three headers the member template belongs to a member class
     // template ("Nest<T>::In<U>::g"): the outermost header is the class
     // template's, the middle one the member class template's.
+    // Under more headers, those of member class templates of member class
+    // templates, outermost first.
+    std::vector<template_param_list*> class_lists;
+    for (template_param_list* level = list->enclosing_list; level != nullptr;
+         level = level->enclosing_list)
+        class_lists.insert(class_lists.begin(), level);
     template_param_list* member_class_list = list->enclosing_list;
-    template_param_list* class_list = member_class_list->enclosing_list != nullptr
-                                          ? member_class_list->enclosing_list
-                                          : member_class_list;
+    template_param_list* class_list = class_lists.front();
     const a_boolean in_member_class = class_list != member_class_list;
     a_type* member_class = nullptr;
     std::vector<symbol_header*> member_path;
@@ -842,7 +846,8 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
             if (curr_token == tok_colon_colon && named != nullptr) {
                 cache_curr_token(&cache);
                 get_token();
-                if (in_member_class) {
+                a_boolean not_this = FALSE;
+                for (size_t level = 1; in_member_class && level < class_lists.size(); ++level) {
                     // The member class template, named with its own
                     // parameters; anything else is not this declaration.
                     a_symbol* inner =
@@ -850,23 +855,32 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
                             ? member_class_template_of(named, curr_identifier_locator.header,
                                                        curr_token_pos)
                             : nullptr;
-                    if (inner == nullptr)
+                    if (inner == nullptr) {
+                        not_this = TRUE;
                         break;
+                    }
                     const a_source_position inner_position = curr_token_pos;
                     cache_curr_token(&cache);
                     get_token();
                     // Other arguments name a partial specialization of the
                     // member class template ("Nest<T>::In<U *>::g").
-                    cache_qualifier_args(&cache, member_class_list, &inner, inner_position, FALSE);
+                    cache_qualifier_args(&cache, class_lists[level], &inner, inner_position,
+                                         FALSE);
                     bad_args = inner == nullptr;
                     if (bad_args)
-                        continue;
-                    if (curr_token != tok_colon_colon)
                         break;
+                    if (curr_token != tok_colon_colon) {
+                        not_this = TRUE;
+                        break;
+                    }
                     cache_curr_token(&cache);
                     get_token();
                     named = inner;
                 }
+                if (not_this)
+                    break;
+                if (bad_args)
+                    continue;
                 // Plain member classes of the class template's prototype
                 // ("Outer<T>::In::f"): the member template is theirs.
                 while (!in_member_class && curr_token == tok_identifier &&
@@ -981,8 +995,8 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
     template_param_record** tail = &combined->parameters;
     while (*tail != nullptr)
         tail = &(*tail)->next;
-    if (in_member_class) {
-        *tail = member_class_list->parameters;
+    for (size_t level = 1; level < class_lists.size(); ++level) {
+        *tail = class_lists[level]->parameters;
         while (*tail != nullptr)
             tail = &(*tail)->next;
     }
@@ -1025,10 +1039,18 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
         // at the same token: it and its copies take the definition too.
         // A partial specialization's copies are found among those of its
         // primary template's copies.
+        // Deeper nesting makes copies of copies.
         a_symbol* primary = info->primary_template != nullptr ? info->primary_template : templ;
-        for (a_symbol* in = in_member_class ? primary->variant.template_info->member_templates
-                                            : nullptr;
-             in != nullptr; in = in->variant.template_info->next_member_template) {
+        std::vector<a_symbol*> class_copies;
+        if (in_member_class)
+            class_copies.push_back(primary);
+        for (size_t i = 0; i < class_copies.size(); ++i) {
+            for (a_symbol* c = class_copies[i]->variant.template_info->member_templates;
+                 c != nullptr; c = c->variant.template_info->next_member_template)
+                class_copies.push_back(c);
+        }
+        for (size_t i = 1; i < class_copies.size(); ++i) {
+            a_symbol* in = class_copies[i];
             a_symbol* member_copy = nullptr;
             for (a_symbol* c = in; c != nullptr && member_copy == nullptr;
                  c = c == in ? in->variant.template_info->partial_specializations

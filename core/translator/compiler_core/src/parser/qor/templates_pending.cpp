@@ -682,9 +682,11 @@ void record_member_instances_of_member_class(a_type* member_class) {
         instance != nullptr ? template_symbol_for_class_instance(instance) : nullptr;
     if (templ == nullptr)
         return;
-    for (a_symbol* lists : {templ, templ->variant.template_info->prototype}) {
-        if (lists == nullptr)
-            continue;
+    // The template, and the templates it copies (deeper nesting makes
+    // copies of copies).
+    a_symbol* lists = templ;
+    for (int depth = 0; lists != nullptr && depth < max_template_instantiation_depth;
+         ++depth, lists = lists->variant.template_info->prototype) {
         for (a_symbol* d = lists->variant.template_info->member_definitions; d != nullptr;
              d = template_supplement_of_member(d)->next_member_definition) {
             if (template_supplement_of_member(d)->member_path_length != 0 &&
@@ -1632,11 +1634,15 @@ a_member_template_definition* original_outside_definition(a_symbol* class_templa
         }
         return nullptr;
     }
-    if (original == nullptr || original->kind != sk_class_template)
-        return nullptr;
-    a_symbol* in_original = member_template_of_copy(original, member);
-    return in_original != nullptr ? in_original->variant.template_info->outside_definition
-                                  : nullptr;
+    // Deeper nesting makes copies of copies: the first that has it.
+    for (int depth = 0; original != nullptr && original->kind == sk_class_template &&
+                        depth < max_template_instantiation_depth;
+         ++depth, original = original->variant.template_info->prototype) {
+        a_symbol* in_original = member_template_of_copy(original, member);
+        if (in_original != nullptr && in_original->variant.template_info->outside_definition)
+            return in_original->variant.template_info->outside_definition;
+    }
+    return nullptr;
 }
 
 // The prototype class of the class template (or partial specialization)
