@@ -484,10 +484,15 @@ template <class V> int Hold<V>::use(const Plain &p) const { return p.size() + w;
 // member function, a member function template, a static data member and
 // a class of a member class template of a member class template defined
 // outside all three (the member template under a fourth header). Instances
-// are made before the definitions and after them.
+// are made before the definitions and after them. A class defined in the
+// member class template has a member defined outside all of them.
 template <class T> struct Tier {
     template <class U> struct In {
         struct Deeper;
+        struct Inside {
+            T t;
+            long size() const;
+        };
         template <class V> struct Z {
             V v;
             long f() const;
@@ -507,6 +512,10 @@ template <class T> template <class U> struct Tier<T>::In<U>::Deeper {
     long sum() const { return t + u + (long)(sizeof(T) + 10 * sizeof(U)); }
     int size() const;
 };
+template <class T> template <class U> long Tier<T>::In<U>::Inside::size() const {
+    T big = 70000L;
+    return big + t + (long)(sizeof(T) + 10 * sizeof(U));
+}
 template <class A> template <class B> int Tier<A>::In<B>::Deeper::size() const {
     return sizeof(A) + 10 * sizeof(B);
 }
@@ -849,6 +858,10 @@ int main() {
         late_d.size() != (int)(1 + 10 * sizeof(int) + 100 * sizeof(long)) ||
         sizeof(late_d.c) != sizeof(long))
         return 56;
+    Tier<long>::In<char>::Inside inside;
+    inside.t = 1;
+    if (inside.size() != 70001L + (long)(sizeof(long) + 10) || sizeof(inside) != sizeof(long))
+        return 57;
     Spec<int>::In spec_int;
     Spec<char>::In spec_char;
     spec_char.a = 5;
