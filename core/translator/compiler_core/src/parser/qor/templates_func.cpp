@@ -1458,7 +1458,8 @@ void instantiate_function_template_definition(template_instance_info* info) {
                                                            : nullptr);
         // A member class template of a member class template: every
         // enclosing instance's arguments, outermost first.
-        for (a_type* more = outer; more != nullptr && (more->source_corresp.flags2 & scf2_class_member);) {
+        for (a_type* more = outer;
+             more != nullptr && (more->source_corresp.flags2 & scf2_class_member);) {
             more = more->source_corresp.parent.class_type;
             a_template_arg* args_of_more =
                 more != nullptr ? copy_template_arg_list(template_args_of_class(more)) : nullptr;

@@ -864,8 +864,7 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
                     get_token();
                     // Other arguments name a partial specialization of the
                     // member class template ("Nest<T>::In<U *>::g").
-                    cache_qualifier_args(&cache, class_lists[level], &inner, inner_position,
-                                         FALSE);
+                    cache_qualifier_args(&cache, class_lists[level], &inner, inner_position, FALSE);
                     bad_args = inner == nullptr;
                     if (bad_args)
                         break;

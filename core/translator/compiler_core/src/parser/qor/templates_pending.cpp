@@ -1498,9 +1498,8 @@ void link_member_class_templates_of_copy(a_symbol* copy, int depth) {
     a_class_symbol_supplement* supplement = own->variant.class_struct_union.extra_info;
     for (a_symbol* s = supplement != nullptr ? supplement->member_list : nullptr; s != nullptr;
          s = s->next_in_scope) {
-        template_symbol_supplement* member = s->kind == sk_class_template
-                                                 ? s->variant.template_info
-                                                 : nullptr;
+        template_symbol_supplement* member =
+            s->kind == sk_class_template ? s->variant.template_info : nullptr;
         if (member == nullptr || member->prototype != nullptr ||
             member->declaration_sequence_number == 0)
             continue;
