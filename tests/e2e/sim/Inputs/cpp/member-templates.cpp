@@ -13,7 +13,11 @@
 // of instance members read at their use, names of dependent bases, friends
 // defined in an instance, members and member templates of a member class
 // template (and of its partial specialization) defined outside both
-// classes, member templates of plain member classes defined outside.
+// classes, member templates of plain member classes defined outside, a
+// class of a member class template defined outside both classes, members
+// of a member class template of a member class template defined outside
+// all three, and explicit specializations of member classes of one
+// instance.
 
 struct Plain {
     long v;
@@ -475,6 +479,95 @@ template <class U> struct Hold<U>::Plain {
 template <class T> long Hold<T>::Plain::twice() const { return 2L * v + (long)sizeof(T); }
 template <class V> int Hold<V>::use(const Plain &p) const { return p.size() + w; }
 
+// A class declared in a member class template and defined outside both
+// classes, with a member defined outside under other parameter names; a
+// member function, a member function template, a static data member and
+// a class of a member class template of a member class template defined
+// outside all three (the member template under a fourth header). Instances
+// are made before the definitions and after them. A class defined in the
+// member class template has a member defined outside all of them.
+template <class T> struct Tier {
+    template <class U> struct In {
+        struct Deeper;
+        struct Inside {
+            T t;
+            long size() const;
+        };
+        template <class V> struct Z {
+            V v;
+            long f() const;
+            static int s;
+            template <class E> long g(E) const;
+            struct D;
+        };
+        U u;
+    };
+};
+Tier<long>::In<char> early_tier_in;
+Tier<long>::In<char>::Deeper *early_tier_deeper;
+Tier<long>::In<char>::Z<int> early_tier_z;
+template <class T> template <class U> struct Tier<T>::In<U>::Deeper {
+    T t;
+    U u;
+    long sum() const { return t + u + (long)(sizeof(T) + 10 * sizeof(U)); }
+    int size() const;
+};
+template <class T> template <class U> long Tier<T>::In<U>::Inside::size() const {
+    T big = 70000L;
+    return big + t + (long)(sizeof(T) + 10 * sizeof(U));
+}
+template <class A> template <class B> int Tier<A>::In<B>::Deeper::size() const {
+    return sizeof(A) + 10 * sizeof(B);
+}
+template <class T> template <class U> template <class V> long Tier<T>::In<U>::Z<V>::f() const {
+    return v + (long)(sizeof(T) + 10 * sizeof(U) + 100 * sizeof(V));
+}
+template <class T> template <class U> template <class V>
+int Tier<T>::In<U>::Z<V>::s = sizeof(T) + 10 * sizeof(U) + 100 * sizeof(V);
+template <class T> template <class U> template <class V> template <class E>
+long Tier<T>::In<U>::Z<V>::g(E e) const {
+    return e + v + (long)(sizeof(T) + 1000 * sizeof(E));
+}
+template <class A> template <class B> template <class C> struct Tier<A>::In<B>::Z<C>::D {
+    A a;
+    C c;
+    int size() const;
+};
+template <class A> template <class B> template <class C>
+int Tier<A>::In<B>::Z<C>::D::size() const {
+    return sizeof(A) + 10 * sizeof(B) + 100 * sizeof(C);
+}
+
+// Member classes of one instance replaced by explicit specializations (one
+// declared before it is defined); the other instances keep the class
+// template's, with a member defined outside it.
+template <class T> struct Spec {
+    struct In {
+        T v;
+        int k() const { return 1; }
+        int g() const;
+    };
+    struct Later;
+};
+template <class T> int Spec<T>::In::g() const { return sizeof(T); }
+template <class T> struct Spec<T>::Later {
+    T w;
+    int h() const { return 10; }
+};
+Spec<long>::In early_spec_in;
+Spec<char> early_spec;
+template <> struct Spec<char>::In {
+    int a, b;
+    int k() const { return 2; }
+    int m() const;
+};
+int Spec<char>::In::m() const { return a + b; }
+template <> struct Spec<char>::Later;
+template <> struct Spec<char>::Later {
+    long z[3];
+    int h() const { return 20; }
+};
+
 // A member template of a dependent object named after "template" where the
 // enclosing class has a member template of that name.
 struct Enclosing {
@@ -735,5 +828,50 @@ int main() {
     NumGetter getter;
     if (Enclosing::Use<NumGetter>::run(getter) != 7)
         return 52;
+
+    early_tier_in.u = 1;
+    Tier<long>::In<char>::Deeper deeper;
+    deeper.t = 70000L;
+    deeper.u = 2;
+    early_tier_deeper = &deeper;
+    Tier<char>::In<long>::Deeper late_deeper;
+    late_deeper.t = 1;
+    late_deeper.u = 70000L;
+    if (early_tier_deeper->sum() != 70002L + (long)(sizeof(long) + 10) ||
+        late_deeper.sum() != 70001L + (long)(1 + 10 * sizeof(long)) ||
+        deeper.size() != (int)(sizeof(long) + 10) ||
+        late_deeper.size() != (int)(1 + 10 * sizeof(long)) || sizeof(late_deeper.u) != sizeof(long))
+        return 53;
+    early_tier_z.v = 3;
+    Tier<char>::In<int>::Z<long> late_z;
+    late_z.v = 70000L;
+    if (early_tier_z.f() != 3 + (long)(sizeof(long) + 10 + 100 * sizeof(int)) ||
+        late_z.f() != 70000L + (long)(1 + 10 * sizeof(int) + 100 * sizeof(long)) ||
+        Tier<long>::In<char>::Z<int>::s != (int)(sizeof(long) + 10 + 100 * sizeof(int)) ||
+        late_z.s != (int)(1 + 10 * sizeof(int) + 100 * sizeof(long)) ||
+        early_tier_z.g('a') != 'a' + 3 + (long)(sizeof(long) + 1000) ||
+        late_z.g(70000L) != 140000L + (long)(1 + 1000 * sizeof(long)))
+        return 54;
+    Tier<long>::In<char>::Z<int>::D early_d;
+    Tier<char>::In<int>::Z<long>::D late_d;
+    if (early_d.size() != (int)(sizeof(long) + 10 + 100 * sizeof(int)) ||
+        late_d.size() != (int)(1 + 10 * sizeof(int) + 100 * sizeof(long)) ||
+        sizeof(late_d.c) != sizeof(long))
+        return 56;
+    Tier<long>::In<char>::Inside inside;
+    inside.t = 1;
+    if (inside.size() != 70001L + (long)(sizeof(long) + 10) || sizeof(inside) != sizeof(long))
+        return 57;
+    Spec<int>::In spec_int;
+    Spec<char>::In spec_char;
+    spec_char.a = 5;
+    spec_char.b = 6;
+    Spec<char>::Later spec_later;
+    Spec<long>::Later long_later;
+    if (spec_int.k() != 1 || early_spec_in.g() != (int)sizeof(long) ||
+        spec_int.g() != (int)sizeof(int) || spec_char.k() != 2 || spec_char.m() != 11 ||
+        sizeof(spec_char) != 2 * sizeof(int) || spec_later.h() != 20 ||
+        sizeof(spec_later) != 3 * sizeof(long) || long_later.h() != 10)
+        return 55;
     return 0;
 }

@@ -637,9 +637,12 @@ a_boolean class_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend
         }
         return FALSE;
     }
-    if (tag_symbol != nullptr && cplusplus && (locator.state_flags & ilsf_template_args) &&
-        is_class_symbol_kind(tag_symbol->kind) &&
-        tag_symbol->variant.class_struct_union.extra_info->class_template != nullptr &&
+    // A template-id names an instance; a qualified name under "template<>"
+    // may name a member class of one.
+    if (tag_symbol != nullptr && cplusplus && is_class_symbol_kind(tag_symbol->kind) &&
+        (((locator.state_flags & ilsf_template_args) &&
+          tag_symbol->variant.class_struct_union.extra_info->class_template != nullptr) ||
+         (explicit_specialization && (locator.name_flags & ilnf_qualified))) &&
         !check_class_instance_specialization(tag_symbol, &locator.position, explicit_specialization,
                                              is_definition)) {
         // The body of a refused specialization is skipped.

@@ -544,8 +544,10 @@ a_boolean class_templates_equivalent(a_symbol* a, a_symbol* b);
 struct a_scope;
 template_param_list* class_template_info(a_type* class_type);
 // The class of the class template's prototype that a plain member class
-// of an instance copies; none for a class that is no such copy.
-a_type* prototype_of_plain_member_class(a_type* class_type);
+// of an instance copies; none for a class that is no such copy. With
+// through_copies, a member class template's copy in an outer instance
+// stands for the class template's own member.
+a_type* prototype_of_plain_member_class(a_type* class_type, a_boolean through_copies = FALSE);
 // The member class template entity a member class of an instance copies,
 // when the class still waits for its definition; none otherwise.
 template_symbol_supplement* member_class_to_instantiate(a_type* type);
@@ -896,10 +898,10 @@ a_symbol* specialize_conversion_template(a_symbol* templ, a_type* type,
 // After "template<>": declares or defines the specialization; returns the
 // token that ends the declaration ("}" after a body).
 a_token_kind explicit_specialization_declaration(a_source_position template_position);
-// At the head of a class named by a template-id: FALSE (reported) when an
-// explicit specialization of the instance comes after its first use;
-// otherwise the instance is marked as specialized when the declaration is
-// one.
+// At the head of a class named by a template-id (or of a member class of
+// an instance, "Outer<char>::In"): FALSE (reported) when an explicit
+// specialization of the instance comes after its first use; otherwise the
+// instance is marked as specialized when the declaration is one.
 a_boolean check_class_instance_specialization(a_symbol* instance, a_source_position* position,
                                               a_boolean explicit_specialization,
                                               a_boolean definition);

@@ -1413,13 +1413,17 @@ void check_partial_specialization_against_instances(a_symbol* partial,
     }
 }
 
+} // namespace
+
 // "template<class T> struct Outer<T>::In {...}" with the name current, for
-// a class In declared (not defined) in the class template: the member
-// class's own definition. It is parsed into the class template's own
-// member; the instances' copies are defined from it when a complete type
-// is needed, its parameters naming the enclosing instance's arguments.
-void define_member_class_outside_class(a_symbol* templ, a_symbol* member, a_type_kind key_kind,
-                                       template_param_list* list) {
+// a class In declared (not defined) in the class template (or in one of its
+// member class templates): the member class's own definition. It is parsed
+// into the class template's own member, inside its enclosing class; the
+// instances' copies are defined from it when a complete type is needed,
+// the parameters of the list naming the enclosing instances' arguments,
+// outermost first.
+void define_member_class_outside_class(a_symbol* member, a_type_kind key_kind,
+                                       template_param_list* list, a_type* enclosing) {
     a_source_position name_position = curr_token_pos;
     get_token();
     a_type* type = member->variant.class_struct_union.type;
@@ -1444,13 +1448,8 @@ void define_member_class_outside_class(a_symbol* templ, a_symbol* member, a_type
     record->definition_binds_class_args = TRUE;
     record->defined = TRUE;
     record->defined_outside_class = TRUE;
-    a_symbol* prototype = templ->variant.template_info->prototype_class;
-    parse_prototype_definition(record, member,
-                               prototype != nullptr ? prototype->variant.class_struct_union.type
-                                                    : nullptr);
+    parse_prototype_definition(record, member, enclosing);
 }
-
-} // namespace
 
 // At "<" after the name in a class template declaration: a partial
 // specialization of the primary template the name denotes. Returns the
@@ -1486,7 +1485,9 @@ a_symbol* scan_partial_specialization(template_param_list* list, int depth, a_ty
             (next == tok_lbrace || next == tok_colon) && args_are_own_params(args, list) &&
             list->enclosing_list == nullptr) {
             free_template_arg_list(args);
-            define_member_class_outside_class(primary, member, key_kind, list);
+            a_symbol* prototype = outer->prototype_class;
+            define_member_class_outside_class(member, key_kind, list,
+                                              prototype->variant.class_struct_union.type);
             return nullptr;
         }
         if (member != nullptr && member->kind == sk_class_template)
@@ -1891,9 +1892,9 @@ a_token_kind template_declaration(template_decl_state* state) {
             pop_scope();
         return tok_rbrace;
     }
-    // A member template of a member class template defined outside both
-    // classes has the headers of both and its own.
-    if (headers == 3 && !error && front_end_error_count == errors_before &&
+    // A member template of a member class template defined outside the
+    // classes has the headers of each and its own.
+    if (headers >= 3 && !error && front_end_error_count == errors_before &&
         curr_token != tok_class && curr_token != tok_struct && curr_token != tok_union &&
         names_member_class_template_member() &&
         scan_member_template_definition_outside_class(list, template_position)) {
@@ -1901,9 +1902,11 @@ a_token_kind template_declaration(template_decl_state* state) {
             pop_scope();
         return tok_rbrace;
     }
-    if (headers == 3 && !error && front_end_error_count == errors_before &&
+    // A member class of a member class template, or a member class template
+    // of one, defined outside the classes: a header for each.
+    if (headers >= 2 && !error && front_end_error_count == errors_before &&
         (curr_token == tok_class || curr_token == tok_struct || curr_token == tok_union) &&
-        define_member_template_of_member_outside(list)) {
+        define_member_class_outside_templates(list, headers)) {
         while (curr_scope_depth > outer_depth)
             pop_scope();
         return tok_semicolon;
@@ -1924,7 +1927,9 @@ a_token_kind template_declaration(template_decl_state* state) {
             pop_scope();
         return ending;
     }
-    if (headers == 2 && !error && front_end_error_count == errors_before &&
+    // A member of a member class template (of a member class template...)
+    // defined outside the classes: a header for each.
+    if (headers >= 2 && !error && front_end_error_count == errors_before &&
         curr_token != tok_class && curr_token != tok_struct && curr_token != tok_union &&
         names_member_class_template_member()) {
         scan_member_definition_outside_class(list, template_position, FALSE);

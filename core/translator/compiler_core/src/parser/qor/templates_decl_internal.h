@@ -74,6 +74,8 @@ a_symbol* scan_partial_specialization(template_param_list* list, int depth, a_ty
 void complete_required_instances(a_symbol* instances);
 a_symbol* partial_specialization_with_args(a_symbol* primary, a_template_arg* args);
 void give_back_cached_tokens(token_cache* cache);
+void define_member_class_outside_class(a_symbol* member, a_type_kind key_kind,
+                                       template_param_list* list, a_type* enclosing);
 
 // Definitions of members outside their class templates (templates_outside.cpp).
 a_symbol* class_template_named(symbol_header* header);
@@ -86,6 +88,6 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
 a_boolean scan_member_template_definition_outside_class(template_param_list* list,
                                                         a_source_position template_position);
 a_boolean scan_member_partial_specialization_outside_class(template_param_list* list);
-a_boolean define_member_template_of_member_outside(template_param_list* list);
+a_boolean define_member_class_outside_templates(template_param_list* list, int headers);
 void declare_member_template_in_instance(member_template_record* record, a_symbol* member,
                                          a_type* instance_type);

@@ -61,6 +61,21 @@ constexpr int eik_instantiate = 6;
 constexpr int eik_do_not_instantiate = 7;
 constexpr int eik_can_instantiate = 8;
 
+// A class declared in a class template instance (or in a class nested in
+// one) that is no template instance of its own: "Outer<char>::In".
+a_boolean is_member_class_of_instance(a_symbol* symbol) {
+    if (symbol == nullptr || (symbol->kind != sk_class_or_struct && symbol->kind != sk_union) ||
+        symbol->variant.class_struct_union.extra_info == nullptr ||
+        symbol->variant.class_struct_union.extra_info->class_template != nullptr)
+        return FALSE;
+    a_type* type = symbol->variant.class_struct_union.type;
+    if (!(type->source_corresp.flags2 & scf2_class_member))
+        return FALSE;
+    a_type* parent = type->source_corresp.parent.class_type;
+    return parent != nullptr && !(parent->byte_1 & ctb_template_prototype) &&
+           class_is_in_template_instance(parent);
+}
+
 a_boolean is_class_instance(a_symbol* symbol) {
     return symbol != nullptr && (symbol->kind == sk_class_or_struct || symbol->kind == sk_union) &&
            symbol->variant.class_struct_union.extra_info != nullptr &&
@@ -268,7 +283,8 @@ a_boolean names_function_template_specialization(identifier_locator* locator) {
 a_boolean check_class_instance_specialization(a_symbol* instance, a_source_position* position,
                                               a_boolean explicit_specialization,
                                               a_boolean definition) {
-    if (!explicit_specialization || !is_class_instance(instance))
+    if (!explicit_specialization ||
+        (!is_class_instance(instance) && !is_member_class_of_instance(instance)))
         return TRUE;
     a_class_symbol_supplement* supplement = instance->variant.class_struct_union.extra_info;
     a_type* type = instance->variant.class_struct_union.type;
@@ -298,7 +314,7 @@ a_token_kind explicit_specialization_declaration(a_source_position) {
                 is_class_kind_type(class_type) ? class_type->source_corresp.symbol : nullptr;
             if (instance == nullptr)
                 error_at(msg_expected_declaration, &curr_token_pos);
-            else if (!is_class_instance(instance))
+            else if (!is_class_instance(instance) && !is_member_class_of_instance(instance))
                 error_at_sym(msg_not_specializable, &curr_token_pos, instance);
         } else if (type != nullptr) {
             error_at(msg_expected_declaration, &locator.position);

@@ -1530,6 +1530,19 @@ void instantiate_function_template_definition(template_instance_info* info) {
                         : nullptr;
         combined = copy_template_arg_list(outer != nullptr ? template_args_of_class(outer)
                                                            : nullptr);
+        // A member class template of a member class template: every
+        // enclosing instance's arguments, outermost first.
+        for (a_type* more = outer;
+             more != nullptr && (more->source_corresp.flags2 & scf2_class_member);) {
+            more = more->source_corresp.parent.class_type;
+            a_template_arg* args_of_more =
+                more != nullptr ? copy_template_arg_list(template_args_of_class(more)) : nullptr;
+            a_template_arg** end = &args_of_more;
+            while (*end != nullptr)
+                end = &(*end)->next;
+            *end = combined;
+            combined = args_of_more;
+        }
         a_template_arg** tail = &combined;
         while (*tail != nullptr)
             tail = &(*tail)->next;

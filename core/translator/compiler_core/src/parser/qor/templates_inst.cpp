@@ -1458,22 +1458,31 @@ template_symbol_supplement* member_class_to_instantiate(a_type* type) {
     a_symbol* symbol = type->source_corresp.symbol;
     if (symbol == nullptr || (symbol->kind != sk_class_or_struct && symbol->kind != sk_union) ||
         !(type->flags & tf_incomplete) ||
-        symbol->variant.class_struct_union.extra_info->class_template != nullptr)
+        symbol->variant.class_struct_union.extra_info->class_template != nullptr ||
+        symbol->variant.class_struct_union.extra_info->explicitly_specialized)
         return nullptr;
     if (template_symbol_supplement* record = class_symbol_template_info(symbol))
         return record;
     // A copy of a member class declared in the class template and defined
     // outside it: linked to the class template's member once that has its
     // definition.
-    a_type* prototype = prototype_of_plain_member_class(type);
-    a_symbol* original = prototype != nullptr ? prototype->source_corresp.symbol : nullptr;
-    if (original == nullptr || original == symbol ||
-        (original->kind != sk_class_or_struct && original->kind != sk_union))
-        return nullptr;
-    template_symbol_supplement* record =
-        original->variant.class_struct_union.extra_info->member_class_template;
-    if (record == nullptr || record->prototype_class != original ||
-        record->definition_cache.head == nullptr)
+    // A class of a member class template's instance copies the one of the
+    // class template's own member when its copy in the outer instance has
+    // no definition of it.
+    template_symbol_supplement* record = nullptr;
+    for (a_boolean through_copies : {FALSE, TRUE}) {
+        a_type* prototype = prototype_of_plain_member_class(type, through_copies);
+        a_symbol* original = prototype != nullptr ? prototype->source_corresp.symbol : nullptr;
+        if (original == nullptr || original == symbol ||
+            (original->kind != sk_class_or_struct && original->kind != sk_union))
+            continue;
+        record = original->variant.class_struct_union.extra_info->member_class_template;
+        if (record != nullptr && record->prototype_class == original &&
+            record->definition_cache.head != nullptr)
+            break;
+        record = nullptr;
+    }
+    if (record == nullptr)
         return nullptr;
     a_class_symbol_supplement* supplement = symbol->variant.class_struct_union.extra_info;
     supplement->member_class_template = record;

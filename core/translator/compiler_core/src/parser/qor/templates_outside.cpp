@@ -477,10 +477,15 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
     a_boolean bad_args = FALSE;
     // "typename Stack<T>::Node" names a type, not the member.
     a_boolean after_typename = FALSE;
-    // Under two headers the member belongs to a member class template
-    // ("S<T>::I<U>::x"): the outer header is the class template's.
-    template_param_list* class_list = list->enclosing_list != nullptr ? list->enclosing_list : list;
-    a_symbol* outer_templ = nullptr;
+    // Under more headers the member belongs to a member class template
+    // ("S<T>::I<U>::x"): the outer headers are those of the classes around
+    // it, outermost first.
+    std::vector<template_param_list*> lists;
+    for (template_param_list* level = list; level != nullptr; level = level->enclosing_list)
+        lists.insert(lists.begin(), level);
+    template_param_list* class_list = lists.front();
+    // The class templates around the member's, outermost first.
+    std::vector<a_symbol*> outer_templates;
     uint32_t qualifier_tsn = 0;
     uint32_t member_name_tsn = 0;
     while (curr_token != tok_end_of_source) {
@@ -508,26 +513,37 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
                     if (curr_token == tok_colon_colon && named != nullptr) {
                         cache_curr_token(&cache);
                         get_token();
-                        if (list->enclosing_list != nullptr && curr_token == tok_identifier &&
-                            peek_next_token() == tok_lt) {
+                        while (outer_templates.size() + 1 < lists.size() &&
+                               curr_token == tok_identifier && peek_next_token() == tok_lt) {
                             a_symbol* inner = member_class_template_of(
                                 named, curr_identifier_locator.header, curr_token_pos);
-                            if (inner != nullptr) {
-                                const a_source_position inner_position = curr_token_pos;
-                                cache_curr_token(&cache);
-                                get_token();
-                                // Other arguments name a partial specialization
-                                // of the member class template ("Nest<T>::In<U *>::g")
-                                // when it has any; the header checks report the rest.
-                                cache_qualifier_args(&cache, list, &inner, inner_position, TRUE);
-                                if (inner == nullptr)
-                                    bad_args = TRUE;
-                                if (curr_token == tok_colon_colon && inner != nullptr) {
-                                    cache_curr_token(&cache);
-                                    get_token();
-                                    outer_templ = named;
-                                    named = inner;
-                                }
+                            if (inner == nullptr)
+                                break;
+                            const a_source_position inner_position = curr_token_pos;
+                            cache_curr_token(&cache);
+                            get_token();
+                            // Other arguments name a partial specialization
+                            // of the member class template ("Nest<T>::In<U *>::g")
+                            // when it has any; the header checks report the rest.
+                            cache_qualifier_args(&cache, lists[outer_templates.size() + 1], &inner,
+                                                 inner_position, TRUE);
+                            if (inner == nullptr)
+                                bad_args = TRUE;
+                            if (curr_token != tok_colon_colon || inner == nullptr)
+                                break;
+                            cache_curr_token(&cache);
+                            get_token();
+                            outer_templates.push_back(named);
+                            named = inner;
+                        }
+                        // A member class template on the way without a
+                        // header of its own.
+                        if (!bad_args && curr_token == tok_identifier &&
+                            peek_next_token() == tok_lt) {
+                            if (a_symbol* inner = member_class_template_of(
+                                    named, curr_identifier_locator.header, curr_token_pos)) {
+                                error_at_sym(msg_nesting_depth_mismatch, &curr_token_pos, inner);
+                                bad_args = TRUE;
                             }
                         }
                         if (bad_args)
@@ -625,7 +641,7 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
         free_token_cache(&suffix);
         return reported;
     }
-    if (!error && list->enclosing_list != nullptr && outer_templ == nullptr) {
+    if (!error && outer_templates.size() + 1 != lists.size()) {
         error_at(msg_multiple_headers, &template_position);
         error = TRUE;
     }
@@ -638,10 +654,12 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
     if (templ_info->primary_template == nullptr)
         templ = original_class_template_symbol(templ);
     a_symbol* primary = original_class_template_symbol(templ);
-    if (!error && outer_templ != nullptr &&
-        !merge_redeclared_template_params(list->enclosing_list, &template_position,
-                                          original_class_template_symbol(outer_templ), FALSE))
-        error = TRUE;
+    for (size_t i = 0; !error && i < outer_templates.size(); ++i) {
+        if (!merge_redeclared_template_params(lists[i], &template_position,
+                                              original_class_template_symbol(outer_templates[i]),
+                                              FALSE))
+            error = TRUE;
+    }
     if (!error && is_routine && nested.empty() && special == 0 && !destructor &&
         !check_member_template_headers(templ, member.header, 1, &member.position))
         error = TRUE;
@@ -682,12 +700,12 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
     record->declarator_suffix = suffix;
     record->cache_param_list = list;
     record->param_list = list;
-    if (outer_templ != nullptr) {
-        // The definition names the enclosing class template's parameters by
-        // its outer header and the member class template's by the inner
-        // one: both are bound when it is replayed, the outer instance's
+    if (!outer_templates.empty()) {
+        // The definition names the enclosing class templates' parameters by
+        // its outer headers and the member class template's by the inner
+        // one: all are bound when it is replayed, the outermost instance's
         // arguments first.
-        record->cache_param_list = combined_param_list(list, 2);
+        record->cache_param_list = combined_param_list(list, int(lists.size()));
         record->definition_binds_class_args = TRUE;
     }
     record->defined = TRUE;
@@ -714,10 +732,15 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
     *link = definition;
     // Instances completed before the definition get it too (those of a
     // partial specialization are listed with its primary template, those
-    // of a member class template with its copies in the outer instances).
-    for (a_symbol* copy = primary; copy != nullptr;
-         copy = copy == primary ? primary->variant.template_info->member_templates
-                                : copy->variant.template_info->next_member_template) {
+    // of a member class template with its copies in the outer instances,
+    // and with the copies of those copies).
+    std::vector<a_symbol*> copies{primary};
+    for (size_t i = 0; i < copies.size(); ++i) {
+        for (a_symbol* c = copies[i]->variant.template_info->member_templates; c != nullptr;
+             c = c->variant.template_info->next_member_template)
+            copies.push_back(c);
+    }
+    for (a_symbol* copy : copies) {
         for (a_symbol* s = copy->variant.template_info->instances; s != nullptr;
              s = s->variant.class_struct_union.extra_info->next_instance) {
             a_type* type = s->variant.class_struct_union.type;
@@ -795,10 +818,14 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
     // Under three headers the member template belongs to a member class
     // template ("Nest<T>::In<U>::g"): the outermost header is the class
     // template's, the middle one the member class template's.
+    // Under more headers, those of member class templates of member class
+    // templates, outermost first.
+    std::vector<template_param_list*> class_lists;
+    for (template_param_list* level = list->enclosing_list; level != nullptr;
+         level = level->enclosing_list)
+        class_lists.insert(class_lists.begin(), level);
     template_param_list* member_class_list = list->enclosing_list;
-    template_param_list* class_list = member_class_list->enclosing_list != nullptr
-                                          ? member_class_list->enclosing_list
-                                          : member_class_list;
+    template_param_list* class_list = class_lists.front();
     const a_boolean in_member_class = class_list != member_class_list;
     a_type* member_class = nullptr;
     std::vector<symbol_header*> member_path;
@@ -819,7 +846,8 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
             if (curr_token == tok_colon_colon && named != nullptr) {
                 cache_curr_token(&cache);
                 get_token();
-                if (in_member_class) {
+                a_boolean not_this = FALSE;
+                for (size_t level = 1; in_member_class && level < class_lists.size(); ++level) {
                     // The member class template, named with its own
                     // parameters; anything else is not this declaration.
                     a_symbol* inner =
@@ -827,23 +855,31 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
                             ? member_class_template_of(named, curr_identifier_locator.header,
                                                        curr_token_pos)
                             : nullptr;
-                    if (inner == nullptr)
+                    if (inner == nullptr) {
+                        not_this = TRUE;
                         break;
+                    }
                     const a_source_position inner_position = curr_token_pos;
                     cache_curr_token(&cache);
                     get_token();
                     // Other arguments name a partial specialization of the
                     // member class template ("Nest<T>::In<U *>::g").
-                    cache_qualifier_args(&cache, member_class_list, &inner, inner_position, FALSE);
+                    cache_qualifier_args(&cache, class_lists[level], &inner, inner_position, FALSE);
                     bad_args = inner == nullptr;
                     if (bad_args)
-                        continue;
-                    if (curr_token != tok_colon_colon)
                         break;
+                    if (curr_token != tok_colon_colon) {
+                        not_this = TRUE;
+                        break;
+                    }
                     cache_curr_token(&cache);
                     get_token();
                     named = inner;
                 }
+                if (not_this)
+                    break;
+                if (bad_args)
+                    continue;
                 // Plain member classes of the class template's prototype
                 // ("Outer<T>::In::f"): the member template is theirs.
                 while (!in_member_class && curr_token == tok_identifier &&
@@ -958,8 +994,8 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
     template_param_record** tail = &combined->parameters;
     while (*tail != nullptr)
         tail = &(*tail)->next;
-    if (in_member_class) {
-        *tail = member_class_list->parameters;
+    for (size_t level = 1; level < class_lists.size(); ++level) {
+        *tail = class_lists[level]->parameters;
         while (*tail != nullptr)
             tail = &(*tail)->next;
     }
@@ -1002,10 +1038,18 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
         // at the same token: it and its copies take the definition too.
         // A partial specialization's copies are found among those of its
         // primary template's copies.
+        // Deeper nesting makes copies of copies.
         a_symbol* primary = info->primary_template != nullptr ? info->primary_template : templ;
-        for (a_symbol* in = in_member_class ? primary->variant.template_info->member_templates
-                                            : nullptr;
-             in != nullptr; in = in->variant.template_info->next_member_template) {
+        std::vector<a_symbol*> class_copies;
+        if (in_member_class)
+            class_copies.push_back(primary);
+        for (size_t i = 0; i < class_copies.size(); ++i) {
+            for (a_symbol* c = class_copies[i]->variant.template_info->member_templates;
+                 c != nullptr; c = c->variant.template_info->next_member_template)
+                class_copies.push_back(c);
+        }
+        for (size_t i = 1; i < class_copies.size(); ++i) {
+            a_symbol* in = class_copies[i];
             a_symbol* member_copy = nullptr;
             for (a_symbol* c = in; c != nullptr && member_copy == nullptr;
                  c = c == in ? in->variant.template_info->partial_specializations
@@ -1334,15 +1378,18 @@ a_boolean scan_member_partial_specialization_outside_class(template_param_list* 
     return TRUE;
 }
 
-// "template<class T> template<class U> template<class V> struct
-// Nest<T>::In<U>::Deep {...}" at its class key: the definition of a member
-// class template of a member class template, declared in it. The classes
-// must be named with the outer headers' parameters. FALSE when the
-// declaration is not one (the tokens are put back).
-a_boolean define_member_template_of_member_outside(template_param_list* list) {
-    template_param_list* member_class_list = list->enclosing_list;
-    template_param_list* class_list =
-        member_class_list != nullptr ? member_class_list->enclosing_list : nullptr;
+// "template<class T> template<class U> struct Nest<T>::In<U>::Deeper {...}"
+// at its class key: the definition of a class declared in a member class
+// template (or, under one header more, of a member class template declared
+// there), each enclosing class named with its own header's parameters,
+// outermost first. A count of headers that does not match the classes is
+// reported (Pz776). FALSE when the declaration is not one (the tokens are
+// put back).
+a_boolean define_member_class_outside_templates(template_param_list* list, int headers) {
+    std::vector<template_param_list*> lists(size_t(headers), nullptr);
+    template_param_list* level = list;
+    for (int i = headers - 1; i >= 0 && level != nullptr; --i, level = level->enclosing_list)
+        lists[size_t(i)] = level;
     token_cache cache;
     init_token_cache(&cache, TRUE);
     a_type_kind key_kind = curr_token == tok_union    ? tk_union
@@ -1350,44 +1397,88 @@ a_boolean define_member_template_of_member_outside(template_param_list* list) {
                                                       : tk_class;
     cache_curr_token(&cache);
     get_token();
-    a_symbol* templ = nullptr;
-    if (class_list != nullptr && curr_token == tok_identifier && peek_next_token() == tok_lt)
-        templ = class_template_named(curr_identifier_locator.header);
-    a_symbol* inner = nullptr;
-    symbol_header* name = nullptr;
+    // The class templates on the way, outermost first.
+    std::vector<a_symbol*> classes;
+    if (curr_token == tok_identifier && peek_next_token() == tok_lt) {
+        if (a_symbol* templ = class_template_named(curr_identifier_locator.header))
+            classes.push_back(templ);
+    }
+    a_boolean own_params = TRUE;
+    a_symbol* member = nullptr;
     a_source_position name_position = curr_token_pos;
-    if (templ != nullptr) {
+    while (!classes.empty()) {
         cache_curr_token(&cache);
         get_token();
-        if (cache_template_argument_tokens(&cache, class_list) && curr_token == tok_colon_colon) {
-            cache_curr_token(&cache);
-            get_token();
-            if (curr_token == tok_identifier && peek_next_token() == tok_lt)
-                inner =
-                    member_class_template_of(templ, curr_identifier_locator.header, curr_token_pos);
+        const size_t at = classes.size() - 1;
+        if (at < lists.size() && lists[at] != nullptr) {
+            own_params = cache_template_argument_tokens(&cache, lists[at]) && own_params;
+        } else {
+            own_params = FALSE;
+            cache_template_bracket_list(&cache);
         }
-    }
-    if (inner != nullptr) {
+        if (curr_token != tok_colon_colon)
+            break;
         cache_curr_token(&cache);
         get_token();
-        if (cache_template_argument_tokens(&cache, member_class_list) &&
-            curr_token == tok_colon_colon) {
-            cache_curr_token(&cache);
-            get_token();
-            // Only a member class template takes the third header.
-            const a_token_kind next = peek_next_token();
-            if (curr_token == tok_identifier && (next == tok_lbrace || next == tok_colon) &&
-                member_class_template_of(inner, curr_identifier_locator.header, curr_token_pos) !=
-                    nullptr) {
-                name = curr_identifier_locator.header;
-                name_position = curr_token_pos;
+        if (curr_token != tok_identifier)
+            break;
+        const a_token_kind next = peek_next_token();
+        if (next == tok_lt) {
+            a_symbol* inner = member_class_template_of(
+                classes.back(), curr_identifier_locator.header, curr_token_pos);
+            if (inner == nullptr)
+                break;
+            classes.push_back(inner);
+            continue;
+        }
+        if (next == tok_lbrace || next == tok_colon) {
+            a_symbol* prototype = classes.back()->variant.template_info->prototype_class;
+            a_type* scope_type =
+                prototype != nullptr ? prototype->variant.class_struct_union.type : nullptr;
+            if (scope_type != nullptr && !(scope_type->flags & tf_incomplete)) {
+                member = lookup_name_in_class_type(scope_type, curr_identifier_locator.header->text,
+                                                   curr_token_pos);
+                member = member != nullptr ? fundamental_symbol(member) : nullptr;
             }
+            name_position = curr_token_pos;
         }
+        break;
     }
-    if (name == nullptr) {
+    const a_boolean plain_class =
+        member != nullptr && (member->kind == sk_class_or_struct || member->kind == sk_union);
+    const a_boolean member_template = member != nullptr && member->kind == sk_class_template;
+    // A member class takes a header for each class around it, a member
+    // class template one more; arguments other than the parameters name a
+    // partial specialization, read elsewhere.
+    const size_t wanted = classes.size() + (member_template ? 1 : 0);
+    if (!plain_class && !member_template) {
+        give_back_cached_tokens(&cache);
+        return FALSE;
+    }
+    if (wanted != size_t(headers)) {
+        free_token_cache(&cache);
+        error_at_sym(msg_nesting_depth_mismatch, &name_position, member);
+        skip_class_body();
+        return TRUE;
+    }
+    if (!own_params) {
         give_back_cached_tokens(&cache);
         return FALSE;
     }
     free_token_cache(&cache);
-    return define_member_template_outside_class(inner, name, name_position, key_kind, list);
+    // Each header must declare the parameters of its class (no defaults).
+    for (size_t i = 0; i < lists.size(); ++i) {
+        a_symbol* templ = i < classes.size() ? original_class_template_symbol(classes[i]) : member;
+        if (!merge_redeclared_template_params(lists[i], &name_position, templ, FALSE)) {
+            skip_class_body();
+            return TRUE;
+        }
+    }
+    if (member_template)
+        return define_member_template_outside_class(classes.back(), member->header, name_position,
+                                                    key_kind, list);
+    a_symbol* prototype = classes.back()->variant.template_info->prototype_class;
+    define_member_class_outside_class(member, key_kind, combined_param_list(list, headers),
+                                      prototype->variant.class_struct_union.type);
+    return TRUE;
 }

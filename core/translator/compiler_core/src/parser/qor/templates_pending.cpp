@@ -532,12 +532,14 @@ void pair_member_definition(a_symbol* definition, a_type* class_type) {
     a_symbol* instance = class_type->source_corresp.symbol;
     // The instance must be made from the template (or the partial
     // specialization) the definition is a member of, or from a member
-    // class template's copy in an outer instance.
+    // class template's copy in an outer instance (or a copy of that copy).
     a_symbol* made_from =
         instance != nullptr ? instance->variant.class_struct_union.extra_info->class_template
                             : nullptr;
-    if (made_from != nullptr && made_from != record->member_of_template &&
-        made_from->variant.template_info->prototype != nullptr)
+    for (int depth = 0; made_from != nullptr && made_from != record->member_of_template &&
+                        made_from->variant.template_info->prototype != nullptr &&
+                        depth < max_template_instantiation_depth;
+         ++depth)
         made_from = made_from->variant.template_info->prototype;
     if (instance == nullptr || made_from != record->member_of_template ||
         instance->variant.class_struct_union.extra_info->explicitly_specialized)
@@ -555,6 +557,11 @@ void pair_member_definition(a_symbol* definition, a_type* class_type) {
             nested != nullptr && (nested->kind == sk_class_or_struct || nested->kind == sk_union)
                 ? nested->variant.class_struct_union.type
                 : nullptr;
+        // An explicit specialization of the member class has members of
+        // its own.
+        if (nested_type != nullptr &&
+            nested->variant.class_struct_union.extra_info->explicitly_specialized)
+            return;
         if (nested_type == nullptr || (nested_type->flags & tf_incomplete)) {
             // A member class not defined yet pairs its members when it is.
             if (nested_type != nullptr && is_uninstantiated_member_class(nested_type))
@@ -677,9 +684,11 @@ void record_member_instances_of_member_class(a_type* member_class) {
         instance != nullptr ? template_symbol_for_class_instance(instance) : nullptr;
     if (templ == nullptr)
         return;
-    for (a_symbol* lists : {templ, templ->variant.template_info->prototype}) {
-        if (lists == nullptr)
-            continue;
+    // The template, and the templates it copies (deeper nesting makes
+    // copies of copies).
+    a_symbol* lists = templ;
+    for (int depth = 0; lists != nullptr && depth < max_template_instantiation_depth;
+         ++depth, lists = lists->variant.template_info->prototype) {
         for (a_symbol* d = lists->variant.template_info->member_definitions; d != nullptr;
              d = template_supplement_of_member(d)->next_member_definition) {
             if (template_supplement_of_member(d)->member_path_length != 0 &&
@@ -705,8 +714,11 @@ void record_member_instances_of_class(a_type* class_type) {
          d = template_supplement_of_member(d)->next_member_definition)
         pair_member_definition(d, class_type);
     // A member class template's copy in an outer instance: the members
-    // defined for the class template's own member.
-    if (a_symbol* prototype = templ->variant.template_info->prototype) {
+    // defined for the class template's own member (through the copies of
+    // copies that deeper nesting makes).
+    a_symbol* prototype = templ->variant.template_info->prototype;
+    for (int depth = 0; prototype != nullptr && depth < max_template_instantiation_depth;
+         ++depth, prototype = prototype->variant.template_info->prototype) {
         for (a_symbol* d = prototype->variant.template_info->member_definitions; d != nullptr;
              d = template_supplement_of_member(d)->next_member_definition)
             pair_member_definition(d, class_type);
@@ -1174,15 +1186,19 @@ void replay_member_definition(template_instance_info* info) {
     a_template_arg* args = enclosing_instance_args(class_type);
     a_template_arg* combined = nullptr;
     if (record->definition_binds_class_args) {
-        a_type* outer = (class_type->source_corresp.flags2 & scf2_class_member)
-                            ? class_type->source_corresp.parent.class_type
-                            : nullptr;
-        combined = copy_template_arg_list(outer != nullptr ? enclosing_instance_args(outer)
-                                                           : nullptr);
-        a_template_arg** tail = &combined;
-        while (*tail != nullptr)
-            tail = &(*tail)->next;
-        *tail = copy_template_arg_list(args);
+        // Those of the class and of every instance around it, outermost
+        // first.
+        for (a_type* outer = class_type; outer != nullptr;
+             outer = (outer->source_corresp.flags2 & scf2_class_member)
+                         ? outer->source_corresp.parent.class_type
+                         : nullptr) {
+            a_template_arg* more = copy_template_arg_list(template_args_of_class(outer));
+            a_template_arg** tail = &more;
+            while (*tail != nullptr)
+                tail = &(*tail)->next;
+            *tail = combined;
+            combined = more;
+        }
         args = combined;
     }
     push_template_instantiation_scope(record->cache_param_list, nullptr, nullptr, member,
@@ -1465,6 +1481,48 @@ void define_needed_static_data_members() {
 // ---------------------------------------------------------------------------
 // Member class templates of instances
 
+namespace {
+
+// The member class templates that a member class template's copy in an
+// instance declared when its own class was read copy those of the template
+// it copies, declared at the same tokens: copies of copies, which deeper
+// nesting makes ("X<long>::Y<B>::Z" copies "X<A>::Y<B>::Z").
+void link_member_class_templates_of_copy(a_symbol* copy, int depth) {
+    template_symbol_supplement* info = copy->variant.template_info;
+    a_symbol* original = info->prototype;
+    a_symbol* own = info->prototype_class;
+    a_symbol* theirs = original != nullptr && original->variant.template_info != nullptr
+                           ? original->variant.template_info->prototype_class
+                           : nullptr;
+    if (own == nullptr || theirs == nullptr || own == theirs ||
+        depth >= max_template_instantiation_depth)
+        return;
+    a_class_symbol_supplement* supplement = own->variant.class_struct_union.extra_info;
+    for (a_symbol* s = supplement != nullptr ? supplement->member_list : nullptr; s != nullptr;
+         s = s->next_in_scope) {
+        template_symbol_supplement* member =
+            s->kind == sk_class_template ? s->variant.template_info : nullptr;
+        if (member == nullptr || member->prototype != nullptr ||
+            member->declaration_sequence_number == 0)
+            continue;
+        a_symbol* found = lookup_name_in_class_type(theirs->variant.class_struct_union.type,
+                                                    s->header->text, s->position);
+        found = found != nullptr ? fundamental_symbol(found) : nullptr;
+        if (found == nullptr || found == s || found->kind != sk_class_template ||
+            found->variant.template_info->declaration_sequence_number !=
+                member->declaration_sequence_number)
+            continue;
+        member->prototype = found;
+        a_symbol** link = &found->variant.template_info->member_templates;
+        while (*link != nullptr)
+            link = &(*link)->variant.template_info->next_member_template;
+        *link = s;
+        link_member_class_templates_of_copy(s, depth + 1);
+    }
+}
+
+} // namespace
+
 void find_class_template_member(a_symbol* parent_class_sym, uint32_t sequence_number,
                                 a_symbol* member_template) {
     if (parent_class_sym == nullptr)
@@ -1504,6 +1562,7 @@ void find_class_template_member(a_symbol* parent_class_sym, uint32_t sequence_nu
         while (*link != nullptr)
             link = &(*link)->variant.template_info->next_member_template;
         *link = member_template;
+        link_member_class_templates_of_copy(member_template, 0);
         return;
     }
     if (front_end_error_count == 0)
@@ -1576,11 +1635,15 @@ a_member_template_definition* original_outside_definition(a_symbol* class_templa
         }
         return nullptr;
     }
-    if (original == nullptr || original->kind != sk_class_template)
-        return nullptr;
-    a_symbol* in_original = member_template_of_copy(original, member);
-    return in_original != nullptr ? in_original->variant.template_info->outside_definition
-                                  : nullptr;
+    // Deeper nesting makes copies of copies: the first that has it.
+    for (int depth = 0; original != nullptr && original->kind == sk_class_template &&
+                        depth < max_template_instantiation_depth;
+         ++depth, original = original->variant.template_info->prototype) {
+        a_symbol* in_original = member_template_of_copy(original, member);
+        if (in_original != nullptr && in_original->variant.template_info->outside_definition)
+            return in_original->variant.template_info->outside_definition;
+    }
+    return nullptr;
 }
 
 // The prototype class of the class template (or partial specialization)
@@ -1627,6 +1690,18 @@ a_type* class_in_class_by_path(a_type* type, const std::vector<symbol_header*>& 
 // when it belongs to the class template's own class; none for any other
 // class and before the class template's members are numbered.
 a_type* nested_class_counterpart(a_type* class_type) {
+    // A class made from its definition outside the classes: the class of
+    // the class template's own member it was made from (that of a member
+    // class template's copy in an outer instance has no members).
+    if (a_symbol* symbol = class_type->source_corresp.symbol;
+        symbol != nullptr && (symbol->kind == sk_class_or_struct || symbol->kind == sk_union) &&
+        symbol->variant.class_struct_union.extra_info != nullptr) {
+        template_symbol_supplement* record =
+            symbol->variant.class_struct_union.extra_info->member_class_template;
+        if (record != nullptr && record->defined_outside_class &&
+            record->prototype_class != nullptr && record->prototype_class != symbol)
+            return record->prototype_class->variant.class_struct_union.type;
+    }
     std::vector<symbol_header*> path;
     a_type* type = class_type;
     for (;;) {
@@ -1806,8 +1881,11 @@ a_boolean is_friend_definition_instance(a_symbol* symbol) {
 
 // The class of the class template's prototype that a plain member class
 // of an instance copies ("Outer<int>::In" copies "Outer<T>::In"); none for
-// a class that is no such copy.
-a_type* prototype_of_plain_member_class(a_type* class_type) {
+// a class that is no such copy. With through_copies, a member class
+// template's copy in an outer instance stands for the class template's own
+// member it copies ("Nest<int>::In<char>::Deeper" copies
+// "Nest<T>::In<U>::Deeper").
+a_type* prototype_of_plain_member_class(a_type* class_type, a_boolean through_copies) {
     std::vector<symbol_header*> path;
     a_type* type = class_type;
     while (type != nullptr) {
@@ -1817,6 +1895,11 @@ a_type* prototype_of_plain_member_class(a_type* class_type) {
             return nullptr;
         a_symbol* templ = symbol->variant.class_struct_union.extra_info->class_template;
         if (templ != nullptr) {
+            for (int depth = 0; through_copies && depth < max_template_instantiation_depth &&
+                                templ->variant.template_info != nullptr &&
+                                templ->variant.template_info->prototype != nullptr;
+                 ++depth)
+                templ = templ->variant.template_info->prototype;
             a_symbol* prototype = templ->variant.template_info != nullptr
                                       ? templ->variant.template_info->prototype_class
                                       : nullptr;
