@@ -122,6 +122,34 @@ a_boolean is_prototype_class(a_type* class_type) {
             ctf2_template_dependent) != 0;
 }
 
+// TRUE when the members of the class are instantiated when used: those of
+// a class template instance and of a class nested in one. An explicit
+// specialization is an ordinary class: its members, and those of the
+// classes nested in it, are checked and defined with it.
+a_boolean members_instantiated_when_used(a_type* class_type) {
+    if (is_prototype_class(class_type))
+        return FALSE;
+    for (a_type* c = class_type; c != nullptr;) {
+        a_type* klass = skip_typerefs(c);
+        if (!is_class_kind_type(klass) ||
+            (klass->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
+            return FALSE;
+        a_symbol* symbol = klass->source_corresp.symbol;
+        a_class_symbol_supplement* extra =
+            symbol != nullptr && (symbol->kind == sk_class_or_struct || symbol->kind == sk_union)
+                ? symbol->variant.class_struct_union.extra_info
+                : nullptr;
+        if (extra != nullptr && extra->explicitly_specialized)
+            return FALSE;
+        if (extra != nullptr && extra->class_template != nullptr)
+            return TRUE;
+        c = (klass->source_corresp.flags2 & scf2_class_member)
+                ? klass->source_corresp.parent.class_type
+                : nullptr;
+    }
+    return FALSE;
+}
+
 template <class F> void with_class_reactivated(a_routine_fixup* list, F body) {
     a_type* active = nullptr;
     for (a_routine_fixup* fixup = list; fixup != nullptr;) {
@@ -172,8 +200,7 @@ void scan_deferred_default_arguments(a_type* class_type) {
     // The defaults of an instance's members are scanned when a call uses
     // them: an unused one may not even be valid for the arguments. So are
     // those of a class nested in an instance and defined apart from it.
-    const a_boolean instance =
-        !is_prototype_class(class_type) && class_is_in_template_instance(class_type);
+    const a_boolean instance = members_instantiated_when_used(class_type);
     // The defaults of a member template's copy in an instance were checked
     // in the class template's member: the copy's instances read them when
     // a call uses them.
@@ -292,8 +319,7 @@ void scan_deferred_member_function_bodies(a_type* class_type) {
     // A member function of a class template instance, or of a class nested
     // in one (defined apart from it), is instantiated once it is needed:
     // those needed already, after the class's other bodies.
-    const a_boolean instance =
-        !is_prototype_class(class_type) && class_is_in_template_instance(class_type);
+    const a_boolean instance = members_instantiated_when_used(class_type);
     // The bodies of a member template's copy in an instance were checked in
     // the class template's member; the copy's instances take them from the
     // copy's members when used.

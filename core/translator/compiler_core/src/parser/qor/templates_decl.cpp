@@ -1204,6 +1204,16 @@ void parse_prototype_class(a_symbol* templ, a_type* enclosing) {
     parse_prototype_definition(info, info->prototype_class, enclosing);
 }
 
+void parse_member_template_definition(a_symbol* member, template_param_list* list,
+                                      a_type* enclosing) {
+    template_symbol_supplement* info = member->variant.template_info;
+    if (info->members_sequenced || info->definition_cache.head == nullptr)
+        return;
+    if (info->prototype_class == nullptr)
+        info->prototype_class = make_prototype_class(member, list, a_type_kind(info->class_key));
+    parse_prototype_class(member, enclosing);
+}
+
 namespace {
 
 // The definition's tokens parsed into the prototype class (a class
@@ -1599,8 +1609,9 @@ a_symbol* scan_partial_specialization(template_param_list* list, int depth, a_ty
     info->defined = TRUE;
     if (member_template != nullptr) {
         // Declared again for an instance: the definition was checked where
-        // it stands.
+        // it stands; its own class is parsed once the instance is complete.
         info->prototype_class->variant.class_struct_union.type->flags &= uint8_t(~tf_incomplete);
+        info->outside_copy_unparsed = !info->members_sequenced;
     } else if (curr_token == tok_rbrace) {
         parse_prototype_class(partial);
     }
