@@ -476,12 +476,6 @@ a_template_arg* template_args_of_class(a_type* class_type);
 // Instantiates the parameter's default argument, not yet instantiated, in
 // the routine's scope.
 void copy_default_arg_expr_in_scope(a_routine* routine, a_param_type* param);
-// Keeps the cached tokens of a default argument of a member of a class
-// in a class template instance that pairs with no member keeping its
-// defaults (an instance of a member template's copy; the cache is taken
-// over): the default is scanned in the instance's scope when a call first
-// uses it.
-void defer_instance_default_arg(a_param_type* param, a_type* class_type, token_cache* cache);
 // While a class template's definition is parsed into its prototype class:
 // the default arguments of a member function of that class are kept by the
 // member, and their tokens are marked to be cut out of the definition

@@ -1274,15 +1274,10 @@ void parse_prototype_definition(template_symbol_supplement* info, a_symbol* prot
     // is never laid out.
     type->flags &= uint8_t(~tf_incomplete);
     info->members_sequenced = TRUE;
-    process_deferred_class_work_if_outermost();
-    if (enclosing != nullptr)
-        pop_class_reactivation_scope();
-    class_definition_nesting = saved_nesting;
-    scope_stack[curr_scope_depth].flags = saved_flags;
-    supplement->being_instantiated = FALSE;
-    prototype_parse_type = saved_parse_type;
-    prototype_parse_depth = saved_parse_depth;
-    prototype_parse_instantiation_depth = saved_parse_instantiation_depth;
+    // The defaults keep their tokens first; the definition cache is cut
+    // before the member bodies are checked, so that an instance one of them
+    // needs replays the cut cache.
+    process_deferred_default_args_if_outermost();
     if (segments_level != nullptr) {
         a_template_cache_segment* segments = segments_level->template_cache_segments;
         segments_level->template_cache_segments = nullptr;
@@ -1292,6 +1287,15 @@ void parse_prototype_definition(template_symbol_supplement* info, a_symbol* prot
             rearrange_template_cache(segments, &info->definition_cache, TRUE);
         rearrange_template_cache(defaults, &info->definition_cache, FALSE);
     }
+    process_deferred_class_work_if_outermost();
+    if (enclosing != nullptr)
+        pop_class_reactivation_scope();
+    class_definition_nesting = saved_nesting;
+    scope_stack[curr_scope_depth].flags = saved_flags;
+    supplement->being_instantiated = FALSE;
+    prototype_parse_type = saved_parse_type;
+    prototype_parse_depth = saved_parse_depth;
+    prototype_parse_instantiation_depth = saved_parse_instantiation_depth;
 }
 
 // TRUE when the type mentions the type parameter, the value parameter
