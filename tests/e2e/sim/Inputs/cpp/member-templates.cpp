@@ -576,7 +576,48 @@ struct Enclosing {
 };
 struct NumGetter { template<int N> int get() { return N + 2; } };
 
+// Members of member class templates and of their partial specializations
+// defined outside the class template: a used member and its default work
+// for instances made before the definitions and after them; an unused
+// member wrong for the arguments stops nothing.
+template <class T> struct Far {
+    template <class U> struct In;
+};
+Far<int> early_far;
+template <class A> template <class U> struct Far<A>::In {
+    U u;
+    long get(long add = sizeof(A) + 70000L) const { return u + add; }
+    int wrong() { return A::nosuch + U::nosuch; }
+    int wrong_default(int a = A::nosuch) { return a; }
+};
+template <class T> template <class U> struct Far<T>::In<U *> {
+    U *p;
+    long get(long add = 10 * sizeof(T) + sizeof(U)) const { return *p + add; }
+    int wrong() { return T::nosuch; }
+};
+
+int far_checks() {
+    Far<int>::In<char> early_in;
+    early_in.u = 3;
+    Far<long>::In<int> late_in;
+    late_in.u = 4;
+    if (early_in.get() != 70003L + (long)sizeof(int) || early_in.get(1) != 4 ||
+        late_in.get() != 70004L + (long)sizeof(long) || late_in.wrong_default(5) != 5)
+        return 53;
+    int v = 2;
+    Far<int>::In<int *> early_pin;
+    early_pin.p = &v;
+    Far<long>::In<int *> late_pin;
+    late_pin.p = &v;
+    if (early_pin.get() != 2 + (long)(10 * sizeof(int) + sizeof(int)) ||
+        late_pin.get() != 2 + (long)(10 * sizeof(long) + sizeof(int)) || late_pin.get(70000L) != 70002L)
+        return 54;
+    return 0;
+}
+
 int main() {
+    if (int r = far_checks())
+        return r;
     Plain p;
     p.v = 70000L;
     if (p.cast<int>() != (int)70000L)

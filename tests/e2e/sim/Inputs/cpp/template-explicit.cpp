@@ -37,7 +37,11 @@ template<> struct Box<double> {
     long whole;
     int kind() { return 2; }
     long twice() { return whole * 2; }
+    // An ordinary class: its friend and its defaults are its own.
+    friend long boxed(const Box &b, long add = 3) { return b.whole + add; }
+    long plus(long add = 70000L) { return whole + add; }
 };
+long boxed(const Box<double> &b, long add);
 
 template<class T> T max2(T a, T b) { return a > b ? a : b; }
 
@@ -260,6 +264,10 @@ int main() {
     nsc.y = 2;
     if (nsi.get() != 42 || nsc.y != 2)
         return 27;
+    Box<double> bw;
+    bw.whole = 4;
+    if (boxed(bw) != 7 || boxed(bw, 70000L) != 70004L || bw.plus() != 70004L || bw.plus(1) != 5)
+        return 28;
     return 0;
 }
 

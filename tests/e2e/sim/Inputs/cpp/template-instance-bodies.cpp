@@ -300,7 +300,33 @@ int copy_checks() {
     return 0;
 }
 
+// An instance made by a member of the class template's own class while
+// the template's definition is checked: its members are instantiated when
+// used too, their defaults read then, an unused one wrong for it stops
+// nothing.
+template <class T> struct Self {
+    T n;
+    Self<int> other() const {
+        Self<int> s;
+        s.n = int(sizeof(T)) + 70;
+        return s;
+    }
+    long get(long add = 70000L) const { return n + add; }
+    int wrong() const { return T::nosuch; }
+};
+
+int self_checks() {
+    Self<long> l;
+    l.n = 1;
+    Self<int> i = l.other();
+    CHECK(58, i.n == int(sizeof(long)) + 70 && i.get() == 70070L + long(sizeof(long)) &&
+                  l.get(2) == 3);
+    return 0;
+}
+
 int main() {
+    if (int r = self_checks())
+        return r;
     if (int r = copy_checks())
         return r;
     if (int r = nest_checks())

@@ -339,12 +339,6 @@ inline constexpr uint8_t udb_access = 0x03;
 void make_class_friend_of_class(a_type* class_type, a_type* friend_type);
 void make_routine_friend_of_class(a_routine* routine, a_type* class_type);
 
-// Compiles the bodies of the member functions of classes nested in class
-// template instances that have been used since, until no more are used;
-// TRUE when any was.
-a_boolean scan_used_instance_member_bodies();
-// Drops the bodies that nothing used by the end of the unit.
-void discard_unused_instance_member_bodies();
 // TRUE when the member function of the class has a body given in its class
 // that waits to be compiled.
 a_boolean routine_body_is_waiting(a_routine* routine, a_type* class_type);

@@ -122,6 +122,34 @@ a_boolean is_prototype_class(a_type* class_type) {
             ctf2_template_dependent) != 0;
 }
 
+// TRUE when the members of the class are instantiated when used: those of
+// a class template instance and of a class nested in one. An explicit
+// specialization is an ordinary class: its members, and those of the
+// classes nested in it, are checked and defined with it.
+a_boolean members_instantiated_when_used(a_type* class_type) {
+    if (is_prototype_class(class_type))
+        return FALSE;
+    for (a_type* c = class_type; c != nullptr;) {
+        a_type* klass = skip_typerefs(c);
+        if (!is_class_kind_type(klass) ||
+            (klass->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
+            return FALSE;
+        a_symbol* symbol = klass->source_corresp.symbol;
+        a_class_symbol_supplement* extra =
+            symbol != nullptr && (symbol->kind == sk_class_or_struct || symbol->kind == sk_union)
+                ? symbol->variant.class_struct_union.extra_info
+                : nullptr;
+        if (extra != nullptr && extra->explicitly_specialized)
+            return FALSE;
+        if (extra != nullptr && extra->class_template != nullptr)
+            return TRUE;
+        c = (klass->source_corresp.flags2 & scf2_class_member)
+                ? klass->source_corresp.parent.class_type
+                : nullptr;
+    }
+    return FALSE;
+}
+
 template <class F> void with_class_reactivated(a_routine_fixup* list, F body) {
     a_type* active = nullptr;
     for (a_routine_fixup* fixup = list; fixup != nullptr;) {
@@ -172,8 +200,7 @@ void scan_deferred_default_arguments(a_type* class_type) {
     // The defaults of an instance's members are scanned when a call uses
     // them: an unused one may not even be valid for the arguments. So are
     // those of a class nested in an instance and defined apart from it.
-    const a_boolean instance =
-        !is_prototype_class(class_type) && class_is_in_template_instance(class_type);
+    const a_boolean instance = members_instantiated_when_used(class_type);
     // The defaults of a member template's copy in an instance were checked
     // in the class template's member: the copy's instances read them when
     // a call uses them.
@@ -200,10 +227,6 @@ void scan_deferred_default_arguments(a_type* class_type) {
                 param->flags2 |= pf2_has_default_arg;
                 continue;
             }
-            if (instance) {
-                defer_instance_default_arg(param, fixup->class_type, &d->cache);
-                continue;
-            }
             push_back_tokens(&d->cache);
             param->flags &= uint8_t(~pf_deferred_default_arg);
             scan_cached_default_args(param, TRUE);
@@ -213,12 +236,6 @@ void scan_deferred_default_arguments(a_type* class_type) {
         cached_defaults(&fixup->parse_state) = nullptr;
     });
 }
-
-// Bodies of functions of class template instances that pair with no member
-// keeping its body (friends defined in the class, members of an instance
-// of a member template's copy: their tokens are replayed with the class)
-// that nothing has used yet, in the order their classes were completed.
-a_fixup_list unused_instance_bodies = {nullptr, nullptr};
 
 // TRUE when the routine has been used: called, named, or its address taken.
 a_boolean routine_is_used(a_routine* routine) {
@@ -292,8 +309,7 @@ void scan_deferred_member_function_bodies(a_type* class_type) {
     // A member function of a class template instance, or of a class nested
     // in one (defined apart from it), is instantiated once it is needed:
     // those needed already, after the class's other bodies.
-    const a_boolean instance =
-        !is_prototype_class(class_type) && class_is_in_template_instance(class_type);
+    const a_boolean instance = members_instantiated_when_used(class_type);
     // The bodies of a member template's copy in an instance were checked in
     // the class template's member; the copy's instances take them from the
     // copy's members when used.
@@ -316,12 +332,6 @@ void scan_deferred_member_function_bodies(a_type* class_type) {
         if (instance && fixup->deferred_member) {
             if (template_instance_info* info = keep_deferred_member(fixup))
                 needed.push_back(info);
-            return;
-        }
-        a_routine* routine = routine_of_fixup(fixup);
-        if (instance && routine != nullptr && has_body(fixup) && !(routine->flags1 & rf1_virtual) &&
-            !routine_is_used(routine)) {
-            append_fixup(&unused_instance_bodies, fixup);
             return;
         }
         scan_deferred_member_function_body(fixup);
@@ -493,50 +503,14 @@ void queue_class_for_deferred_work(a_type* class_type) {
     }
 }
 
-a_boolean scan_used_instance_member_bodies() {
-    a_boolean any = FALSE;
-    for (;;) {
-        // The used ones leave the list; their bodies may use others.
-        a_routine_fixup* used = nullptr;
-        a_routine_fixup** used_tail = &used;
-        a_routine_fixup** link = &unused_instance_bodies.head;
-        unused_instance_bodies.tail = nullptr;
-        while (*link != nullptr) {
-            a_routine_fixup* fixup = *link;
-            a_routine* routine = routine_of_fixup(fixup);
-            if (routine == nullptr || routine_is_used(routine)) {
-                *link = fixup->next;
-                fixup->next = nullptr;
-                *used_tail = fixup;
-                used_tail = &fixup->next;
-            } else {
-                unused_instance_bodies.tail = fixup;
-                link = &fixup->next;
-            }
-        }
-        if (used == nullptr)
-            return any;
-        any = TRUE;
-        with_class_reactivated(used, [](a_routine_fixup* fixup) {
-            a_routine* routine = routine_of_fixup(fixup);
-            scan_deferred_member_function_body(fixup);
-            if (routine != nullptr)
-                rechoose_canonical_corresp(routine, iek_routine);
-        });
-    }
-}
-
 a_boolean routine_body_is_waiting(a_routine* routine, a_type* class_type) {
     if (routine->source_corresp.symbol != nullptr &&
         instance_member_body_is_waiting(routine->source_corresp.symbol))
         return TRUE;
     a_fixup_list* own = fixup_list_of(class_type, FALSE);
-    for (a_fixup_list* list : {own, &unused_instance_bodies}) {
-        for (a_routine_fixup* f = list != nullptr ? list->head : nullptr; f != nullptr;
-             f = f->next) {
-            if (has_body(f) && routine_of_fixup(f) == routine)
-                return TRUE;
-        }
+    for (a_routine_fixup* f = own != nullptr ? own->head : nullptr; f != nullptr; f = f->next) {
+        if (has_body(f) && routine_of_fixup(f) == routine)
+            return TRUE;
     }
     return FALSE;
 }
@@ -558,15 +532,6 @@ void instantiate_instance_member_body(a_symbol* member, const token_cache* body)
     fixup->symbol = nullptr;
     record_deferred_member_body(fixup->class_type, symbol, &fixup->parse_state, body);
     init_decl_parse_state(&fixup->parse_state);
-}
-
-void discard_unused_instance_member_bodies() {
-    for (a_routine_fixup* fixup = unused_instance_bodies.head; fixup != nullptr;) {
-        a_routine_fixup* next = fixup->next;
-        free_routine_fixup(fixup);
-        fixup = next;
-    }
-    unused_instance_bodies = {nullptr, nullptr};
 }
 
 std::vector<template_instance_info*> waiting_instance_members() {
@@ -616,6 +581,17 @@ void record_deferred_member_body(a_type* class_type, a_symbol* symbol,
         return;
     }
     with_class_reactivated(fixup, scan_deferred_member_function_body);
+}
+
+void process_deferred_default_args_if_outermost() {
+    if (class_definition_nesting != 0 || deferred_class_work_depth != 0 ||
+        default_arg_queue.head == nullptr)
+        return;
+    a_deferred_class_entry* first = detach(&default_arg_queue);
+    ++deferred_class_work_depth;
+    for (a_deferred_class_entry* e = first; e != nullptr; e = e->next_1)
+        scan_deferred_default_arguments(e->class_type);
+    --deferred_class_work_depth;
 }
 
 int process_deferred_class_work_if_outermost() {
@@ -771,7 +747,6 @@ a_boolean friend_template_refused(a_type* class_type, uint32_t sequence_number) 
 }
 
 void class_decl_deferred_one_time_init() {
-    f_register_trans_unit_variable(&unused_instance_bodies, sizeof unused_instance_bodies, 0);
     f_register_trans_unit_variable(&kept_member_fixups, sizeof kept_member_fixups, 0);
 }
 
@@ -780,7 +755,6 @@ void class_decl_deferred_init_for_trans_unit() {
     deferred_class_work_depth = 0;
     default_arg_queue = {nullptr, nullptr};
     body_queue = {nullptr, nullptr};
-    unused_instance_bodies = {nullptr, nullptr};
     kept_member_fixups = {nullptr, nullptr};
 }
 

@@ -129,6 +129,9 @@ void queue_class_for_deferred_work(a_type* class_type);
 // The queued work when no class body is being parsed; returns the class
 // nesting (nothing done) or the depth of deferred work still active.
 int process_deferred_class_work_if_outermost();
+// Only the default arguments of that work, when it would be done: the
+// bodies wait for the next call.
+void process_deferred_default_args_if_outermost();
 // For the instantiation code: the template record a class of an instance
 // is made from (a member class: the member class template entity it
 // copies); none for a class of a template's own class.

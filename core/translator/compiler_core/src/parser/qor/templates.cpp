@@ -21,16 +21,6 @@ a_template_arg* template_args_of_class(a_type* class_type) {
 
 namespace {
 
-// A default argument of a member of a class nested in an instance, not
-// scanned yet.
-struct a_deferred_instance_default {
-    a_deferred_instance_default* next;
-    a_param_type* param;
-    a_type* class_type;
-    token_cache cache;
-};
-a_deferred_instance_default* deferred_instance_defaults = nullptr;
-
 a_param_type* params_of_routine(a_routine* routine) {
     a_type* type = routine != nullptr ? skip_typerefs(routine->type) : nullptr;
     return type != nullptr && type->kind == tk_routine
@@ -116,19 +106,6 @@ void scan_default_in_instance(a_type* class_type, a_symbol* member, a_param_type
 }
 
 } // namespace
-
-void defer_instance_default_arg(a_param_type* param, a_type* class_type, token_cache* cache) {
-    // The parameter has a default for calls; it is scanned at the first.
-    param->flags |= pf_deferred_default_arg;
-    param->flags2 |= pf2_has_default_arg;
-    auto* record = alloc_cleared_record<a_deferred_instance_default>();
-    record->param = param;
-    record->class_type = class_type;
-    record->cache = *cache;
-    init_token_cache(cache, TRUE);
-    record->next = deferred_instance_defaults;
-    deferred_instance_defaults = record;
-}
 
 namespace {
 
@@ -226,16 +203,7 @@ void copy_default_arg_expr_in_scope(a_routine* routine, a_param_type* param) {
         scan_default_in_instance(class_type, member, param, &tokens);
         return;
     }
-    a_deferred_instance_default** link = &deferred_instance_defaults;
-    while (*link != nullptr && (*link)->param != param)
-        link = &(*link)->next;
-    a_deferred_instance_default* record = *link;
-    if (record == nullptr) {
-        param->flags &= uint8_t(~pf_deferred_default_arg);
-        return;
-    }
-    *link = record->next;
-    scan_default_in_instance(record->class_type, nullptr, param, &record->cache);
+    param->flags &= uint8_t(~pf_deferred_default_arg);
 }
 
 a_boolean instance_member_takes_template_defaults(a_symbol* member) {

@@ -121,6 +121,10 @@ struct template_symbol_supplement {
     // Class templates: the definition has been parsed into the prototype
     // class, whose members carry their declaration sequence numbers.
     a_boolean members_sequenced;
+    // A member class template's copy in an instance, or a partial
+    // specialization of one, defined outside the class template: its own
+    // class is not parsed yet; it is once the instance is complete.
+    a_boolean outside_copy_unparsed;
     // A member function defined in a class template's own class: its
     // body's tokens, cut out of the class template's definition cache; the
     // instances' members parse copies of them when they are used.
@@ -497,12 +501,6 @@ a_template_arg* template_args_of_class(a_type* class_type);
 // Instantiates the parameter's default argument, not yet instantiated, in
 // the routine's scope.
 void copy_default_arg_expr_in_scope(a_routine* routine, a_param_type* param);
-// Keeps the cached tokens of a default argument of a member of a class
-// in a class template instance that pairs with no member keeping its
-// defaults (an instance of a member template's copy; the cache is taken
-// over): the default is scanned in the instance's scope when a call first
-// uses it.
-void defer_instance_default_arg(a_param_type* param, a_type* class_type, token_cache* cache);
 // While a class template's definition is parsed into its prototype class:
 // the default arguments of a member function of that class are kept by the
 // member, and their tokens are marked to be cut out of the definition
@@ -554,6 +552,10 @@ template_symbol_supplement* member_class_to_instantiate(a_type* type);
 // The arguments of the class instances around the class, outermost first,
 // then the given ones: a new list.
 a_template_arg* enclosing_instances_args(a_type* class_type, a_template_arg* own);
+// A member class template's copy in a complete class template instance,
+// defined outside the class template: its own class parsed once, before
+// its first instance.
+void parse_outside_definition_of_copy(a_symbol* copy);
 // The parameters a class instance's definition names, and in *args the
 // arguments they stand for.
 template_param_list* definition_params_of_instance(a_type* class_type, a_template_arg** args);

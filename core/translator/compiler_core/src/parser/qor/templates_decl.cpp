@@ -1204,6 +1204,16 @@ void parse_prototype_class(a_symbol* templ, a_type* enclosing) {
     parse_prototype_definition(info, info->prototype_class, enclosing);
 }
 
+void parse_member_template_definition(a_symbol* member, template_param_list* list,
+                                      a_type* enclosing) {
+    template_symbol_supplement* info = member->variant.template_info;
+    if (info->members_sequenced || info->definition_cache.head == nullptr)
+        return;
+    if (info->prototype_class == nullptr)
+        info->prototype_class = make_prototype_class(member, list, a_type_kind(info->class_key));
+    parse_prototype_class(member, enclosing);
+}
+
 namespace {
 
 // The definition's tokens parsed into the prototype class (a class
@@ -1264,15 +1274,10 @@ void parse_prototype_definition(template_symbol_supplement* info, a_symbol* prot
     // is never laid out.
     type->flags &= uint8_t(~tf_incomplete);
     info->members_sequenced = TRUE;
-    process_deferred_class_work_if_outermost();
-    if (enclosing != nullptr)
-        pop_class_reactivation_scope();
-    class_definition_nesting = saved_nesting;
-    scope_stack[curr_scope_depth].flags = saved_flags;
-    supplement->being_instantiated = FALSE;
-    prototype_parse_type = saved_parse_type;
-    prototype_parse_depth = saved_parse_depth;
-    prototype_parse_instantiation_depth = saved_parse_instantiation_depth;
+    // The defaults keep their tokens first; the definition cache is cut
+    // before the member bodies are checked, so that an instance one of them
+    // needs replays the cut cache.
+    process_deferred_default_args_if_outermost();
     if (segments_level != nullptr) {
         a_template_cache_segment* segments = segments_level->template_cache_segments;
         segments_level->template_cache_segments = nullptr;
@@ -1282,6 +1287,15 @@ void parse_prototype_definition(template_symbol_supplement* info, a_symbol* prot
             rearrange_template_cache(segments, &info->definition_cache, TRUE);
         rearrange_template_cache(defaults, &info->definition_cache, FALSE);
     }
+    process_deferred_class_work_if_outermost();
+    if (enclosing != nullptr)
+        pop_class_reactivation_scope();
+    class_definition_nesting = saved_nesting;
+    scope_stack[curr_scope_depth].flags = saved_flags;
+    supplement->being_instantiated = FALSE;
+    prototype_parse_type = saved_parse_type;
+    prototype_parse_depth = saved_parse_depth;
+    prototype_parse_instantiation_depth = saved_parse_instantiation_depth;
 }
 
 // TRUE when the type mentions the type parameter, the value parameter
@@ -1600,8 +1614,9 @@ a_symbol* scan_partial_specialization(template_param_list* list, int depth, a_ty
     info->defined = TRUE;
     if (member_template != nullptr) {
         // Declared again for an instance: the definition was checked where
-        // it stands.
+        // it stands; its own class is parsed once the instance is complete.
         info->prototype_class->variant.class_struct_union.type->flags &= uint8_t(~tf_incomplete);
+        info->outside_copy_unparsed = !info->members_sequenced;
     } else if (curr_token == tok_rbrace) {
         parse_prototype_class(partial);
     }

@@ -67,6 +67,12 @@ constexpr int opname_subscript = 42;
 void skip_class_body();
 a_boolean cache_class_definition(token_cache* cache);
 void parse_prototype_class(a_symbol* templ, a_type* enclosing = nullptr);
+// A member class template defined outside its class: the definition parsed
+// into the member's own class (made with the definition's parameters), the
+// enclosing class reactivated, so that its members keep their bodies and
+// defaults for the member's instances.
+void parse_member_template_definition(a_symbol* member, template_param_list* list,
+                                      a_type* enclosing);
 a_symbol* scan_partial_specialization(template_param_list* list, int depth, a_type_kind key_kind,
                                       identifier_locator* locator, a_boolean error,
                                       a_symbol* member_template = nullptr,

@@ -1555,6 +1555,7 @@ void f_instantiate_template_class(a_type* class_type) {
         supplement->instantiation_suppressed = TRUE;
         return;
     }
+    parse_outside_definition_of_copy(templ);
     ++info->active_instantiations;
     supplement->being_instantiated = TRUE;
     type->kind = a_type_kind(info->class_key);

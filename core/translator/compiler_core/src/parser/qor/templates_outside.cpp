@@ -1146,10 +1146,52 @@ void define_member_template_in_instance(member_template_record* record, a_symbol
 
 } // namespace
 
+void parse_outside_definition_of_copy(a_symbol* copy) {
+    template_symbol_supplement* info = copy->variant.template_info;
+    if (!info->outside_copy_unparsed || info->members_sequenced ||
+        info->definition_cache.head == nullptr || !(copy->flags & sf_parent_is_class))
+        return;
+    a_type* instance_type = copy->parent.class_type;
+    if (instance_type == nullptr || (instance_type->flags & tf_incomplete) ||
+        !class_is_in_template_instance(instance_type))
+        return;
+    info->outside_copy_unparsed = FALSE;
+    // The instance's arguments bound (to the names of the definition's
+    // outer headers), the copy's own parameters standing for themselves:
+    // its members keep their bodies and defaults for the copy's instances.
+    a_template_arg* own = template_arg_list_for_params(info->param_list);
+    if (info->definition_binds_class_args) {
+        a_template_arg* args =
+            enclosing_instances_args(instance_type, template_args_of_class(instance_type));
+        a_template_arg** tail = &args;
+        while (*tail != nullptr)
+            tail = &(*tail)->next;
+        *tail = own;
+        push_template_instantiation_scope(info->cache_param_list, instance_type, nullptr,
+                                          nullptr, copy, args, FALSE, pso_member_template_class);
+    } else {
+        push_template_instantiation_scope(info->param_list, instance_type, nullptr, nullptr, copy,
+                                          own, FALSE, pso_member_template_class);
+    }
+    push_template_param_scope(info->param_list);
+    if (info->prototype_class != nullptr)
+        info->prototype_class->variant.class_struct_union.type->flags |= tf_incomplete;
+    parse_member_template_definition(copy, info->param_list, instance_type);
+    pop_scope();
+    pop_template_instantiation_scope();
+}
+
 void declare_member_template_in_instance(member_template_record* record, a_symbol* member,
                                          a_type* instance_type) {
     if (record->defines_member) {
         define_member_template_in_instance(record, member);
+        // The copy's own class is parsed when the instance is complete: its
+        // members may name it.
+        if (member->variant.template_info->definition_binds_class_args &&
+            !member->variant.template_info->members_sequenced)
+            member->variant.template_info->outside_copy_unparsed = TRUE;
+        if (!(instance_type->flags & tf_incomplete))
+            parse_outside_definition_of_copy(member);
         return;
     }
     a_source_position saved_position = curr_token_pos;
@@ -1160,11 +1202,11 @@ void declare_member_template_in_instance(member_template_record* record, a_symbo
                                       own, FALSE, pso_member_template_class);
     int depth = class_reactivation_depth(instance_type);
     insert_cached_tokens_into_stream(&record->tokens);
+    a_symbol* declared = nullptr;
     if (depth >= 0) {
         identifier_locator locator = null_locator;
         locator.header = record->name;
         locator.position = record->position;
-        a_symbol* declared = nullptr;
         scan_partial_specialization(record->param_list, depth, record->class_key, &locator, FALSE,
                                     member, &declared);
         link_partial_to_prototype(declared, record->prototype_partial);
@@ -1174,6 +1216,11 @@ void declare_member_template_in_instance(member_template_record* record, a_symbo
     pop_template_instantiation_scope();
     get_token();
     curr_token_pos = saved_position;
+    if (declared != nullptr && declared->variant.template_info->outside_copy_unparsed &&
+        !(instance_type->flags & tf_incomplete)) {
+        parse_outside_definition_of_copy(declared);
+        curr_token_pos = saved_position;
+    }
 }
 
 namespace {
@@ -1253,8 +1300,10 @@ a_boolean define_member_template_outside_class(a_symbol* templ, symbol_header* n
     member_template_record* record =
         new_member_template_record(name, key_kind, body, list, name_position);
     record->defines_member = TRUE;
-    // The prototype's member is defined too: it is not instantiated.
+    // The prototype's member is defined too: it is not instantiated, its
+    // members keep their bodies for the instances.
     define_member_template_in_instance(record, member);
+    parse_member_template_definition(member, list, prototype->variant.class_struct_union.type);
     declare_member_template_in_instances(templ, record);
     return TRUE;
 }

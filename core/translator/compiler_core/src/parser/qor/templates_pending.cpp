@@ -1386,8 +1386,7 @@ a_boolean instantiate_waiting_instance_members() {
 void run_required_pass() {
     a_boolean more = TRUE;
     while (more) {
-        more = scan_used_instance_member_bodies();
-        more = instantiate_waiting_instance_members() || more;
+        more = instantiate_waiting_instance_members();
         more = instantiate_required_templates() || more;
     }
 }
@@ -1421,7 +1420,6 @@ void instantiate_pending_templates_at_wrapup() {
     // The bodies of members nothing needed are not kept past the passes.
     for (trans_unit_record* unit = primary_trans_unit; unit != nullptr; unit = unit->next) {
         switch_trans_unit(unit);
-        discard_unused_instance_member_bodies();
         free_kept_member_fixups();
     }
     switch_trans_unit(primary_trans_unit);
