@@ -603,7 +603,7 @@ int far_checks() {
     late_in.u = 4;
     if (early_in.get() != 70003L + (long)sizeof(int) || early_in.get(1) != 4 ||
         late_in.get() != 70004L + (long)sizeof(long) || late_in.wrong_default(5) != 5)
-        return 53;
+        return 58;
     int v = 2;
     Far<int>::In<int *> early_pin;
     early_pin.p = &v;
@@ -611,7 +611,7 @@ int far_checks() {
     late_pin.p = &v;
     if (early_pin.get() != 2 + (long)(10 * sizeof(int) + sizeof(int)) ||
         late_pin.get() != 2 + (long)(10 * sizeof(long) + sizeof(int)) || late_pin.get(70000L) != 70002L)
-        return 54;
+        return 59;
     return 0;
 }
 
