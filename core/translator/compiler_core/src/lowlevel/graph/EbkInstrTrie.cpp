@@ -35,6 +35,11 @@ struct KindSlot {
 std::vector<KindSlot> kindSlots;
 uint32_t lastTrieStamp = 0;
 
+// The starts of the trie whose overlaps are discounted, by node serial: the
+// index of each start's levels, for the slots of the current stamp.
+std::vector<KindSlot> startSlots;
+uint32_t lastStartStamp = 0;
+
 } // namespace
 
 // Most questions find the kind already worked out: the test is inline, the
@@ -786,10 +791,30 @@ bool InstrTrie::Discounted(EbkNode* start, uint32_t length) const {
 // is known of them is kept per distance across the starts, so that the
 // chains of long repetitive code are compared once, not once per start.
 void InstrTrie::DiscountOverlaps() {
-    // The starts, each with its discounted levels once it has any.
-    std::unordered_map<const EbkNode*, Levels*> startLevels;
-    for (EbkNode* s : starts_)
-        startLevels.emplace(s, nullptr);
+    // The starts, each with its discounted levels once it has any; a start
+    // is found by its serial, as every level of every start asks whether
+    // the node before it starts too.
+    if (++lastStartStamp == 0) {
+        startSlots.assign(startSlots.size(), KindSlot());
+        lastStartStamp = 1;
+    }
+    const uint32_t stamp = lastStartStamp;
+    std::vector<Levels*> startLevels;
+    for (EbkNode* s : starts_) {
+        if (s->serial >= startSlots.size())
+            startSlots.resize(std::max<size_t>(size_t(s->serial) + 1, startSlots.size() * 2));
+        KindSlot& slot = startSlots[s->serial];
+        if (slot.stamp != stamp) {
+            slot = {stamp, static_cast<uint32_t>(startLevels.size())};
+            startLevels.push_back(nullptr);
+        }
+    }
+    auto startIndex = [&](const EbkNode* node) -> int64_t {
+        if (node->serial >= startSlots.size())
+            return -1;
+        const KindSlot& slot = startSlots[node->serial];
+        return slot.stamp == stamp ? int64_t(slot.index) : -1;
+    };
     // An earlier start S' that the occurrences of s may overlap.
     struct Earlier {
         const Levels* discounted; // S''s discounted levels; none when empty
@@ -891,7 +916,7 @@ void InstrTrie::DiscountOverlaps() {
 
         earlier.clear();
         active.clear();
-        Levels*& own = startLevels[s];
+        Levels*& own = startLevels[startSlots[s->serial].index];
         for (uint32_t level = 0; level <= highest; ++level)
             due[level].clear();
         highest = 0;
@@ -953,9 +978,9 @@ void InstrTrie::DiscountOverlaps() {
                 }
             }
             cursor = cursor ? EbkNode::PreviousObjectNode(cursor) : nullptr;
-            auto other = cursor && cursor != s ? startLevels.find(cursor) : startLevels.end();
-            if (other != startLevels.end()) {
-                earlier.push_back({other->second, level, 0, cursor, s->AsObjectNode()});
+            int64_t other = cursor && cursor != s ? startIndex(cursor) : -1;
+            if (other >= 0) {
+                earlier.push_back({startLevels[other], level, 0, cursor, s->AsObjectNode()});
                 schedule(static_cast<uint32_t>(earlier.size() - 1), level + 1);
             }
             siblings = any->firstChild;
