@@ -343,14 +343,23 @@ void scan_deferred_member_function_bodies(a_type* class_type) {
     }
 }
 
-void process_deferred_class_work() {
-    if (default_arg_queue.head == nullptr && body_queue.head == nullptr)
-        return;
+namespace {
+
+// Scans the default arguments of the classes queued so far.
+void scan_queued_default_arguments() {
     a_deferred_class_entry* first = detach(&default_arg_queue);
     ++deferred_class_work_depth;
     for (a_deferred_class_entry* e = first; e != nullptr; e = e->next_1)
         scan_deferred_default_arguments(e->class_type);
     --deferred_class_work_depth;
+}
+
+} // namespace
+
+void process_deferred_class_work() {
+    if (default_arg_queue.head == nullptr && body_queue.head == nullptr)
+        return;
+    scan_queued_default_arguments();
     if (deferred_class_work_depth != 0)
         return;
     a_deferred_class_entry* bodies = detach(&body_queue);
@@ -587,11 +596,7 @@ void process_deferred_default_args_if_outermost() {
     if (class_definition_nesting != 0 || deferred_class_work_depth != 0 ||
         default_arg_queue.head == nullptr)
         return;
-    a_deferred_class_entry* first = detach(&default_arg_queue);
-    ++deferred_class_work_depth;
-    for (a_deferred_class_entry* e = first; e != nullptr; e = e->next_1)
-        scan_deferred_default_arguments(e->class_type);
-    --deferred_class_work_depth;
+    scan_queued_default_arguments();
 }
 
 int process_deferred_class_work_if_outermost() {

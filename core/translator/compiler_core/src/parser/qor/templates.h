@@ -225,6 +225,11 @@ a_boolean class_args_name_header(a_type* class_type, template_param_list* innerm
 // The number of levels of template arguments of a class and the classes
 // around it.
 int class_template_levels(a_type* class_type);
+// The class, when it is a dependent class (an instance of a class template
+// for template parameters); else none.
+a_type* dependent_class_type(a_type* class_type);
+// The own class of the class template, unless that is the class itself.
+a_symbol* own_class_other_than(a_symbol* templ, a_type* class_type);
 // For a dependent instance of a class template whose arguments are the
 // parameters of the friend declaration's header for its level ("Outer<A>"
 // of "template<class A> ... friend"): the member class template of the

@@ -340,16 +340,22 @@ void check_redeclared_default_args(template_symbol_supplement* info, a_type* typ
     }
 }
 
+namespace {
+
+// The number of parameters of a routine type.
+int param_type_count(a_type* type) {
+    int n = 0;
+    for (a_param_type* p = skip_typerefs(type)->variant.routine.extra_info->param_type_list;
+         p != nullptr; p = p->next)
+        ++n;
+    return n;
+}
+
+} // namespace
+
 // The member function template of the set whose routine takes as many
 // parameters as the type, or none.
 a_symbol* member_template_of_param_count(a_symbol* found, a_type* type) {
-    auto count = [](a_type* t) {
-        int n = 0;
-        for (a_param_type* p = skip_typerefs(t)->variant.routine.extra_info->param_type_list;
-             p != nullptr; p = p->next)
-            ++n;
-        return n;
-    };
     if (!is_routine_type(type))
         return nullptr;
     a_boolean set = found->kind == sk_overloaded_function;
@@ -358,7 +364,8 @@ a_symbol* member_template_of_param_count(a_symbol* found, a_type* type) {
         a_symbol* f = fundamental_symbol(m);
         if (f->kind == sk_function_template && f->variant.template_info != nullptr &&
             f->variant.template_info->prototype_routine != nullptr &&
-            count(f->variant.template_info->prototype_routine->type) == count(type))
+            param_type_count(f->variant.template_info->prototype_routine->type) ==
+                param_type_count(type))
             return f;
     }
     return nullptr;
@@ -369,14 +376,11 @@ a_symbol* member_template_of_param_count(a_symbol* found, a_type* type) {
 // instances; else none.
 a_symbol* member_template_of_dependent_instance(a_type* class_type, symbol_header* name,
                                                 a_source_position* position, a_type* type) {
-    a_type* skipped = class_type != nullptr ? skip_typerefs(class_type) : nullptr;
-    if (skipped == nullptr || !is_class_kind_type(skipped) ||
-        !(skipped->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
-        return nullptr;
-    a_symbol* templ = template_symbol_for_class_instance(skipped);
-    template_symbol_supplement* info = templ != nullptr ? templ->variant.template_info : nullptr;
-    a_symbol* prototype = info != nullptr ? info->prototype_class : nullptr;
-    if (prototype == nullptr || prototype == skipped->source_corresp.symbol)
+    a_type* skipped = dependent_class_type(class_type);
+    a_symbol* prototype =
+        skipped != nullptr ? own_class_other_than(template_symbol_for_class_instance(skipped), skipped)
+                           : nullptr;
+    if (prototype == nullptr)
         return nullptr;
     a_symbol* found = lookup_name_in_class_type(prototype->variant.class_struct_union.type,
                                                 name->text, *position);
@@ -392,10 +396,8 @@ a_symbol* member_template_of_dependent_instance(a_type* class_type, symbol_heade
 a_symbol* member_function_of_dependent_instance(a_type* class_type, symbol_header* name,
                                                 a_source_position* position, a_type* type,
                                                 template_param_list* list) {
-    a_type* skipped = class_type != nullptr ? skip_typerefs(class_type) : nullptr;
-    if (skipped == nullptr || !is_class_kind_type(skipped) ||
-        !(skipped->variant.class_struct_union.class_flags2 & ctf2_template_dependent) ||
-        !is_routine_type(type))
+    a_type* skipped = dependent_class_type(class_type);
+    if (skipped == nullptr || !is_routine_type(type))
         return nullptr;
     int headers = 0;
     for (template_param_list* l = list; l != nullptr; l = l->enclosing_list)
@@ -410,9 +412,8 @@ a_symbol* member_function_of_dependent_instance(a_type* class_type, symbol_heade
             break;
         templ = from;
     }
-    template_symbol_supplement* info = templ != nullptr ? templ->variant.template_info : nullptr;
-    a_symbol* prototype = info != nullptr ? info->prototype_class : nullptr;
-    if (prototype == nullptr || prototype == skipped->source_corresp.symbol)
+    a_symbol* prototype = own_class_other_than(templ, skipped);
+    if (prototype == nullptr)
         return nullptr;
     a_type* prototype_type = prototype->variant.class_struct_union.type;
     a_symbol* found = lookup_name_in_class_type(prototype_type, name->text, *position);
@@ -431,19 +432,12 @@ a_symbol* member_function_of_dependent_instance(a_type* class_type, symbol_heade
     a_symbol* member = find_member_matching_type(found, routine, nullptr);
     extra->this_class = saved_class;
     if (member == nullptr) {
-        auto count = [](a_type* t) {
-            int n = 0;
-            for (a_param_type* p = skip_typerefs(t)->variant.routine.extra_info->param_type_list;
-                 p != nullptr; p = p->next)
-                ++n;
-            return n;
-        };
         const a_boolean set = found->kind == sk_overloaded_function;
         for (a_symbol* m = set ? found->variant.overloaded_function.first : found; m != nullptr;
              m = set ? m->next : nullptr) {
             a_symbol* f = fundamental_symbol(m);
             if (f->kind != sk_member_function || f->variant.routine.ptr == nullptr ||
-                count(f->variant.routine.ptr->type) != count(type))
+                param_type_count(f->variant.routine.ptr->type) != param_type_count(type))
                 continue;
             if (member != nullptr)
                 return nullptr; // more than one: none is named

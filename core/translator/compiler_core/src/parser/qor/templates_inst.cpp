@@ -1353,18 +1353,29 @@ a_boolean class_args_name_header(a_type* class_type, template_param_list* innerm
     return same;
 }
 
+a_type* dependent_class_type(a_type* class_type) {
+    a_type* klass = class_type != nullptr ? skip_typerefs(class_type) : nullptr;
+    return klass != nullptr && is_class_kind_type(klass) &&
+                   (klass->variant.class_struct_union.class_flags2 & ctf2_template_dependent)
+               ? klass
+               : nullptr;
+}
+
+a_symbol* own_class_other_than(a_symbol* templ, a_type* class_type) {
+    template_symbol_supplement* info = templ != nullptr ? templ->variant.template_info : nullptr;
+    a_symbol* prototype = info != nullptr ? info->prototype_class : nullptr;
+    return prototype != nullptr && prototype != class_type->source_corresp.symbol ? prototype
+                                                                                  : nullptr;
+}
+
 a_symbol* member_class_template_of_own_class(a_type* class_type, symbol_header* name,
                                              a_source_position position,
                                              template_param_list* innermost) {
-    a_type* klass = class_type != nullptr ? skip_typerefs(class_type) : nullptr;
-    if (klass == nullptr || name == nullptr || !is_class_kind_type(klass) ||
-        !(klass->variant.class_struct_union.class_flags2 & ctf2_template_dependent) ||
-        !class_args_name_header(klass, innermost))
+    a_type* klass = dependent_class_type(class_type);
+    if (klass == nullptr || name == nullptr || !class_args_name_header(klass, innermost))
         return nullptr;
-    a_symbol* templ = template_symbol_for_class_instance(klass);
-    template_symbol_supplement* info = templ != nullptr ? templ->variant.template_info : nullptr;
-    a_symbol* prototype = info != nullptr ? info->prototype_class : nullptr;
-    if (prototype == nullptr || prototype == klass->source_corresp.symbol)
+    a_symbol* prototype = own_class_other_than(template_symbol_for_class_instance(klass), klass);
+    if (prototype == nullptr)
         return nullptr;
     a_symbol* found = lookup_name_in_class_type(prototype->variant.class_struct_union.type,
                                                 name->text, position);
