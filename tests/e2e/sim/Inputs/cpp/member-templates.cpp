@@ -16,8 +16,9 @@
 // classes, member templates of plain member classes defined outside, a
 // class of a member class template defined outside both classes, members
 // of a member class template of a member class template defined outside
-// all three, and explicit specializations of member classes of one
-// instance.
+// all three, explicit specializations of member classes of one instance,
+// and overloads of a member class template's members defined outside both
+// classes that name the member class template.
 
 struct Plain {
     long v;
@@ -615,8 +616,49 @@ int far_checks() {
     return 0;
 }
 
+// Overloads of equal parameter count of a member class template's
+// members defined outside both classes, one naming the member class
+// template with its own parameter: each instance binds the outer and the
+// inner arguments, in an instance made before the definitions and in
+// later ones.
+template <class A> struct Store {
+    template <class B> struct Vat {
+        B b;
+        long take(int);
+        long take(const Vat<B> &);
+        long take(B *, A);
+        long take(const Vat<B> *, long);
+    };
+};
+Store<int>::Vat<char> early_vat;
+long early_vat_take() { return early_vat.take(early_vat) * 10 + early_vat.take(2); }
+template <class A> template <class B> long Store<A>::Vat<B>::take(const Vat<B> &v) {
+    return v.b + (long)sizeof(A);
+}
+template <class A> template <class B> long Store<A>::Vat<B>::take(int n) { return n + b; }
+template <class A> template <class B> long Store<A>::Vat<B>::take(const Vat<B> *v, long k) {
+    return v->b * k;
+}
+template <class A> template <class B> long Store<A>::Vat<B>::take(B *p, A a) { return *p + a; }
+
+int store_checks() {
+    early_vat.b = 3;
+    Store<char>::Vat<long> late_vat;
+    late_vat.b = 70000L;
+    long i = 5;
+    char c = 6;
+    if (early_vat_take() != (3 + (long)sizeof(int)) * 10 + 5 || early_vat.take(&c, 700) != 706 ||
+        early_vat.take(&early_vat, 70000L) != 210000L || late_vat.take(1) != 70001L ||
+        late_vat.take(late_vat) != 70001L || late_vat.take(&i, 7) != 12 ||
+        late_vat.take(&late_vat, 2L) != 140000L)
+        return 60;
+    return 0;
+}
+
 int main() {
     if (int r = far_checks())
+        return r;
+    if (int r = store_checks())
         return r;
     Plain p;
     p.v = 70000L;
