@@ -17,8 +17,9 @@
 // class of a member class template defined outside both classes, members
 // of a member class template of a member class template defined outside
 // all three, explicit specializations of member classes of one instance,
-// and overloads of a member class template's members defined outside both
-// classes that name the member class template.
+// overloads of a member class template's members defined outside both
+// classes that name the member class template, and member function
+// templates told apart by their headers alone.
 
 struct Plain {
     long v;
@@ -628,6 +629,11 @@ template <class A> struct Store {
         long take(const Vat<B> &);
         long take(B *, A);
         long take(const Vat<B> *, long);
+        struct Lid {
+            B b;
+            long take(int);
+            long take(const Vat<B> &);
+        };
     };
 };
 Store<int>::Vat<char> early_vat;
@@ -641,6 +647,29 @@ template <class A> template <class B> long Store<A>::Vat<B>::take(const Vat<B> *
 }
 template <class A> template <class B> long Store<A>::Vat<B>::take(B *p, A a) { return *p + a; }
 
+// A member class of a member class template with such overloads.
+template <class A> template <class B> long Store<A>::Vat<B>::Lid::take(const Vat<B> &v) {
+    return b + v.b + (long)sizeof(A);
+}
+template <class A> template <class B> long Store<A>::Vat<B>::Lid::take(int n) { return n + b; }
+
+// Member function templates of one function type told apart by their
+// headers alone, defined outside in another order: each definition goes
+// to the declaration whose header it repeats.
+template <class T> struct Kind {
+    T t;
+    template <class E> long f(long);
+    template <int E> long f(long);
+    template <class E, class F> long f(long);
+};
+Kind<int> early_kind;
+long early_kind_f() { return early_kind.f<char>(1) * 100 + early_kind.f<3>(1); }
+template <class T> template <int E> long Kind<T>::f(long k) { return E * k + t; }
+template <class T> template <class E, class F> long Kind<T>::f(long k) {
+    return k + (long)sizeof(F) * 100;
+}
+template <class T> template <class E> long Kind<T>::f(long k) { return (long)sizeof(E) * k + t; }
+
 int store_checks() {
     early_vat.b = 3;
     Store<char>::Vat<long> late_vat;
@@ -652,6 +681,20 @@ int store_checks() {
         late_vat.take(late_vat) != 70001L || late_vat.take(&i, 7) != 12 ||
         late_vat.take(&late_vat, 2L) != 140000L)
         return 60;
+    Store<int>::Vat<char>::Lid lid;
+    lid.b = 4;
+    Store<char>::Vat<long>::Lid late_lid;
+    late_lid.b = 70000L;
+    if (lid.take(1) != 5 || lid.take(early_vat) != 7 + (long)sizeof(int) ||
+        late_lid.take(2) != 70002L || late_lid.take(late_vat) != 140001L)
+        return 61;
+    early_kind.t = 10;
+    Kind<long> late_kind;
+    late_kind.t = 70000L;
+    if (early_kind_f() != 1100 + 13 || late_kind.f<long>(2) != 70000L + 2 * (long)sizeof(long) ||
+        late_kind.f<5>(2) != 70010L || late_kind.f<char, long>(1) != 1 + 100 * (long)sizeof(long) ||
+        early_kind.f<int, char>(3) != 103)
+        return 62;
     return 0;
 }
 
