@@ -18,8 +18,9 @@
 // of a member class template of a member class template defined outside
 // all three, explicit specializations of member classes of one instance,
 // overloads of a member class template's members defined outside both
-// classes that name the member class template, and member function
-// templates told apart by their headers alone.
+// classes that name the member class template, member function templates
+// told apart by their headers alone, and member function templates of a
+// template template parameter defined outside.
 
 struct Plain {
     long v;
@@ -670,6 +671,28 @@ template <class T> template <class E, class F> long Kind<T>::f(long k) {
 }
 template <class T> template <class E> long Kind<T>::f(long k) { return (long)sizeof(E) * k + t; }
 
+// Member function templates whose parameter type names a template
+// template parameter, defined outside: the definition's "F<long>" is the
+// declaration's.
+template <class T> struct TtWrap {
+    T v;
+    long f() const { return (long)v + (long)sizeof(T); }
+};
+template <class E> struct TtHold {
+    E e;
+    template <template <class> class F> long f(F<long>) const;
+};
+TtHold<char> early_tt_hold;
+struct TtPlain {
+    template <template <class> class F> long f(F<int>);
+};
+template <class E> template <template <class> class F> long TtHold<E>::f(F<long> w) const {
+    F<E> d;
+    d.v = e;
+    return d.f() + w.v;
+}
+template <template <class> class F> long TtPlain::f(F<int> w) { return w.f() * 2; }
+
 int store_checks() {
     early_vat.b = 3;
     Store<char>::Vat<long> late_vat;
@@ -695,6 +718,17 @@ int store_checks() {
         late_kind.f<5>(2) != 70010L || late_kind.f<char, long>(1) != 1 + 100 * (long)sizeof(long) ||
         early_kind.f<int, char>(3) != 103)
         return 62;
+    TtWrap<long> w;
+    w.v = 70000L;
+    TtWrap<int> wi;
+    wi.v = 5;
+    early_tt_hold.e = 3;
+    TtHold<int> late_tt_hold;
+    late_tt_hold.e = 7;
+    TtPlain tt_plain;
+    if (early_tt_hold.f(w) != 70004L || late_tt_hold.f(w) != 70007L + (long)sizeof(int) ||
+        tt_plain.f(wi) != 10 + 2 * (long)sizeof(int))
+        return 63;
     return 0;
 }
 
