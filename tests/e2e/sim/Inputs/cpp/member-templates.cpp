@@ -16,8 +16,11 @@
 // classes, member templates of plain member classes defined outside, a
 // class of a member class template defined outside both classes, members
 // of a member class template of a member class template defined outside
-// all three, and explicit specializations of member classes of one
-// instance.
+// all three, explicit specializations of member classes of one instance,
+// overloads of a member class template's members defined outside both
+// classes that name the member class template, member function templates
+// told apart by their headers alone, and member function templates of a
+// template template parameter defined outside.
 
 struct Plain {
     long v;
@@ -615,8 +618,124 @@ int far_checks() {
     return 0;
 }
 
+// Overloads of equal parameter count of a member class template's
+// members defined outside both classes, one naming the member class
+// template with its own parameter: each instance binds the outer and the
+// inner arguments, in an instance made before the definitions and in
+// later ones.
+template <class A> struct Store {
+    template <class B> struct Vat {
+        B b;
+        long take(int);
+        long take(const Vat<B> &);
+        long take(B *, A);
+        long take(const Vat<B> *, long);
+        struct Lid {
+            B b;
+            long take(int);
+            long take(const Vat<B> &);
+        };
+    };
+};
+Store<int>::Vat<char> early_vat;
+long early_vat_take() { return early_vat.take(early_vat) * 10 + early_vat.take(2); }
+template <class A> template <class B> long Store<A>::Vat<B>::take(const Vat<B> &v) {
+    return v.b + (long)sizeof(A);
+}
+template <class A> template <class B> long Store<A>::Vat<B>::take(int n) { return n + b; }
+template <class A> template <class B> long Store<A>::Vat<B>::take(const Vat<B> *v, long k) {
+    return v->b * k;
+}
+template <class A> template <class B> long Store<A>::Vat<B>::take(B *p, A a) { return *p + a; }
+
+// A member class of a member class template with such overloads.
+template <class A> template <class B> long Store<A>::Vat<B>::Lid::take(const Vat<B> &v) {
+    return b + v.b + (long)sizeof(A);
+}
+template <class A> template <class B> long Store<A>::Vat<B>::Lid::take(int n) { return n + b; }
+
+// Member function templates of one function type told apart by their
+// headers alone, defined outside in another order: each definition goes
+// to the declaration whose header it repeats.
+template <class T> struct Kind {
+    T t;
+    template <class E> long f(long);
+    template <int E> long f(long);
+    template <class E, class F> long f(long);
+};
+Kind<int> early_kind;
+long early_kind_f() { return early_kind.f<char>(1) * 100 + early_kind.f<3>(1); }
+template <class T> template <int E> long Kind<T>::f(long k) { return E * k + t; }
+template <class T> template <class E, class F> long Kind<T>::f(long k) {
+    return k + (long)sizeof(F) * 100;
+}
+template <class T> template <class E> long Kind<T>::f(long k) { return (long)sizeof(E) * k + t; }
+
+// Member function templates whose parameter type names a template
+// template parameter, defined outside: the definition's "F<long>" is the
+// declaration's.
+template <class T> struct TtWrap {
+    T v;
+    long f() const { return (long)v + (long)sizeof(T); }
+};
+template <class E> struct TtHold {
+    E e;
+    template <template <class> class F> long f(F<long>) const;
+};
+TtHold<char> early_tt_hold;
+struct TtPlain {
+    template <template <class> class F> long f(F<int>);
+};
+template <class E> template <template <class> class F> long TtHold<E>::f(F<long> w) const {
+    F<E> d;
+    d.v = e;
+    return d.f() + w.v;
+}
+template <template <class> class F> long TtPlain::f(F<int> w) { return w.f() * 2; }
+
+int store_checks() {
+    early_vat.b = 3;
+    Store<char>::Vat<long> late_vat;
+    late_vat.b = 70000L;
+    long i = 5;
+    char c = 6;
+    if (early_vat_take() != (3 + (long)sizeof(int)) * 10 + 5 || early_vat.take(&c, 700) != 706 ||
+        early_vat.take(&early_vat, 70000L) != 210000L || late_vat.take(1) != 70001L ||
+        late_vat.take(late_vat) != 70001L || late_vat.take(&i, 7) != 12 ||
+        late_vat.take(&late_vat, 2L) != 140000L)
+        return 60;
+    Store<int>::Vat<char>::Lid lid;
+    lid.b = 4;
+    Store<char>::Vat<long>::Lid late_lid;
+    late_lid.b = 70000L;
+    if (lid.take(1) != 5 || lid.take(early_vat) != 7 + (long)sizeof(int) ||
+        late_lid.take(2) != 70002L || late_lid.take(late_vat) != 140001L)
+        return 61;
+    early_kind.t = 10;
+    Kind<long> late_kind;
+    late_kind.t = 70000L;
+    if (early_kind_f() != 1100 + 13 || late_kind.f<long>(2) != 70000L + 2 * (long)sizeof(long) ||
+        late_kind.f<5>(2) != 70010L || late_kind.f<char, long>(1) != 1 + 100 * (long)sizeof(long) ||
+        early_kind.f<int, char>(3) != 103)
+        return 62;
+    TtWrap<long> w;
+    w.v = 70000L;
+    TtWrap<int> wi;
+    wi.v = 5;
+    early_tt_hold.e = 3;
+    TtHold<int> late_tt_hold;
+    late_tt_hold.e = 7;
+    TtPlain tt_plain;
+    if (early_tt_hold.f(w) != 70004L || late_tt_hold.f(w) != 70007L + (long)sizeof(int) ||
+        tt_plain.f(wi) != 10 + 2 * (long)sizeof(int))
+        return 63;
+    return 0;
+}
+
 int main() {
     if (int r = far_checks())
+        return r;
+    if (int r = store_checks())
         return r;
     Plain p;
     p.v = 70000L;

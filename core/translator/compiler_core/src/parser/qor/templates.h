@@ -968,10 +968,11 @@ a_token_kind declare_member_template_function(template_param_list* list, a_type*
 // one of its parameter list and type; none when there is none. The
 // qualifier's tokens run from qualifier_tsn up to name_tsn. A member of a
 // plain member class of the class template's prototype is looked for in
-// that class.
+// that class. *mismatch is set when the class's member templates of the
+// name match none (reported).
 a_symbol* member_template_defined_by(token_cache* cache, uint32_t qualifier_tsn, uint32_t name_tsn,
                                      a_symbol* class_template, template_param_list* list,
-                                     a_type* member_class = nullptr);
+                                     a_type* member_class, a_boolean* mismatch);
 // The first declaration of a template under an explicit specialization
 // header ("template<> template<class U> int A<char>::f(U)"): its instances
 // made before are Pz789. Once per template.

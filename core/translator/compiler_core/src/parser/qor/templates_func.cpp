@@ -987,7 +987,7 @@ void report_invalid_friend_template(identifier_locator* locator) {
 
 a_symbol* member_template_defined_by(token_cache* cache, uint32_t qualifier_tsn, uint32_t name_tsn,
                                      a_symbol* class_template, template_param_list* list,
-                                     a_type* member_class) {
+                                     a_type* member_class, a_boolean* mismatch) {
     a_symbol* prototype = member_class != nullptr
                               ? member_class->source_corresp.symbol
                               : class_template->variant.template_info->prototype_class;
@@ -1033,6 +1033,22 @@ a_symbol* member_template_defined_by(token_cache* cache, uint32_t qualifier_tsn,
             found = prototype->variant.class_struct_union.extra_info->constructor;
         member = found != nullptr ? same_function_template(fundamental_symbol(found), list, type)
                                   : nullptr;
+        // Member templates of the name of which none has this header and
+        // type: the definition defines nothing (one template: Pz147, an
+        // overload set: Pz493).
+        if (member == nullptr && found != nullptr) {
+            a_symbol* named = fundamental_symbol(found);
+            const a_boolean set = named->kind == sk_overloaded_function;
+            a_boolean templates = FALSE;
+            for (a_symbol* m = set ? named->variant.overloaded_function.first : named;
+                 m != nullptr && !templates; m = set ? m->next : nullptr)
+                templates = fundamental_symbol(m)->kind == sk_function_template;
+            if (templates) {
+                error_at_sym(set ? msg_no_matching_instance : msg_incompatible_declaration,
+                             &locator.position, named);
+                *mismatch = TRUE;
+            }
+        }
     }
     // The body is read once here, in the dependent mode: an error that does
     // not depend on the parameters is reported at the definition, and the

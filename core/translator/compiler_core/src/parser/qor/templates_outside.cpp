@@ -980,8 +980,13 @@ a_boolean scan_member_template_definition_outside_class(template_param_list* lis
     definition->class_template = templ;
     definition->name = name;
     definition->param_count = params;
-    definition->member =
-        member_template_defined_by(&cache, qualifier_tsn, name_tsn, templ, list, member_class);
+    a_boolean mismatch = FALSE;
+    definition->member = member_template_defined_by(&cache, qualifier_tsn, name_tsn, templ, list,
+                                                    member_class, &mismatch);
+    if (mismatch) {
+        free_token_cache(&cache);
+        return TRUE;
+    }
     definition->tokens = cache;
     // The definition names the class template's parameters by its outer
     // header (and a member class template's by the next one) and its own

@@ -231,6 +231,16 @@ a_template_arg* enclosing_instance_args(a_type* class_type) {
     return nullptr;
 }
 
+// The arguments a definition outside the classes names by all its headers
+// (those of the class and of every instance around it, outermost first):
+// a new list; none when it names only the class's own.
+a_template_arg* definition_args_for_class(template_symbol_supplement* record,
+                                          a_type* class_type) {
+    if (!record->definition_binds_class_args)
+        return nullptr;
+    return enclosing_instances_args(class_type, template_args_of_class(class_type));
+}
+
 // TRUE when two routine types take the same parameters and qualify
 // "this" alike.
 a_boolean same_parameters(a_type* a, a_type* b) {
@@ -269,9 +279,12 @@ a_type* declared_routine_type(template_symbol_supplement* record, a_symbol* memb
         return nullptr;
     const int errors = front_end_error_count;
     a_source_position saved_position = curr_token_pos;
+    a_template_arg* combined = definition_args_for_class(record, class_type);
     push_template_instantiation_scope(record->cache_param_list, nullptr, nullptr, member,
                                       record->member_of_template,
-                                      enclosing_instance_args(class_type), FALSE, 0);
+                                      combined != nullptr ? combined
+                                                          : enclosing_instance_args(class_type),
+                                      FALSE, 0);
     push_class_reactivation_scope(class_type, 0);
     insert_cached_tokens_into_stream(&record->declarator_suffix);
     a_type* routine = nullptr;
@@ -297,6 +310,7 @@ a_type* declared_routine_type(template_symbol_supplement* record, a_symbol* memb
         get_token();
     pop_class_reactivation_scope();
     pop_template_instantiation_scope();
+    free_template_arg_list(combined);
     get_token();
     curr_token_pos = saved_position;
     return errors == front_end_error_count && !rest ? routine : nullptr;
@@ -1183,26 +1197,12 @@ void replay_member_definition(template_instance_info* info) {
     // The definition is read as the source wrote it, outside any function,
     // with the template's parameters naming the instance's arguments (for a
     // member of a member class template, the outer instance's first).
-    a_template_arg* args = enclosing_instance_args(class_type);
-    a_template_arg* combined = nullptr;
-    if (record->definition_binds_class_args) {
-        // Those of the class and of every instance around it, outermost
-        // first.
-        for (a_type* outer = class_type; outer != nullptr;
-             outer = (outer->source_corresp.flags2 & scf2_class_member)
-                         ? outer->source_corresp.parent.class_type
-                         : nullptr) {
-            a_template_arg* more = copy_template_arg_list(template_args_of_class(outer));
-            a_template_arg** tail = &more;
-            while (*tail != nullptr)
-                tail = &(*tail)->next;
-            *tail = combined;
-            combined = more;
-        }
-        args = combined;
-    }
+    a_template_arg* combined = definition_args_for_class(record, class_type);
     push_template_instantiation_scope(record->cache_param_list, nullptr, nullptr, member,
-                                      record->member_of_template, args, FALSE, 0);
+                                      record->member_of_template,
+                                      combined != nullptr ? combined
+                                                          : enclosing_instance_args(class_type),
+                                      FALSE, 0);
     insert_cached_tokens_into_stream(&record->definition_cache);
     scan_declaration(TRUE, FALSE, FALSE, FALSE, nullptr, nullptr);
     pop_template_instantiation_scope();

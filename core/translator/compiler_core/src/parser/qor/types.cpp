@@ -1148,8 +1148,16 @@ a_boolean class_types_are_equivalent(a_type* a, a_type* b, a_boolean allow_non_d
         return FALSE;
     a_template* ta = ea->template_entry;
     a_template* tb = eb->template_entry;
+    // Instances of template template parameters of two declarations of one
+    // template ("F<int>" under each header) agree when the parameters do.
+    a_symbol* sa = ta->source_corresp.symbol;
+    a_symbol* sb = tb->source_corresp.symbol;
+    const a_boolean same_params =
+        sa != nullptr && sb != nullptr && sa->kind == sk_class_template &&
+        sb->kind == sk_class_template && same_template(sa->variant.template_info,
+                                                       sb->variant.template_info);
     if (ta != tb && !entities_correspond(ta, tb, iek_template) &&
-        !class_templates_equivalent(ta->source_corresp.symbol, tb->source_corresp.symbol))
+        !class_templates_equivalent(sa, sb) && !same_params)
         return FALSE;
     if (!allow_non_dependent && !(is_dependent_class(a) && is_dependent_class(b)))
         return FALSE;
