@@ -770,6 +770,8 @@ void report_disagreement(const a_linked_pair& pair, a_boolean redefinition) {
     finish_diag_info();
 }
 
+} // namespace
+
 // A member of a class made from a class template: each unit that uses it
 // instantiates its definition.
 a_boolean is_member_of_class_template_instance(const a_source_corresp* header) {
@@ -788,6 +790,8 @@ a_boolean may_be_defined_in_each_unit(const a_routine* routine) {
            (routine->flags7 & rf7_template_instance) != 0 ||
            is_member_of_class_template_instance(&routine->source_corresp);
 }
+
+namespace {
 
 // The direct bases of two complete classes agree: the same classes, in the
 // same order, with the same virtual flag and access.

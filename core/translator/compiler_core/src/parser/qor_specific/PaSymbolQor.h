@@ -129,6 +129,10 @@ public:
     // The variable's address may be null (a weak declaration, or a placement
     // at address 0).
     virtual bool MayLackStorage() { return false; }
+    // Defined by every unit that uses it (a static data member of a class
+    // template instance, a static local of an inline function): it goes into
+    // a weak part of its own, so that linking keeps one copy.
+    virtual bool HasVagueLinkage() { return false; }
 };
 
 class PaVariableSymbolExpanded : public virtual PaVariableSymbol {
@@ -172,6 +176,10 @@ public:
     virtual bool IsInlineForced() { return false; }
     virtual bool MayBeRemoved() { return false; }
     virtual bool TargetAcceptsCallSite(int) { return false; }
+    // Defined by every unit that uses it (a C++ inline function, a template
+    // instance, a member the compiler writes): its code goes into a weak
+    // part of its own, so that linking keeps one copy.
+    virtual bool HasVagueLinkage() { return false; }
     virtual PaFunctionSymbolExpanded* AsFunctionExpanded() { return nullptr; }
 };
 
@@ -298,6 +306,7 @@ public:
     uint64_t AbsoluteAddress() override;
     void SetAbsoluteAddress(bool flag, uint64_t address) override;
     bool MayLackStorage() override;
+    bool HasVagueLinkage() override;
     const char* SegmentName() override;
     void SetSegmentName(const char* text) override;
     bool HasAttributeNoInit() override;
@@ -377,6 +386,7 @@ public:
     bool IsInlineForced() override;
     bool MayBeRemoved() override;
     bool TargetAcceptsCallSite(int n) override;
+    bool HasVagueLinkage() override;
     PaFunctionSymbolExpanded* AsFunctionExpanded() override { return this; }
     bool LinkageRule() override;
     int SpecialKind() override;
