@@ -36,17 +36,13 @@ const BeSegment* BeVariableGenerator::Segment() {
 
 OgSegmentPart* BeVariableGenerator::Part() {
     if (!part_ && Segment())
-        part_ = owner_.GetSegmentPart(Segment(), Alignment(), nullptr, Weak() ? 1 : 0, Located(),
-                                      kindValue_, keep_);
+        part_ = owner_.GetSegmentPart(Segment(), Alignment(), nullptr, 0, Located(), kindValue_,
+                                      keep_);
     return part_;
 }
 
-bool BeVariableGenerator::Weak() const { return object_ && object_->HasVagueLinkage(); }
-
 bool BeVariableGenerator::IsCompatible(PaVariableSymbol* object,
                                        const BeSegmentSnapshot* snapshot) {
-    if ((object && object->HasVagueLinkage()) != Weak())
-        return false;
     return SameSegment(SegmentOf(object, snapshot), Segment());
 }
 

@@ -50,8 +50,6 @@ protected:
                                        const BeSegmentSnapshot* snapshot) = 0;
     virtual bool Located() const { return false; }
     uint32_t Alignment() const { return Located() ? 0 : uint32_t(kindValue_); }
-    // The object is defined by every unit that uses it: its part is weak.
-    bool Weak() const;
     // The fill the object's alignment needs at the end of the part.
     uint64_t FillFor(OgSegmentPart* part, PaVariableSymbol* object);
     // The label, then the object's space or its initial value.

@@ -343,9 +343,7 @@ const char* BeVariables::PragmaSegmentForVariable(PaSymbol* symbol,
 OgSegmentPart* BeVariables::GetSegmentPart(const BeSegment* segment, uint32_t alignment,
                                            OgAsmLabelConcrete* label, int flag, bool located,
                                            uint64_t address, bool keep) {
-    // A weak object gets a part of its own, which no other object shares.
-    OgSegmentPart* own = nullptr;
-    OgSegmentPart*& part = flag ? own : parts_[segment->name];
+    OgSegmentPart*& part = parts_[segment->name];
     if (!part) {
         OgOutput* output = GetOutputGenerator();
         if (!output)

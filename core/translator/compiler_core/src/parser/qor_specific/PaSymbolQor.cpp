@@ -469,22 +469,6 @@ uint64_t PaVariableSymbolQor::AlignedSize() {
 bool PaVariableSymbolQor::HasFlagA6() { return variable_ && (variable_->vendor_flags_a & 0x40); }
 bool PaVariableSymbolQor::HasFlagA5() { return variable_ && (variable_->vendor_flags_a & 0x20); }
 
-// A static local of a shared inline function stays in its function's scope
-// with storage kind 3 and bits 4-5 of its first flag byte set (when its data
-// objects are collected); an explicit specialization is defined once.
-bool PaVariableSymbolQor::HasVagueLinkage() {
-    if (!variable_ || language_dialect != ld_cplusplus || variable_->storage_kind != 3)
-        return false;
-    if (scope_ && scope_->kind != sck_file)
-        return (variable_->source_corresp.flags1 & 0x30) == 0x30;
-    if (entity_linkage(&variable_->source_corresp) <= nlk_internal ||
-        !is_member_of_class_template_instance(&variable_->source_corresp))
-        return false;
-    template_instance_info* info =
-        template_instance_info_of_symbol(variable_->source_corresp.symbol);
-    return !(info && (info->flags & tiif_explicit_spec));
-}
-
 bool PaVariableSymbolQor::IsStaticStorage() {
     if (!variable_)
         return true;

@@ -129,10 +129,6 @@ public:
     // The variable's address may be null (a weak declaration, or a placement
     // at address 0).
     virtual bool MayLackStorage() { return false; }
-    // Defined by every unit that uses it (a static data member of a class
-    // template instance, a static local of an inline function): it goes into
-    // a weak part of its own, so that linking keeps one copy.
-    virtual bool HasVagueLinkage() { return false; }
 };
 
 class PaVariableSymbolExpanded : public virtual PaVariableSymbol {
@@ -306,7 +302,6 @@ public:
     uint64_t AbsoluteAddress() override;
     void SetAbsoluteAddress(bool flag, uint64_t address) override;
     bool MayLackStorage() override;
-    bool HasVagueLinkage() override;
     const char* SegmentName() override;
     void SetSegmentName(const char* text) override;
     bool HasAttributeNoInit() override;

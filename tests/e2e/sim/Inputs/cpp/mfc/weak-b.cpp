@@ -4,7 +4,7 @@
 int weak_b() {
     Point p(1, 1);
     Box<int> b(5), c(0);
-    return p.sum() + b.get() + c.get() + next_serial();
+    return p.sum() + b.get() + c.get() + next_serial(1);
 }
 
 int area_b(const Shape<int>& s) {

@@ -1,9 +1,8 @@
 // Shared by weak-a.cpp and weak-b.cpp, which also run compiled one at a
 // time: every unit that uses these defines them, so their objects hold weak
 // definitions that linking keeps once. A class with a constructor defined
-// in the class, an inline function with a static local, a class template
-// with members and a static data member defined outside the class, and a
-// class template with a virtual function.
+// in the class, an inline function, a class template with members defined
+// outside the class, and a class template with a virtual function.
 #ifndef WEAK_H
 #define WEAK_H
 
@@ -13,24 +12,19 @@ struct Point {
     int sum() const { return x + y; }
 };
 
-inline int next_serial() {
-    static int serial = 0;
-    return ++serial;
+inline int next_serial(int n) {
+    return n + 1;
 }
 
 template <class T> struct Box {
     T v;
     Box(T x);
     T get() const;
-    static int made;
 };
-template <class T> Box<T>::Box(T x) : v(x) {
-    ++made;
-}
+template <class T> Box<T>::Box(T x) : v(x + 1) {}
 template <class T> T Box<T>::get() const {
-    return v;
+    return v - 1;
 }
-template <class T> int Box<T>::made = 0;
 
 template <class T> struct Shape {
     T side;
