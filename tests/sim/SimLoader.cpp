@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 namespace {
 
@@ -267,6 +268,7 @@ bool SimLink(const std::vector<std::string>& files, SimCore core, const SimLayou
     // functions that some module needs and none defines.
     std::map<std::string, uint32_t> publics;
     std::map<std::string, size_t> definer; // the input of each public
+    std::set<std::string> weak;            // publics held by a weak definition
     auto inLibrary = [&library](size_t i) { return i < library.size() && library[i]; };
     for (size_t i = 0; i < inputs.size(); ++i)
         for (const pelix::Symbol& s : inputs[i].symbols) {
@@ -300,10 +302,23 @@ bool SimLink(const std::vector<std::string>& files, SimCore core, const SimLayou
                 }
                 if (inLibrary(i) && !inLibrary(first))
                     continue;
+                // The first weak definition holds until a plain one comes.
+                if (weak.count(s.name)) {
+                    if (s.kind != 24) {
+                        it->second = value;
+                        definer[s.name] = i;
+                        weak.erase(s.name);
+                    }
+                    continue;
+                }
+                if (s.kind == 24)
+                    continue;
                 error = "symbol " + s.name + " is defined twice (again in " + inputs[i].file + ")";
                 return false;
             }
             definer[s.name] = i;
+            if (s.kind == 24)
+                weak.insert(s.name);
         }
     uint32_t trapByte = codeCursor;
     image.haltWord = static_cast<uint16_t>(trapByte / 2);

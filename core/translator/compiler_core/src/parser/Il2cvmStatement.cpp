@@ -112,6 +112,10 @@ a_routine* Il2cvm::CompanionRoutine(a_routine* routine) {
     if (!companion)
         return routine;
     mark_routine_defined(companion);
+    // The companion of a routine that every unit using it defines is
+    // defined by each of them too: the compiler declares it itself.
+    if (symbol->HasVagueLinkage())
+        companion->flags1 |= rf1_implicitly_declared;
     companions.emplace(routine, companion);
     return companion;
 }

@@ -3,15 +3,20 @@
 #include "console/MsConsole.h"
 #include "lowlevel/graph/EbkGraph.h"
 #include "lowlevel/graph/EbkLabelHelpers.h"
+#include "parser/qor_specific/PaSymbolQor.h"
 #include "util/GeCheck.h"
 
 #include <algorithm>
 #include <set>
 
 // Functions of vague linkage (C++ inline functions and template instances)
-// would be emitted as weak parts of their own; a C unit makes none.
-bool EbkGraphOrder::StandsAlone(const EbkGraph*) {
-    return false;
+// are emitted as weak parts of their own; a C unit makes none.
+bool EbkGraphOrder::StandsAlone(const EbkGraph* graph) {
+    if (graph->IsSubroutine())
+        return false;
+    PaSymbol* symbol = graph->FunctionSymbol();
+    PaFunctionSymbol* function = symbol ? symbol->AsFunctionSymbol() : nullptr;
+    return function && function->HasVagueLinkage();
 }
 
 void EbkGraphOrder::Register(EbkGraph* graph) {

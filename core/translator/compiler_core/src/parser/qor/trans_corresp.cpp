@@ -770,15 +770,32 @@ void report_disagreement(const a_linked_pair& pair, a_boolean redefinition) {
     finish_diag_info();
 }
 
-// A member of a class made from a class template: each unit that uses it
-// instantiates its definition.
+} // namespace
+
+// A member of a class made from a class template, or of a class nested in
+// one: each unit that uses it instantiates its definition. The members of
+// an explicitly specialized class (and of the classes in it) are written by
+// the program, once, like those of any other class.
 a_boolean is_member_of_class_template_instance(const a_source_corresp* header) {
-    if (!(header->flags2 & scf2_class_member) || header->parent.class_type == nullptr)
+    if (!(header->flags2 & scf2_class_member))
         return FALSE;
-    a_symbol* symbol = header->parent.class_type->source_corresp.symbol;
-    return symbol != nullptr && (symbol->kind == sk_class_or_struct || symbol->kind == sk_union) &&
-           symbol->variant.class_struct_union.extra_info != nullptr &&
-           symbol->variant.class_struct_union.extra_info->class_template != nullptr;
+    for (a_type* c = header->parent.class_type; c != nullptr;) {
+        a_type* klass = f_skip_typerefs(c);
+        if (!is_class_kind_type(klass))
+            return FALSE;
+        a_symbol* symbol = klass->source_corresp.symbol;
+        const a_class_symbol_supplement* supplement =
+            symbol != nullptr && (symbol->kind == sk_class_or_struct || symbol->kind == sk_union)
+                ? symbol->variant.class_struct_union.extra_info
+                : nullptr;
+        if (supplement != nullptr && supplement->explicitly_specialized)
+            return FALSE;
+        if (supplement != nullptr && supplement->class_template != nullptr)
+            return TRUE;
+        c = (klass->source_corresp.flags2 & scf2_class_member) ? klass->source_corresp.parent.class_type
+                                                               : nullptr;
+    }
+    return FALSE;
 }
 
 // Routines whose definitions every unit that uses them may hold: inline
@@ -788,6 +805,8 @@ a_boolean may_be_defined_in_each_unit(const a_routine* routine) {
            (routine->flags7 & rf7_template_instance) != 0 ||
            is_member_of_class_template_instance(&routine->source_corresp);
 }
+
+namespace {
 
 // The direct bases of two complete classes agree: the same classes, in the
 // same order, with the same virtual flag and access.

@@ -51,6 +51,13 @@ void f_set_no_trans_unit_corresp(void* entity, an_il_entry_kind kind);
 void rechoose_canonical_corresp(void* entity, an_il_entry_kind kind);
 // Whether the entity a symbol names may correspond to one of another unit.
 a_boolean may_have_correspondence(a_symbol* symbol);
+// TRUE for a member of a class made from a class template or nested in one
+// (not one the program specialized): each unit that uses it instantiates
+// its definition.
+a_boolean is_member_of_class_template_instance(const a_source_corresp* header);
+// Routines whose definitions every unit that uses them may hold: inline
+// ones, those the compiler declares itself and template instances.
+a_boolean may_be_defined_in_each_unit(const a_routine* routine);
 // Links a declaration made after its unit's correspondences were set.
 void record_routine_corresp(a_routine* routine);
 void record_variable_corresp(a_variable* variable);

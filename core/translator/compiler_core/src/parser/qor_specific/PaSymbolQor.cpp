@@ -17,6 +17,7 @@
 #include "parser/qor/mem_manage.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/templates.h"
+#include "parser/qor/trans_corresp.h"
 #include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
 #include "parser/qor_specific/PaBlockScopes.h"
@@ -924,6 +925,16 @@ bool PaFunctionSymbolQor::TargetAcceptsCallSite(int n) {
     } catch (const PaTargetControl::Failure&) {
         return false;
     }
+}
+
+// An explicit specialization is defined once, like any other function.
+bool PaFunctionSymbolQor::HasVagueLinkage() {
+    if (language_dialect != ld_cplusplus || routine_->storage_kind == sc_static ||
+        entity_linkage(&routine_->source_corresp) <= nlk_internal ||
+        !may_be_defined_in_each_unit(routine_))
+        return false;
+    template_instance_info* info = template_instance_info_of_symbol(routine_->source_corresp.symbol);
+    return !(info && (info->flags & tiif_explicit_spec));
 }
 
 bool PaFunctionSymbolQor::LinkageRule() {

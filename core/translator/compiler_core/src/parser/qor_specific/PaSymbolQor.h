@@ -172,6 +172,10 @@ public:
     virtual bool IsInlineForced() { return false; }
     virtual bool MayBeRemoved() { return false; }
     virtual bool TargetAcceptsCallSite(int) { return false; }
+    // Defined by every unit that uses it (a C++ inline function, a template
+    // instance, a member the compiler writes): its code goes into a weak
+    // part of its own, so that linking keeps one copy.
+    virtual bool HasVagueLinkage() { return false; }
     virtual PaFunctionSymbolExpanded* AsFunctionExpanded() { return nullptr; }
 };
 
@@ -377,6 +381,7 @@ public:
     bool IsInlineForced() override;
     bool MayBeRemoved() override;
     bool TargetAcceptsCallSite(int n) override;
+    bool HasVagueLinkage() override;
     PaFunctionSymbolExpanded* AsFunctionExpanded() override { return this; }
     bool LinkageRule() override;
     int SpecialKind() override;
