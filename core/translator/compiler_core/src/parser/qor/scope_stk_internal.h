@@ -38,6 +38,8 @@ void free_for_init_differences(a_scope_stack_entry* level);
 
 // Template facts the scope stack reads.
 a_boolean class_has_template_info(a_type* class_type);
+// TRUE for a class the program specialized explicitly (template<> struct S<int>).
+a_boolean class_is_explicit_specialization(a_type* class_type);
 a_boolean class_is_template_prototype(a_type* class_type);
 uint8_t template_linkage(a_symbol* template_symbol);
 void bind_template_param_symbols(int depth);

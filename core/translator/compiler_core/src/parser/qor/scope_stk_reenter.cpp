@@ -231,7 +231,9 @@ int push_class_and_template_reactivation_scope(a_type* class_type, a_boolean tem
     a_type* instance = nullptr;
     if (template_flag) {
         for (a_type* c = class_type; instance == nullptr;) {
-            if (class_has_template_info(c))
+            // An explicit specialization (template<> struct S<int>) is the
+            // program's own class: its members bind no parameters.
+            if (class_has_template_info(c) && !class_is_explicit_specialization(c))
                 instance = c;
             else if (c->source_corresp.flags2 & scf2_class_member)
                 c = c->source_corresp.parent.class_type;
@@ -707,6 +709,14 @@ a_boolean class_has_template_info(a_type* class_type) {
     a_class_symbol_supplement* supplement = symbol->variant.class_struct_union.extra_info;
     return supplement != nullptr &&
            (supplement->template_info != nullptr || supplement->class_template != nullptr);
+}
+
+a_boolean class_is_explicit_specialization(a_type* class_type) {
+    a_symbol* symbol = f_skip_typerefs(class_type)->source_corresp.symbol;
+    if (symbol == nullptr || (symbol->kind != sk_class_or_struct && symbol->kind != sk_union))
+        return FALSE;
+    a_class_symbol_supplement* supplement = symbol->variant.class_struct_union.extra_info;
+    return supplement != nullptr && supplement->explicitly_specialized;
 }
 
 a_boolean class_is_template_prototype(a_type* class_type) {
