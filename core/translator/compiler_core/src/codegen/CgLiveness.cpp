@@ -198,7 +198,7 @@ CgCvm* AccessedVariable(CgCvm* address) {
 
 class LastReferenceWalker : public Walker {
 public:
-    explicit LastReferenceWalker(uint32_t count) : last_(count, nullptr) {}
+    explicit LastReferenceWalker(uint32_t count) : last_(count, nullptr), seen_(count, false) {}
 
     void PlainRead(uint32_t index) override { Entry(index) = nullptr; }
     void AccessRead(uint32_t index, CgCvm* address) override { Read(index, address); }
@@ -233,15 +233,29 @@ public:
     // At the block's end: the last references of the locations dead at its
     // exit are where their values die.
     void Finish(const GeBitVector& deadOut) {
-        for (uint32_t i = 0; i < last_.size(); ++i)
+        for (uint32_t i : touched_)
             if (last_[i] && deadOut.Test(i))
                 last_[i]->SetFlagB(true);
+    }
+    // Ready for the next block: only the locations the block referenced
+    // are cleared, so a walk costs what its block holds.
+    void Reset() {
+        for (uint32_t i : touched_) {
+            last_[i] = nullptr;
+            seen_[i] = false;
+        }
+        touched_.clear();
     }
 
 private:
     CgCvm*& Entry(uint32_t index) {
-        if (index < last_.size())
+        if (index < last_.size()) {
+            if (!seen_[index]) {
+                seen_[index] = true;
+                touched_.push_back(index);
+            }
             return last_[index];
+        }
         outside_ = nullptr;
         return outside_;
     }
@@ -267,6 +281,9 @@ private:
     }
 
     std::vector<CgCvm*> last_;
+    std::vector<bool> seen_;
+    // The locations referenced since the last reset, each once.
+    std::vector<uint32_t> touched_;
     // Stands for a location the table did not have when the walk started.
     CgCvm* outside_ = nullptr;
 };
@@ -349,11 +366,12 @@ void CgLiveness::ComputeLiveness(CgCvmForest& forest, const CgLocationSetLookup&
         block->liveIn.AssignBits(live);
     }
 
+    LastReferenceWalker last(count);
     for (const auto& block : blocks) {
         if (block.get() == exit)
             continue;
-        LastReferenceWalker walker(count);
-        WalkBlock(*block, walker);
-        walker.Finish(sets[block->number].deadOut);
+        WalkBlock(*block, last);
+        last.Finish(sets[block->number].deadOut);
+        last.Reset();
     }
 }

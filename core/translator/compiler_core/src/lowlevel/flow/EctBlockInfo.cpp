@@ -338,23 +338,52 @@ EctBitSet EctDominanceFrontier::Union(const EctBitSet& set) const {
 }
 
 // The iterated frontier by a work list over the blocks whose frontier is
-// still to be added.
-EctBitSet EctDominanceFrontier::FromFrontiers(const EctBitSet& set) const {
+// still to be added, the set's blocks taken one at a time; each block of the
+// answer is noted with the set's block it was reached from. Given the answer
+// for a superset, the blocks it reached from blocks still in the set stay
+// (with what they reach), and the walk over the set stops once the answer is
+// as large as the superset's: a set that lost a block then costs what its
+// lost block reached, not what all of its blocks do.
+EctBitSet EctDominanceFrontier::FromFrontiers(const EctBitSet& set, Witnesses& witnesses,
+                                              const Answer* super) const {
     EctBitSet result(graph_->GetBlockCount(), false);
     EctBitSet done(graph_->GetBlockCount(), false);
+    witnesses.clear();
     std::vector<uint32_t> work;
-    for (uint32_t b : set)
-        if (b < frontiers_.size() && done.Set(b))
-            work.push_back(b);
-    while (!work.empty()) {
-        uint32_t b = work.back();
-        work.pop_back();
-        for (uint32_t h : frontiers_[b]) {
-            if (result.Set(h))
-                info_->NoteCandidate(h);
-            if (done.Set(h))
-                work.push_back(h);
+    auto walk = [&](uint32_t from, uint32_t witness) {
+        work.push_back(from);
+        while (!work.empty()) {
+            uint32_t b = work.back();
+            work.pop_back();
+            for (uint32_t h : frontiers_[b]) {
+                if (result.Set(h)) {
+                    info_->NoteCandidate(h);
+                    witnesses.emplace_back(h, witness);
+                }
+                if (done.Set(h))
+                    work.push_back(h);
+            }
         }
+    };
+    size_t limit = SIZE_MAX;
+    if (super) {
+        limit = super->witnesses.size();
+        for (const auto& [h, w] : super->witnesses)
+            if (set.Contains(w) && result.Set(h)) {
+                info_->NoteCandidate(h);
+                witnesses.emplace_back(h, w);
+            }
+        for (size_t i = 0, kept = witnesses.size(); i < kept; ++i) {
+            auto [h, w] = witnesses[i];
+            if (h < frontiers_.size() && done.Set(h))
+                walk(h, w);
+        }
+    }
+    for (uint32_t s : set) {
+        if (witnesses.size() >= limit)
+            break;
+        if (s < frontiers_.size() && done.Set(s))
+            walk(s, s);
     }
     return result;
 }
@@ -369,19 +398,27 @@ EctBitSet EctDominanceFrontier::FromRecent(const EctBitSet& set) const {
         return true;
     };
     EctBitSet result;
+    Witnesses witnesses;
     auto base = std::find_if(recent_.rbegin(), recent_.rend(),
                              [&](const Answer& a) { return within(a.set, set); });
     if (base != recent_.rend()) {
         // The frontier of a union is the union of the frontiers.
         result = EctBitSet(graph_->GetBlockCount(), false);
         result.UnionWith(base->frontier);
-        result.UnionWith(FromFrontiers(set.Difference(base->set)));
+        witnesses = base->witnesses;
+        Witnesses added;
+        result.UnionWith(FromFrontiers(set.Difference(base->set), added));
+        for (const auto& hw : added)
+            if (!base->frontier.Contains(hw.first))
+                witnesses.push_back(hw);
     } else {
-        result = FromFrontiers(set);
+        auto super = std::find_if(recent_.rbegin(), recent_.rend(),
+                                  [&](const Answer& a) { return within(set, a.set); });
+        result = FromFrontiers(set, witnesses, super != recent_.rend() ? &*super : nullptr);
     }
     if (recent_.size() == kRecent)
         recent_.erase(recent_.begin());
-    recent_.push_back(Answer{set, result});
+    recent_.push_back(Answer{set, result, std::move(witnesses)});
     return result;
 }
 
@@ -415,7 +452,7 @@ const EctBitSet& EctDominanceFrontier::Iterated(const EctBitSet& set) const {
     }
     if (!walkTree_) {
         ++answerCount_;
-        bucket.push_back(Answer{set, FromRecent(set)});
+        bucket.push_back(Answer{set, FromRecent(set), {}});
         return bucket.back().frontier;
     }
     const uint32_t none = UINT32_MAX;
@@ -453,6 +490,6 @@ const EctBitSet& EctDominanceFrontier::Iterated(const EctBitSet& set) const {
         }
     }
     ++answerCount_;
-    bucket.push_back(Answer{set, std::move(result)});
+    bucket.push_back(Answer{set, std::move(result), {}});
     return bucket.back().frontier;
 }

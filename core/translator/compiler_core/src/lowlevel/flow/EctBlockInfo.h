@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class EctBasicBlock;
@@ -58,9 +59,13 @@ private:
     // Answers computed last, to build on: the frontier of a set that grows
     // is that of the old set with the frontier of the added blocks.
     static constexpr size_t kRecent = 4;
+    // Each block of a frontier with the block of the set it was reached
+    // from, in the order found; kept for the recent answers only.
+    using Witnesses = std::vector<std::pair<uint32_t, uint32_t>>;
     struct Answer {
         EctBitSet set;
         EctBitSet frontier;
+        Witnesses witnesses;
     };
 
     // A tree node's block with its successors and its children's blocks,
@@ -74,7 +79,9 @@ private:
     // Builds the frontiers unless they would hold more than budget blocks
     // in all; false (and none kept) when they would.
     bool Build(size_t budget) const;
-    EctBitSet FromFrontiers(const EctBitSet& set) const;
+    // With the answer for a superset of the set, if one is kept, to start from.
+    EctBitSet FromFrontiers(const EctBitSet& set, Witnesses& witnesses,
+                            const Answer* super = nullptr) const;
     // FromFrontiers, from a recent answer for a subset of the set if one is kept.
     EctBitSet FromRecent(const EctBitSet& set) const;
 

@@ -456,6 +456,33 @@ std::vector<uint32_t> PartsOf(EctRules* rules, uint32_t resource) {
     return parts;
 }
 
+bool IsLeafValue(const EctValueNumberRef& v) {
+    return v && !v->IsConstant() && !v->IsExpression();
+}
+
+// Whether the composition of a virtual resource is sure to be an expression,
+// told from its parts' chains without composing: a low and a high byte that
+// hold leaves of eight bits compose to an or of their pieces. A part whose
+// chain holds no value yet is not asked (asking would make one).
+bool ComposesLeafBytes(EctRules* rules, uint32_t resource, const std::vector<EctDUChain*>& chains) {
+    const EctRules::Composition* c = rules->GetVirtualResource(resource);
+    if (!c || c->totalWidth != 16 || c->parts.size() != 2 || c->widths.size() != 2 ||
+        c->widths[0] != 8 || c->widths[1] != 8)
+        return false;
+    for (int32_t part : c->parts) {
+        if (part < 0 || rules->IsVirtualResource(static_cast<uint32_t>(part)))
+            return false;
+        auto r = static_cast<uint32_t>(part);
+        EctDUChain* chain = r < chains.size() ? chains[r] : nullptr;
+        if (!chain)
+            return false;
+        EctValueNumberRef v = chain->Value();
+        if (!IsLeafValue(v) || v->GetWidth() != 8)
+            return false;
+    }
+    return true;
+}
+
 EctNodeIterator DefinitionOf(const EctDUChain* chain) {
     EctFlowNode* node = chain->Definition().Node();
     return EctNodeIterator(node, node ? node->block : nullptr);
@@ -756,8 +783,12 @@ EctValueLocator EctContext::FindResourcesHoldingValue(const EctValueNumberRef& v
     EctBitSet resolved(candidates);
     rules->ResolveVirtualResources(resolved);
     analyzer->FindChains(impl->Record()->Position(), resolved, locator->chains_);
+    // A leaf equals only a leaf of its own kind.
+    const bool leaf = IsLeafValue(value);
     for (uint32_t r : candidates) {
         if (rules->IsVirtualResource(r)) {
+            if (leaf && ComposesLeafBytes(rules, r, locator->chains_))
+                continue;
             EctValueNumberRef held = EctUpdateContext::ResourceAccess(locator, r).GetValue();
             if (!held || !value || !held->IsEqual(value))
                 continue;

@@ -54,10 +54,6 @@ EctMemoryBase* EctMemoryAddressTable::GetBase(const EctValueNumberRef& address) 
         uint32_t number = static_cast<uint32_t>(bases_.size());
         base->number = number;
         bases_.push_back(base);
-        if (base->mayOverlap)
-            for (uint32_t b = 0; b < number; ++b)
-                if (bases_[b]->aliased || bases_[b]->aliasedCells)
-                    base->aliasSet.Set(b);
         baseMap_.emplace(at.Get(), Keyed{at, base});
         break;
     }
@@ -107,12 +103,8 @@ bool EctMemoryCellTable::Expands(const EctMemoryBase& base, uint32_t cell) const
             base.cells.Contains(cell) && !(base.aliasedCells && base.aliasedCells->Contains(cell));
         return !own;
     }
-    // The other bases' cells are their own: only the cell's base can hold it.
-    const EctMemoryCell* c = addresses_.Cell(cell);
-    const EctMemoryBase* other = c ? c->base : nullptr;
-    if (!other || !base.aliasSet.Contains(other->number))
-        return false;
-    return other->aliasedCells ? other->aliasedCells->Contains(cell) : other->cells.Contains(cell);
+    // A base that may not overlap others reaches only its own cells.
+    return false;
 }
 
 uint64_t EctMemoryCellTable::Epoch() {
@@ -122,7 +114,6 @@ uint64_t EctMemoryCellTable::Epoch() {
 void EctMemoryCellTable::Expand(const EctBitSet& cells, EctBitSet& result) {
     uint64_t current = ++epoch;
     result.Clear();
-    const std::vector<EctMemoryBase*>& bases = addresses_.Bases();
     for (uint32_t c : cells) {
         EctMemoryCell* cell = addresses_.Cell(c);
         EctMemoryBase* base = cell ? cell->base : nullptr;
@@ -133,12 +124,6 @@ void EctMemoryCellTable::Expand(const EctBitSet& cells, EctBitSet& result) {
             if (base->aliasedCells)
                 own.Subtract(*base->aliasedCells);
             result.UnionWith(aliasedCells_.Difference(own));
-        } else {
-            for (uint32_t b : base->aliasSet) {
-                EctMemoryBase* other = b < bases.size() ? bases[b] : nullptr;
-                if (other)
-                    result.UnionWith(other->aliasedCells ? *other->aliasedCells : other->cells);
-            }
         }
         base->stamp = current;
     }

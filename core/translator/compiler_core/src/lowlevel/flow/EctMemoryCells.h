@@ -37,8 +37,6 @@ public:
     EctValueNumberRef address;
     // The cells reached through this base.
     EctBitSet cells;
-    // The numbers of the bases this one may overlap.
-    EctBitSet aliasSet;
     // When aliasing is decided byte by byte: this base's aliased cells.
     std::unique_ptr<EctBitSet> aliasedCells;
     // The expansion in which the base was last expanded.
