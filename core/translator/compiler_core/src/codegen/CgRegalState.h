@@ -164,8 +164,9 @@ bool IsRegisterVariable(const reg_node_C01* node);
 // The interference graph.
 // Whether a hard arc joins the two values (neither merged).
 bool HardPair(const reg_node_C01* a, const reg_node_C01* b);
-// The number of the node's hard arcs.
+// The number of the node's hard arcs, and whether it is above the limit.
 size_t HardArcCount(reg_node_C01* node);
+bool HardArcsMoreThan(reg_node_C01* node, size_t limit);
 bool FindHardInterference(reg_node_C01* a, reg_node_C01* b);
 inf_node* FindSoftInterference(reg_node_C01* a, reg_node_C01* b);
 // Records an interference between the active node q and p; soft with the

@@ -713,6 +713,17 @@ inf_arcs::iterator inf_arcs::begin() const {
     return iterator(soft_ ? owner_->softArcs : owner_->hardArcs, soft_, owner_);
 }
 
+bool HardArcsMoreThan(reg_node_C01* node, size_t limit) {
+    CloseArrivals(node);
+    // A block of arrivals holds at most one arc an arrival: counted only
+    // when that bound says too little.
+    size_t bound = 0;
+    for (const inf_block* block = node->hardArcs; block; block = block->previous)
+        bound += block->capacity != 0 ? static_cast<size_t>(block->count)
+                                      : size_t{block->difference - block->last};
+    return bound > limit && HardArcCount(node) > limit;
+}
+
 size_t HardArcCount(reg_node_C01* node) {
     CloseArrivals(node);
     size_t count = 0;
