@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 class CgInterface;
@@ -80,6 +81,55 @@ private:
     uint32_t highest_ = 0;
 };
 
+// The arrivals of values in the active list. A value that comes into the
+// active list without arcs meets every active value there; where many values
+// are live at once (a sum of calls) that is an arc to each of them. The
+// arriving value keeps its arcs in its own blocks; the active values take
+// theirs from the list of arrivals instead: while a value is active, the
+// arrivals after the point where its hard arcs last changed are its latest
+// arcs (inf_block of capacity 0). A value's stays in the active list are
+// kept as ranges of arrivals, so that whether two values met at an arrival
+// is looked up.
+struct CgArrivals {
+    static constexpr uint32_t kNone = 0xffffffffu;
+    // The arriving value's identity and class, the first value it met
+    // softly (kNone when none) and whether it met more.
+    std::vector<uint32_t> value;
+    std::vector<int32_t> valueClass;
+    std::vector<uint32_t> firstSoft;
+    std::vector<uint8_t> moreSoft;
+    // The soft meetings after the first, by arrival and the other value's
+    // identity.
+    GeKeySet soft;
+    // The stays of values with more than one, after the first, by identity.
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> laterStays;
+
+    uint32_t Now() const { return static_cast<uint32_t>(value.size()); }
+    bool MetSoftly(uint32_t arrival, uint32_t identity) const {
+        return firstSoft[arrival] == identity ||
+               (moreSoft[arrival] && soft.Contains((uint64_t{arrival} << 32) | identity));
+    }
+    // Whether the value was active at the arrival.
+    bool Active(const reg_node_C01* node, uint32_t arrival) const {
+        if (node->stays == 0)
+            return false;
+        if (arrival >= node->activeFrom && arrival < node->activeTo)
+            return true;
+        return node->stays > 1 && ActiveLater(node, arrival);
+    }
+    bool ActiveLater(const reg_node_C01* node, uint32_t arrival) const;
+    void MeetSoftly(uint32_t arrival, uint32_t identity) {
+        if (firstSoft[arrival] == kNone) {
+            firstSoft[arrival] = identity;
+            return;
+        }
+        moreSoft[arrival] = 1;
+        soft.Insert((uint64_t{arrival} << 32) | identity);
+    }
+    void Clear();
+    void Release();
+};
+
 struct CgRegalState {
     CgInterface* target = nullptr;
     const CgMatcherTables* table = nullptr;
@@ -97,6 +147,7 @@ struct CgRegalState {
     std::vector<reg_node_C01*> nodes;
     int32_t loopWeight = 1;
     CgHardPairs hardPairs;
+    CgArrivals arrivals;
 
     CgRegalState();
 };
@@ -111,6 +162,11 @@ bool IsValueNode(const reg_node_C01* node);
 bool IsRegisterVariable(const reg_node_C01* node);
 
 // The interference graph.
+// Whether a hard arc joins the two values (neither merged).
+bool HardPair(const reg_node_C01* a, const reg_node_C01* b);
+// The number of the node's hard arcs, and whether it is above the limit.
+size_t HardArcCount(reg_node_C01* node);
+bool HardArcsMoreThan(reg_node_C01* node, size_t limit);
 bool FindHardInterference(reg_node_C01* a, reg_node_C01* b);
 inf_node* FindSoftInterference(reg_node_C01* a, reg_node_C01* b);
 // Records an interference between the active node q and p; soft with the

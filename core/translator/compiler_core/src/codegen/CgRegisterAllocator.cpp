@@ -18,9 +18,8 @@
 #include <unordered_set>
 #include <vector>
 
-// Interference, where the caller knows that q and p are not joined by an arc yet.
 static void InterferenceWith(CgRegalState& state, reg_node_C01* q, reg_node_C01* p, bool soft,
-                             int32_t b, bool unjoined);
+                             int32_t b);
 
 // Worst() of the table, for the loops that ask it for every pair.
 static inline int32_t WorstOf(const CgMatcherTables* table, int32_t e, int32_t d) {
@@ -30,6 +29,13 @@ static inline int32_t WorstOf(const CgMatcherTables* table, int32_t e, int32_t d
 }
 
 namespace {
+
+void Arrive(CgRegalState& state, reg_node_C01* q, reg_node_C01* p, bool soft, int32_t b,
+            uint32_t at);
+void CloseArrivals(reg_node_C01* node);
+void NewHardArc(inf_block*& chain, const reg_node_C01* partner);
+// Up to this many arrivals become arcs of their own rather than a block.
+constexpr uint32_t kFewArrivals = 16;
 
 // Path codes hold at most 16 digits.
 constexpr int kMaxPathDigits = 16;
@@ -146,18 +152,87 @@ bool IsActive(const reg_node_C01* node) {
     return (node->flags & kRegActive) != 0;
 }
 
+constexpr uint32_t kOpenStay = std::numeric_limits<uint32_t>::max();
+
+// A stay in the active list starts with the next arrival; one that starts
+// where the last ended continues it.
+void OpenStay(CgArrivals& arrivals, reg_node_C01* node) {
+    uint32_t now = arrivals.Now();
+    uint32_t identity = static_cast<uint32_t>(node->identity);
+    node->openFrom = now;
+    if (node->stays == 0) {
+        node->activeFrom = now;
+        node->activeTo = kOpenStay;
+        node->stays = 1;
+        return;
+    }
+    if (node->stays == 1 && node->activeTo == now) {
+        node->activeTo = kOpenStay;
+        return;
+    }
+    if (arrivals.laterStays.size() <= identity)
+        arrivals.laterStays.resize(size_t{identity} + 1);
+    std::vector<std::pair<uint32_t, uint32_t>>& later = arrivals.laterStays[identity];
+    if (node->stays > 1 && later.back().second == now) {
+        later.back().second = kOpenStay;
+        return;
+    }
+    later.push_back({now, kOpenStay});
+    ++node->stays;
+}
+
+void CloseStay(CgArrivals& arrivals, reg_node_C01* node) {
+    uint32_t now = arrivals.Now();
+    if (node->stays == 1)
+        node->activeTo = now;
+    else if (node->stays > 1)
+        arrivals.laterStays[static_cast<uint32_t>(node->identity)].back().second = now;
+}
+
+// The arrivals while the active node was active since its hard arcs last
+// changed become a block of its arcs; a few of them are written as arcs.
+void CloseArrivals(reg_node_C01* node) {
+    if (!(node->flags & kRegActive))
+        return;
+    CgRegalState& state = RegalState();
+    const CgArrivals& arrivals = state.arrivals;
+    uint32_t now = arrivals.Now();
+    if (now == node->openFrom)
+        return;
+    if (now - node->openFrom <= kFewArrivals) {
+        for (uint32_t at = node->openFrom; at < now; ++at)
+            if (WorstOf(state.table, node->registerClass, arrivals.valueClass[at]) > 0 &&
+                !arrivals.MetSoftly(at, static_cast<uint32_t>(node->identity)))
+                NewHardArc(node->hardArcs, state.nodes[arrivals.value[at]]);
+        node->openFrom = now;
+        return;
+    }
+    inf_block* block = &CgHardArcPool16::New()->header;
+    block->capacity = 0;
+    block->last = node->openFrom;
+    block->difference = now;
+    block->count = -1; // not counted yet
+    block->previous = node->hardArcs;
+    node->hardArcs = block;
+    node->openFrom = now;
+}
+
 void ActiveAppend(reg_node_C01* node) {
-    reg_node_C01& head = RegalState().active;
+    CgRegalState& state = RegalState();
+    reg_node_C01& head = state.active;
     node->previous = head.previous;
     node->second = &head;
     head.previous->second = node;
     head.previous = node;
     node->flags |= kRegActive;
+    OpenStay(state.arrivals, node);
 }
 
 void LeaveActiveList(reg_node_C01* node) {
     if (!IsActive(node))
         return;
+    CloseArrivals(node);
+    CloseStay(RegalState().arrivals, node);
     node->previous->second = node->second;
     node->second->previous = node->previous;
     node->second = node->previous = nullptr;
@@ -204,8 +279,18 @@ void IntoActiveList(reg_node_C01* p) {
     CgRegalState& state = RegalState();
     // A value without arcs meets each active value here for the first time:
     // in a long run of live values (a sum of calls) the pair table is not
-    // asked about every pair.
-    bool unjoined = !p->hardArcs && !p->softArcs;
+    // asked about every pair, and the active values' arcs to it are its
+    // arrival (no write to each of them).
+    CgArrivals& arrivals = state.arrivals;
+    bool arriving = !p->hardArcs && !p->softArcs && p->arrival < 0;
+    uint32_t at = arrivals.Now();
+    if (arriving) {
+        p->arrival = static_cast<int32_t>(at);
+        arrivals.value.push_back(static_cast<uint32_t>(p->identity));
+        arrivals.valueClass.push_back(p->registerClass);
+        arrivals.firstSoft.push_back(CgArrivals::kNone);
+        arrivals.moreSoft.push_back(0);
+    }
     ForEachActive([&](reg_node_C01* q) {
         bool bothVariables = IsRegisterVariable(q) && IsRegisterVariable(p);
         bool soft =
@@ -214,7 +299,10 @@ void IntoActiveList(reg_node_C01* p) {
         if (soft && q->value != p->value)
             b = p->value->Contains(q->value) ? p->value->PathTo(q->value)
                                              : -q->value->PathTo(p->value);
-        InterferenceWith(state, q, p, soft, b, unjoined);
+        if (arriving)
+            Arrive(state, q, p, soft, b, at);
+        else
+            InterferenceWith(state, q, p, soft, b);
     });
     ActiveAppend(p);
     p->flags &= ~kRegKillAtZero;
@@ -304,7 +392,9 @@ inf_node* NewArc(inf_block*& latest) {
     return latest->Arcs() + latest->used++;
 }
 
-void NewHardArc(inf_block*& latest, const reg_node_C01* partner) {
+void NewHardArc(inf_block*& chain, const reg_node_C01* partner) {
+    // A block of arrivals takes no codes: a block of codes follows it.
+    inf_block* latest = chain && chain->capacity != 0 ? chain : nullptr;
     uint32_t identity = static_cast<uint32_t>(partner->identity);
     // A full block by count keeps its size for the next: it was repeats.
     bool fullByCount = latest && latest->count == kMaxHardArcsPerBlock;
@@ -351,8 +441,8 @@ void NewHardArc(inf_block*& latest, const reg_node_C01* partner) {
             block = &CgHardArcPool64::New()->header, block->capacity = 64;
         else
             block = &CgHardArcPool256::New()->header, block->capacity = kMaxHardArcsPerBlock;
-        block->previous = latest;
-        latest = block;
+        block->previous = chain;
+        chain = latest = block;
         // A block's first arc is its identity itself.
         difference = identity;
         code = codeOf(difference);
@@ -397,7 +487,9 @@ void AddArcPair(CgRegalState& state, reg_node_C01* p, reg_node_C01* q, bool soft
                 "Hard interference with other weights");
         (void)Weight(pToQ);
         (void)Weight(qToP);
+        CloseArrivals(p);
         NewHardArc(p->hardArcs, q);
+        CloseArrivals(q);
         NewHardArc(q->hardArcs, p);
         state.hardPairs.Insert(p, q);
     }
@@ -405,6 +497,36 @@ void AddArcPair(CgRegalState& state, reg_node_C01* p, reg_node_C01* q, bool soft
     p->inflicted += pToQ;
     p->squeeze += qToP;
     q->inflicted += qToP;
+}
+
+// InterferenceWith for a value p that arrives without arcs and the active q:
+// q's hard arc to p is p's arrival.
+void Arrive(CgRegalState& state, reg_node_C01* q, reg_node_C01* p, bool soft, int32_t b,
+            uint32_t at) {
+    int32_t l = WorstOf(state.table, q->registerClass, p->registerClass);
+    int32_t h = WorstOf(state.table, p->registerClass, q->registerClass);
+    if (soft) {
+        state.arrivals.MeetSoftly(at, static_cast<uint32_t>(q->identity));
+        if (b == 0) {
+            if (l > 0 && q->K > 1)
+                --l;
+            if (h > 0)
+                --h;
+        }
+    }
+    if (p == q || l <= 0)
+        return;
+    if (soft) {
+        AddArcPair(state, p, q, true, b, l, h);
+        return;
+    }
+    (void)Weight(l);
+    (void)Weight(h);
+    NewHardArc(p->hardArcs, q);
+    q->squeeze += l;
+    p->inflicted += l;
+    p->squeeze += h;
+    q->inflicted += h;
 }
 
 // Takes the owner's soft arc to the partner away and returns what it held
@@ -552,7 +674,8 @@ reg_node_C01* node_of_identity_C01(uint32_t identity) {
 }
 
 inf_arcs::iterator::iterator(inf_block* block, bool soft, const reg_node_C01* owner)
-    : block_(block), soft_(soft), ownerClass_(owner ? owner->registerClass : 0) {
+    : block_(block), soft_(soft), ownerClass_(owner ? owner->registerClass : 0),
+      ownerIdentity_(owner ? static_cast<uint32_t>(owner->identity) : 0) {
     if (!block_)
         return;
     if (soft_) {
@@ -569,8 +692,108 @@ inf_arcs::iterator::iterator(inf_block* block, bool soft, const reg_node_C01* ow
     ++*this;
 }
 
+void inf_arcs::iterator::DecodeArrivals() {
+    const CgArrivals& arrivals = RegalState().arrivals;
+    const uint32_t from = block_->last;
+    int32_t n = 0;
+    while (arrivalNext_ > from && n < kMaxHardArcsPerBlock) {
+        uint32_t at = --arrivalNext_;
+        if (!worst_ || worst_[ownerClass_ * classCount_ + arrivals.valueClass[at]] <= 0 ||
+            arrivals.MetSoftly(at, ownerIdentity_))
+            continue;
+        identities_[n++] = arrivals.value[at];
+    }
+    std::reverse(identities_, identities_ + n);
+    index_ = n;
+}
+
 inf_arcs::iterator inf_arcs::begin() const {
+    if (!soft_)
+        CloseArrivals(const_cast<reg_node_C01*>(owner_));
     return iterator(soft_ ? owner_->softArcs : owner_->hardArcs, soft_, owner_);
+}
+
+bool HardArcsMoreThan(reg_node_C01* node, size_t limit) {
+    CloseArrivals(node);
+    // A block of arrivals holds at most one arc an arrival: counted only
+    // when that bound says too little.
+    size_t bound = 0;
+    for (const inf_block* block = node->hardArcs; block; block = block->previous)
+        bound += block->capacity != 0 ? static_cast<size_t>(block->count)
+                                      : size_t{block->difference - block->last};
+    return bound > limit && HardArcCount(node) > limit;
+}
+
+size_t HardArcCount(reg_node_C01* node) {
+    CloseArrivals(node);
+    size_t count = 0;
+    for (inf_block* block = node->hardArcs; block; block = block->previous) {
+        if (block->capacity != 0) {
+            count += static_cast<size_t>(block->count);
+            continue;
+        }
+        uint32_t counted;
+        if (block->count < 0) {
+            const CgArrivals& arrivals = RegalState().arrivals;
+            const CgMatcherTables* table = RegalState().table;
+            counted = 0;
+            for (uint32_t at = block->last; at < block->difference; ++at)
+                if (WorstOf(table, node->registerClass, arrivals.valueClass[at]) > 0 &&
+                    !arrivals.MetSoftly(at, static_cast<uint32_t>(node->identity)))
+                    ++counted;
+            std::memcpy(block->Bytes(), &counted, sizeof counted);
+            block->count = 0;
+        } else {
+            std::memcpy(&counted, block->Bytes(), sizeof counted);
+        }
+        count += counted;
+    }
+    return count;
+}
+
+bool CgArrivals::ActiveLater(const reg_node_C01* node, uint32_t arrival) const {
+    const std::vector<std::pair<uint32_t, uint32_t>>& later =
+        laterStays[static_cast<uint32_t>(node->identity)];
+    auto after = std::upper_bound(later.begin(), later.end(), arrival,
+                                  [](uint32_t a, const std::pair<uint32_t, uint32_t>& stay) {
+                                      return a < stay.first;
+                                  });
+    return after != later.begin() && arrival < std::prev(after)->second;
+}
+
+void CgArrivals::Clear() {
+    value.clear();
+    valueClass.clear();
+    firstSoft.clear();
+    moreSoft.clear();
+    soft.Clear();
+    laterStays.clear();
+}
+
+void CgArrivals::Release() {
+    std::vector<uint32_t>().swap(value);
+    std::vector<int32_t>().swap(valueClass);
+    std::vector<uint32_t>().swap(firstSoft);
+    std::vector<uint8_t>().swap(moreSoft);
+    soft.Release();
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>>().swap(laterStays);
+}
+
+// Whether the active value met the arriving one at its arrival.
+static bool MetOnArrival(const CgRegalState& state, const reg_node_C01* arriving,
+                         const reg_node_C01* active) {
+    if (arriving->arrival < 0)
+        return false;
+    uint32_t at = static_cast<uint32_t>(arriving->arrival);
+    return state.arrivals.Active(active, at) &&
+           WorstOf(state.table, active->registerClass, arriving->registerClass) > 0 &&
+           !state.arrivals.MetSoftly(at, static_cast<uint32_t>(active->identity));
+}
+
+bool HardPair(const reg_node_C01* a, const reg_node_C01* b) {
+    const CgRegalState& state = RegalState();
+    return MetOnArrival(state, a, b) || MetOnArrival(state, b, a) ||
+           state.hardPairs.Contains(a, b);
 }
 
 CgRegalState::CgRegalState() {
@@ -614,7 +837,7 @@ bool FindHardInterference(reg_node_C01* a, reg_node_C01* b) {
     if (a == b)
         return false;
     // Hard arcs are never taken away: the pair stays recorded.
-    return RegalState().hardPairs.Contains(a, b);
+    return HardPair(a, b);
 }
 
 inf_node* FindSoftInterference(reg_node_C01* a, reg_node_C01* b) {
@@ -628,7 +851,7 @@ inf_node* FindSoftInterference(reg_node_C01* a, reg_node_C01* b) {
 }
 
 static void InterferenceWith(CgRegalState& state, reg_node_C01* q, reg_node_C01* p, bool soft,
-                             int32_t b, bool unjoined) {
+                             int32_t b) {
     if (!q || !p) {
         RegalError("interference", "Node is NULL");
         return;
@@ -645,9 +868,9 @@ static void InterferenceWith(CgRegalState& state, reg_node_C01* q, reg_node_C01*
         if (h > 0)
             --h;
     }
-    if (p == q || l <= 0 || (!unjoined && FindHardInterference(q, p)))
+    if (p == q || l <= 0 || FindHardInterference(q, p))
         return;
-    if (unjoined || !FindSoftInterference(p, q)) {
+    if (!FindSoftInterference(p, q)) {
         AddArcPair(state, p, q, soft, soft ? b : 0, l, h);
         return;
     }
@@ -656,7 +879,7 @@ static void InterferenceWith(CgRegalState& state, reg_node_C01* q, reg_node_C01*
 }
 
 void Interference(reg_node_C01* q, reg_node_C01* p, bool soft, int32_t b) {
-    InterferenceWith(RegalState(), q, p, soft, b, false);
+    InterferenceWith(RegalState(), q, p, soft, b);
 }
 
 void MakeHard(reg_node_C01* a, reg_node_C01* b) {
@@ -769,6 +992,7 @@ void recycle_pools_C01() {
     CgHardArcPool256::Pool().Recycle();
     CgSpillPool::Pool().Recycle();
     state.hardPairs.Clear();
+    state.arrivals.Clear();
     state.nodes.clear();
 }
 
@@ -808,6 +1032,7 @@ void exit_regal_C01() {
     CgSpillPool::Pool().FreeAll();
     CgStaticSizeMemoryPool::DropSlabPages();
     state.hardPairs.Release();
+    state.arrivals.Release();
     std::vector<reg_node_C01*>().swap(state.nodes);
 }
 

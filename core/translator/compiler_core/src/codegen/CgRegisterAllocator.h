@@ -91,6 +91,16 @@ struct reg_node_C01 {
     int32_t K = 0;
     int32_t useCount = 0;
     uint32_t flags = 0;
+    // Arrivals (see CgRegalState.h): the one at which this value came into
+    // the active list with no arcs (-1 when none), where the arrivals it has
+    // not taken into its hard arcs yet start while it is active, and its
+    // first stay in the active list, as a range of arrivals [from, to)
+    // (later stays are kept by the allocator).
+    int32_t arrival = -1;
+    uint32_t openFrom = 0;
+    uint32_t activeFrom = 0;
+    uint32_t activeTo = 0;
+    int32_t stays = 0;
     pref_node* preferences = nullptr;
     // The latest block of each kind of arc.
     inf_block* hardArcs = nullptr;
@@ -139,7 +149,11 @@ struct inf_node {
 // clear. The lowest bit of a code tells a difference (0, the zigzag form
 // above it) from a repeat (1): a byte that says how many more arcs, up to
 // 63, follow with the same difference as the arc before, as the arcs of a
-// value live across a run of new values do.
+// value live across a run of new values do. A block of capacity 0 holds no
+// codes: its arcs are the values that arrived in the active list, each
+// meeting every active value, while the owner was active (the arrivals
+// [last, difference), latest first, those of a class that takes none of the
+// owner's registers and those that met it softly left out).
 struct inf_block {
     inf_block* previous = nullptr;
     int16_t used = 0;     // arcs, or bytes of hard arcs
@@ -181,6 +195,9 @@ public:
                 } else if (index_ > 0) {
                     ReadHard(identities_[--index_]);
                     return *this;
+                } else if (block_->capacity == 0 && arrivalNext_ > block_->last) {
+                    DecodeArrivals();
+                    continue;
                 }
                 block_ = block_->previous;
                 if (!block_) {
@@ -201,6 +218,11 @@ public:
     private:
         // The identities of the block's hard arcs, first to last.
         void Decode() {
+            if (block_->capacity == 0) {
+                arrivalNext_ = block_->difference;
+                index_ = 0;
+                return;
+            }
             const uint8_t* at = block_->Bytes();
             uint32_t identity = 0;
             uint32_t difference = 0;
@@ -223,6 +245,9 @@ public:
                 identities_[i++] = identity += difference;
             }
         }
+        // The next arrivals of a block of them, latest first, into the
+        // identities.
+        void DecodeArrivals();
         void ReadHard(uint32_t identity) {
             reg_node_C01* partner = nodes_[identity];
             hard_.partner = partner;
@@ -235,8 +260,10 @@ public:
         inf_block* block_ = nullptr;
         inf_node* at_ = nullptr;
         int32_t index_ = 0;
+        uint32_t arrivalNext_ = 0;
         bool soft_ = true;
         int32_t ownerClass_ = 0;
+        uint32_t ownerIdentity_ = 0;
         // What a hard arc is read with: the nodes by identity and the
         // table of weights by classes (none without a table).
         reg_node_C01* const* nodes_ = nullptr;

@@ -529,14 +529,6 @@ reg_node_C01* ChooseSpill(WorkList& high) {
     return best;
 }
 
-// The node's hard arcs, counted by their blocks.
-size_t HardArcCount(const reg_node_C01* node) {
-    size_t count = 0;
-    for (const inf_block* block = node->hardArcs; block; block = block->previous)
-        count += static_cast<size_t>(block->count);
-    return count;
-}
-
 // The hard part of OutOfGraph for a node with many more arcs than nodes left
 // in the graph (a value live across many others that left it before): its
 // neighbours in the graph are found by asking the pair table about each node
@@ -552,7 +544,7 @@ void OutOfGraphByLists(reg_node_C01* node, WorkList& low, WorkList& high, LowInd
     hits.clear();
     for (WorkList* list : {&low, &high})
         for (reg_node_C01* nb = First(*list); nb; nb = Succ(*list, nb))
-            if (state.hardPairs.Contains(node, nb))
+            if (HardPair(node, nb))
                 hits.push_back(nb);
     std::vector<reg_node_C01*> moved;
     for (reg_node_C01* nb : hits) {
@@ -598,7 +590,7 @@ void OutOfGraph(reg_node_C01* node, WorkList& low, WorkList& high, size_t inGrap
         return;
     }
     node->flags &= ~(kRegInLowList | kRegInHighList);
-    bool byLists = node->hardArcs && File().Table().worst && inGraph * 4 < HardArcCount(node);
+    bool byLists = node->hardArcs && File().Table().worst && HardArcsMoreThan(node, inGraph * 4);
     if (byLists)
         OutOfGraphByLists(node, low, high, index);
     for (int soft = byLists ? 1 : 0; soft < 2; ++soft) {
