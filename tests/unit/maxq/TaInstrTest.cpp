@@ -250,6 +250,30 @@ TEST_F(TaInstrTest, BranchSizesAgreeWithTheAssembler) {
               asmOutput.Output().MeasureAssemblerText(indirect->Text(&asmOutput.Output(), 0), 0));
 }
 
+// Lines that differ only in an immediate of the same range share one
+// measurement; each must still measure as it would alone.
+TEST_F(TaInstrTest, MeasuredImmediatesKeepTheirSizes) {
+    UseConfig maxq20({});
+    const std::pair<const char*, uint32_t> lines[] = {
+        {"\tMOVE\tA[0], #0x12", 2},       {"\tMOVE\tA[0], #0xFF", 2},
+        {"\tMOVE\tA[0], #0x100", 4},      {"\tMOVE\tA[0], #0x7", 2},
+        {"\tMOVE\tA[0], #0xffff", 4},     {"\tMOVE\tA[0], #0x0FF", 2},
+        {"\tMOVE\tA[0], #0x00100", 4},    {"\tMOVE\tA[0], #0x3", 2},
+        {"\tMOVE\t@BP[OFFS], #0x3", 2},   {"\tMOVE\t@BP[OFFS], #0x1234", 4},
+        {"\tMOVE\tA[12], #0x1", 4},       {"\tMOVE\tA[12], #0x201", 4},
+        {"\tADD\t#0x1", 2},               {"\tADD\t#0x101", 4},
+        {"\tCMP\t#0xFE", 2},              {"\tCMP\t#0x1FE", 4},
+        {"\tMOVE\tDPC, #0x18", 2},        {"\tMOVE\tDPC, #0x1C", 2},
+    };
+    AsmOutput shared;
+    for (const auto& [line, size] : lines) {
+        uint32_t together = shared.Output().MeasureAssemblerText(line, 0);
+        uint32_t alone = AsmOutput().Output().MeasureAssemblerText(line, 0);
+        EXPECT_EQ(together, alone) << line;
+        EXPECT_EQ(together, size) << line;
+    }
+}
+
 TEST_F(TaInstrTest, Assemble) {
     UseConfig maxq20({});
     AsmOutput asmOutput;

@@ -126,6 +126,15 @@ void AbInstruction::EmitRegisterPrefix(int dstIndex, int srcIndex) {
 
 void AbInstruction::EmitImmediate(int32_t code, AeExpression& immediate, int size) {
     immediate.Solve(0, 0);
+    // A known number gives the same words as the expressions below, without
+    // building and solving them.
+    int64_t v = 0;
+    if (Known(immediate, v)) {
+        if (size == 4)
+            Emit(static_cast<int32_t>(0x0B00 | ((v >> 8) & 0xFF)));
+        Emit(static_cast<int32_t>(code | (v & 0xFF)));
+        return;
+    }
     DiSourceRange r = immediate.GetSourceRange();
     if (size == 4) {
         // 0x0B00 + ((imm >> 8) AND 0xFF)
@@ -366,6 +375,16 @@ void AbMoveImmSource::Encode(int size, int) {
     if (marker_ == NoPrefix)
         prefixSourceIndex_ = -1;
     immediate_->Solve(0, 0);
+    // A known number gives the same words as the expressions below, without
+    // building and solving them.
+    int64_t v = 0;
+    if (Known(*immediate_, v)) {
+        if (size == 4)
+            Emit(static_cast<int32_t>((0x0B00 + (AbUtil::PrefixRegister(destinationIndex_, 0) << 12)) |
+                                      ((v & 0xFF00) >> 8)));
+        Emit(static_cast<int32_t>((destinationCode_ << 8) | (v & 0xFF)));
+        return;
+    }
     DiSourceRange r = immediate_->GetSourceRange();
     if (size == 4) {
         // 0x0B00 + (n << 12) + ((imm AND 0xFF00) >> 8)

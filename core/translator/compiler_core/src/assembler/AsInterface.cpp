@@ -396,6 +396,29 @@ uint32_t AsInterfaceConcrete::MeasureSize(OgAsmSource& source, OgLabelFinder* ta
     return total.Low();
 }
 
+// An immediate source that is a number needs a prefix word exactly when it
+// lies outside 0..255 (AbImmSource, AbMoveImmSource, AbJumpImm), and nothing
+// else about the line depends on it: a line that ends in such a literal,
+// written in hexadecimal with at most four digits, is keyed by its range.
+std::string AsInterfaceConcrete::SizeKey(const std::string& line) {
+    size_t hash = line.rfind('#');
+    if (hash == std::string::npos || hash == 0 || (line[hash - 1] != ' ' && line[hash - 1] != '\t'))
+        return line;
+    size_t digits = hash + 3;
+    if (line.compare(hash + 1, 2, "0x") != 0 || digits >= line.size() || line.size() - digits > 4)
+        return line;
+    uint32_t value = 0;
+    for (size_t i = digits; i < line.size(); ++i) {
+        char c = line[i];
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return line;
+        value = value * 16 + static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(c))
+                                                       ? c - '0'
+                                                       : (c | 0x20) - 'a' + 10);
+    }
+    return line.substr(0, hash + 1) + (value <= 0xFF ? "<byte>" : "<word>");
+}
+
 void* AsInterfaceConcrete::CreateListing(OgFileStream*, OgMessageHandler*,
                                          const OgAssemblerListFlags&) {
     if (!AcGetState()->standaloneListing)

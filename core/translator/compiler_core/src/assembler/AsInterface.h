@@ -49,6 +49,7 @@ public:
                       OgLabelFinder* target, const DiSourcePosition& position) override;
     uint32_t MeasureSize(OgAsmSource& source, OgLabelFinder* target,
                          const DiSourcePosition& position) override;
+    std::string SizeKey(const std::string& line) override;
     void* CreateListing(OgFileStream* file, OgMessageHandler* messages,
                         const OgAssemblerListFlags& flags) override;
     void DestroyListing(void* listing) override;

@@ -152,8 +152,10 @@ bool CgCseTable::DecideValue(CgCseValue& value, bool final, bool& repeat) {
     value.computed = 0;
     CgInterface& target = forest_.Interface();
     std::vector<CgCseUse*> places;
+    // No tree changes while the places are gathered.
+    CgRootFinder roots;
     for (auto& use : value.Uses())
-        if (use->InLoadForm() && use->IsLive())
+        if (use->InLoadForm() && use->IsLive(roots))
             places.push_back(use.get());
     if (places.size() < 2 && !(places.size() == 1 && value.addressForm))
         return false;

@@ -70,8 +70,33 @@ CgCvm* CgCseUse::CurrentExpression() const {
     return current_;
 }
 
+CgCvm* CgRootFinder::Of(CgCvm* node) {
+    path_.clear();
+    CgCvm* root = nullptr;
+    for (; node; node = node->Parent()) {
+        auto found = known_.find(node->Serial());
+        if (found != known_.end()) {
+            root = found->second;
+            break;
+        }
+        path_.push_back(node);
+        if (!node->Parent()) {
+            root = node;
+            break;
+        }
+    }
+    for (CgCvm* below : path_)
+        known_.emplace(below->Serial(), root);
+    return root;
+}
+
 bool CgCseUse::IsLive() const {
     CgCvm* root = CgRootOf(current_);
+    return root && IsLiveRoot(root->Kind());
+}
+
+bool CgCseUse::IsLive(CgRootFinder& roots) const {
+    CgCvm* root = roots.Of(current_);
     return root && IsLiveRoot(root->Kind());
 }
 

@@ -12,10 +12,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class CgCvm;
 class CgInterface;
+class CgRootFinder;
 class CgVariableLocation;
 
 class CgCseUse {
@@ -32,6 +34,7 @@ public:
     CgCvm* CurrentExpression() const;
     // Whether the use stands in a statement that is generated.
     bool IsLive() const;
+    bool IsLive(CgRootFinder& roots) const;
     uint32_t CseNumber() const;
     CgCvm* Current() const { return current_; }
     CgCvm* Node() const { return node_; }
@@ -107,3 +110,14 @@ private:
 
 // The node reached by following the parents.
 CgCvm* CgRootOf(CgCvm* node);
+
+// CgRootOf for many nodes while no tree changes: each node on the way up is
+// looked at once, so that the uses of one deep tree cost its size.
+class CgRootFinder {
+public:
+    CgCvm* Of(CgCvm* node);
+
+private:
+    std::unordered_map<uint32_t, CgCvm*> known_; // by node serial
+    std::vector<CgCvm*> path_;
+};

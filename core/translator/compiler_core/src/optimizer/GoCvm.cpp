@@ -118,6 +118,24 @@ const GoRootCvm* GoCvm::FindRoot() const {
     return const_cast<GoCvm*>(this)->FindRoot();
 }
 
+GoRootCvm* GoRootFinder::Of(GoCvm* node) {
+    path_.clear();
+    GoRootCvm* root = nullptr;
+    for (; node; node = node->Parent()) {
+        if ((root = node->AsRoot()))
+            break;
+        auto found = known_.find(node->Serial());
+        if (found != known_.end()) {
+            root = found->second;
+            break;
+        }
+        path_.push_back(node);
+    }
+    for (GoCvm* below : path_)
+        known_.emplace(below->Serial(), root);
+    return root;
+}
+
 GoCvm* GoCvm::SkipTrivialOps() {
     GoCvm* node = this;
     while (IsNoOp(node, false))

@@ -14,6 +14,8 @@
 #include "optimizer/SsValue.h"
 
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 class GeBitVector;
 class PaSymbol;
@@ -438,6 +440,19 @@ private:
 // The ordering of the optimizer's sets and maps of nodes.
 struct GoCvmLess {
     bool operator()(const GoCvm* a, const GoCvm* b) const { return a->Compare(b) < 0; }
+};
+
+// The roots of many nodes while no node moves to another tree: each node on
+// the way up is looked at once, however many nodes below it are asked about,
+// so asking about every wrapper of a deep expression stays linear.
+class GoRootFinder {
+public:
+    // As FindRoot: null for a detached node.
+    GoRootCvm* Of(GoCvm* node);
+
+private:
+    std::unordered_map<uint32_t, GoRootCvm*> known_; // by node serial
+    std::vector<GoCvm*> path_;
 };
 
 // An expression node: kind, type (never null), parent and two block references.

@@ -204,12 +204,21 @@ bool GoDependentCvm::RemovePartner(GoDependentCvm* partner) {
     return false;
 }
 
+uint64_t GoDependentCvm::marks_set = 0;
+
+void GoDependentCvm::SetSharedMark() {
+    if (!sharedMark_) {
+        sharedMark_ = 1;
+        ++marks_set;
+    }
+}
+
 bool GoDependentLoadCvm::UpdateSharedMark() {
     if (sharedMark_)
         return true;
     for (GoDependentCvm* store : partners_) {
         if (store->SharedMark()) {
-            sharedMark_ = 1;
+            SetSharedMark();
             return true;
         }
     }
@@ -233,18 +242,29 @@ void GoDependentLoadCvm::CopyStoresTo(GoDependentLoadCvm* load) {
 
 bool GoDependentStoreCvm::SharedMark() {
     if (!sharedMark_) {
+        if (looked_ && lookedLoads_ == loadsAdded_ && lookedMarks_ == marks_set)
+            return false;
         for (GoDependentCvm* load : partners_) {
             if (load->sharedMark_) {
-                sharedMark_ = 1;
+                SetSharedMark();
                 break;
             }
         }
+        if (!sharedMark_) {
+            looked_ = true;
+            lookedLoads_ = loadsAdded_;
+            lookedMarks_ = marks_set;
+            return false;
+        }
     }
-    if (sharedMark_) {
-        for (GoDependentCvm* load : partners_)
-            load->sharedMark_ = 1;
-    }
-    return sharedMark_ != 0;
+    // A load that left cannot unmark the others.
+    if (spread_ && spreadLoads_ == loadsAdded_)
+        return true;
+    for (GoDependentCvm* load : partners_)
+        load->SetSharedMark();
+    spread_ = true;
+    spreadLoads_ = loadsAdded_;
+    return true;
 }
 
 GoCallCvm::GoCallCvm(int32_t kind, PaType* type, GoExprCvm* op1, GoExprCvm* op2, GoScope* scope,

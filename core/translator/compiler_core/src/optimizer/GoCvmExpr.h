@@ -319,7 +319,7 @@ public:
 
     // One counter for the whole run, starting at 1.
     uint32_t DependentSerial() const { return dependentSerial_; }
-    void SetSharedMark() { sharedMark_ = 1; }
+    void SetSharedMark();
     virtual bool SharedMark() = 0;
     const std::vector<GoDependentCvm*>& Partners() const { return partners_; }
 
@@ -330,6 +330,10 @@ protected:
     friend class GoDependentLoadCvm;
     friend class GoDependentStoreCvm;
     bool RemovePartner(GoDependentCvm* partner);
+    // How many times a shared mark was set, over the whole run: marks are
+    // never cleared, so a store that looked at its loads need not look
+    // again while no mark was set and no load joined it.
+    static uint64_t marks_set;
     uint8_t sharedMark_ = 0;
     uint32_t dependentSerial_;
     std::vector<GoDependentCvm*> partners_;
@@ -376,7 +380,10 @@ public:
     ~GoDependentStoreCvm() override;
 
     bool SharedMark() override;
-    void AddDependentLoad(GoDependentLoadCvm* load) { partners_.push_back(load); }
+    void AddDependentLoad(GoDependentLoadCvm* load) {
+        partners_.push_back(load);
+        ++loadsAdded_;
+    }
     // Drops the load; answers whether the store stays. A store left without a
     // reason to stay is released with its root.
     bool RemoveDependentLoad(GoDependentLoadCvm* load, std::set<GoCvm*>* collector);
@@ -385,6 +392,16 @@ public:
 
     GO_CVM_AS_KIND(AsDependentStore, GoDependentStoreCvm)
     GoExprCvm* Clone(GoMaker& maker) override;
+
+private:
+    // What SharedMark saw last: the loads added and the marks set by then,
+    // unmarked; and the loads added when it last marked them all.
+    uint64_t loadsAdded_ = 0;
+    bool looked_ = false;
+    uint64_t lookedLoads_ = 0;
+    uint64_t lookedMarks_ = 0;
+    bool spread_ = false;
+    uint64_t spreadLoads_ = 0;
 };
 
 // The collecting switch of the global passes: released stores go into the

@@ -28,6 +28,10 @@ public:
     // The byte count the record would occupy.
     virtual uint32_t MeasureSize(OgAsmSource& source, OgLabelFinder* target,
                                  const DiSourcePosition& position) = 0;
+    // A key that the lines of one instruction which surely take the same
+    // bytes share, so that one measurement serves them all; the line itself
+    // when no rule says so.
+    virtual std::string SizeKey(const std::string& line) { return line; }
     virtual void* CreateListing(OgFileStream* file, OgMessageHandler* messages,
                                 const OgAssemblerListFlags& flags) = 0;
     virtual void DestroyListing(void* listing) = 0;

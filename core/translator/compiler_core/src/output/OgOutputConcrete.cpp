@@ -730,6 +730,10 @@ OgFrameKind* OgOutputConcrete::NewFrameKindAlternative(BeStackObject* owner, uin
 }
 
 uint32_t OgOutputConcrete::MeasureAssemblerText(const std::string& text, int) {
+    return MeasureLines(text, true);
+}
+
+uint32_t OgOutputConcrete::MeasureLines(const std::string& text, bool byKey) {
     if (text.empty() || !assembler_)
         return 0;
     uint32_t total = 0;
@@ -739,7 +743,15 @@ uint32_t OgOutputConcrete::MeasureAssemblerText(const std::string& text, int) {
         std::string line =
             WithoutLabel(text.substr(start, end == std::string::npos ? end : end - start));
         if (!line.empty()) {
-            auto [known, added] = measuredLines_.try_emplace(line, 0);
+            // A key that is not the line itself starts with a newline, which
+            // no line holds, so that the two kinds never meet.
+            std::string key = line;
+            if (byKey) {
+                std::string grouped = assembler_->SizeKey(line);
+                if (grouped != line)
+                    key = "\n" + grouped;
+            }
+            auto [known, added] = measuredLines_.try_emplace(key, 0);
             if (added) {
                 // Quiet: the text is assembled later, which reports its errors.
                 AsQuietScope quiet(true);
@@ -771,7 +783,10 @@ uint32_t OgOutputConcrete::MeasureInlineStatement(const OgInlineAssemblerStateme
         if (operand.symbol)
             UseLabelByName(SymbolLabel(operand.symbol)->Name());
     }
-    return MeasureAssemblerText(text, mode);
+    // A user's lines may invoke macros, whose expansion may depend on any
+    // value: each is measured as it is.
+    (void)mode;
+    return MeasureLines(text, false);
 }
 
 std::string OgOutputConcrete::AssemblerName(const std::string& name) {

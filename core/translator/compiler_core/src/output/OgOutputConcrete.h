@@ -149,8 +149,13 @@ private:
     std::unique_ptr<OgModuleLabels> labels_;
     std::unique_ptr<OgModuleFunctionsConcrete> functions_;
     std::unique_ptr<OgVariableLocationTable> labelUses_;
-    // Sizes of the assembler lines measured in this module, by text: the
-    // code generator measures the same lines over and over.
+    // The size of each line of the text; lines that the assembler's size key
+    // groups share one measurement when byKey is set.
+    uint32_t MeasureLines(const std::string& text, bool byKey);
+
+    // Sizes of the assembler lines measured in this module, by text or by
+    // the assembler's size key: the code generator measures the same lines
+    // over and over, and lines that differ only in a constant.
     std::unordered_map<std::string, uint32_t> measuredLines_;
     std::vector<std::unique_ptr<OgSegmentPartConcrete>> normalParts_;
     std::vector<std::unique_ptr<OgSegmentPartConcrete>> otherParts_;

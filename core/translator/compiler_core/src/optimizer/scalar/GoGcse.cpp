@@ -865,18 +865,21 @@ void GoGcseImpl::Transform(GoBasicBlock* blocks) {
             continue;
         GoGcseConnector connector(function_, *controller_);
         connector_ = &connector;
-        std::map<int, std::vector<GoDependentLoadCvm*>> groups;
+        // The class's wrappers by block, each with its root; a definition
+        // made for one block leaves the wrappers in their trees.
+        std::map<int, std::vector<std::pair<GoDependentLoadCvm*, GoRootCvm*>>> groups;
+        GoRootFinder roots;
         for (GoDependentLoadCvm* wrapper : record->occurrences) {
-            GoRootCvm* root = wrapper->FindRoot();
+            GoRootCvm* root = roots.Of(wrapper);
             if (!root || !root->Block())
                 continue;
-            groups[root->Block()->Number()].push_back(wrapper);
+            groups[root->Block()->Number()].push_back({wrapper, root});
         }
         for (auto& [blockNumber, wrappers] : groups) {
             std::map<GoRootCvm*, GoDependentLoadCvm*> noted;
-            GoBasicBlock* block = wrappers.front()->FindRoot()->Block();
-            for (GoDependentLoadCvm* wrapper : wrappers) {
-                noted[wrapper->FindRoot()] = wrapper;
+            GoBasicBlock* block = wrappers.front().second->Block();
+            for (auto [wrapper, root] : wrappers) {
+                noted[root] = wrapper;
                 if (!(wrapper->Weight() & 4))
                     connector.ClearSpeculationSafe();
                 connector.AddLoad(wrapper);

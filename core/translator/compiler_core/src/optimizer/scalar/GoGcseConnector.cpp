@@ -99,17 +99,38 @@ bool ComesAfter(GoRootCvm* a, GoRootCvm* b) {
     return false;
 }
 
-// Whether the use stands inside an occurrence of an enclosing class that
+// Whether a use stands inside an occurrence of an enclosing class that
 // reads its temporary: its value is then never computed there. Enclosing
 // classes are settled before the classes inside them, so every wrapper above
-// a use is tied to its definitions by now.
-bool IsSwallowed(const GoDependentCvm* use) {
-    for (const GoCvm* node = use->Parent(); node && !node->AsRoot(); node = node->Parent())
-        if (const GoDependentLoadCvm* outer = node->AsDependentLoad())
-            if (!outer->Partners().empty())
-                return true;
-    return false;
-}
+// a use is tied to its definitions by now. The answer for each node on the
+// way up is kept, so that the uses of one deep tree look at each node once.
+class SwallowedUses {
+public:
+    bool Of(const GoDependentCvm* use) {
+        path_.clear();
+        bool answer = false;
+        for (const GoCvm* node = use->Parent(); node && !node->AsRoot(); node = node->Parent()) {
+            auto found = known_.find(node->Serial());
+            if (found != known_.end()) {
+                answer = found->second;
+                break;
+            }
+            path_.push_back(node);
+            if (const GoDependentLoadCvm* outer = node->AsDependentLoad())
+                if (!outer->Partners().empty()) {
+                    answer = true;
+                    break;
+                }
+        }
+        for (const GoCvm* below : path_)
+            known_.emplace(below->Serial(), answer);
+        return answer;
+    }
+
+private:
+    std::unordered_map<uint32_t, bool> known_; // by node serial
+    std::vector<const GoCvm*> path_;
+};
 
 // A use without a definition computes its own value again.
 void Revert(GoDependentLoadCvm* use) {
@@ -240,8 +261,10 @@ void GoGcseConnector::TieByReachingDefinitions(GoBasicBlock* blocks,
     std::unordered_map<GoRootCvm*, std::vector<int>> definitionsAt;
     for (size_t i = 0; i < definitions.size(); ++i)
         definitionsAt[RootOf(definitions[i])].push_back(static_cast<int>(i));
+    // Reverting a use leaves every other use in its tree.
+    GoRootFinder roots;
     for (GoDependentLoadCvm* use : uses) {
-        GoRootCvm* root = RootOf(use);
+        GoRootCvm* root = roots.Of(use);
         GoBasicBlock* block = root ? root->Block() : nullptr;
         if (!block) {
             Revert(use);
@@ -333,8 +356,9 @@ bool GoGcseConnector::TryHoistingToLCD() {
 
 std::vector<GoDependentCvm*> GoGcseConnector::ComputedUses(GoDependentStoreCvm* definition) {
     std::vector<GoDependentCvm*> uses;
+    SwallowedUses swallowed;
     for (GoDependentCvm* use : definition->Partners())
-        if (!IsSwallowed(use))
+        if (!swallowed.Of(use))
             uses.push_back(use);
     return uses;
 }
