@@ -265,13 +265,15 @@ private:
     static bool VisitKept(const KeptWalk* kept, size_t cap, std::vector<EctDUChain*> drop,
                           EctChainVisitor visit);
     static size_t TailCap(const KeptWalk& kept, size_t cap);
-    // The walk of this phi as the prefix of its own inputs followed by the
-    // kept walk of the one phi they lead to, when that phi's walk reached
-    // this phi's block not at all and the prefix only among its first
-    // blocks: along a chain of joins (the labels of many forward gotos)
-    // each phi then adds its own blocks, not the walk of all before it.
-    // Answers false, having visited nothing, when the walk must be done in
-    // full.
+    // The walk of this phi as a prefix of a few blocks followed by the kept
+    // walk of a phi it goes through: the one phi left to go through after
+    // the prefix, or the phi on top whose kept walk ran into the limit. That
+    // phi's walk must reach this phi's block not at all, and the prefix only
+    // among its first blocks and never one it went through the phi of:
+    // along a chain of joins (the labels of many forward gotos, also when
+    // each label joins a join of its own test) each phi then adds its own
+    // blocks, not the walk of all before it. Answers false, having visited
+    // nothing, when the walk must be done in full.
     bool VisitThroughKept(uint32_t resource, EctChainVisitor visit, size_t blockLimit,
                           bool& complete) const;
     static bool Unchanged(uint64_t since, uint32_t resource) {
