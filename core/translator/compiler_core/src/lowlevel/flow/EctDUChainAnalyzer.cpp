@@ -81,11 +81,25 @@ void EctDUChainAnalyzer::Build() {
     for (uint32_t b = 0; b < graph_->GetBlockCount(); ++b)
         if (EctBlockChains* chains = ChainsOf(graph_->GetBlock(b)))
             chains->SetLayout(&layout_);
-    // Phi placement.
-    for (uint32_t r : resources_) {
-        EctBitSet blocks;
-        if (PhiBlocks(r, blocks))
-            InsertPhis(r, blocks);
+    // Phi placement. Resources defined in the same blocks (those a call
+    // writes, those defined only on entry) have their phis in the same
+    // blocks: the iterated frontier of a run of them is found once.
+    {
+        EctBitSet lastDefining, lastBlocks;
+        bool known = false, lastAny = false;
+        const EctBitSet none;
+        for (uint32_t r : resources_) {
+            const EctBitSet& defining = r < defining_.size() ? defining_[r] : none;
+            bool same = known && (defining.IsEmpty() ? lastDefining.IsEmpty()
+                                                     : defining.Equals(lastDefining));
+            if (!same) {
+                lastDefining = defining;
+                lastAny = PhiBlocks(r, lastBlocks);
+                known = true;
+            }
+            if (lastAny)
+                InsertPhis(r, lastBlocks);
+        }
     }
     // Room in the rows for the resources defined at a phi or in more than
     // one block: one defined once mostly has one out chain everywhere.
