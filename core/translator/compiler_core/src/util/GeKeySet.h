@@ -78,8 +78,15 @@ public:
         }
         slots_[hole] = kEmpty;
     }
-    // Empties the set and keeps its table.
+    // Empties the set. A table its keys fill to an eighth at least is kept
+    // and zeroed; a sparser one is given back, so that a set that once held
+    // many keys and is cleared for each of many small fills pays for its keys,
+    // not for its largest table each time.
     void Clear() {
+        if (count_ != 0 && count_ * 8 < size_) {
+            Release();
+            return;
+        }
         if (count_ != 0)
             std::memset(slots_, 0, size_ * sizeof(uint64_t));
         count_ = 0;

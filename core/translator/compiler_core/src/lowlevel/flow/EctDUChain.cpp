@@ -389,36 +389,57 @@ bool EctPhiNode::VisitThroughKept(uint32_t resource, EctChainVisitor visit, size
         return chains ? chains->LastDefinition(resource) : nullptr;
     };
     const EctBasicBlock* home = blockOf(this);
-    // The blocks of the inputs in order, each once, as the walk reaches
-    // them; the one phi among their last definitions it goes through. A
-    // visit may start another walk: the prefix is this walk's own.
+    auto usable = [&](const KeptWalk* tail) {
+        return tail && tail->resource == resource && tail->blockLimit == blockLimit &&
+               !tail->spans.empty() && tail->depth < kWalkLimit &&
+               Unchanged(tail->stamp, resource) && !InSpans(tail->spans, home->Index());
+    };
+    // The blocks the walk reaches in order, each once, before it goes
+    // through the phi whose kept walk follows; the phis found on the way
+    // and not yet gone through, the last found on top, as the walk takes
+    // them. A visit may start another walk: the prefix is this walk's own.
     std::array<const EctBasicBlock*, kKeptSpans> prefix;
-    size_t m = 0;
-    const EctPhiNode* through = nullptr;
-    for (const EctDUChain* c : incoming_) {
-        const EctBasicBlock* b = blockOf(c);
+    std::array<const EctPhiNode*, kKeptSpans> pending;
+    size_t m = 0, p = 0;
+    auto reach = [&](const EctBasicBlock* b) {
         if (std::find(prefix.begin(), prefix.begin() + m, b) != prefix.begin() + m)
-            continue;
+            return true;
         // The walk goes on past the prefix, so the limit lies beyond it.
         if (m == kKeptSpans || m + 1 >= blockLimit)
             return false;
         prefix[m++] = b;
         EctDUChain* last = lastOf(b);
-        if (const EctPhiNode* phi = last ? last->AsPhiNode() : nullptr) {
-            if (b == home)
-                continue;
-            if (through)
-                return false;
-            through = phi;
+        if (const EctPhiNode* phi = last ? last->AsPhiNode() : nullptr)
+            if (b != home)
+                pending[p++] = phi;
+        return true;
+    };
+    for (const EctDUChain* c : incoming_)
+        if (!reach(blockOf(c)))
+            return false;
+    // The walk goes through the phi on top next. When it is the only one
+    // left, the walk continues as its kept walk does; so it does too when
+    // that walk ran into the limit, which this one then reaches within it,
+    // never coming back to the phis below. Else the walk goes through it
+    // here, into the prefix.
+    const EctPhiNode* through = nullptr;
+    while (p > 0) {
+        const EctPhiNode* top = pending[p - 1];
+        const KeptWalk* kept = top->kept_.get();
+        if (p == 1 || (usable(kept) && !kept->complete)) {
+            through = top;
+            break;
         }
+        --p;
+        for (const EctDUChain* c : top->incoming_)
+            if (!reach(blockOf(c)))
+                return false;
     }
     if (!through)
         return false;
     std::shared_ptr<const KeptWalk> held = through->kept_;
     const KeptWalk* tail = held.get();
-    if (!tail || tail->resource != resource || tail->blockLimit != blockLimit ||
-        tail->spans.empty() || tail->depth >= kWalkLimit || !Unchanged(tail->stamp, resource) ||
-        InSpans(tail->spans, home->Index()))
+    if (!usable(tail))
         return false;
     // The prefix blocks the tail reached were among its first ones, which
     // go through no phi (the one gone through is its own block's).
@@ -426,6 +447,11 @@ bool EctPhiNode::VisitThroughKept(uint32_t resource, EctChainVisitor visit, size
     std::vector<EctDUChain*> drop;
     for (size_t i = 0; i < m; ++i) {
         uint32_t index = prefix[i]->Index();
+        // A block of the prefix the tail reached is passed over here; one
+        // that the tail went through the phi of cannot be.
+        EctDUChain* last = prefix[i] != home ? lastOf(prefix[i]) : nullptr;
+        if (last && last->AsPhiNode() && InSpans(tail->spans, index))
+            return false;
         auto at = std::find(tail->head.begin(), tail->head.end(), index);
         if (at != tail->head.end()) {
             if (prefix[i] == blockOf(through))

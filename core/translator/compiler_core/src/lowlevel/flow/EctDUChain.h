@@ -265,13 +265,15 @@ private:
     static bool VisitKept(const KeptWalk* kept, size_t cap, std::vector<EctDUChain*> drop,
                           EctChainVisitor visit);
     static size_t TailCap(const KeptWalk& kept, size_t cap);
-    // The walk of this phi as the prefix of its own inputs followed by the
-    // kept walk of the one phi they lead to, when that phi's walk reached
-    // this phi's block not at all and the prefix only among its first
-    // blocks: along a chain of joins (the labels of many forward gotos)
-    // each phi then adds its own blocks, not the walk of all before it.
-    // Answers false, having visited nothing, when the walk must be done in
-    // full.
+    // The walk of this phi as a prefix of a few blocks followed by the kept
+    // walk of a phi it goes through: the one phi left to go through after
+    // the prefix, or the phi on top whose kept walk ran into the limit. That
+    // phi's walk must reach this phi's block not at all, and the prefix only
+    // among its first blocks and never one it went through the phi of:
+    // along a chain of joins (the labels of many forward gotos, also when
+    // each label joins a join of its own test) each phi then adds its own
+    // blocks, not the walk of all before it. Answers false, having visited
+    // nothing, when the walk must be done in full.
     bool VisitThroughKept(uint32_t resource, EctChainVisitor visit, size_t blockLimit,
                           bool& complete) const;
     static bool Unchanged(uint64_t since, uint32_t resource) {
@@ -305,16 +307,43 @@ private:
 // chain the block itself defines for it.
 class EctBlockChains {
 public:
+    // Where the blocks of a routine keep their out chains, shared by all of
+    // them: a resource whose out chain is one chain in every block (most are
+    // defined only on entry) keeps it here once; every other one has a slot
+    // in each block's row. A row of all resources per block held mostly
+    // copies of the entry's chains.
+    struct OutLayout {
+        static constexpr uint32_t kNoSlot = UINT32_MAX;
+        std::vector<EctDUChain*> uniform;
+        std::vector<uint32_t> slot;
+        uint32_t slots = 0;
+        EctDUChain* Uniform(uint32_t resource) const {
+            return resource < uniform.size() ? uniform[resource] : nullptr;
+        }
+        uint32_t Slot(uint32_t resource) const {
+            return resource < slot.size() ? slot[resource] : kNoSlot;
+        }
+    };
+
     explicit EctBlockChains(EctBasicBlock* block) : block_(block) { EctPhiNode::WalksChanged(); }
     ~EctBlockChains() { EctPhiNode::WalksChanged(); }
     EctBlockChains(const EctBlockChains&) = delete;
     EctBlockChains& operator=(const EctBlockChains&) = delete;
 
     EctBasicBlock* Block() const { return block_; }
+    void SetLayout(const OutLayout* layout) { layout_ = layout; }
     EctDUChain* OutChain(uint32_t resource) const {
-        return resource < out_.size() ? out_[resource] : nullptr;
+        if (!layout_)
+            return nullptr;
+        if (EctDUChain* chain = layout_->Uniform(resource))
+            return chain;
+        uint32_t slot = layout_->Slot(resource);
+        return slot < out_.size() ? out_[slot] : nullptr;
     }
-    void SetOutChain(uint32_t resource, EctDUChain* chain) { Put(out_, resource, chain); }
+    // The resource has a slot and is not uniform.
+    void SetOutChain(uint32_t resource, EctDUChain* chain) {
+        Put(out_, layout_->Slot(resource), chain);
+    }
     EctDUChain* LastDefinition(uint32_t resource) const {
         auto it = FindLast(resource);
         return it != last_.end() && it->resource == resource ? it->chain : nullptr;
@@ -338,17 +367,17 @@ public:
         EctDUChain* chain;
     };
     const std::vector<LastDef>& LastDefinitions() const { return last_; }
-    // Room for the out chains of the resources below the count, set one
-    // resource after another.
-    void SizeOutChains(uint32_t resources) {
-        if (out_.size() < resources)
-            out_.resize(resources, nullptr);
+    // Room for the out chains of the slots below the count.
+    void SizeOutChains(uint32_t slots) {
+        if (out_.size() < slots)
+            out_.resize(slots, nullptr);
     }
     // No out chain and no last definition for any resource.
     void ClearChains() {
         EctPhiNode::WalksChanged();
         out_.clear();
         last_.clear();
+        layout_ = nullptr;
     }
 
     // The real memory tracker's block per memory space, made on first access.
@@ -370,6 +399,8 @@ private:
     }
 
     EctBasicBlock* block_;
+    const OutLayout* layout_ = nullptr;
+    // By slot.
     std::vector<EctDUChain*> out_;
     // Sorted by resource: a block defines a few of the routine's resources,
     // and a row of all of them per block took most of a large routine's

@@ -5,6 +5,7 @@
 #include "util/GeCheck.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace {
@@ -79,13 +80,37 @@ void EctDUChainAnalyzer::Build() {
     }
     for (uint32_t b = 0; b < graph_->GetBlockCount(); ++b)
         if (EctBlockChains* chains = ChainsOf(graph_->GetBlock(b)))
-            chains->SizeOutChains(resources_.Length());
-    // Phi placement.
-    for (uint32_t r : resources_) {
-        EctBitSet blocks;
-        if (PhiBlocks(r, blocks))
-            InsertPhis(r, blocks);
+            chains->SetLayout(&layout_);
+    // Phi placement. Resources defined in the same blocks (those a call
+    // writes, those defined only on entry) have their phis in the same
+    // blocks: the iterated frontier of a run of them is found once.
+    {
+        EctBitSet lastDefining, lastBlocks;
+        bool known = false, lastAny = false;
+        const EctBitSet none;
+        for (uint32_t r : resources_) {
+            const EctBitSet& defining = r < defining_.size() ? defining_[r] : none;
+            bool same = known && (defining.IsEmpty() ? lastDefining.IsEmpty()
+                                                     : defining.Equals(lastDefining));
+            if (!same) {
+                lastDefining = defining;
+                lastAny = PhiBlocks(r, lastBlocks);
+                known = true;
+            }
+            if (lastAny)
+                InsertPhis(r, lastBlocks);
+        }
     }
+    // Room in the rows for the resources defined at a phi or in more than
+    // one block: one defined once mostly has one out chain everywhere.
+    uint32_t spread = 0;
+    for (uint32_t r : resources_)
+        if ((r < defining_.size() && defining_[r].Count() > 1) ||
+            (r < phiBlocks_.size() && !phiBlocks_[r].IsEmpty()))
+            ++spread;
+    for (uint32_t b = 0; b < graph_->GetBlockCount(); ++b)
+        if (EctBlockChains* chains = ChainsOf(graph_->GetBlock(b)))
+            chains->SizeOutChains(spread);
     TakeFlowOrder(scratchOrder_);
     ComputeOutChains(resources_, scratchOrder_);
     // Uses: one walk of the code, each node looking only at the resources
@@ -192,9 +217,30 @@ void EctDUChainAnalyzer::SetLastDefinition(EctBlockChains* chains, uint32_t reso
 }
 
 void EctDUChainAnalyzer::SetOutChain(EctBlockChains* chains, uint32_t resource, EctDUChain* chain) {
+    if (layout_.Uniform(resource))
+        SpreadOutChain(resource);
+    if (layout_.Slot(resource) == EctBlockChains::OutLayout::kNoSlot) {
+        if (!chain)
+            return;
+        if (resource >= layout_.slot.size())
+            layout_.slot.resize(resource + 1, EctBlockChains::OutLayout::kNoSlot);
+        layout_.slot[resource] = layout_.slots++;
+    }
     chains->SetOutChain(resource, chain);
     if (chain)
         chain->outBlocks.push_back(chains->Block()->Index());
+}
+
+// Every block takes the resource's one out chain into its row, as when the
+// chain was carried to each of them.
+void EctDUChainAnalyzer::SpreadOutChain(uint32_t resource) {
+    EctDUChain* chain = layout_.Uniform(resource);
+    if (!chain)
+        return;
+    layout_.uniform[resource] = nullptr;
+    for (uint32_t b = 0; b < graph_->GetBlockCount(); ++b)
+        if (EctBlockChains* chains = ChainsOf(graph_->GetBlock(b)))
+            SetOutChain(chains, resource, chain);
 }
 
 EctBitSet& EctDUChainAnalyzer::BlockSet(EctBitSet& set) const {
@@ -370,9 +416,54 @@ void EctDUChainAnalyzer::ComputeOutChains(const EctBitSet& resources, const Flow
     constexpr size_t kBatch = 8;
     uint32_t n = static_cast<uint32_t>(order.chains.size());
     const std::vector<EctBlockChains*>& chainsOf = order.chains;
+    // A resource that one block defines and no phi carries that block's
+    // chain to every block the block reaches: when that is every block with
+    // chains, the chain is the resource's one out chain, known without a
+    // carry of its own (most resources are defined only on entry). The
+    // blocks each such block reaches are found once.
     std::vector<uint32_t> all;
-    for (uint32_t r : resources)
-        all.push_back(r);
+    std::vector<uint32_t> reachFrom;
+    std::vector<char> reachesAll;
+    for (uint32_t r : resources) {
+        bool alone = r < defining_.size() && defining_[r].Count() == 1 &&
+                     (r >= phiBlocks_.size() || phiBlocks_[r].IsEmpty()) && !layout_.Uniform(r) &&
+                     layout_.Slot(r) == EctBlockChains::OutLayout::kNoSlot;
+        uint32_t d = alone ? *defining_[r].begin() : 0;
+        EctDUChain* chain = alone && d < n && chainsOf[d] ? chainsOf[d]->LastDefinition(r) : nullptr;
+        if (!chain) {
+            all.push_back(r);
+            continue;
+        }
+        size_t at = std::find(reachFrom.begin(), reachFrom.end(), d) - reachFrom.begin();
+        if (at == reachFrom.size()) {
+            std::vector<char>& seen = scratchDefines_;
+            std::vector<uint32_t>& work = scratchWork_;
+            seen.assign(n, 0);
+            seen[d] = 1;
+            work.assign(1, d);
+            while (!work.empty()) {
+                uint32_t b = work.back();
+                work.pop_back();
+                for (uint32_t e = order.nextStart[b]; e < order.nextStart[b + 1]; ++e)
+                    if (!seen[order.next[e]]) {
+                        seen[order.next[e]] = 1;
+                        work.push_back(order.next[e]);
+                    }
+            }
+            bool every = true;
+            for (uint32_t b = 0; b < n && every; ++b)
+                every = !chainsOf[b] || seen[b];
+            reachFrom.push_back(d);
+            reachesAll.push_back(every);
+        }
+        if (!reachesAll[at]) {
+            all.push_back(r);
+            continue;
+        }
+        if (r >= layout_.uniform.size())
+            layout_.uniform.resize(r + 1, nullptr);
+        layout_.uniform[r] = chain;
+    }
     // Per resource of the batch, a row of the blocks.
     std::vector<EctDUChain*>& value = scratchValues_;
     std::vector<char>& defines = scratchDefines_;
@@ -408,10 +499,30 @@ void EctDUChainAnalyzer::ComputeOutChains(const EctBitSet& resources, const Flow
                     work.push_back(b);
             CarryChainsForward(row, defined, order, work);
         }
+        // A resource whose blocks all carry one chain, none of them with
+        // another out chain yet, keeps it once.
+        std::array<bool, kBatch> uniform{};
+        for (size_t j = 0; j < k; ++j) {
+            const EctDUChain* first = nullptr;
+            bool one = !layout_.Uniform(batch[j]) &&
+                       layout_.Slot(batch[j]) == EctBlockChains::OutLayout::kNoSlot;
+            for (uint32_t b = 0; b < n && one; ++b)
+                if (chainsOf[b]) {
+                    const EctDUChain* v = value[j * n + b];
+                    first = first ? first : v;
+                    one = v && v == first;
+                }
+            if (one && first) {
+                uniform[j] = true;
+                if (batch[j] >= layout_.uniform.size())
+                    layout_.uniform.resize(batch[j] + 1, nullptr);
+                layout_.uniform[batch[j]] = const_cast<EctDUChain*>(first);
+            }
+        }
         for (uint32_t b = 0; b < n; ++b)
             if (EctBlockChains* chains = chainsOf[b])
                 for (size_t j = 0; j < k; ++j)
-                    if (chains->OutChain(batch[j]) != value[j * n + b])
+                    if (!uniform[j] && chains->OutChain(batch[j]) != value[j * n + b])
                         SetOutChain(chains, batch[j], value[j * n + b]);
     }
     // The single resource calls that follow need one row.
@@ -445,6 +556,13 @@ void EctDUChainAnalyzer::ReplaceOutChains(uint32_t resource, EctDUChain* from, E
                 SetOutChain(chains, resource, to);
         }
         return;
+    }
+    if (from == layout_.Uniform(resource)) {
+        if (to) {
+            layout_.uniform[resource] = to;
+            return;
+        }
+        SpreadOutChain(resource);
     }
     std::vector<uint32_t> blocks;
     blocks.swap(from->outBlocks);

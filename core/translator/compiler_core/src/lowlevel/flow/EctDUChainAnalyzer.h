@@ -125,6 +125,8 @@ private:
     // The same for a block's out chain, so that a chain knows the blocks it
     // leaves.
     void SetOutChain(EctBlockChains* chains, uint32_t resource, EctDUChain* chain);
+    // A uniform resource's chain into every block's row.
+    void SpreadOutChain(uint32_t resource);
     // The set, first sized to the block count: a set grows a word at a
     // time, and blocks are added in increasing order.
     EctBitSet& BlockSet(EctBitSet& set) const;
@@ -167,6 +169,7 @@ private:
     EctBlockInfo* info_;
     EctTracker::Impl* tracker_;
     EctBitSet resources_;
+    EctBlockChains::OutLayout layout_;
     // Per resource, the blocks whose last definition is not a phi node.
     std::vector<EctBitSet> defining_;
     // Per resource, every block a phi node was placed in; the phi may have

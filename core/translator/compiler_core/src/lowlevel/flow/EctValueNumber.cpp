@@ -377,10 +377,13 @@ EctValueNumberRef Impl::ChainValue::Make(int32_t width, const std::set<uint32_t>
 }
 
 EctValueNumberRef Impl::ChainValue::Make(int32_t width, const std::vector<uint32_t>& chains) {
-    uint32_t h = static_cast<uint32_t>(width);
+    // Each serial is mixed in by a multiplication: with a rotation and an
+    // exclusive or, the pairs of nearby serials of many joins fell on a few
+    // hashes, and each search compared its way along a long bucket.
+    uint64_t mixed = static_cast<uint32_t>(width);
     for (uint32_t e : chains)
-        h = ((h << 2) | (h >> 30)) ^ e;
-    h = h ^ (h >> 16) ^ (h << 16);
+        mixed = (mixed ^ e) * 0x9E3779B97F4A7C15ull;
+    uint32_t h = static_cast<uint32_t>(mixed >> 32) ^ static_cast<uint32_t>(mixed);
     ChainValue* found = Dictionary().Find(h, [&](const ChainValue& c) {
         return c.width_ == width && c.chains_.size() == chains.size() &&
                std::equal(chains.begin(), chains.end(), c.chains_.begin());
