@@ -393,10 +393,12 @@ struct Scanner {
     bool lookaheadIsEnd = false;
 };
 
-Scanner& Sc() {
-    static Scanner scanner;
-    return scanner;
-}
+// At namespace scope: every character the scanner peeks at asks for it, and
+// a function-local static would test its guard each time. Nothing scans
+// before main.
+Scanner gScanner;
+
+inline Scanner& Sc() { return gScanner; }
 
 Buffer& Current() { return *Sc().buffers.back(); }
 
