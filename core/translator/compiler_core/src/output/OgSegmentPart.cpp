@@ -107,11 +107,15 @@ std::string OgNormalizeText(const std::string& text) {
         // multiple of 8, counted from `start`.
         size_t base = result.size();
         result.reserve(base + (q - start) + 8 * 4 + (text.size() - q));
-        for (size_t i = start; i < q; ++i) {
-            if (text[i] == '\t')
-                result.append(8 - (result.size() - base) % 8, ' ');
-            else
-                result += text[i];
+        for (size_t i = start; i < q;) {
+            size_t t = text.find('\t', i);
+            if (t == std::string::npos || t > q)
+                t = q;
+            result.append(text, i, t - i);
+            if (t == q)
+                break;
+            result.append(8 - (result.size() - base) % 8, ' ');
+            i = t + 1;
         }
         result.append(text, q, std::string::npos);
     } else {
