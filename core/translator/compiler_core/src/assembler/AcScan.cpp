@@ -448,6 +448,19 @@ const unsigned char* UpperTable() {
 }
 
 int Upper(int c) { return c < 0 ? c : UpperTable()[c]; }
+
+// The operand forms by the upper-case letter they start with, in table
+// order; made at first use, like the table of upper-case letters.
+const std::vector<const Form*>& FormsStartingWith(int upper) {
+    static const auto table = [] {
+        std::array<std::vector<const Form*>, 256> t;
+        for (const Form& form : kOperandForms)
+            t[UpperTable()[static_cast<unsigned char>(form.text[0])]].push_back(&form);
+        return t;
+    }();
+    return table[static_cast<unsigned char>(upper)];
+}
+
 bool IsBlank(int c) { return c == ' ' || c == '\t'; }
 bool IsIdStart(int c) { return c >= 0 && (std::isalpha(c) || c == '_' || c == '?'); }
 bool IsIdChar(int c) { return c >= 0 && (std::isalnum(c) || c == '_' || c == '?' || c == '$'); }
@@ -913,15 +926,15 @@ size_t Match(int rule, intptr_t& extra) {
     }
     case R_OPERAND_FORM: {
         size_t best = 0;
-        // Tried at every operand: a form whose first letter differs cannot match.
+        // Tried at every operand: only the forms of its first letter can match.
         int first = Upper(Peek(0));
-        for (const Form& form : kOperandForms) {
-            if (UpperTable()[static_cast<unsigned char>(form.text[0])] != first)
-                continue;
-            size_t n = Literal(0, form.text);
+        if (first < 0)
+            return 0;
+        for (const Form* form : FormsStartingWith(first)) {
+            size_t n = Literal(0, form->text);
             if (n > best) {
                 best = n;
-                extra = form.token;
+                extra = form->token;
             }
         }
         return best;
