@@ -527,22 +527,36 @@ std::string UpperWord(size_t from, size_t to) {
     return w;
 }
 
+// The word at the scan position in upper case, made by the first rule of a
+// token that looks a word up: every word rule of the token looks up the
+// same. NextToken forgets it before it tries the rules of the next token.
+struct StartWord {
+    bool known = false;
+    size_t end = 0;
+    std::string key;
+};
+StartWord gStartWord;
+
 // Length of the word at the start if it is in the table.
 size_t TableWord(const WordTable& table, const WordEntry** word) {
-    size_t end = IdEnd(0);
-    if (end == 0)
+    StartWord& start = gStartWord;
+    if (!start.known) {
+        start.end = IdEnd(0);
+        if (start.end != 0) {
+            const Buffer& b = Current();
+            start.key.assign(b.chars, b.next, start.end);
+            for (char& c : start.key)
+                c = static_cast<char>(UpperTable()[static_cast<unsigned char>(c)]);
+        }
+        start.known = true;
+    }
+    if (start.end == 0)
         return 0;
-    // Every rule of a token looks its word up: one buffer serves them all.
-    static std::string key;
-    const Buffer& b = Current();
-    key.assign(b.chars, b.next, end);
-    for (char& c : key)
-        c = static_cast<char>(UpperTable()[static_cast<unsigned char>(c)]);
-    auto it = table.find(key);
+    auto it = table.find(start.key);
     if (it == table.end())
         return 0;
     *word = &it->second;
-    return end;
+    return start.end;
 }
 
 // Decimal number 0 to max written without leading zeros, in brackets, at i:
@@ -1307,6 +1321,7 @@ int AcScan::NextToken(AcTokenValue& value) {
                 extra = detail;
             }
         };
+        gStartWord.known = false;
         if (s.state >= 0 && s.state < kStateCount) {
             const CandidateRules& candidates = CandidatesAt(s.state, atLineStart, first);
             for (int word = 0; word < 2; ++word)
