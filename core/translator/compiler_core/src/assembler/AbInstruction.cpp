@@ -45,6 +45,13 @@ bool Known(AeExpression& e, int64_t& value) {
     return true;
 }
 
+// Known, and an integer: the fields of an instruction word made from it are
+// worked out here instead of through a tree the encoding solves again. Its
+// low bits are all the word takes, which any width of the arithmetic keeps.
+bool KnownInteger(AeExpression& e, int64_t& value) {
+    return Known(e, value) && !e.IsString() && !e.IsFloat();
+}
+
 // Takes the expression that starts an operand list.
 AeExpression TakeExpression(ApAction& list) {
     AeExpression e;
@@ -136,6 +143,15 @@ void AbInstruction::EmitImmediate(int32_t code, AeExpression& immediate, int siz
         return;
     }
     DiSourceRange r = immediate.GetSourceRange();
+    if (int64_t v = 0; KnownInteger(immediate, v)) {
+        if (size == 4) {
+            AeExpression prefix = K(0x0B00 | ((v >> 8) & 0xFF), r);
+            Emit(prefix);
+        }
+        AeExpression word = K(int64_t(code) | (v & 0xFF), r);
+        Emit(word);
+        return;
+    }
     if (size == 4) {
         // 0x0B00 + ((imm >> 8) AND 0xFF)
         AeExpression high, prefix;
@@ -386,6 +402,16 @@ void AbMoveImmSource::Encode(int size, int) {
         return;
     }
     DiSourceRange r = immediate_->GetSourceRange();
+    if (int64_t v = 0; KnownInteger(*immediate_, v)) {
+        if (size == 4) {
+            int n = AbUtil::PrefixRegister(destinationIndex_, 0);
+            AeExpression prefix = K(int64_t(0x0B00 + (n << 12)) | ((v & 0xFF00) >> 8), r);
+            Emit(prefix);
+        }
+        AeExpression word = K(int64_t(destinationCode_ << 8) | (v & 0xFF), r);
+        Emit(word);
+        return;
+    }
     if (size == 4) {
         // 0x0B00 + (n << 12) + ((imm AND 0xFF00) >> 8)
         int n = AbUtil::PrefixRegister(destinationIndex_, 0);
@@ -549,6 +575,11 @@ void AbJump::Encode(int size, int) {
     // A displacement in words from the word after the instruction; the
     // distance is taken first, so that it is absolute also between two
     // locations of one relocatable segment.
+    if (int64_t d = 0; KnownInteger(*displacement_, d)) {
+        AeExpression known = K(int64_t(base_) | (((d >> 1) - 1) & 0xFF), r);
+        Emit(known);
+        return;
+    }
     AeExpression distance, delta, low, word;
     AeExpression::MakeSub(distance, *target_, *location_);
     AeExpression::MakeShiftRight(delta, distance, K(1, r));

@@ -12,8 +12,6 @@
 #include "assembler/AcSourcePos.h"
 #include "assembler/AeExpressionImpl.h"
 
-#include <cinttypes>
-#include <cstdio>
 #include <iomanip>
 #include <sstream>
 
@@ -141,6 +139,19 @@ void AcInstruction::AppendBytes(std::vector<uint8_t>& bytes) {
 
 bool AcInstruction::CheckPlacement(int, int) { return true; }
 
+void AcAppendListAddress(std::string& out, uint32_t address) {
+    char digits[8];
+    int n = 0;
+    do {
+        digits[n++] = "0123456789ABCDEF"[address & 15];
+        address >>= 4;
+    } while (address);
+    if (n < 6)
+        out.append(size_t(6 - n), '0');
+    while (n > 0)
+        out += digits[--n];
+}
+
 void AcInstruction::MakeListLine(std::string& out) {
     AcListFlags flags{OgAssemblerListFlags()};
     FormatInstructionLine(out, flags);
@@ -154,22 +165,28 @@ void AcInstruction::FormatInstructionLine(std::string& out, const OgAssemblerLis
     ObjectCodeText(code);
     std::string source = SourceText();
     source = source.substr(0, source.find('\n'));
-    char buffer[64];
     if (hasAddress)
-        std::snprintf(buffer, sizeof buffer, "%06" PRIX32, address.Low());
+        AcAppendListAddress(out, address.Low());
     else
-        std::snprintf(buffer, sizeof buffer, "      ");
-    out += buffer;
+        out += "      ";
+    // The object code as " %-13s" writes it: a blank, then the code padded
+    // to 13 columns.
+    auto column = [&](size_t from, size_t length) {
+        out += ' ';
+        out.append(code, from, length);
+        if (length < 13)
+            out.append(13 - length, ' ');
+    };
     size_t piece = std::min<size_t>(12, code.size());
-    std::snprintf(buffer, sizeof buffer, " %-13s", code.substr(0, piece).c_str());
-    out += buffer;
+    column(0, piece);
     out += source;
     if (flags.o) {
         size_t at = piece;
         while (at < code.size() && piece > 0) {
             size_t next = std::min(piece, code.size() - at);
-            std::snprintf(buffer, sizeof buffer, " %-13s", code.substr(at, next).c_str());
-            out += "\n" + std::string(17, ' ') + buffer;
+            out += '\n';
+            out.append(17, ' ');
+            column(at, next);
             at += next;
             piece = next;
         }

@@ -10,6 +10,10 @@
 #include <string>
 
 class AcInstruction;
+
+// Appends the address of a list line as "%06X" writes it (upper-case
+// hexadecimal, at least six digits); every listed line has one.
+void AcAppendListAddress(std::string& out, uint32_t address);
 class AcListing;
 class AcDumpContext;
 class OgModuleReceiver;

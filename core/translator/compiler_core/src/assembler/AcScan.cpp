@@ -393,10 +393,12 @@ struct Scanner {
     bool lookaheadIsEnd = false;
 };
 
-Scanner& Sc() {
-    static Scanner scanner;
-    return scanner;
-}
+// At namespace scope: every character the scanner peeks at asks for it, and
+// a function-local static would test its guard each time. Nothing scans
+// before main.
+Scanner gScanner;
+
+inline Scanner& Sc() { return gScanner; }
 
 Buffer& Current() { return *Sc().buffers.back(); }
 
@@ -446,6 +448,19 @@ const unsigned char* UpperTable() {
 }
 
 int Upper(int c) { return c < 0 ? c : UpperTable()[c]; }
+
+// The operand forms by the upper-case letter they start with, in table
+// order; made at first use, like the table of upper-case letters.
+const std::vector<const Form*>& FormsStartingWith(int upper) {
+    static const auto table = [] {
+        std::array<std::vector<const Form*>, 256> t;
+        for (const Form& form : kOperandForms)
+            t[UpperTable()[static_cast<unsigned char>(form.text[0])]].push_back(&form);
+        return t;
+    }();
+    return table[static_cast<unsigned char>(upper)];
+}
+
 bool IsBlank(int c) { return c == ' ' || c == '\t'; }
 bool IsIdStart(int c) { return c >= 0 && (std::isalpha(c) || c == '_' || c == '?'); }
 bool IsIdChar(int c) { return c >= 0 && (std::isalnum(c) || c == '_' || c == '?' || c == '$'); }
@@ -512,22 +527,36 @@ std::string UpperWord(size_t from, size_t to) {
     return w;
 }
 
+// The word at the scan position in upper case, made by the first rule of a
+// token that looks a word up: every word rule of the token looks up the
+// same. NextToken forgets it before it tries the rules of the next token.
+struct StartWord {
+    bool known = false;
+    size_t end = 0;
+    std::string key;
+};
+StartWord gStartWord;
+
 // Length of the word at the start if it is in the table.
 size_t TableWord(const WordTable& table, const WordEntry** word) {
-    size_t end = IdEnd(0);
-    if (end == 0)
+    StartWord& start = gStartWord;
+    if (!start.known) {
+        start.end = IdEnd(0);
+        if (start.end != 0) {
+            const Buffer& b = Current();
+            start.key.assign(b.chars, b.next, start.end);
+            for (char& c : start.key)
+                c = static_cast<char>(UpperTable()[static_cast<unsigned char>(c)]);
+        }
+        start.known = true;
+    }
+    if (start.end == 0)
         return 0;
-    // Every rule of a token looks its word up: one buffer serves them all.
-    static std::string key;
-    const Buffer& b = Current();
-    key.assign(b.chars, b.next, end);
-    for (char& c : key)
-        c = static_cast<char>(UpperTable()[static_cast<unsigned char>(c)]);
-    auto it = table.find(key);
+    auto it = table.find(start.key);
     if (it == table.end())
         return 0;
     *word = &it->second;
-    return end;
+    return start.end;
 }
 
 // Decimal number 0 to max written without leading zeros, in brackets, at i:
@@ -911,15 +940,15 @@ size_t Match(int rule, intptr_t& extra) {
     }
     case R_OPERAND_FORM: {
         size_t best = 0;
-        // Tried at every operand: a form whose first letter differs cannot match.
+        // Tried at every operand: only the forms of its first letter can match.
         int first = Upper(Peek(0));
-        for (const Form& form : kOperandForms) {
-            if (UpperTable()[static_cast<unsigned char>(form.text[0])] != first)
-                continue;
-            size_t n = Literal(0, form.text);
+        if (first < 0)
+            return 0;
+        for (const Form* form : FormsStartingWith(first)) {
+            size_t n = Literal(0, form->text);
             if (n > best) {
                 best = n;
-                extra = form.token;
+                extra = form->token;
             }
         }
         return best;
@@ -1292,6 +1321,7 @@ int AcScan::NextToken(AcTokenValue& value) {
                 extra = detail;
             }
         };
+        gStartWord.known = false;
         if (s.state >= 0 && s.state < kStateCount) {
             const CandidateRules& candidates = CandidatesAt(s.state, atLineStart, first);
             for (int word = 0; word < 2; ++word)

@@ -8,7 +8,6 @@
 #include "assembler/AsMessages.h"
 #include "output/pelix/OgPelixFields.h"
 
-#include <cstdio>
 
 namespace {
 
@@ -409,10 +408,9 @@ void AoPelix::BytesToText(const std::vector<uint8_t>& bytes, std::string& text,
 
 std::string AoPelix::PelixToText(size_t count, const uint8_t* bytes, const DiSourceRange& range) {
     std::string text;
-    char hex[4];
     auto put = [&](uint8_t b) {
-        std::snprintf(hex, sizeof hex, "%.2X", b);
-        text += hex;
+        text += "0123456789ABCDEF"[b >> 4];
+        text += "0123456789ABCDEF"[b & 15];
     };
     bool indexMode = IndexMode();
     size_t at = 0;

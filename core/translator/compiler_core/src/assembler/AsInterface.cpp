@@ -18,8 +18,6 @@
 #include "util/GeChunkArena.h"
 
 #include <cctype>
-#include <cinttypes>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -147,9 +145,9 @@ namespace {
 
 // The address column of a list line.
 std::string ListAddressText(uint32_t address) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%06" PRIX32, address);
-    return buffer;
+    std::string text;
+    AcAppendListAddress(text, address);
+    return text;
 }
 
 // Passes every question to the compiler's labels and notes the names looked

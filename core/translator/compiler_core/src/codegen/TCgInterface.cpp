@@ -11,6 +11,8 @@
 #include "target/maxq/TaTargetConfig.h"
 #include "util/GeCheck.h"
 
+#include <algorithm>
+
 namespace {
 
 // The special registers of the register table, after the 64 byte units.
@@ -37,6 +39,26 @@ TCgInterface::TCgInterface(const TaTargetConfig& config)
     add(new TaSwitchTypeIndexedTable(8, true), first + 2);
     add(new TaSwitchTypeIndexedTable(16, false), first + 3);
     add(new TaSwitchTypeIndexedTable(16, true), first + 3);
+    const CgMatcherTables& t = registerTable_;
+    widths_.assign(static_cast<size_t>(std::max<int32_t>(t.registerCount, 0)), 0);
+    for (int32_t index = 0; index < t.registerCount; ++index)
+        for (int32_t registerClass = 0; registerClass < std::min(3, t.classCount); ++registerClass)
+            if (IsInClass(index, registerClass)) {
+                widths_[static_cast<size_t>(index)] = static_cast<int8_t>(8 << registerClass);
+                break;
+            }
+    for (int32_t registerClass = 0; registerClass < 2; ++registerClass) {
+        std::vector<int32_t>& table = indexOf_[registerClass];
+        table.assign(32, -1);
+        // The first member of the class for the register, as a search in
+        // member order finds it.
+        for (int32_t i = t.classSizes[registerClass] - 1; i >= 0; --i) {
+            int32_t index = static_cast<int32_t>(t.classMembers[registerClass][i] - t.registers);
+            int32_t reg = RegisterOfIndex(index);
+            if (reg >= 0 && reg < 32)
+                table[static_cast<size_t>(reg)] = index;
+        }
+    }
 }
 
 TCgInterface::~TCgInterface() = default;
@@ -186,13 +208,7 @@ int32_t TCgInterface::IndexOfRegister(int32_t reg, int32_t width) const {
     int32_t registerClass = width == 8 ? 0 : width == 16 ? 1 : -1;
     if (reg < 0 || registerClass < 0)
         return -1;
-    const CgMatcherTables& t = registerTable_;
-    for (int32_t i = 0; i < t.classSizes[registerClass]; ++i) {
-        int32_t index = static_cast<int32_t>(t.classMembers[registerClass][i] - t.registers);
-        if (RegisterOfIndex(index) == reg)
-            return index;
-    }
-    return -1;
+    return indexOf_[registerClass][static_cast<size_t>(reg)];
 }
 
 bool TCgInterface::IsInClass(int32_t index, int32_t registerClass) const {
@@ -210,10 +226,7 @@ bool TCgInterface::IsInClass(int32_t index, int32_t registerClass) const {
 int32_t TCgInterface::RegisterWidth(int32_t index) const {
     if (index < 0 || index >= registerTable_.registerCount)
         return 0;
-    for (int32_t registerClass = 0; registerClass < 3; ++registerClass)
-        if (IsInClass(index, registerClass))
-            return 8 << registerClass;
-    return 0;
+    return widths_[static_cast<size_t>(index)];
 }
 
 TaRegisterMask TCgInterface::RegisterSetOfClass(int32_t registerClass) const {

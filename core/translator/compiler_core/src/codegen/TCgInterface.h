@@ -132,6 +132,11 @@ private:
     const TaTargetConfig& config_;
     bool maxq68_;
     int32_t accumulators_;
+    // RegisterWidth of each register index, and the index of each register
+    // below 32 in the 8-bit and 16-bit classes (-1 when it has none): the
+    // code generator asks for them at every node, the tables stay the same.
+    std::vector<int8_t> widths_;
+    std::vector<int32_t> indexOf_[2];
     TBeCallingConvention* convention_ = nullptr;
     TaCodeGenerator* codeGenerator_ = nullptr;
     // The switch lowerings in registration order, with their terminals.

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+class OgAsmLabelConcrete;
+
 // An assembler label of the module being output.
 class OgAsmLabel {
 public:
@@ -13,4 +15,7 @@ public:
     virtual const std::string& Name() const = 0;
     virtual uint8_t IsExternal() const = 0;
     virtual uint8_t IsUsed() const = 0;
+    // The module's own label record, or null: hot maps order labels by its
+    // number, which a dynamic_cast at every comparison made costly.
+    virtual const OgAsmLabelConcrete* AsConcrete() const { return nullptr; }
 };

@@ -10,7 +10,7 @@
 namespace {
 
 uint32_t NumberOf(const OgAsmLabel* label) {
-    auto concrete = dynamic_cast<const OgAsmLabelConcrete*>(label);
+    const OgAsmLabelConcrete* concrete = label ? label->AsConcrete() : nullptr;
     return concrete ? concrete->Number() : UINT32_MAX;
 }
 

@@ -30,6 +30,7 @@ public:
     const std::string& Name() const override { return name_; }
     uint8_t IsExternal() const override { return external_; }
     uint8_t IsUsed() const override { return used_; }
+    const OgAsmLabelConcrete* AsConcrete() const override { return this; }
 
     // The assembler name without marking the label used.
     const std::string& PeekAsmName() const { return asmName_ ? *asmName_ : name_; }

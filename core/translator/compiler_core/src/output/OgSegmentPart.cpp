@@ -84,9 +84,15 @@ void OgSegmentConstants::AsmNameTo(std::ostream& os, int32_t type) {
 std::string OgNormalizeText(const std::string& text) {
     if (text.empty())
         return text;
-    size_t q = text.find_first_of("'\"`\\/");
-    if (q == std::string::npos)
-        q = text.size();
+    // One pass where find_first_of would look each character up in the set.
+    size_t q = text.size();
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\'' || c == '"' || c == '`' || c == '\\' || c == '/') {
+            q = i;
+            break;
+        }
+    }
     std::string result;
     size_t start = 0;
     if (std::isspace(static_cast<unsigned char>(text[0])) && text.compare(0, 8, "        ") != 0) {
@@ -97,16 +103,23 @@ std::string OgNormalizeText(const std::string& text) {
     }
     size_t tab = text.find('\t', start);
     if (tab != std::string::npos && tab < q) {
-        std::string piece;
-        for (size_t i = start; i < q; ++i) {
-            if (text[i] == '\t')
-                piece.append(8 - piece.size() % 8, ' ');
-            else
-                piece += text[i];
+        // Tabs up to the first quote or comment become blanks to the next
+        // multiple of 8, counted from `start`.
+        size_t base = result.size();
+        result.reserve(base + (q - start) + 8 * 4 + (text.size() - q));
+        for (size_t i = start; i < q;) {
+            size_t t = text.find('\t', i);
+            if (t == std::string::npos || t > q)
+                t = q;
+            result.append(text, i, t - i);
+            if (t == q)
+                break;
+            result.append(8 - (result.size() - base) % 8, ' ');
+            i = t + 1;
         }
-        result += piece + text.substr(q);
+        result.append(text, q, std::string::npos);
     } else {
-        result += text.substr(start);
+        result.append(text, start, std::string::npos);
     }
     return result.empty() ? text : result;
 }
