@@ -2626,18 +2626,9 @@ a_dynamic_init* copy_dynamic_init(a_dynamic_init* init, a_copy_flag_set flags) {
     return copy;
 }
 
-a_constant* copy_constant_tree(a_constant* c, a_constant* storage, a_copy_flag_set flags) {
-    a_constant temporary;
-    a_constant* copy;
-    if (flags & cef_share_constant) {
-        copy = &temporary;
-        copy_constant(c, copy);
-    } else if (storage != nullptr) {
-        copy_constant(c, storage);
-        copy = storage;
-    } else {
-        copy = duplicate_constant(c);
-    }
+// Copies the parts of constant c that its copy must not share: the constants,
+// expressions and initializers it points to.
+static void copy_constant_parts(a_constant* copy, const a_constant* c, a_copy_flag_set flags) {
     a_copy_flag_set member_flags = flags & ~cef_share_constant;
     auto& v = copy->variant;
     switch (copy->kind) {
@@ -2680,8 +2671,21 @@ a_constant* copy_constant_tree(a_constant* c, a_constant* storage, a_copy_flag_s
     default:
         break;
     }
-    if (flags & cef_share_constant)
-        return alloc_shareable_constant(copy);
+}
+
+a_constant* copy_constant_tree(a_constant* c, a_constant* storage, a_copy_flag_set flags) {
+    if (flags & cef_share_constant) {
+        a_constant temporary;
+        copy_constant(c, &temporary);
+        copy_constant_parts(&temporary, c, flags);
+        return alloc_shareable_constant(&temporary);
+    }
+    a_constant* copy = storage;
+    if (storage != nullptr)
+        copy_constant(c, storage);
+    else
+        copy = duplicate_constant(c);
+    copy_constant_parts(copy, c, flags);
     return copy;
 }
 
