@@ -134,11 +134,7 @@ a_boolean members_instantiated_when_used(a_type* class_type) {
         if (!is_class_kind_type(klass) ||
             (klass->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
             return FALSE;
-        a_symbol* symbol = klass->source_corresp.symbol;
-        a_class_symbol_supplement* extra =
-            symbol != nullptr && (symbol->kind == sk_class_or_struct || symbol->kind == sk_union)
-                ? symbol->variant.class_struct_union.extra_info
-                : nullptr;
+        a_class_symbol_supplement* extra = class_symbol_supplement(klass);
         if (extra != nullptr && extra->explicitly_specialized)
             return FALSE;
         if (extra != nullptr && extra->class_template != nullptr)

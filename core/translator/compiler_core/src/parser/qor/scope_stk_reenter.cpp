@@ -3,6 +3,7 @@
 // the marks that make the members of namespaces nominated by using-directives
 // visible; for-init differences and the current-instance search.
 
+#include "parser/qor/class_decl.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
@@ -712,10 +713,7 @@ a_boolean class_has_template_info(a_type* class_type) {
 }
 
 a_boolean class_is_explicit_specialization(a_type* class_type) {
-    a_symbol* symbol = f_skip_typerefs(class_type)->source_corresp.symbol;
-    if (symbol == nullptr || (symbol->kind != sk_class_or_struct && symbol->kind != sk_union))
-        return FALSE;
-    a_class_symbol_supplement* supplement = symbol->variant.class_struct_union.extra_info;
+    a_class_symbol_supplement* supplement = class_symbol_supplement(class_type);
     return supplement != nullptr && supplement->explicitly_specialized;
 }
 

@@ -5,6 +5,7 @@
 
 #include "parser/qor/trans_corresp.h"
 
+#include "parser/qor/class_decl.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
@@ -783,11 +784,7 @@ a_boolean is_member_of_class_template_instance(const a_source_corresp* header) {
         a_type* klass = f_skip_typerefs(c);
         if (!is_class_kind_type(klass))
             return FALSE;
-        a_symbol* symbol = klass->source_corresp.symbol;
-        const a_class_symbol_supplement* supplement =
-            symbol != nullptr && (symbol->kind == sk_class_or_struct || symbol->kind == sk_union)
-                ? symbol->variant.class_struct_union.extra_info
-                : nullptr;
+        const a_class_symbol_supplement* supplement = class_symbol_supplement(klass);
         if (supplement != nullptr && supplement->explicitly_specialized)
             return FALSE;
         if (supplement != nullptr && supplement->class_template != nullptr)
