@@ -96,6 +96,9 @@ public:
 private:
     void FindCandidate(GoRootCvm* root);
     void RecordUses(GoRootCvm* root);
+    // Drops the copy into the variable that reaches here, if one does: a
+    // variable no definition reaches (read before any store) has none.
+    void DropReachingCopy(GoVar* variable);
     // The variables whose phis at a block's start may be read, once each,
     // gathered at the first of the joins with the same predecessors (the
     // labels of computed gotos): the end of a predecessor drops the same
@@ -116,7 +119,7 @@ void GoCopyPropagationScan::Visit(GoRootCvm* root) {
         GoVar* variable = access->Variable();
         // A copy whose value merges where it may still be read stays.
         if (!flow_.IsDeadAtStart(phi->Block(), variable->Number()))
-            candidates_.erase(GoCopyKey(variable, ReachingDef(variable)));
+            DropReachingCopy(variable);
         return;
     }
     RecordUses(root);
@@ -147,7 +150,12 @@ void GoCopyPropagationScan::VisitSuccessorPhis(size_t target, const std::vector<
     // A copy whose value merges where it may still be read stays.
     if (target < merged_.size())
         for (GoVar* variable : merged_[target])
-            candidates_.erase(GoCopyKey(variable, ReachingDef(variable)));
+            DropReachingCopy(variable);
+}
+
+void GoCopyPropagationScan::DropReachingCopy(GoVar* variable) {
+    if (GoRootCvm* definition = ReachingDef(variable))
+        candidates_.erase(GoCopyKey(variable, definition));
 }
 
 void GoCopyPropagationScan::FindCandidate(GoRootCvm* root) {
