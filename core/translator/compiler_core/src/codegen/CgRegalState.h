@@ -81,6 +81,20 @@ private:
     uint32_t highest_ = 0;
 };
 
+inline bool CgHardPairs::Contains(const reg_node_C01* a, const reg_node_C01* b) const {
+    uint32_t x = static_cast<uint32_t>(a->identity);
+    uint32_t y = static_cast<uint32_t>(b->identity);
+    uint32_t high = x < y ? y : x;
+    uint32_t low = x < y ? x : y;
+    if (high < rows_.size() && !rows_[high].empty())
+        return (rows_[high][low / 64] >> (low % 64)) & 1;
+    if (const reg_node_C01* lower = x < y ? a : b; lower->upperBits) {
+        uint32_t i = high - low - 1;
+        return i / 64 < lower->upperWords && ((lower->upperBits[i / 64] >> (i % 64)) & 1);
+    }
+    return pairs_.Contains(Key(high, low));
+}
+
 // The arrivals of values in the active list. A value that comes into the
 // active list without arcs meets every active value there; where many values
 // are live at once (a sum of calls) that is an arc to each of them. The
@@ -157,17 +171,59 @@ CgRegalState& RegalState();
 // Reports an internal error of the category "CgDriver".
 void RegalError(const char* where, const char* text);
 
-int32_t Worst(int32_t e, int32_t d);
-bool IsValueNode(const reg_node_C01* node);
-bool IsRegisterVariable(const reg_node_C01* node);
+// Worst() of the table, for the loops that ask it for every pair.
+inline int32_t WorstOf(const CgMatcherTables* table, int32_t e, int32_t d) {
+    if (!table || e < 0 || d < 0 || e >= table->classCount || d >= table->classCount)
+        return 0;
+    return table->worst[e * table->classCount + d];
+}
 
-// The interference graph.
+inline int32_t Worst(int32_t e, int32_t d) {
+    return WorstOf(RegalState().table, e, d);
+}
+
+inline bool IsValueNode(const reg_node_C01* node) {
+    return node && node->kind == kRegValueNode;
+}
+
+inline bool IsRegisterVariable(const reg_node_C01* node) {
+    return IsValueNode(node) && node->style == kRegVariable;
+}
+
+// The interference graph. The colour assignment asks about nearly every arc
+// it walks: the questions are inline.
+// Whether the active value met the arriving one at its arrival.
+inline bool MetOnArrival(const CgRegalState& state, const reg_node_C01* arriving,
+                         const reg_node_C01* active) {
+    if (arriving->arrival < 0)
+        return false;
+    uint32_t at = static_cast<uint32_t>(arriving->arrival);
+    return state.arrivals.Active(active, at) &&
+           WorstOf(state.table, active->registerClass, arriving->registerClass) > 0 &&
+           !state.arrivals.MetSoftly(at, static_cast<uint32_t>(active->identity));
+}
+
 // Whether a hard arc joins the two values (neither merged).
-bool HardPair(const reg_node_C01* a, const reg_node_C01* b);
+inline bool HardPair(const reg_node_C01* a, const reg_node_C01* b) {
+    const CgRegalState& state = RegalState();
+    return MetOnArrival(state, a, b) || MetOnArrival(state, b, a) ||
+           state.hardPairs.Contains(a, b);
+}
 // The number of the node's hard arcs, and whether it is above the limit.
 size_t HardArcCount(reg_node_C01* node);
 bool HardArcsMoreThan(reg_node_C01* node, size_t limit);
-bool FindHardInterference(reg_node_C01* a, reg_node_C01* b);
+inline bool FindHardInterference(reg_node_C01* a, reg_node_C01* b) {
+    if (!IsValueNode(a) || !IsValueNode(b))
+        return false;
+    if (a->mergedInto || b->mergedInto) {
+        RegalError("find_hard_interference", "nodes are coalesced");
+        return false;
+    }
+    if (a == b)
+        return false;
+    // Hard arcs are never taken away: the pair stays recorded.
+    return HardPair(a, b);
+}
 inf_node* FindSoftInterference(reg_node_C01* a, reg_node_C01* b);
 // Records an interference between the active node q and p; soft with the
 // path b when `soft` is set.

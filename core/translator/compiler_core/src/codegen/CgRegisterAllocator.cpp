@@ -21,13 +21,6 @@
 static void InterferenceWith(CgRegalState& state, reg_node_C01* q, reg_node_C01* p, bool soft,
                              int32_t b);
 
-// Worst() of the table, for the loops that ask it for every pair.
-static inline int32_t WorstOf(const CgMatcherTables* table, int32_t e, int32_t d) {
-    if (!table || e < 0 || d < 0 || e >= table->classCount || d >= table->classCount)
-        return 0;
-    return table->worst[e * table->classCount + d];
-}
-
 namespace {
 
 void Arrive(CgRegalState& state, reg_node_C01* q, reg_node_C01* p, bool soft, int32_t b,
@@ -82,7 +75,15 @@ void ReleaseValueNumber(CgValueNumber* vn) {
 }
 
 bool Related(const CgValueNumber* a, const CgValueNumber* b) {
-    return a && b && (a->Contains(b) || b->Contains(a));
+    if (!a || !b)
+        return false;
+    if (a == b)
+        return true;
+    // Asked of every active value at an arrival: two whole values are
+    // related only when they are one.
+    if (!a->left && !a->right && !b->left && !b->right)
+        return false;
+    return a->Contains(b) || b->Contains(a);
 }
 
 // The part of vn at the path; a missing part is filled in with a fresh value
@@ -291,10 +292,10 @@ void IntoActiveList(reg_node_C01* p) {
         arrivals.firstSoft.push_back(CgArrivals::kNone);
         arrivals.moreSoft.push_back(0);
     }
+    const bool variable = IsRegisterVariable(p);
     ForEachActive([&](reg_node_C01* q) {
-        bool bothVariables = IsRegisterVariable(q) && IsRegisterVariable(p);
-        bool soft =
-            Related(q->value, p->value) && (!bothVariables || state.sharedRegisterVariables);
+        bool soft = Related(q->value, p->value) &&
+                    (!variable || !IsRegisterVariable(q) || state.sharedRegisterVariables);
         int32_t b = 0;
         if (soft && q->value != p->value)
             b = p->value->Contains(q->value) ? p->value->PathTo(q->value)
@@ -392,7 +393,28 @@ inf_node* NewArc(inf_block*& latest) {
     return latest->Arcs() + latest->used++;
 }
 
+// NewHardArc for an arc that does not repeat the last difference.
+__attribute__((noinline)) void NewHardArcCoded(inf_block*& chain, const reg_node_C01* partner);
+
 void NewHardArc(inf_block*& chain, const reg_node_C01* partner) {
+    // Most arcs of a value live across a run of new ones repeat the last
+    // difference: one more in the repeat code, inline.
+    inf_block* latest = chain;
+    uint32_t identity = static_cast<uint32_t>(partner->identity);
+    if (latest && latest->capacity != 0 && latest->repeatAt >= 0 && latest->count > 0 &&
+        latest->count != kMaxHardArcsPerBlock && identity - latest->last == latest->difference) {
+        uint8_t& code = latest->Bytes()[latest->repeatAt];
+        code = static_cast<uint8_t>(code + 2);
+        if (code >> 1 == 63)
+            latest->repeatAt = -1;
+        ++latest->count;
+        latest->last = identity;
+        return;
+    }
+    NewHardArcCoded(chain, partner);
+}
+
+void NewHardArcCoded(inf_block*& chain, const reg_node_C01* partner) {
     // A block of arrivals takes no codes: a block of codes follows it.
     inf_block* latest = chain && chain->capacity != 0 ? chain : nullptr;
     uint32_t identity = static_cast<uint32_t>(partner->identity);
@@ -543,20 +565,6 @@ inf_node UnlinkSoftArc(reg_node_C01* owner, reg_node_C01* partner) {
 } // namespace
 
 // --- Shared with the colour assignment ----------------------------------------------
-
-bool CgHardPairs::Contains(const reg_node_C01* a, const reg_node_C01* b) const {
-    uint32_t x = static_cast<uint32_t>(a->identity);
-    uint32_t y = static_cast<uint32_t>(b->identity);
-    uint32_t high = x < y ? y : x;
-    uint32_t low = x < y ? x : y;
-    if (high < rows_.size() && !rows_[high].empty())
-        return (rows_[high][low / 64] >> (low % 64)) & 1;
-    if (const reg_node_C01* lower = x < y ? a : b; lower->upperBits) {
-        uint32_t i = high - low - 1;
-        return i / 64 < lower->upperWords && ((lower->upperBits[i / 64] >> (i % 64)) & 1);
-    }
-    return pairs_.Contains(Key(high, low));
-}
 
 void CgHardPairs::Grow(uint32_t identity) {
     if (identity >= rows_.size()) {
@@ -779,23 +787,6 @@ void CgArrivals::Release() {
     std::vector<std::vector<std::pair<uint32_t, uint32_t>>>().swap(laterStays);
 }
 
-// Whether the active value met the arriving one at its arrival.
-static bool MetOnArrival(const CgRegalState& state, const reg_node_C01* arriving,
-                         const reg_node_C01* active) {
-    if (arriving->arrival < 0)
-        return false;
-    uint32_t at = static_cast<uint32_t>(arriving->arrival);
-    return state.arrivals.Active(active, at) &&
-           WorstOf(state.table, active->registerClass, arriving->registerClass) > 0 &&
-           !state.arrivals.MetSoftly(at, static_cast<uint32_t>(active->identity));
-}
-
-bool HardPair(const reg_node_C01* a, const reg_node_C01* b) {
-    const CgRegalState& state = RegalState();
-    return MetOnArrival(state, a, b) || MetOnArrival(state, b, a) ||
-           state.hardPairs.Contains(a, b);
-}
-
 CgRegalState::CgRegalState() {
     active.kind = kRegListHead;
     active.second = active.previous = &active;
@@ -813,31 +804,6 @@ CgRegalState& RegalState() {
 
 void RegalError(const char* where, const char* text) {
     CgDriverError(where, text);
-}
-
-int32_t Worst(int32_t e, int32_t d) {
-    return WorstOf(RegalState().table, e, d);
-}
-
-bool IsValueNode(const reg_node_C01* node) {
-    return node && node->kind == kRegValueNode;
-}
-
-bool IsRegisterVariable(const reg_node_C01* node) {
-    return IsValueNode(node) && node->style == kRegVariable;
-}
-
-bool FindHardInterference(reg_node_C01* a, reg_node_C01* b) {
-    if (!IsValueNode(a) || !IsValueNode(b))
-        return false;
-    if (a->mergedInto || b->mergedInto) {
-        RegalError("find_hard_interference", "nodes are coalesced");
-        return false;
-    }
-    if (a == b)
-        return false;
-    // Hard arcs are never taken away: the pair stays recorded.
-    return HardPair(a, b);
 }
 
 inf_node* FindSoftInterference(reg_node_C01* a, reg_node_C01* b) {
