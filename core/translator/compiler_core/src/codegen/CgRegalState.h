@@ -173,9 +173,13 @@ void RegalError(const char* where, const char* text);
 
 // Worst() of the table, for the loops that ask it for every pair.
 inline int32_t WorstOf(const CgMatcherTables* table, int32_t e, int32_t d) {
-    if (!table || e < 0 || d < 0 || e >= table->classCount || d >= table->classCount)
+    if (!table)
         return 0;
-    return table->worst[e * table->classCount + d];
+    // Negative classes compare above the count.
+    uint32_t n = static_cast<uint32_t>(table->classCount);
+    if (static_cast<uint32_t>(e) >= n || static_cast<uint32_t>(d) >= n)
+        return 0;
+    return table->worst[static_cast<uint32_t>(e) * n + static_cast<uint32_t>(d)];
 }
 
 inline int32_t Worst(int32_t e, int32_t d) {
@@ -193,8 +197,9 @@ inline bool IsRegisterVariable(const reg_node_C01* node) {
 // The interference graph. The colour assignment asks about nearly every arc
 // it walks: the questions are inline.
 // Whether the active value met the arriving one at its arrival.
-inline bool MetOnArrival(const CgRegalState& state, const reg_node_C01* arriving,
-                         const reg_node_C01* active) {
+[[gnu::always_inline]] inline bool MetOnArrival(const CgRegalState& state,
+                                                const reg_node_C01* arriving,
+                                                const reg_node_C01* active) {
     if (arriving->arrival < 0)
         return false;
     uint32_t at = static_cast<uint32_t>(arriving->arrival);
@@ -204,15 +209,19 @@ inline bool MetOnArrival(const CgRegalState& state, const reg_node_C01* arriving
 }
 
 // Whether a hard arc joins the two values (neither merged).
-inline bool HardPair(const reg_node_C01* a, const reg_node_C01* b) {
-    const CgRegalState& state = RegalState();
+[[gnu::always_inline]] inline bool HardPair(const CgRegalState& state, const reg_node_C01* a,
+                                            const reg_node_C01* b) {
     return MetOnArrival(state, a, b) || MetOnArrival(state, b, a) ||
            state.hardPairs.Contains(a, b);
+}
+
+inline bool HardPair(const reg_node_C01* a, const reg_node_C01* b) {
+    return HardPair(RegalState(), a, b);
 }
 // The number of the node's hard arcs, and whether it is above the limit.
 size_t HardArcCount(reg_node_C01* node);
 bool HardArcsMoreThan(reg_node_C01* node, size_t limit);
-inline bool FindHardInterference(reg_node_C01* a, reg_node_C01* b) {
+inline bool FindHardInterference(const CgRegalState& state, reg_node_C01* a, reg_node_C01* b) {
     if (!IsValueNode(a) || !IsValueNode(b))
         return false;
     if (a->mergedInto || b->mergedInto) {
@@ -222,7 +231,11 @@ inline bool FindHardInterference(reg_node_C01* a, reg_node_C01* b) {
     if (a == b)
         return false;
     // Hard arcs are never taken away: the pair stays recorded.
-    return HardPair(a, b);
+    return HardPair(state, a, b);
+}
+
+inline bool FindHardInterference(reg_node_C01* a, reg_node_C01* b) {
+    return FindHardInterference(RegalState(), a, b);
 }
 inf_node* FindSoftInterference(reg_node_C01* a, reg_node_C01* b);
 // Records an interference between the active node q and p; soft with the

@@ -262,6 +262,8 @@ bool MayCoalesce(reg_node_C01* p, reg_node_C01* q) {
         return false;
     }
     q = representative_C01(q);
+    // Asked for each arc of q: the state is looked up once.
+    const CgRegalState& state = RegalState();
     const CgMatcherTables& table = File().Table();
     int32_t n = table.classCount;
     if (p == q || table.intersection[p->registerClass * n + q->registerClass] != p->registerClass ||
@@ -301,8 +303,8 @@ bool MayCoalesce(reg_node_C01* p, reg_node_C01* q) {
         reg_node_C01* nb = arc->partner;
         if (!Significant(nb))
             continue;
-        int32_t e = Worst(p->registerClass, nb->registerClass);
-        if (e <= 0 || FindHardInterference(nb, p)) {
+        int32_t e = WorstOf(state.table, p->registerClass, nb->registerClass);
+        if (e <= 0 || FindHardInterference(state, nb, p)) {
             D += e;
             if (!F && full())
                 return false;
@@ -325,8 +327,8 @@ bool MayCoalesce(reg_node_C01* p, reg_node_C01* q) {
         reg_node_C01* nb = arc->partner;
         if (nb == p || !Significant(nb))
             continue;
-        int32_t e = Worst(p->registerClass, nb->registerClass);
-        if (e <= 0 || FindHardInterference(nb, p)) {
+        int32_t e = WorstOf(state.table, p->registerClass, nb->registerClass);
+        if (e <= 0 || FindHardInterference(state, nb, p)) {
             D += e;
             if (!F && full())
                 return false;
@@ -380,11 +382,12 @@ void Coalesce(int32_t weight, reg_node_C01* p, reg_node_C01* q, pref_node*** tai
     p->spillCost += weight + q->spillCost;
     p->preferenceWeight = p->preferenceWeight + q->preferenceWeight - 2 * weight;
 
+    const CgRegalState& state = RegalState();
     for (inf_node* arc : inf_arcs(q, false)) {
         reg_node_C01* nb = arc->partner;
         if (Merged(nb))
             continue;
-        if (!FindHardInterference(nb, p)) {
+        if (!FindHardInterference(state, nb, p)) {
             if (nb != p && FindSoftInterference(p, nb))
                 MakeHard(p, nb);
             else
@@ -397,7 +400,7 @@ void Coalesce(int32_t weight, reg_node_C01* p, reg_node_C01* q, pref_node*** tai
         reg_node_C01* nb = arc->partner;
         if (Merged(nb))
             continue;
-        if (!FindHardInterference(nb, p) && !FindSoftInterference(p, nb))
+        if (!FindHardInterference(state, nb, p) && !FindSoftInterference(p, nb))
             Interference(nb, p, true, arc->path);
         nb->squeeze -= arc->toPartner;
         nb->inflicted -= arc->fromPartner;
@@ -544,7 +547,7 @@ void OutOfGraphByLists(reg_node_C01* node, WorkList& low, WorkList& high, LowInd
     hits.clear();
     for (WorkList* list : {&low, &high})
         for (reg_node_C01* nb = First(*list); nb; nb = Succ(*list, nb))
-            if (HardPair(node, nb))
+            if (HardPair(state, node, nb))
                 hits.push_back(nb);
     std::vector<reg_node_C01*> moved;
     for (reg_node_C01* nb : hits) {
