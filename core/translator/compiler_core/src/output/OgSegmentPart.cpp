@@ -948,13 +948,8 @@ PaSymbol* FunctionOf(const DiSourceStep* step) {
         if (DiCallPoint* call = step->AsCallPoint())
             statement = call->Statement();
     DiBlock* block = statement ? statement->Block() : nullptr;
-    while (block) {
-        if (DiFunctionBlock* function = block->AsFunctionBlock())
-            return function->FunctionSymbol();
-        DiInnerBlock* inner = block->AsInnerBlock();
-        block = inner ? inner->Parent() : nullptr;
-    }
-    return nullptr;
+    DiFunctionBlock* function = block ? block->EnclosingFunction() : nullptr;
+    return function ? function->FunctionSymbol() : nullptr;
 }
 
 bool StandsForInlinedCall(const DiStatement* statement) {
@@ -1220,14 +1215,20 @@ void OgSegmentPartImpl::BuildStatementInfo(const OgModuleLabels& labels) {
     using Occurrence = std::pair<size_t, uint32_t>;
     std::map<DiStep*, std::vector<Occurrence>, DiStepLess> occurrences;
     std::map<DiStep*, size_t, DiStepLess> lastMarker;
+    // The blocks of each block value, in block order.
+    std::map<int32_t, std::vector<size_t>> blocksOfValue;
+    for (size_t g = 0; g < blocks.size(); ++g)
+        blocksOfValue[blocks[g].blockValue].push_back(g);
+    const std::vector<size_t> noBlocks;
     for (size_t k = 0; k < markerCount; ++k) {
         lastMarker[markers[k].step] = k;
         int64_t b = markerTable[k].first;
         if (b < 0) {
-            if (DiSourceOverlayGate* gate = markers[k].step->AsSourceOverlayGate())
-                for (size_t g = 0; g < blocks.size(); ++g) {
+            if (DiSourceOverlayGate* gate = markers[k].step->AsSourceOverlayGate()) {
+                auto sameValue = blocksOfValue.find(markers[k].block);
+                for (size_t g : sameValue == blocksOfValue.end() ? noBlocks : sameValue->second) {
                     uint32_t o = markerTable[k].second;
-                    if (blocks[g].blockValue != markers[k].block || o < starts[g] ||
+                    if (o < starts[g] ||
                         o > starts[g] + maps[g].Size())
                         continue;
                     OgSourceRangeEntry entry;
@@ -1236,6 +1237,7 @@ void OgSegmentPartImpl::BuildStatementInfo(const OgModuleLabels& labels) {
                     occurrences[markers[k].step].emplace_back(
                         g, maps[g].Insert(entry, o - starts[g]));
                 }
+            }
             continue;
         }
         DiSourceStep* step = markers[k].step->AsSourceStep();

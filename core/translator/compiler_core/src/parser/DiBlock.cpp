@@ -85,7 +85,5 @@ DiFunctionBlock* DiDebugStuffConcrete::FunctionBlockOfStep(const DiSourceStep* s
     DiBlock* block = statement->Block();
     if (!block)
         block = BlockOfStatement(statement);
-    while (block && block->AsInnerBlock())
-        block = block->AsInnerBlock()->Parent();
-    return block ? block->AsFunctionBlock() : nullptr;
+    return block ? block->EnclosingFunction() : nullptr;
 }

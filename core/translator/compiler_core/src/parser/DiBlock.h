@@ -36,6 +36,9 @@ public:
     virtual const DiFunctionBlock* AsFunctionBlock() const { return nullptr; }
     virtual DiInnerBlock* AsInnerBlock() { return nullptr; }
     virtual const DiInnerBlock* AsInnerBlock() const { return nullptr; }
+    // The function block at the top of the block's chain of parents; none
+    // when the chain ends in no function block.
+    DiFunctionBlock* EnclosingFunction() const { return enclosing_; }
 
     // Appends the statement; a statement without a block joins this one.
     void AddStatement(DiStatement* statement);
@@ -68,13 +71,19 @@ private:
     std::vector<PaType*> types_;
     a_scope* scope_;
     DiStatementBlockMap* map_;
+
+protected:
+    // Known when the block is made: its parent never changes.
+    DiFunctionBlock* enclosing_ = nullptr;
 };
 
 class DiInnerBlock : public DiBlock {
 public:
     DiInnerBlock(DiBlockStatement* opening, a_scope* scope, DiStatementBlockMap* map,
                  DiBlock* parent)
-        : DiBlock(opening, scope, map), parent_(parent) {}
+        : DiBlock(opening, scope, map), parent_(parent) {
+        enclosing_ = parent ? parent->EnclosingFunction() : nullptr;
+    }
     ~DiInnerBlock() override = default;
 
     DiInnerBlock* AsInnerBlock() override { return this; }
@@ -89,7 +98,9 @@ class DiFunctionBlock : public DiBlock {
 public:
     DiFunctionBlock(DiBlockStatement* opening, a_scope* scope, PaSymbol* function,
                     DiStatementBlockMap* map, uintptr_t word)
-        : DiBlock(opening, scope, map), function_(function), word_(word) {}
+        : DiBlock(opening, scope, map), function_(function), word_(word) {
+        enclosing_ = this;
+    }
     ~DiFunctionBlock() override = default;
 
     DiFunctionBlock* AsFunctionBlock() override { return this; }

@@ -235,7 +235,12 @@ bool EctBitSet::Equals(const EctBitSet& other) const {
         lo = other.Lo();
     else if (other.Hi() <= other.Lo())
         lo = Lo();
-    for (uint32_t i = lo; i < hi; ++i)
+    // Where both have words they compare as memory; past the shorter one's
+    // end the longer one's words must be zero.
+    const uint32_t both = std::max(lo, std::min(hi, std::min(count_, other.count_)));
+    if (both > lo && std::memcmp(a + lo, b + lo, (both - lo) * sizeof(uint32_t)) != 0)
+        return false;
+    for (uint32_t i = both; i < hi; ++i)
         if ((i < count_ ? a[i] : 0) != (i < other.count_ ? b[i] : 0))
             return false;
     return true;

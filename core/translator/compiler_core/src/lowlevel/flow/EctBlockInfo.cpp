@@ -430,11 +430,21 @@ EctBitSet EctDominanceFrontier::FromRecent(const EctBitSet& set) const {
 // and Gao), each block at most once per question.
 const EctBitSet& EctDominanceFrontier::Iterated(const EctBitSet& set) const {
     // Sets that differ only in zero words above the highest member are
-    // equal, so the hash stops there.
-    uint64_t hash = 14695981039346656037ull;
+    // equal, so the hash stops there. Four words at a time in four lanes, so
+    // that the products of a long set do not wait on each other.
+    uint64_t lane[4] = {14695981039346656037ull, 14695981039346656037ull ^ 1,
+                        14695981039346656037ull ^ 2, 14695981039346656037ull ^ 3};
     const uint32_t* words = set.Words();
-    for (uint32_t i = 0, n = (set.Length() + 31) / 32; i < n; ++i)
-        hash = (hash ^ words[i]) * 1099511628211ull;
+    const uint32_t n = (set.Length() + 31) / 32;
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (uint32_t k = 0; k < 4; ++k)
+            lane[k] = (lane[k] ^ words[i + k]) * 1099511628211ull;
+    for (; i < n; ++i)
+        lane[0] = (lane[0] ^ words[i]) * 1099511628211ull;
+    uint64_t hash = lane[0];
+    for (uint32_t k = 1; k < 4; ++k)
+        hash = (hash ^ lane[k]) * 1099511628211ull;
     std::vector<Answer>& bucket = answers_[hash];
     for (const Answer& a : bucket)
         if (a.set.Equals(set))

@@ -276,11 +276,13 @@ bool InstrTrie::SameKind(const InstrNode& node, EbkObjectNode* r,
     if (node.referenceDistances != list)
         return false;
     EbkObjectNode* rep = node.representative;
-    if (r->AsLabelNode())
-        return node.AsLabel() != nullptr;
-    if (EbkPadNode* pad = r->AsPadNode())
-        return node.AsPad() && rep->Size() == pad->Size();
     EbkCodeNode* code = r->AsCodeNode();
+    if (!code) {
+        if (r->AsLabelNode())
+            return node.AsLabel() != nullptr;
+        if (EbkPadNode* pad = r->AsPadNode())
+            return node.AsPad() && rep->Size() == pad->Size();
+    }
     EbkCodeNode* other = rep ? rep->AsCodeNode() : nullptr;
     if (!code || !other)
         return false;
@@ -335,15 +337,12 @@ bool InstrTrie::Outlinable(EbkCodeNode& code, bool strict, std::vector<EbkNode*>
 
 uint64_t InstrTrie::KindKey(EbkObjectNode* r, const std::vector<int32_t>& list) {
     uint64_t key = 0;
-    EbkCodeNode* code = r->AsCodeNode();
-    if (r->AsLabelNode())
+    if (EbkCodeNode* code = r->AsCodeNode())
+        key = IsJump(code) ? 3 : 4 + KindOf(code).key * 8;
+    else if (r->AsLabelNode())
         key = 1;
     else if (r->AsPadNode())
         key = 2;
-    else if (code && IsJump(code))
-        key = 3;
-    else if (code)
-        key = 4 + KindOf(code).key * 8;
     for (int32_t e : list)
         key = key * 0x100000001B3ull + static_cast<uint32_t>(e);
     return key;
@@ -352,7 +351,7 @@ uint64_t InstrTrie::KindKey(EbkObjectNode* r, const std::vector<int32_t>& list) 
 InstrNode* InstrTrie::FindOrAdd(EbkObjectNode* r, const std::vector<int32_t>& list,
                                 InstrNode* parent, uint32_t level, bool& created, bool endNode) {
     created = false;
-    if (childIndex_) {
+    if (childIndex_ && (parent ? parent->childCount : rootCount_) > kListedChildren) {
         auto same = children_.find(ChildKey{parent, KindKey(r, list)});
         if (same != children_.end())
             for (InstrNode* child : same->second)
@@ -374,9 +373,7 @@ InstrNode* InstrTrie::AddChild(InstrNode* parent, EbkObjectNode* r,
                                const std::vector<int32_t>& list) {
     InstrNode* last = nullptr;
     if (childIndex_) {
-        auto known = lastChild_.find(parent);
-        if (known != lastChild_.end())
-            last = known->second;
+        last = parent ? parent->lastChild : rootLast_;
     } else {
         for (InstrNode* child = parent ? parent->firstChild : root_; child;
              child = child->nextSibling)
@@ -407,8 +404,17 @@ InstrNode* InstrTrie::AddChild(InstrNode* parent, EbkObjectNode* r,
     else
         root_ = node;
     if (childIndex_) {
-        children_[ChildKey{parent, KindKey(r, list)}].push_back(node);
-        lastChild_[parent] = node;
+        uint32_t& count = parent ? parent->childCount : rootCount_;
+        (parent ? parent->lastChild : rootLast_) = node;
+        if (++count == kListedChildren + 1) {
+            for (InstrNode* child = parent ? parent->firstChild : root_; child;
+                 child = child->nextSibling)
+                children_[ChildKey{parent, KindKey(child->representative,
+                                                   child->referenceDistances)}]
+                    .push_back(child);
+        } else if (count > kListedChildren + 1) {
+            children_[ChildKey{parent, KindKey(r, list)}].push_back(node);
+        }
     }
     return node;
 }
@@ -601,7 +607,6 @@ void InstrTrie::MarkReferences() {
 template <class Drop> void InstrTrie::Prune(Drop drop) {
     childIndex_ = false;
     children_.clear();
-    lastChild_.clear();
     auto filter = [&](InstrNode*& head) {
         InstrNode** link = &head;
         for (InstrNode* n = head; n; n = n->nextSibling) {
@@ -668,16 +673,18 @@ bool InstrTrie::LabelsEqual(EbkLabelNode& a, EbkLabelNode& b) {
 bool InstrTrie::NodesEqual(EbkObjectNode* a, EbkObjectNode* b, bool lenient) {
     if (!a || !b)
         return false;
-    EbkLabelNode* la = a->AsLabelNode();
-    EbkLabelNode* lb = b->AsLabelNode();
-    if (la || lb)
-        return la && lb && (lenient || LabelsEqual(*la, *lb));
-    if (a->AsPadNode() || b->AsPadNode())
-        return a->AsPadNode() && b->AsPadNode() && a->Size() == b->Size();
+    // Most pairs are two code nodes, which are neither labels nor pads.
     EbkCodeNode* ca = a->AsCodeNode();
     EbkCodeNode* cb = b->AsCodeNode();
-    if (!ca || !cb)
+    if (!ca || !cb) {
+        EbkLabelNode* la = a->AsLabelNode();
+        EbkLabelNode* lb = b->AsLabelNode();
+        if (la || lb)
+            return la && lb && (lenient || LabelsEqual(*la, *lb));
+        if (a->AsPadNode() || b->AsPadNode())
+            return a->AsPadNode() && b->AsPadNode() && a->Size() == b->Size();
         return false;
+    }
     const CodeKind ka = KindOf(ca);
     const CodeKind kb = KindOf(cb);
     bool ja = ka.jump, jb = kb.jump;

@@ -91,6 +91,9 @@ public:
     uint32_t id = 0;
     // The search's choice of how a path goes on below the node.
     InstrNode* nextOnPath = nullptr;
+    // While chains are inserted: the last child and how many there are.
+    InstrNode* lastChild = nullptr;
+    uint32_t childCount = 0;
 };
 
 class InstrNodeCode : public InstrNode {
@@ -273,11 +276,11 @@ private:
     std::unique_ptr<EbkObjectPositions> ownPositions_;
     EbkObjectPositions* positions_;
     std::vector<EbkNode*> scratch_;
-    // While chains are inserted: the children of each node (null: the root
-    // list) by kind key, each list in sibling order, so that the first
-    // child of a list that SameKind takes is the first of all the children.
-    // With it, the last child of each node. Pruning drops both; lookups
-    // then walk the children.
+    // While chains are inserted: the children of each node with more than
+    // kListedChildren of them (null: the root list) by kind key, each list
+    // in sibling order, so that the first child of a list that SameKind
+    // takes is the first of all the children; fewer are walked. Pruning
+    // drops the lists; lookups then walk the children.
     struct ChildKey {
         const InstrNode* parent;
         uint64_t key;
@@ -290,8 +293,11 @@ private:
             return std::hash<const void*>()(k.parent) ^ (k.key * 0x9E3779B97F4A7C15ull);
         }
     };
+    static constexpr uint32_t kListedChildren = 8;
     std::unordered_map<ChildKey, std::vector<InstrNode*>, ChildKeyHash> children_;
-    std::unordered_map<const InstrNode*, InstrNode*> lastChild_;
+    // The root list's last node and length, as the nodes keep theirs.
+    InstrNode* rootLast_ = nullptr;
+    uint32_t rootCount_ = 0;
     bool childIndex_ = true;
     // The kinds worked out, found by node serial through a table that the
     // tries share, each slot marked with the stamp of the trie that filled

@@ -16,6 +16,9 @@
 
 #include <algorithm>
 #include <deque>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -317,6 +320,69 @@ struct EbkOutlineEntryMap {
         auto found = enteredFrom.find(outline);
         return found == enteredFrom.end() ? nullptr : found->second;
     }
+
+    // The statements that the walk from a start meets, in walk order (see
+    // FindStatement): every call point of shared code walks the code it
+    // enters, so the walk is kept while the code it passes stays as it was.
+    // A copy made right after the start is met right after it: the walk
+    // takes it in front. Any other statement made in a graph the walk passes
+    // ends the walk's use.
+    struct Walk {
+        const EbkNode* start = nullptr;
+        bool live = true;
+        std::vector<EbkStatementSyncNode*> statements;
+        // The copies made right after the start since, the newest last.
+        std::vector<EbkStatementSyncNode*> front;
+        // Both by outline number, built on first use.
+        bool indexed = false;
+        std::unordered_map<uint32_t, std::vector<EbkStatementSyncNode*>> byOutline;
+        std::unordered_map<uint32_t, std::vector<EbkStatementSyncNode*>> frontByOutline;
+
+        void Index() {
+            if (indexed)
+                return;
+            indexed = true;
+            for (EbkStatementSyncNode* statement : statements)
+                byOutline[Number(statement->outline)].push_back(statement);
+        }
+        void AddFront(EbkStatementSyncNode* copy) {
+            front.push_back(copy);
+            frontByOutline[Number(copy->outline)].push_back(copy);
+        }
+        void End() {
+            live = false;
+            statements = {};
+            front = {};
+            byOutline = {};
+            frontByOutline = {};
+        }
+        static uint32_t Number(const EbkOutline* outline) { return outline ? outline->number : 0; }
+    };
+    // By the start's serial; the walks that pass each graph.
+    std::unordered_map<uint32_t, std::unique_ptr<Walk>> walks;
+    std::unordered_map<const EbkGraph*, std::vector<Walk*>> walksThrough;
+    // Walks no longer used, kept for the graphs' lists until these drop them.
+    std::vector<std::unique_ptr<Walk>> ended;
+
+    // A statement copy was made after `after` in the graph.
+    void StatementMade(const EbkGraph& graph, const EbkNode* after, EbkStatementSyncNode* copy) {
+        auto found = walksThrough.find(&graph);
+        if (found == walksThrough.end())
+            return;
+        std::vector<Walk*>& list = found->second;
+        size_t kept = 0;
+        for (Walk* walk : list) {
+            if (!walk->live)
+                continue;
+            if (after && after == walk->start && !after->AsCodeNode()) {
+                walk->AddFront(copy);
+                list[kept++] = walk;
+            } else {
+                walk->End();
+            }
+        }
+        list.resize(kept);
+    }
 };
 
 // Shared code that cross jump (or a relay) made: jumped into, not called.
@@ -425,7 +491,7 @@ public:
             if (point->outline == o && set && !set->empty()) {
                 EbkSyncWithOutlineNode* latest = Latest(*set);
                 if (set->size() > 1)
-                    latest = InsertStatementCopy(graph_, point->Previous(), *latest, o);
+                    latest = Copy(graph_, point->Previous(), *latest, o);
                 CopiesAtDestination(*point, *latest);
             }
         }
@@ -436,6 +502,14 @@ public:
     bool missing = false;
 
 private:
+    // A statement copy in the graph, which the kept walks learn of.
+    EbkStatementSyncNode* Copy(EbkGraph& graph, EbkNode* after,
+                               const EbkSyncWithOutlineNode& statement, EbkOutline* outline) {
+        EbkStatementSyncNode* copy = InsertStatementCopy(graph, after, statement, outline);
+        map_.StatementMade(graph, after, copy);
+        return copy;
+    }
+
     void Take(EbkOutline* outline) {
         if (map_.handled.insert(outline).second)
             mine_.insert(outline);
@@ -507,7 +581,7 @@ private:
         if (set && !set->empty()) {
             EbkSyncWithOutlineNode* latest = Latest(*set);
             if (set->size() > 1)
-                latest = InsertStatementCopy(graph_, point->Previous(), *latest, o);
+                latest = Copy(graph_, point->Previous(), *latest, o);
             CopiesAtDestination(*point, *latest);
         }
         if (EbkIsCrossCall(code)) {
@@ -526,7 +600,7 @@ private:
         EbkOutlineCallPointSyncNode* point = PointBefore<EbkOutlineCallPointSyncNode>(&code, o);
         EbkSyncWithOutlineNode* statement = Latest(set);
         if (point && set.size() > 1)
-            statement = InsertStatementCopy(graph_, point->Previous(), *statement, o);
+            statement = Copy(graph_, point->Previous(), *statement, o);
         // The variable notes of the shared code are no function's: the
         // copy after the call takes over this caller's, a register as no
         // location (other callers may leave other values there).
@@ -540,7 +614,7 @@ private:
                     break;
                 }
         }
-        EbkStatementSyncNode* copy = InsertStatementCopy(graph_, &code, *statement, o);
+        EbkStatementSyncNode* copy = Copy(graph_, &code, *statement, o);
         auto* record = dynamic_cast<DiRangeList*>(copy->Info());
         if (!record)
             return;
@@ -565,44 +639,119 @@ private:
         const bool own = !map_.madePoints.count(&point);
         EbkSyncWithOutlineNode* first = nullptr;
         EbkSyncWithOutlineNode* last = nullptr;
+        // A statement of the outline met; true: the walk stops.
+        auto meet = [&](EbkStatementSyncNode* statement) {
+            if (!first)
+                first = statement;
+            auto copied = map_.copiedFor.find(statement);
+            if (own && (copied == map_.copiedFor.end() || copied->second == &point)) {
+                last = statement;
+                if (auto* record = dynamic_cast<const DiRangeList*>(statement->Info()))
+                    for (const DiRangeList::VariableRecord& v : record->Variables())
+                        notes.insert_or_assign(v.key, v);
+            }
+            return !own;
+        };
+        EbkOutlineEntryMap::Walk* walk = KeptWalk(start);
+        // A walk that goes to the end is kept for the next call points.
+        if (!walk && own && start)
+            walk = RecordWalk(start);
+        if (!walk) {
+            WalkCode(
+                start,
+                [&](EbkStatementSyncNode* statement) {
+                    return statement->outline == outline && meet(statement);
+                },
+                [](const EbkGraph*) {});
+            return last ? last : first;
+        }
+        walk->Index();
+        const uint32_t number = EbkOutlineEntryMap::Walk::Number(outline);
+        if (auto found = walk->frontByOutline.find(number); found != walk->frontByOutline.end())
+            for (auto it = found->second.rbegin(); it != found->second.rend(); ++it)
+                if ((*it)->outline == outline && meet(*it))
+                    return last ? last : first;
+        if (auto found = walk->byOutline.find(number); found != walk->byOutline.end())
+            for (EbkStatementSyncNode* statement : found->second)
+                if (statement->outline == outline && meet(statement))
+                    break;
+        return last ? last : first;
+    }
+
+    // The walk from the start that is still as it was; none when there is
+    // none.
+    EbkOutlineEntryMap::Walk* KeptWalk(const EbkNode* start) {
+        if (!start)
+            return nullptr;
+        auto found = map_.walks.find(start->serial);
+        if (found == map_.walks.end())
+            return nullptr;
+        EbkOutlineEntryMap::Walk* walk = found->second.get();
+        if (walk->live && walk->start == start)
+            return walk;
+        map_.ended.push_back(std::move(found->second));
+        map_.walks.erase(found);
+        return nullptr;
+    }
+
+    EbkOutlineEntryMap::Walk* RecordWalk(EbkNode* start) {
+        auto made = std::make_unique<EbkOutlineEntryMap::Walk>();
+        EbkOutlineEntryMap::Walk* walk = made.get();
+        walk->start = start;
+        std::unordered_set<const EbkGraph*> seen;
+        WalkCode(
+            start,
+            [&](EbkStatementSyncNode* statement) {
+                walk->statements.push_back(statement);
+                return false;
+            },
+            [&](const EbkGraph* graph) {
+                if (graph && seen.insert(graph).second)
+                    map_.walksThrough[graph].push_back(walk);
+            });
+        map_.walks[start->serial] = std::move(made);
+        return walk;
+    }
+
+    // The walk from the start: the statements in the code that runs from
+    // it, into nested cross calls and back, on into the next graph where the
+    // code falls through, until the path ends. `meet` sees each statement
+    // and stops the walk by returning true; `graph` sees each graph that
+    // the walk depends on.
+    template <class Meet, class Graph>
+    void WalkCode(EbkNode* start, Meet meet, Graph graph) {
         // Where the walk goes on once a nested call's code returns.
         std::vector<EbkNode*> returns;
         std::set<const EbkNode*, EbkNodeSerialLess> entered;
         EbkNode* p = start && entered.insert(start).second ? start : nullptr;
+        if (p)
+            graph(ContainingGraph(p));
         while (p) {
             EbkNode* next = p->Next();
             bool ends = false;
             if (EbkStatementSyncNode* statement = p->AsStatementSyncNode()) {
-                if (statement->outline == outline) {
-                    if (!first)
-                        first = statement;
-                    auto copied = map_.copiedFor.find(statement);
-                    if (own && (copied == map_.copiedFor.end() || copied->second == &point)) {
-                        last = statement;
-                        if (auto* record = dynamic_cast<const DiRangeList*>(statement->Info()))
-                            for (const DiRangeList::VariableRecord& v : record->Variables())
-                                notes.insert_or_assign(v.key, v);
-                    }
-                    if (!own)
-                        break;
-                }
+                if (meet(statement))
+                    return;
             } else if (EbkCodeNode* code = p->AsCodeNode()) {
                 if (EbkIsCrossCall(*code))
                     if (EbkLabelNode* nested = DestinationNode(*code);
                         nested && entered.insert(nested).second) {
                         returns.push_back(next);
                         next = nested;
+                        graph(ContainingGraph(nested));
                     }
                 ends = EbkEndsPath(*code) ||
                        (code->IsInterprocedural() && code->Instruction()->IsUnconditionalBranch());
             }
             if (!ends && !next) {
-                EbkGraph* graph = ContainingGraph(p);
-                if (graph && EbkGraph::FallsThrough(*graph))
-                    if (EbkGraph* following = NextInModule(graph);
-                        following && following->First() &&
+                EbkGraph* current = ContainingGraph(p);
+                if (current && EbkGraph::FallsThrough(*current)) {
+                    EbkGraph* following = NextInModule(current);
+                    graph(following);
+                    if (following && following->First() &&
                         entered.insert(following->First()).second)
                         next = following->First();
+                }
             }
             if (ends || !next) {
                 next = nullptr;
@@ -613,7 +762,6 @@ private:
             }
             p = next;
         }
-        return last ? last : first;
     }
 
     EbkGraph* NextInModule(const EbkGraph* graph) const {
@@ -663,7 +811,7 @@ private:
             if (!outline)
                 continue;
             target->Outlines();
-            map_.copiedFor[InsertStatementCopy(*target, place, statement, outline)] = &point;
+            map_.copiedFor[Copy(*target, place, statement, outline)] = &point;
         }
     }
 
@@ -695,7 +843,7 @@ private:
         if (std::find(start->outlines.begin(), start->outlines.end(), t) == start->outlines.end())
             start->outlines.push_back(t);
         if (set && set->size() > 1)
-            InsertStatementCopy(graph_, node, *Latest(*set), o);
+            Copy(graph_, node, *Latest(*set), o);
         if (EbkOutline* from = map_.From(o))
             map_.enteredFrom[t] = from;
     }
