@@ -117,14 +117,21 @@ void EctDUChainAnalyzer::Build() {
     // it reads and writes. A block learns the chain of a resource that
     // reaches it when it first needs it; every chain still receives its
     // uses in layout order.
-    // The inputs of the phis come first, resource by resource: the joins of
-    // many blocks (computed gotos) read the same chains of a resource at
-    // every join, which a walk by block would fetch from memory at each.
+    // The inputs of the phis come first. A join of a few blocks takes them
+    // predecessor by predecessor: one fetch of a predecessor's chain record
+    // serves every resource of the join (a run of labels, each joining the
+    // label before it and its own test). Those of many blocks (computed
+    // gotos) go resource by resource: they read the same chains of a
+    // resource at every join, which a walk by block would fetch from memory
+    // at each. Each phi takes its inputs in the order of its predecessors
+    // either way.
     // The walk below enters the phis among the uses of their inputs.
+    constexpr uint32_t kJoinByBlock = 4;
     struct NewInputs {
         EctPhiNode* phi;
         uint32_t resource;
         uint32_t from;
+        bool taken;
     };
     // The phis of each block with phi nodes, in layout order; a block's lie
     // from its first entry to the next block's.
@@ -133,28 +140,46 @@ void EctDUChainAnalyzer::Build() {
     std::vector<EctBasicBlock*> joinOf;
     {
         std::vector<uint32_t> perResource;
+        uint32_t left = 0;
         for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout) {
             EctFlowNode* first = b->First();
             firstInput[b->Index()] = static_cast<uint32_t>(newInputs.size());
             if (!first || first->kind != EctNodeKind::Phi || !first->record)
                 continue;
+            const EctEdgeSet& predecessors = graph_->GetPredecessorSet(b);
+            bool byBlock = predecessors.Count() <= kJoinByBlock;
+            size_t start = newInputs.size();
             EctBitSet phis(first->record->defined);
             for (uint32_t r : phis)
                 if (EctPhiNode* phi = resources_.Contains(r) ? PhiOf(b, r) : nullptr) {
-                    newInputs.push_back({phi, r, phi->IncomingCount()});
+                    newInputs.push_back({phi, r, phi->IncomingCount(), byBlock});
                     joinOf.push_back(b);
+                    if (byBlock)
+                        continue;
                     if (r >= perResource.size())
                         perResource.resize(r + 1, 0);
                     ++perResource[r];
+                    ++left;
                 }
+            if (!byBlock)
+                continue;
+            for (uint32_t p : predecessors) {
+                EctBlockChains* chains = ChainsOf(graph_->GetBlock(p));
+                if (!chains)
+                    continue;
+                for (size_t i = start; i < newInputs.size(); ++i)
+                    if (EctDUChain* chain = chains->OutChain(newInputs[i].resource))
+                        newInputs[i].phi->TakeIncoming(chain, newInputs[i].resource);
+            }
         }
-        // The entries by resource, each resource's in layout order.
-        std::vector<uint32_t> byResource(newInputs.size());
+        // The other entries by resource, each resource's in layout order.
+        std::vector<uint32_t> byResource(left);
         uint32_t at = 0;
         for (uint32_t& count : perResource)
             at += std::exchange(count, at);
         for (uint32_t i = 0; i < newInputs.size(); ++i)
-            byResource[perResource[newInputs[i].resource]++] = i;
+            if (!newInputs[i].taken)
+                byResource[perResource[newInputs[i].resource]++] = i;
         for (uint32_t i : byResource) {
             const NewInputs& in = newInputs[i];
             for (uint32_t p : graph_->GetPredecessorSet(joinOf[i]))

@@ -1,6 +1,7 @@
 #include "lowlevel/flow/EctEvaluator.h"
 
 #include "console/MsConsole.h"
+#include "lowlevel/flow/EctBlockInfo.h"
 #include "lowlevel/flow/EctContextImpl.h"
 #include "lowlevel/flow/EctMemoryTracker.h"
 #include "lowlevel/flow/EctRules.h"
@@ -188,11 +189,38 @@ void TopInputs(EctFlowNode* phi, EctRules* rules) {
 
 } // namespace
 
+bool EctEvaluator::SweepsDefinitionsFirst() const {
+    // Unreachable blocks start with merge nodes, whose definitions the
+    // sweep leaves without values.
+    if (!tracker_->BlockInfo() || !tracker_->BlockInfo()->UnreachableSet().IsEmpty())
+        return false;
+    constexpr uint32_t kNone = UINT32_MAX;
+    std::vector<uint32_t> position(graph_->GetBlockCount(), kNone);
+    uint32_t next = 0;
+    for (EctBasicBlock* b = graph_->FirstInForward(); b; b = b->nextInForward)
+        if (b->Index() < position.size())
+            position[b->Index()] = next++;
+    for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout) {
+        uint32_t at = b->Index() < position.size() ? position[b->Index()] : kNone;
+        if (at == kNone)
+            return false;
+        for (uint32_t s : graph_->GetSuccessorSet(b))
+            if (s >= position.size() || position[s] == kNone || position[s] <= at)
+                return false;
+    }
+    return true;
+}
+
 void EctEvaluator::Start() {
     EctPhiNode::BeginRound();
-    for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout)
-        if (b->First() && b->First()->kind == EctNodeKind::Phi)
-            TopInputs(b->First(), rules_);
+    // Inputs start at Top for the phis the sweep reaches before their
+    // definitions. When it reaches every definition first, each input has
+    // its value by the time its phi is evaluated and a Top would only be
+    // made, announced and replaced (one per input of a join).
+    if (!SweepsDefinitionsFirst())
+        for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout)
+            if (b->First() && b->First()->kind == EctNodeKind::Phi)
+                TopInputs(b->First(), rules_);
     if (memory_)
         memory_->BeginPass();
     nodeCount_ = 0;

@@ -73,6 +73,10 @@ private:
     void ClearQueuedBlocks();
     // Renumbers the forward order when it changed since last numbered.
     void NumberForwardOrder();
+    // Every edge leads to a later block of the forward order, which holds
+    // every block, and no block is unreachable: the first sweep then
+    // evaluates every definition before any phi reads it.
+    bool SweepsDefinitionsFirst() const;
     static constexpr uint32_t kNoPosition = UINT32_MAX;
     uint32_t ForwardPosition(uint32_t index) const {
         return index < forwardPosition_.size() ? forwardPosition_[index] : kNoPosition;
