@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -171,6 +172,9 @@ TEST_F(PhiNodeTest, ChainValueFollowsTheInputs) {
         EXPECT_TRUE(v && v->IsChain());
         if (v && v->IsChain()) {
             EXPECT_EQ(v->GetChain(), serials);
+            // The one number of the set: the phi's kept hash is the set's.
+            std::set<uint32_t> set(serials.begin(), serials.end());
+            EXPECT_TRUE(EctValueNumberRef::IsSame(v, EctValueNumberRef::MakeChain(16, set)));
         }
         return v;
     };

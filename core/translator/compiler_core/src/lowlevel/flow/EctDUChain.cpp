@@ -1,6 +1,7 @@
 #include "lowlevel/flow/EctDUChain.h"
 
 #include "lowlevel/flow/EctBitSet.h"
+#include "lowlevel/flow/EctValueNumberImpl.h"
 
 #include <algorithm>
 #include <vector>
@@ -204,7 +205,12 @@ bool EctPhiNode::JoinIncoming(EctDUChain* chain, uint32_t resource) {
     WalksChanged(resource);
     incoming_.push_back(chain);
     uint32_t serial = static_cast<uint32_t>(chain->Serial());
-    serials_.insert(std::upper_bound(serials_.begin(), serials_.end(), serial), serial);
+    auto at = std::upper_bound(serials_.begin(), serials_.end(), serial);
+    if (at != serials_.begin() && at[-1] == serial)
+        ++serialRepeats_;
+    else
+        serialsMix_ += EctValueNumberFactory::Impl::ChainValue::Mix(serial);
+    serials_.insert(at, serial);
     ++serialsVersion_;
     rises_ = 0;
     return true;
@@ -239,8 +245,17 @@ void EctPhiNode::RemoveIncoming(EctDUChain* chain, uint32_t resource) {
     if (static_cast<uint32_t>(it - incoming_.begin()) < topped_)
         --topped_;
     incoming_.erase(it);
-    serials_.erase(
-        std::lower_bound(serials_.begin(), serials_.end(), static_cast<uint32_t>(chain->Serial())));
+    auto at =
+        std::lower_bound(serials_.begin(), serials_.end(), static_cast<uint32_t>(chain->Serial()));
+    if (at != serials_.end()) {
+        uint32_t serial = *at;
+        bool repeated = at != serials_.begin() && at[-1] == serial;
+        at = serials_.erase(at);
+        if (repeated || (at != serials_.end() && *at == serial))
+            --serialRepeats_;
+        else
+            serialsMix_ -= EctValueNumberFactory::Impl::ChainValue::Mix(serial);
+    }
     ++serialsVersion_;
     rises_ = 0;
     chain->RemoveUse(definition_, resource);
@@ -252,6 +267,8 @@ void EctPhiNode::RemoveAllIncoming(uint32_t resource) {
         chain->RemoveUse(definition_, resource);
     incoming_.clear();
     serials_.clear();
+    serialsMix_ = 0;
+    serialRepeats_ = 0;
     ++serialsVersion_;
     topped_ = 0;
     rises_ = 0;

@@ -292,6 +292,10 @@ private:
     // Counts the changes of `serials_`; the chain value last made from them,
     // known by its serial, at the count it was made.
     uint64_t serialsVersion_ = 1;
+    // The sum of the distinct serials' mixes, which the chain value hashes,
+    // and how many serials repeat the one before them.
+    uint64_t serialsMix_ = 0;
+    uint32_t serialRepeats_ = 0;
     uint64_t chainAt_ = 0;
     uint32_t chainSerial_ = 0;
     // The leading inputs that had a value at the last TopInputs, and the

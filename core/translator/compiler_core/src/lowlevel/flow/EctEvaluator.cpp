@@ -457,12 +457,12 @@ void EctPhiNode::Evaluate(EctUpdateContext& output, uint32_t resource, EctRules&
             own->Serial() == chainSerial_ && own->GetWidth() == width)
             return own;
         EctValueNumberRef made;
-        if (std::adjacent_find(serials_.begin(), serials_.end()) == serials_.end()) {
-            made = EctValueNumberFactory::Impl::ChainValue::Make(width, serials_);
+        if (serialRepeats_ == 0) {
+            made = EctValueNumberFactory::Impl::ChainValue::Make(width, serials_, serialsMix_);
         } else {
             std::vector<uint32_t> serials = serials_;
             serials.erase(std::unique(serials.begin(), serials.end()), serials.end());
-            made = EctValueNumberFactory::Impl::ChainValue::Make(width, serials);
+            made = EctValueNumberFactory::Impl::ChainValue::Make(width, serials, serialsMix_);
         }
         chainAt_ = serialsVersion_;
         chainSerial_ = made->Serial();

@@ -377,12 +377,18 @@ EctValueNumberRef Impl::ChainValue::Make(int32_t width, const std::set<uint32_t>
 }
 
 EctValueNumberRef Impl::ChainValue::Make(int32_t width, const std::vector<uint32_t>& chains) {
-    // Each serial is mixed in by a multiplication: with a rotation and an
-    // exclusive or, the pairs of nearby serials of many joins fell on a few
-    // hashes, and each search compared its way along a long bucket.
-    uint64_t mixed = static_cast<uint32_t>(width);
+    uint64_t sum = 0;
     for (uint32_t e : chains)
-        mixed = (mixed ^ e) * 0x9E3779B97F4A7C15ull;
+        sum += Mix(e);
+    return Make(width, chains, sum);
+}
+
+EctValueNumberRef Impl::ChainValue::Make(int32_t width, const std::vector<uint32_t>& chains,
+                                         uint64_t mixSum) {
+    // Each serial is mixed on its own before the sum: with a plain sum or an
+    // exclusive or, the nearby serials of many joins fell on a few hashes,
+    // and each search compared its way along a long bucket.
+    uint64_t mixed = (mixSum ^ static_cast<uint32_t>(width)) * 0x9E3779B97F4A7C15ull;
     uint32_t h = static_cast<uint32_t>(mixed >> 32) ^ static_cast<uint32_t>(mixed);
     ChainValue* found = Dictionary().Find(h, [&](const ChainValue& c) {
         return c.width_ == width && c.chains_.size() == chains.size() &&

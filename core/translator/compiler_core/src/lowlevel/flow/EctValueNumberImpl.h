@@ -213,6 +213,19 @@ public:
     static EctValueNumberRef Make(int32_t width, const std::set<uint32_t>& chains);
     // The same from serials in increasing order, without repeats.
     static EctValueNumberRef Make(int32_t width, const std::vector<uint32_t>& chains);
+    // The same with the sum of the serials' mixes given: a phi whose inputs
+    // come and go one at a time keeps the sum as they do, and a join of many
+    // blocks is not hashed again at each change.
+    static EctValueNumberRef Make(int32_t width, const std::vector<uint32_t>& chains,
+                                  uint64_t mixSum);
+    // A serial's share of the hash of a set: the hash is of the sum of the
+    // shares, the same in whatever order the serials came.
+    static uint64_t Mix(uint32_t serial) {
+        uint64_t x = serial + 0x9E3779B97F4A7C15ull;
+        x = (x ^ x >> 30) * 0xBF58476D1CE4E5B9ull;
+        x = (x ^ x >> 27) * 0x94D049BB133111EBull;
+        return x ^ x >> 31;
+    }
     static EctDictionary<ChainValue>& Dictionary();
 
     ~ChainValue() override;
