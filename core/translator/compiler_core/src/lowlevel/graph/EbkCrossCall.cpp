@@ -484,7 +484,7 @@ bool EbkCrossCallPass::OutlinePath(InstrTrie* pathTrie, const InstrPath& path,
         source->EndPatching();
         source->Invalidate();
         if (call && ContainingGraph(call) == source) {
-            positions_.Replace(source, builder.Occurrence(), call);
+            positions_.Replace(source, builder.OccurrenceSerials(), call);
             source->LinkInPlace(*call, before);
         } else {
             needsRebuild(source);

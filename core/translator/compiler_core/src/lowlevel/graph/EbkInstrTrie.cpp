@@ -40,6 +40,11 @@ uint32_t lastTrieStamp = 0;
 std::vector<KindSlot> startSlots;
 uint32_t lastStartStamp = 0;
 
+// The slot of each object node in the positions of its graph, by node
+// serial, stamped with the epoch of the counting.
+std::vector<KindSlot> nodeSlots;
+uint32_t lastSlotEpoch = 0;
+
 } // namespace
 
 // Most questions find the kind already worked out: the test is inline, the
@@ -71,50 +76,82 @@ int32_t EbkObjectPositions::Slots::Before(uint32_t at) const {
     return sum;
 }
 
-int32_t EbkObjectPositions::Of(const EbkNode* node) {
-    EbkGraph* graph = node ? ContainingGraph(node) : nullptr;
-    if (!graph)
-        return -1;
+EbkObjectPositions::Slots& EbkObjectPositions::Indexed(const EbkGraph* graph) {
+    if (graph == lastGraph_)
+        return *lastSlots_;
     auto indexed = graphs_.find(graph);
     if (indexed == graphs_.end()) {
         indexed = graphs_.emplace(graph, Slots()).first;
         Slots& slots = indexed->second;
+        if (++lastSlotEpoch == 0) {
+            // The epochs wrapped around: no slot may look current.
+            nodeSlots.assign(nodeSlots.size(), KindSlot());
+            lastSlotEpoch = 1;
+        }
+        slots.epoch = lastSlotEpoch;
         uint32_t count = 0;
         for (EbkNode* n = graph->First(); n; n = n->Next())
-            if (n->AsObjectNode())
-                slots.slot[n] = ++count;
+            if (n->AsObjectNode()) {
+                if (n->serial >= nodeSlots.size())
+                    nodeSlots.resize(std::max<size_t>(size_t(n->serial) + 1, nodeSlots.size() * 2));
+                nodeSlots[n->serial] = {slots.epoch, ++count};
+            }
         // Every slot counts: node i of the tree covers the i & -i slots
         // that end at it.
         slots.tree.resize(count + 1);
         for (uint32_t i = 1; i <= count; ++i)
             slots.tree[i] = static_cast<int32_t>(i & (~i + 1));
     }
-    const Slots& slots = indexed->second;
-    auto found = slots.slot.find(node);
-    return found == slots.slot.end() ? -1 : slots.Before(found->second);
+    lastGraph_ = graph;
+    lastSlots_ = &indexed->second;
+    return indexed->second;
 }
 
-void EbkObjectPositions::Replace(const EbkGraph* graph, const std::vector<EbkObjectNode*>& gone,
+uint32_t EbkObjectPositions::SlotOf(uint32_t serial, const Slots& slots) {
+    if (serial >= nodeSlots.size())
+        return 0;
+    const KindSlot& entry = nodeSlots[serial];
+    return entry.stamp == slots.epoch ? entry.index : 0;
+}
+
+void EbkObjectPositions::Forget(const EbkGraph* graph) {
+    if (graph == lastGraph_)
+        lastGraph_ = nullptr, lastSlots_ = nullptr;
+    graphs_.erase(graph);
+}
+
+int32_t EbkObjectPositions::Of(const EbkNode* node) {
+    EbkGraph* graph = node ? ContainingGraph(node) : nullptr;
+    if (!graph)
+        return -1;
+    const Slots& slots = Indexed(graph);
+    uint32_t slot = SlotOf(node->serial, slots);
+    return slot == 0 ? -1 : slots.Before(slot);
+}
+
+void EbkObjectPositions::Replace(const EbkGraph* graph, const std::vector<uint32_t>& gone,
                                  const EbkNode* by) {
     auto indexed = graphs_.find(graph);
     if (indexed == graphs_.end())
         return;
     Slots& slots = indexed->second;
     uint32_t first = 0;
-    for (const EbkObjectNode* node : gone) {
-        auto found = slots.slot.find(node);
-        if (found == slots.slot.end())
+    for (uint32_t serial : gone) {
+        uint32_t slot = SlotOf(serial, slots);
+        if (slot == 0)
             continue;
-        if (!first || found->second < first)
-            first = found->second;
-        slots.Add(found->second, -1);
-        slots.slot.erase(found);
+        if (!first || slot < first)
+            first = slot;
+        slots.Add(slot, -1);
+        nodeSlots[serial] = KindSlot();
     }
     if (!first || !by) {
-        graphs_.erase(indexed);
+        Forget(graph);
         return;
     }
-    slots.slot[by] = first;
+    if (by->serial >= nodeSlots.size())
+        nodeSlots.resize(std::max<size_t>(size_t(by->serial) + 1, nodeSlots.size() * 2));
+    nodeSlots[by->serial] = {slots.epoch, first};
     slots.Add(first, 1);
 }
 
