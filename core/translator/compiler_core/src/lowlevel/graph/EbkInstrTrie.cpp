@@ -198,6 +198,14 @@ InstrTrie::InstrTrie(EbkCrossCallHandler& handler, bool forward, EbkObjectPositi
 
 InstrTrie::~InstrTrie() = default;
 
+void InstrTrie::ReleaseSharedTables() {
+    // Stamps and epochs go on counting: a slot made later never matches an
+    // old one.
+    std::vector<KindSlot>().swap(kindSlots);
+    std::vector<KindSlot>().swap(startSlots);
+    std::vector<KindSlot>().swap(nodeSlots);
+}
+
 EbkObjectNode* InstrTrie::Step(EbkNode* node) const {
     if (!node)
         return nullptr;

@@ -178,6 +178,10 @@ public:
                                                 bool forward, bool callsOnly,
                                                 EbkObjectPositions* positions = nullptr);
 
+    // Gives back the tables by node serial that tries and positions share;
+    // only while none of them lives.
+    static void ReleaseSharedTables();
+
     // The forward path of the best byte gain; a size of 0: none gains.
     InstrBestPath BestPath();
     // The backward path of the best saving; full: as a subroutine of its
