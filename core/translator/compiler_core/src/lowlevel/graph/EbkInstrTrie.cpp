@@ -40,11 +40,6 @@ uint32_t lastTrieStamp = 0;
 std::vector<KindSlot> startSlots;
 uint32_t lastStartStamp = 0;
 
-// The slot of each object node in the positions of its graph, by node
-// serial, stamped with the epoch of the counting.
-std::vector<KindSlot> nodeSlots;
-uint32_t lastSlotEpoch = 0;
-
 } // namespace
 
 // Most questions find the kind already worked out: the test is inline, the
@@ -81,21 +76,19 @@ EbkObjectPositions::Slots& EbkObjectPositions::Indexed(const EbkGraph* graph) {
         return *lastSlots_;
     auto indexed = graphs_.find(graph);
     if (indexed == graphs_.end()) {
+        if (++lastEpoch_ == 0) {
+            // The epochs wrapped around: every graph is counted again.
+            graphs_.clear();
+            nodeSlots_.assign(nodeSlots_.size(), NodeSlot());
+            lastEpoch_ = 1;
+        }
         indexed = graphs_.emplace(graph, Slots()).first;
         Slots& slots = indexed->second;
-        if (++lastSlotEpoch == 0) {
-            // The epochs wrapped around: no slot may look current.
-            nodeSlots.assign(nodeSlots.size(), KindSlot());
-            lastSlotEpoch = 1;
-        }
-        slots.epoch = lastSlotEpoch;
+        slots.epoch = lastEpoch_;
         uint32_t count = 0;
         for (EbkNode* n = graph->First(); n; n = n->Next())
-            if (n->AsObjectNode()) {
-                if (n->serial >= nodeSlots.size())
-                    nodeSlots.resize(std::max<size_t>(size_t(n->serial) + 1, nodeSlots.size() * 2));
-                nodeSlots[n->serial] = {slots.epoch, ++count};
-            }
+            if (n->AsObjectNode())
+                SetSlot(n->serial, {slots.epoch, ++count});
         // Every slot counts: node i of the tree covers the i & -i slots
         // that end at it.
         slots.tree.resize(count + 1);
@@ -107,11 +100,17 @@ EbkObjectPositions::Slots& EbkObjectPositions::Indexed(const EbkGraph* graph) {
     return indexed->second;
 }
 
-uint32_t EbkObjectPositions::SlotOf(uint32_t serial, const Slots& slots) {
-    if (serial >= nodeSlots.size())
+uint32_t EbkObjectPositions::SlotOf(uint32_t serial, const Slots& slots) const {
+    if (serial >= nodeSlots_.size())
         return 0;
-    const KindSlot& entry = nodeSlots[serial];
-    return entry.stamp == slots.epoch ? entry.index : 0;
+    const NodeSlot& entry = nodeSlots_[serial];
+    return entry.epoch == slots.epoch ? entry.slot : 0;
+}
+
+void EbkObjectPositions::SetSlot(uint32_t serial, NodeSlot value) {
+    if (serial >= nodeSlots_.size())
+        nodeSlots_.resize(std::max<size_t>(size_t(serial) + 1, nodeSlots_.size() * 2));
+    nodeSlots_[serial] = value;
 }
 
 void EbkObjectPositions::Forget(const EbkGraph* graph) {
@@ -143,15 +142,13 @@ void EbkObjectPositions::Replace(const EbkGraph* graph, const std::vector<uint32
         if (!first || slot < first)
             first = slot;
         slots.Add(slot, -1);
-        nodeSlots[serial] = KindSlot();
+        nodeSlots_[serial] = NodeSlot();
     }
     if (!first || !by) {
         Forget(graph);
         return;
     }
-    if (by->serial >= nodeSlots.size())
-        nodeSlots.resize(std::max<size_t>(size_t(by->serial) + 1, nodeSlots.size() * 2));
-    nodeSlots[by->serial] = {slots.epoch, first};
+    SetSlot(by->serial, {slots.epoch, first});
     slots.Add(first, 1);
 }
 
@@ -203,7 +200,6 @@ void InstrTrie::ReleaseSharedTables() {
     // old one.
     std::vector<KindSlot>().swap(kindSlots);
     std::vector<KindSlot>().swap(startSlots);
-    std::vector<KindSlot>().swap(nodeSlots);
 }
 
 EbkObjectNode* InstrTrie::Step(EbkNode* node) const {

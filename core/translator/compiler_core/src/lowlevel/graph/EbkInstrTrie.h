@@ -49,19 +49,26 @@ public:
 private:
     // Each object node holds a slot in node order; a slot whose node left
     // counts no more (a Fenwick tree over the slots that count). A node's
-    // slot is kept in a table by node serial that all positions share,
-    // marked with the epoch of the counting that gave it: a slot of an
-    // earlier counting of the graph, or of another graph, is no slot.
+    // slot is kept in a table by node serial, marked with the epoch of the
+    // counting that gave it: a slot of an earlier counting of the graph, or
+    // of another graph, is no slot.
     struct Slots {
         uint32_t epoch = 0;
         std::vector<int32_t> tree;
         void Add(uint32_t at, int32_t value);
         int32_t Before(uint32_t at) const;
     };
+    struct NodeSlot {
+        uint32_t epoch = 0;
+        uint32_t slot = 0;
+    };
     Slots& Indexed(const EbkGraph* graph);
     // The slot of the node of the serial in the graph's counting, 0 for none.
-    static uint32_t SlotOf(uint32_t serial, const Slots& slots);
+    uint32_t SlotOf(uint32_t serial, const Slots& slots) const;
+    void SetSlot(uint32_t serial, NodeSlot value);
     std::unordered_map<const EbkGraph*, Slots> graphs_;
+    std::vector<NodeSlot> nodeSlots_;
+    uint32_t lastEpoch_ = 0;
     // The graph asked last, as most questions ask about one graph in a row.
     const EbkGraph* lastGraph_ = nullptr;
     Slots* lastSlots_ = nullptr;
@@ -178,8 +185,8 @@ public:
                                                 bool forward, bool callsOnly,
                                                 EbkObjectPositions* positions = nullptr);
 
-    // Gives back the tables by node serial that tries and positions share;
-    // only while none of them lives.
+    // Gives back the tables by node serial that the tries share; only
+    // while none of them lives.
     static void ReleaseSharedTables();
 
     // The forward path of the best byte gain; a size of 0: none gains.
