@@ -369,8 +369,7 @@ TEST_F(CrossCallTest, PositionsFollowAReplacedRun) {
     EXPECT_EQ(kept.StepCount(Code(g, 5), g->First()->Next()), 5);
     // op3 and op4 leave; op2 stands for the three.
     EbkNode* op2 = Code(g, 1);
-    std::vector<EbkObjectNode*> gone{op2->AsObjectNode(), Code(g, 2)->AsObjectNode(),
-                                     Code(g, 3)->AsObjectNode()};
+    std::vector<uint32_t> gone{op2->serial, Code(g, 2)->serial, Code(g, 3)->serial};
     g->DeleteNode(Code(g, 3));
     g->DeleteNode(Code(g, 2));
     kept.Replace(g, gone, op2);

@@ -1,5 +1,7 @@
 #include "output/OgAsmSource.h"
 
+#include <cstring>
+
 void OgAsmSource::SetResult(uint32_t count, const uint8_t* bytes, const char* listText) {
     if (listText && *listText) {
         const char* text = listText;
@@ -13,13 +15,46 @@ void OgAsmSource::SetResult(uint32_t count, const uint8_t* bytes, const char* li
     }
     if (count == 0 || !bytes)
         return;
-    std::vector<uint8_t> data(bytes, bytes + count);
     if (!hasResult_) {
-        bytes_ = std::move(data);
+        uint8_t* to = bytes_.small;
+        if (count > kInlineBytes)
+            to = bytes_.large = new uint8_t[count];
+        std::memcpy(to, bytes, count);
+        byteCount_ = count;
         hasResult_ = true;
     } else {
-        GetExtra().later.push_back(std::move(data));
+        GetExtra().later.emplace_back(bytes, bytes + count);
     }
+}
+
+OgAsmSource::OgAsmSource(OgAsmSource&& other) noexcept
+    : text(std::move(other.text)), preparedItem(other.preparedItem),
+      inlineFlag(other.inlineFlag), hasResult_(other.hasResult_), byteCount_(other.byteCount_),
+      bytes_(other.bytes_), extra_(std::move(other.extra_)) {
+    other.hasResult_ = false;
+    other.byteCount_ = 0;
+}
+
+OgAsmSource& OgAsmSource::operator=(OgAsmSource&& other) noexcept {
+    if (this == &other)
+        return *this;
+    if (byteCount_ > kInlineBytes)
+        delete[] bytes_.large;
+    text = std::move(other.text);
+    preparedItem = other.preparedItem;
+    inlineFlag = other.inlineFlag;
+    hasResult_ = other.hasResult_;
+    byteCount_ = other.byteCount_;
+    bytes_ = other.bytes_;
+    extra_ = std::move(other.extra_);
+    other.hasResult_ = false;
+    other.byteCount_ = 0;
+    return *this;
+}
+
+OgAsmSource::~OgAsmSource() {
+    if (byteCount_ > kInlineBytes)
+        delete[] bytes_.large;
 }
 
 OgAsmSource::Extra& OgAsmSource::GetExtra() {

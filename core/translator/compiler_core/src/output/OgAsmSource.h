@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,9 @@ public:
     explicit OgAsmSource(const std::string& text, bool inlineText = false)
         : text(text), inlineFlag(inlineText ? 1 : 0) {}
     explicit OgAsmSource(AcInstruction* dataObject) : preparedItem(dataObject) {}
+    OgAsmSource(OgAsmSource&& other) noexcept;
+    OgAsmSource& operator=(OgAsmSource&& other) noexcept;
+    ~OgAsmSource();
 
     std::string text;
     AcInstruction* preparedItem = nullptr;
@@ -26,7 +30,11 @@ public:
     void SetResult(uint32_t count, const uint8_t* bytes, const char* listText);
 
     bool HasResult() const { return hasResult_; }
-    const std::vector<uint8_t>& Bytes() const { return bytes_; }
+    std::span<const uint8_t> Code() const {
+        return {byteCount_ <= kInlineBytes ? bytes_.small : bytes_.large, byteCount_};
+    }
+    // A copy of the code.
+    std::vector<uint8_t> Bytes() const { return {Code().begin(), Code().end()}; }
     const std::vector<std::vector<uint8_t>>& LaterBytes() const;
     const std::string& ListText() const;
 
@@ -39,7 +47,13 @@ private:
     };
     Extra& GetExtra();
 
+    // The bytes of most items (an instruction or two) fit in the item.
+    static constexpr uint32_t kInlineBytes = 8;
     bool hasResult_ = false;
-    std::vector<uint8_t> bytes_;
+    uint32_t byteCount_ = 0;
+    union {
+        uint8_t small[kInlineBytes];
+        uint8_t* large;
+    } bytes_{};
     std::unique_ptr<Extra> extra_;
 };

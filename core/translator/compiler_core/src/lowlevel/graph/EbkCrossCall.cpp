@@ -124,6 +124,13 @@ void EbkCrossCallPass::GroupCandidates() {
         while (j < records_.size() && !less(records_[i], records_[j]) &&
                !less(records_[j], records_[i]))
             ++j;
+        if (j == i + 1) {
+            // A record alone in its run opens a class of its own: nothing to
+            // print or compare.
+            classes.emplace_back(1, i);
+            i = j;
+            continue;
+        }
         std::map<std::string, std::vector<size_t>> buckets;
         for (size_t r = i; r < j; ++r) {
             EbkCodeNode* code = records_[r].node->AsCodeNode();
@@ -484,7 +491,7 @@ bool EbkCrossCallPass::OutlinePath(InstrTrie* pathTrie, const InstrPath& path,
         source->EndPatching();
         source->Invalidate();
         if (call && ContainingGraph(call) == source) {
-            positions_.Replace(source, builder.Occurrence(), call);
+            positions_.Replace(source, builder.OccurrenceSerials(), call);
             source->LinkInPlace(*call, before);
         } else {
             needsRebuild(source);

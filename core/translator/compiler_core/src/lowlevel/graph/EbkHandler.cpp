@@ -6,6 +6,7 @@
 #include "lowlevel/graph/EbkCrossCall.h"
 #include "lowlevel/graph/EbkGraph.h"
 #include "lowlevel/graph/EbkGraphOrder.h"
+#include "lowlevel/graph/EbkInstrTrie.h"
 #include "lowlevel/graph/EbkJumpOptimize.h"
 #include "lowlevel/graph/EbkOutlineDataflow.h"
 #include "output/OgModuleLabels.h"
@@ -227,6 +228,11 @@ void EbkCrossCallHandler::ModuleCrossCall() {
     const int32_t rounds = MaxCrossCallRounds();
     EbkGraphOrder& order = Driver()->GraphOrder();
     bool changed = false;
+    // The tables by node serial of the search are the size of the module's
+    // node count: they go when it ends.
+    struct Release {
+        ~Release() { InstrTrie::ReleaseSharedTables(); }
+    } release;
     for (EbkGraphOrder::Group& group : order.Groups()) {
         for (int32_t i = 0; rounds == -1 || i < rounds; ++i) {
             for (EbkGraph* graph : group.emission)

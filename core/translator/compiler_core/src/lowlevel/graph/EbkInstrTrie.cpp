@@ -71,50 +71,84 @@ int32_t EbkObjectPositions::Slots::Before(uint32_t at) const {
     return sum;
 }
 
-int32_t EbkObjectPositions::Of(const EbkNode* node) {
-    EbkGraph* graph = node ? ContainingGraph(node) : nullptr;
-    if (!graph)
-        return -1;
+EbkObjectPositions::Slots& EbkObjectPositions::Indexed(const EbkGraph* graph) {
+    if (graph == lastGraph_)
+        return *lastSlots_;
     auto indexed = graphs_.find(graph);
     if (indexed == graphs_.end()) {
+        if (++lastEpoch_ == 0) {
+            // The epochs wrapped around: every graph is counted again.
+            graphs_.clear();
+            nodeSlots_.assign(nodeSlots_.size(), NodeSlot());
+            lastEpoch_ = 1;
+        }
         indexed = graphs_.emplace(graph, Slots()).first;
         Slots& slots = indexed->second;
+        slots.epoch = lastEpoch_;
         uint32_t count = 0;
         for (EbkNode* n = graph->First(); n; n = n->Next())
             if (n->AsObjectNode())
-                slots.slot[n] = ++count;
+                SetSlot(n->serial, {slots.epoch, ++count});
         // Every slot counts: node i of the tree covers the i & -i slots
         // that end at it.
         slots.tree.resize(count + 1);
         for (uint32_t i = 1; i <= count; ++i)
             slots.tree[i] = static_cast<int32_t>(i & (~i + 1));
     }
-    const Slots& slots = indexed->second;
-    auto found = slots.slot.find(node);
-    return found == slots.slot.end() ? -1 : slots.Before(found->second);
+    lastGraph_ = graph;
+    lastSlots_ = &indexed->second;
+    return indexed->second;
 }
 
-void EbkObjectPositions::Replace(const EbkGraph* graph, const std::vector<EbkObjectNode*>& gone,
+uint32_t EbkObjectPositions::SlotOf(uint32_t serial, const Slots& slots) const {
+    if (serial >= nodeSlots_.size())
+        return 0;
+    const NodeSlot& entry = nodeSlots_[serial];
+    return entry.epoch == slots.epoch ? entry.slot : 0;
+}
+
+void EbkObjectPositions::SetSlot(uint32_t serial, NodeSlot value) {
+    if (serial >= nodeSlots_.size())
+        nodeSlots_.resize(std::max<size_t>(size_t(serial) + 1, nodeSlots_.size() * 2));
+    nodeSlots_[serial] = value;
+}
+
+void EbkObjectPositions::Forget(const EbkGraph* graph) {
+    if (graph == lastGraph_)
+        lastGraph_ = nullptr, lastSlots_ = nullptr;
+    graphs_.erase(graph);
+}
+
+int32_t EbkObjectPositions::Of(const EbkNode* node) {
+    EbkGraph* graph = node ? ContainingGraph(node) : nullptr;
+    if (!graph)
+        return -1;
+    const Slots& slots = Indexed(graph);
+    uint32_t slot = SlotOf(node->serial, slots);
+    return slot == 0 ? -1 : slots.Before(slot);
+}
+
+void EbkObjectPositions::Replace(const EbkGraph* graph, const std::vector<uint32_t>& gone,
                                  const EbkNode* by) {
     auto indexed = graphs_.find(graph);
     if (indexed == graphs_.end())
         return;
     Slots& slots = indexed->second;
     uint32_t first = 0;
-    for (const EbkObjectNode* node : gone) {
-        auto found = slots.slot.find(node);
-        if (found == slots.slot.end())
+    for (uint32_t serial : gone) {
+        uint32_t slot = SlotOf(serial, slots);
+        if (slot == 0)
             continue;
-        if (!first || found->second < first)
-            first = found->second;
-        slots.Add(found->second, -1);
-        slots.slot.erase(found);
+        if (!first || slot < first)
+            first = slot;
+        slots.Add(slot, -1);
+        nodeSlots_[serial] = NodeSlot();
     }
     if (!first || !by) {
-        graphs_.erase(indexed);
+        Forget(graph);
         return;
     }
-    slots.slot[by] = first;
+    SetSlot(by->serial, {slots.epoch, first});
     slots.Add(first, 1);
 }
 
@@ -160,6 +194,13 @@ InstrTrie::InstrTrie(EbkCrossCallHandler& handler, bool forward, EbkObjectPositi
 }
 
 InstrTrie::~InstrTrie() = default;
+
+void InstrTrie::ReleaseSharedTables() {
+    // Stamps and epochs go on counting: a slot made later never matches an
+    // old one.
+    std::vector<KindSlot>().swap(kindSlots);
+    std::vector<KindSlot>().swap(startSlots);
+}
 
 EbkObjectNode* InstrTrie::Step(EbkNode* node) const {
     if (!node)

@@ -41,22 +41,37 @@ public:
     // one of its predecessors; -1 when none lies after it.
     int32_t BackEdgeDistance(const EbkLabelNode& label);
     // The graph changed: its positions are counted again on next use.
-    void Forget(const EbkGraph* graph) { graphs_.erase(graph); }
-    // The object nodes `gone` (a run of the graph) left it and `by` took
-    // their place.
-    void Replace(const EbkGraph* graph, const std::vector<EbkObjectNode*>& gone,
-                 const EbkNode* by);
+    void Forget(const EbkGraph* graph);
+    // The object nodes of the serials `gone` (a run of the graph, perhaps
+    // deleted) left it and `by` took their place.
+    void Replace(const EbkGraph* graph, const std::vector<uint32_t>& gone, const EbkNode* by);
 
 private:
     // Each object node holds a slot in node order; a slot whose node left
-    // counts no more (a Fenwick tree over the slots that count).
+    // counts no more (a Fenwick tree over the slots that count). A node's
+    // slot is kept in a table by node serial, marked with the epoch of the
+    // counting that gave it: a slot of an earlier counting of the graph, or
+    // of another graph, is no slot.
     struct Slots {
-        std::unordered_map<const EbkNode*, uint32_t> slot; // from 1
+        uint32_t epoch = 0;
         std::vector<int32_t> tree;
         void Add(uint32_t at, int32_t value);
         int32_t Before(uint32_t at) const;
     };
+    struct NodeSlot {
+        uint32_t epoch = 0;
+        uint32_t slot = 0;
+    };
+    Slots& Indexed(const EbkGraph* graph);
+    // The slot of the node of the serial in the graph's counting, 0 for none.
+    uint32_t SlotOf(uint32_t serial, const Slots& slots) const;
+    void SetSlot(uint32_t serial, NodeSlot value);
     std::unordered_map<const EbkGraph*, Slots> graphs_;
+    std::vector<NodeSlot> nodeSlots_;
+    uint32_t lastEpoch_ = 0;
+    // The graph asked last, as most questions ask about one graph in a row.
+    const EbkGraph* lastGraph_ = nullptr;
+    Slots* lastSlots_ = nullptr;
 };
 
 class InstrNode {
@@ -172,6 +187,10 @@ public:
                                                 const std::vector<EbkNode*>& members,
                                                 bool forward, bool callsOnly,
                                                 EbkObjectPositions* positions = nullptr);
+
+    // Gives back the tables by node serial that the tries share; only
+    // while none of them lives.
+    static void ReleaseSharedTables();
 
     // The forward path of the best byte gain; a size of 0: none gains.
     InstrBestPath BestPath();

@@ -72,10 +72,13 @@ EbkNode* EbkSubroutineBuilder::Outline(EbkNode* first, EbkNode* last, EbkNode* s
     if (!source_)
         return nullptr;
     occurrence_.clear();
+    occurrenceSerials_.clear();
     EbkNode* afterLast = last ? last->Next() : nullptr;
     for (EbkNode* n = first; n && n != afterLast; n = n->Next())
-        if (EbkObjectNode* object = n->AsObjectNode())
+        if (EbkObjectNode* object = n->AsObjectNode()) {
             occurrence_.push_back(object);
+            occurrenceSerials_.push_back(object->serial);
+        }
     auto* returnPoint = new EbkBacktraceReturnPointSyncNode(currentEntryLabel_);
     handler_.SetReturnPointNode(returnPoint);
     EbkNode* before;

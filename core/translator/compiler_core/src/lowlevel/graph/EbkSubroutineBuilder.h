@@ -30,6 +30,8 @@ public:
     const EbkOutlineList& SourceOutlines() const { return sourceOutlines_; }
     const EbkOutlineList& TargetOutlines() const { return targetOutlines_; }
     const std::vector<EbkObjectNode*>& Occurrence() const { return occurrence_; }
+    // Their serials, which outlive the nodes a join deletes.
+    const std::vector<uint32_t>& OccurrenceSerials() const { return occurrenceSerials_; }
     EbkCodeNode* ReturnNode() const { return returnNode_; }
 
     // Later jumps and calls go to a new label; the entry label stays.
@@ -94,6 +96,7 @@ private:
     EbkOutlineList targetOutlines_;
     EbkLabel* currentEntryLabel_;
     std::vector<EbkObjectNode*> occurrence_;
+    std::vector<uint32_t> occurrenceSerials_;
     EbkCodeNode* returnNode_ = nullptr;
     std::vector<EbkLabel*> madeLabels_;
 };

@@ -1082,7 +1082,8 @@ void OgPelixModule::ModeDirective(int mode) { impl_->records_.AssemblerMode(mode
 
 void OgPelixModule::InstructionLine(const OgAsmSource& item, uint32_t size) {
     PelixBuffer& content = impl_->content_;
-    content.insert(content.end(), item.Bytes().begin(), item.Bytes().end());
+    std::span<const uint8_t> code = item.Code();
+    content.insert(content.end(), code.begin(), code.end());
     for (const std::vector<uint8_t>& later : item.LaterBytes())
         content.insert(content.end(), later.begin(), later.end());
     impl_->currentOffset_ += size;
