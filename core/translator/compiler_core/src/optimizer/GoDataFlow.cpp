@@ -291,7 +291,17 @@ void GoDataFlowImpl::SolveDeadSets() {
         enqueue(block);
     for (GoBasicBlock* block = flow->FirstBlock(); block; block = block->Next())
         enqueue(block);
-    GeBitVector live;
+    // What is dead at the start of each block, redone when its set shrinks:
+    // every predecessor reads it.
+    std::vector<GeBitVector> atStart(blockCount_);
+    auto deadAtStart = [&](GoBasicBlock* block) {
+        GeBitVector& start = atStart[block->Number()];
+        start = dead_.ForBlock(block);
+        start.Subtract(use_.ForBlock(block));
+        start.UnionWith(kill_.ForBlock(block));
+    };
+    for (GoBasicBlock* block = flow->FirstBlock(); block; block = block->Next())
+        deadAtStart(block);
     while (!work.empty()) {
         GoBasicBlock* block = work.front();
         work.pop_front();
@@ -299,14 +309,11 @@ void GoDataFlowImpl::SolveDeadSets() {
         GeBitVector& dead = dead_.ForBlock(block);
         bool changed = false;
         GoSuccessorIterator it(block);
-        for (GoBasicBlock* successor = it.Current(); successor; successor = it.Next()) {
-            live = dead_.ForBlock(successor);
-            live.Subtract(use_.ForBlock(successor));
-            live.UnionWith(kill_.ForBlock(successor));
-            changed |= dead.IntersectWith(live);
-        }
+        for (GoBasicBlock* successor = it.Current(); successor; successor = it.Next())
+            changed |= dead.IntersectWith(atStart[successor->Number()]);
         if (!changed)
             continue;
+        deadAtStart(block);
         GoPredecessorIterator predecessors(block);
         for (GoBasicBlock* p = predecessors.Current(); p; p = predecessors.Next())
             enqueue(p);
