@@ -560,9 +560,10 @@ void AbJump::Encode(int size, int) {
     target_->Solve(0, 0);
     displacement_->Solve(0, 0);
     DiSourceRange r = target_->GetSourceRange();
-    AeExpression words;
-    AeExpression::MakeDiv(words, *target_, K(2, r));
     if (size == 4) {
+        // The long form names the target's word address.
+        AeExpression words;
+        AeExpression::MakeDiv(words, *target_, K(2, r));
         AeExpression high, prefix, low, word;
         AeExpression::MakeShiftRight(high, words, K(8, r));
         AeExpression::MakeOr(prefix, K(0x0B00, r), high);

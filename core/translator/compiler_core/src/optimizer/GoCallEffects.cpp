@@ -156,6 +156,13 @@ void GoCallEffects::Prepare(GeBitVector& out) {
         }
     }
     out.UnionWith(static_);
+    candidates_ = static_;
+    candidates_.Subtract(private_);
+    candidateSerials_.clear();
+    for (uint32_t i : candidates_)
+        if (PaSymbol* symbol = varTab_.At(i)->Symbol())
+            candidateSerials_.emplace_back(symbol->Serial(), i);
+    std::sort(candidateSerials_.begin(), candidateSerials_.end());
 }
 
 const GeBitVector& GoCallEffects::AliasSet(GoScope* scope) const {
@@ -173,8 +180,7 @@ void GoCallEffects::CallEffects(const GoCvm* call, GeBitVector& read, GeBitVecto
     const GoIndExprCvm* access = call ? call->AsIndExpr() : nullptr;
     GoScope* scope = access ? access->Scope() : nullptr;
     PaFunctionSymbol* callee = Callee(call);
-    GeBitVector candidates(static_);
-    candidates.Subtract(private_);
+    const GeBitVector& candidates = candidates_;
 
     // A side-effect-free library routine may only set errno.
     if (callee && callee->HasAttribute0() && IsIntrinsicLibraryRoutine(callee->DisplayName())) {
@@ -199,11 +205,13 @@ void GoCallEffects::CallEffects(const GoCvm* call, GeBitVector& read, GeBitVecto
                 set.UnionWith(AliasSet(scope));
                 return;
             }
-            for (uint32_t i : candidates) {
-                GoVar* variable = varTab_.At(i);
-                PaSymbol* symbol = variable->Symbol();
-                if (symbol && symbols.count(symbol->Serial()))
-                    AddWithParts(set, variable);
+            // The candidates of each symbol the summary names.
+            auto from = candidateSerials_.begin();
+            for (uint32_t serial : symbols) {
+                from = std::lower_bound(from, candidateSerials_.end(),
+                                        std::make_pair(serial, uint32_t{0}));
+                for (; from != candidateSerials_.end() && from->first == serial; ++from)
+                    AddWithParts(set, varTab_.At(from->second));
             }
         };
         fill(read, summary->second.unknownLoad != 0, summary->second.read);

@@ -62,6 +62,11 @@ private:
     GeBitVector readOnly_;
     GeBitVector private_;
     GeBitVector excluded_;
+    // The static variables that are not private to the function, and their
+    // symbols' serials with the variable numbers, in increasing order: a
+    // call's summary names the symbols it reads and writes.
+    GeBitVector candidates_;
+    std::vector<std::pair<uint32_t, uint32_t>> candidateSerials_;
     // Scopes without aliased variables of their own share their parent's set.
     std::map<GoScopeImpl*, const GeBitVector*, GoScope::Less> scopeMap_;
     std::vector<std::unique_ptr<GeBitVector>> scopeSets_;

@@ -357,6 +357,8 @@ public:
                                                    GoSyncInlineCallCvm* record);
     static GoEnterCvm* NewEnter(GoMaker& maker, PaSymbol* function, GoSyncConcreteCvm* sync);
     static GoPhiCvm* NewPhi(GoVar* variable, GoBasicBlock* block);
+    // The same with the unqualified type of the variable's type given.
+    static GoPhiCvm* NewPhi(GoVar* variable, GoBasicBlock* block, PaType* unqualified);
 
     static GoExprConcreteCvm* NewBinary(int32_t kind, GoExprCvm* a, GoExprCvm* b);
     static GoExprConcreteCvm* NewBinaryTyped(int32_t kind, PaType* type, GoExprCvm* a,

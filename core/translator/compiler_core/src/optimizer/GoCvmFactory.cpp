@@ -117,7 +117,10 @@ GoEnterCvm* GoCvm::NewEnter(GoMaker& maker, PaSymbol*, GoSyncConcreteCvm* sync) 
 }
 
 GoPhiCvm* GoCvm::NewPhi(GoVar* variable, GoBasicBlock* block) {
-    PaType* type = variable->Type() ? variable->Type()->Unqualified() : nullptr;
+    return NewPhi(variable, block, variable->Type() ? variable->Type()->Unqualified() : nullptr);
+}
+
+GoPhiCvm* GoCvm::NewPhi(GoVar* variable, GoBasicBlock* block, PaType* type) {
     GoIndExprConcreteCvm* access = new GoIndExprConcreteCvm(kPhi, type, nullptr, nullptr, nullptr,
                                                             nullptr, nullptr, variable, 1, 0, 0);
     return new GoPhiCvm(access, block);

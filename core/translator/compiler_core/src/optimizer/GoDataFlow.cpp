@@ -291,7 +291,17 @@ void GoDataFlowImpl::SolveDeadSets() {
         enqueue(block);
     for (GoBasicBlock* block = flow->FirstBlock(); block; block = block->Next())
         enqueue(block);
-    GeBitVector live;
+    // What is dead at the start of each block, redone when its set shrinks:
+    // every predecessor reads it.
+    std::vector<GeBitVector> atStart(blockCount_);
+    auto deadAtStart = [&](GoBasicBlock* block) {
+        GeBitVector& start = atStart[block->Number()];
+        start = dead_.ForBlock(block);
+        start.Subtract(use_.ForBlock(block));
+        start.UnionWith(kill_.ForBlock(block));
+    };
+    for (GoBasicBlock* block = flow->FirstBlock(); block; block = block->Next())
+        deadAtStart(block);
     while (!work.empty()) {
         GoBasicBlock* block = work.front();
         work.pop_front();
@@ -299,14 +309,11 @@ void GoDataFlowImpl::SolveDeadSets() {
         GeBitVector& dead = dead_.ForBlock(block);
         bool changed = false;
         GoSuccessorIterator it(block);
-        for (GoBasicBlock* successor = it.Current(); successor; successor = it.Next()) {
-            live = dead_.ForBlock(successor);
-            live.Subtract(use_.ForBlock(successor));
-            live.UnionWith(kill_.ForBlock(successor));
-            changed |= dead.IntersectWith(live);
-        }
+        for (GoBasicBlock* successor = it.Current(); successor; successor = it.Next())
+            changed |= dead.IntersectWith(atStart[successor->Number()]);
         if (!changed)
             continue;
+        deadAtStart(block);
         GoPredecessorIterator predecessors(block);
         for (GoBasicBlock* p = predecessors.Current(); p; p = predecessors.Next())
             enqueue(p);
@@ -330,13 +337,39 @@ void GoDataFlowImpl::PlacePhis() {
     for (GoBasicBlock* block = flow->FirstBlock(); block; block = block->Next())
         definitions[block->Number()] = def_.ForBlock(block);
     GoBitVectorArray needed = GoPhiSets::Compute(flow->DominatorTree(), definitions);
+    // The unqualified type of each variable, asked for at its first phi: it
+    // is a node of the type table, except for an array, whose unqualified
+    // form is made anew at each request.
+    std::vector<PaType*> unqualified(varTab.Size(), nullptr);
+    std::vector<uint8_t> known(varTab.Size(), 0);
+    auto isArray = [](PaType* type) {
+        for (;;) {
+            if (type->AsArray())
+                return true;
+            PaType* stripped = type->StripTypedef();
+            if (stripped == type)
+                return false;
+            type = stripped;
+        }
+    };
     for (GoBasicBlock* block = flow->FirstBlock(); block; block = block->Next()) {
         size_t b = static_cast<size_t>(block->Number());
         if (b >= needed.size())
             continue;
         for (uint32_t v : needed[b]) {
-            if (v < varTab.Size())
-                phis_[b].push_back(GoCvm::NewPhi(varTab.At(v), block));
+            if (v >= varTab.Size())
+                continue;
+            GoVar* variable = varTab.At(v);
+            PaType* type = variable->Type();
+            if (type && !known[v])
+                known[v] = isArray(type) ? 2 : 1;
+            if (!type || known[v] == 2) {
+                phis_[b].push_back(GoCvm::NewPhi(variable, block));
+                continue;
+            }
+            if (!unqualified[v])
+                unqualified[v] = type->Unqualified();
+            phis_[b].push_back(GoCvm::NewPhi(variable, block, unqualified[v]));
         }
     }
 }

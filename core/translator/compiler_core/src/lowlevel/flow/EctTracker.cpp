@@ -144,6 +144,9 @@ void EctTracker::Impl::SetLevel(int32_t oldLevel, int32_t newLevel) {
         if (newLevel < 2 && newLevel < oldLevel)
             deadCode_.reset();
     }
+    // Chains built here have no values yet and nothing is queued: a new
+    // evaluator over them has nothing to clear.
+    bool freshChains = !analyzer_;
     if (!analyzer_) {
         analyzer_ = std::make_unique<EctDUChainAnalyzer>(graph_, info_, this);
         analyzer_->Build();
@@ -162,7 +165,8 @@ void EctTracker::Impl::SetLevel(int32_t oldLevel, int32_t newLevel) {
     }
     if (newLevel > 2 && !evaluator_) {
         evaluator_ = std::make_unique<EctEvaluator>(this);
-        evaluator_->Reset();
+        if (!freshChains)
+            evaluator_->Reset();
         evaluator_->Start();
         return;
     }

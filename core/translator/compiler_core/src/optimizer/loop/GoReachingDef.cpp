@@ -13,7 +13,7 @@
 void GoReachingDefTables::SetClobbers(const GeBitVector& numbers, GoRootCvm* root) {
     for (uint32_t n : numbers) {
         if (n < count)
-            clobbers[n] = root;
+            Set(clobbers, n, root);
     }
 }
 
@@ -25,16 +25,17 @@ void GoReachingDef::Run(GoBlockTree* root) {
     if (!root)
         return;
     tables_ = std::make_unique<GoReachingDefTables>(count_);
-    // Each frame keeps the node's state at the end of its block while more
-    // than one child is left; the last child takes it over without a copy.
+    // Each frame keeps the length of the change log at the end of its
+    // node's block: each child starts from that state, the changes made
+    // below the children before it undone.
     struct Frame {
         GoBlockTree* child;
-        std::unique_ptr<GoReachingDefTables> saved;
+        size_t mark;
         uint32_t points;
     };
     std::vector<Frame> stack;
     VisitBlock(root->Block());
-    stack.push_back(Frame{root->FirstChild(), nullptr, points_});
+    stack.push_back(Frame{root->FirstChild(), tables_->undo.size(), points_});
     while (!stack.empty()) {
         size_t top = stack.size() - 1;
         GoBlockTree* child = stack[top].child;
@@ -43,17 +44,10 @@ void GoReachingDef::Run(GoBlockTree* root) {
             continue;
         }
         stack[top].child = child->NextSibling();
-        if (child->NextSibling()) {
-            if (!stack[top].saved)
-                stack[top].saved = std::make_unique<GoReachingDefTables>(*tables_);
-            else
-                *tables_ = *stack[top].saved;
-        } else if (stack[top].saved) {
-            tables_ = std::move(stack[top].saved);
-        }
+        tables_->UndoTo(stack[top].mark);
         points_ = stack[top].points;
         VisitBlock(child->Block());
-        stack.push_back(Frame{child->FirstChild(), nullptr, points_});
+        stack.push_back(Frame{child->FirstChild(), tables_->undo.size(), points_});
     }
     tables_.reset();
 }
@@ -136,8 +130,8 @@ GoRootCvm* GoReachingDef::LastWriter(const GoVar* variable) const {
 void GoReachingDef::Define(uint32_t number, GoRootCvm* root) {
     if (!tables_ || number >= count_)
         return;
-    tables_->definitions[number] = root;
-    tables_->clobbers[number] = nullptr;
+    tables_->Set(tables_->definitions, number, root);
+    tables_->Set(tables_->clobbers, number, nullptr);
 }
 
 void GoReachingDef::SetDefinitions(GoRootCvm* root, const GeBitVector& numbers) {

@@ -25,15 +25,36 @@ class GoPhiCvm;
 class GoRootCvm;
 class GoVar;
 
-// The definition and the last clobber per variable number.
+// The definition and the last clobber per variable number. Every change is
+// logged with the value it replaced, so that the walk goes back to the state
+// at the end of a dominator by undoing the changes made below it.
 struct GoReachingDefTables {
     explicit GoReachingDefTables(uint32_t count)
         : count(count), definitions(count, nullptr), clobbers(count, nullptr) {}
     void SetClobbers(const GeBitVector& numbers, GoRootCvm* root);
+    void Set(std::vector<GoRootCvm*>& table, uint32_t number, GoRootCvm* root) {
+        GoRootCvm*& slot = table[number];
+        if (slot == root)
+            return;
+        undo.push_back({&slot, slot});
+        slot = root;
+    }
+    // Undoes the changes logged after the first `mark`.
+    void UndoTo(size_t mark) {
+        while (undo.size() > mark) {
+            *undo.back().slot = undo.back().old;
+            undo.pop_back();
+        }
+    }
 
+    struct Change {
+        GoRootCvm** slot;
+        GoRootCvm* old;
+    };
     uint32_t count;
     std::vector<GoRootCvm*> definitions;
     std::vector<GoRootCvm*> clobbers;
+    std::vector<Change> undo;
 };
 
 class GoReachingDef : public GoVarFinder {
