@@ -96,40 +96,4 @@ TEST(GeSmallBlocks, BlocksOfEveryClassStayApartAndAreReused) {
     EXPECT_FALSE(GeIsSmallBlock(big.data()));
 }
 
-TEST(GeSmallBlocks, RunsEmptiedInOneSizeServeAnother) {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "the sanitizer keeps its own heap";
-#endif
-    if (!GeMemoryUnlimited())
-        GTEST_SKIP() << "the store stays out of use under a memory limit";
-    ASSERT_TRUE(GeUseSmallBlockStore());
-    // Enough blocks of one size for many runs, all freed again.
-    std::vector<Filled> first;
-    first.reserve(20000);
-    for (int i = 0; i < 20000; ++i)
-        first.push_back(Make(48, 0x11));
-    uintptr_t low = UINTPTR_MAX, high = 0;
-    for (const Filled& f : first) {
-        low = std::min(low, reinterpret_cast<uintptr_t>(f.block));
-        high = std::max(high, reinterpret_cast<uintptr_t>(f.block) + f.bytes);
-    }
-    for (const Filled& f : first)
-        ::operator delete(f.block);
-    // Blocks of another size take the memory the first ones gave back.
-    std::vector<Filled> second;
-    second.reserve(4000);
-    for (int i = 0; i < 4000; ++i)
-        second.push_back(Make(200, static_cast<unsigned char>(i)));
-    size_t inside = 0;
-    for (const Filled& f : second) {
-        uintptr_t at = reinterpret_cast<uintptr_t>(f.block);
-        inside += at >= low && at < high;
-    }
-    EXPECT_GT(inside, second.size() * 3 / 4);
-    for (const Filled& f : second) {
-        EXPECT_TRUE(Intact(f));
-        ::operator delete(f.block);
-    }
-}
-
 } // namespace

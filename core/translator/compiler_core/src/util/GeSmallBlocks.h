@@ -3,11 +3,9 @@
 // A store for the many small blocks the compiler makes and frees through
 // operator new. The C heap pays for each of them with bin searches, merges
 // of neighbours and sweeps of its fast lists; here a block of up to 512
-// bytes comes from a 64 KB run of its size class carved from a reserved
-// range, and a freed block goes back on its run's list. Freed blocks are
-// taken before new ones are carved; a run whose blocks are all free goes to
-// any class that needs a run, so that what one phase frees serves the sizes
-// of the next. Larger blocks, and every block before the store is in use,
+// bytes comes from a list per size class, filled from 64 KB runs of one
+// class carved from a reserved range, and a freed block goes back on its
+// class's list. Larger blocks, and every block before the store is in use,
 // come from the C heap as before.
 //
 // The compiler runs one thread at a time (a fresh stack is a thread that
