@@ -396,6 +396,16 @@ inf_node* NewArc(inf_block*& latest) {
 // NewHardArc for an arc that does not repeat the last difference.
 __attribute__((noinline)) void NewHardArcCoded(inf_block*& chain, const reg_node_C01* partner);
 
+// One more arc in the block's open repeat code.
+inline void AddRepeat(inf_block* block, uint32_t identity) {
+    uint8_t& code = block->Bytes()[block->repeatAt];
+    code = static_cast<uint8_t>(code + 2);
+    if (code >> 1 == 63)
+        block->repeatAt = -1;
+    ++block->count;
+    block->last = identity;
+}
+
 void NewHardArc(inf_block*& chain, const reg_node_C01* partner) {
     // Most arcs of a value live across a run of new ones repeat the last
     // difference: one more in the repeat code, inline.
@@ -403,12 +413,7 @@ void NewHardArc(inf_block*& chain, const reg_node_C01* partner) {
     uint32_t identity = static_cast<uint32_t>(partner->identity);
     if (latest && latest->capacity != 0 && latest->repeatAt >= 0 && latest->count > 0 &&
         latest->count != kMaxHardArcsPerBlock && identity - latest->last == latest->difference) {
-        uint8_t& code = latest->Bytes()[latest->repeatAt];
-        code = static_cast<uint8_t>(code + 2);
-        if (code >> 1 == 63)
-            latest->repeatAt = -1;
-        ++latest->count;
-        latest->last = identity;
+        AddRepeat(latest, identity);
         return;
     }
     NewHardArcCoded(chain, partner);
@@ -423,12 +428,7 @@ void NewHardArcCoded(inf_block*& chain, const reg_node_C01* partner) {
     if (latest && !fullByCount && latest->count > 0 && identity - latest->last == latest->difference) {
         uint8_t* bytes = latest->Bytes();
         if (latest->repeatAt >= 0) {
-            uint8_t& code = bytes[latest->repeatAt];
-            code = static_cast<uint8_t>(code + 2);
-            if (code >> 1 == 63)
-                latest->repeatAt = -1;
-            ++latest->count;
-            latest->last = identity;
+            AddRepeat(latest, identity);
             return;
         }
         if (latest->used < latest->capacity) {
