@@ -71,6 +71,8 @@ EctMemoryGraph::~EctMemoryGraph() {
 
 void EctMemoryGraph::DeleteBlock(EctMemoryBlock* block) {
     SetSummary(block, EctMemorySummary());
+    for (EctMemoryNode* n = block->first; n; n = n->next)
+        Untouch(n);
     EctBlockChains* chains = block->basicBlock->chains.get();
     if (chains && space_ < chains->memoryBlocks.size() && chains->memoryBlocks[space_] == block)
         chains->memoryBlocks[space_] = nullptr;
@@ -125,6 +127,10 @@ EctMemoryNode* EctMemoryGraph::GetNode(EctDataFlowRecord* instruction) {
     }
     // Every change of a node's effects or stored cells comes through here.
     Touch(block, slot);
+    if (!slot->touchedSlot) {
+        touched_.push_back(slot);
+        slot->touchedSlot = static_cast<uint32_t>(touched_.size());
+    }
     changedBlocks_.Set(block->basicBlock->Index());
     reportBlocks_.Set(block->basicBlock->Index());
     return slot;
@@ -136,6 +142,16 @@ void EctMemoryGraph::Touch(EctMemoryBlock* block, const EctMemoryNode* node) {
     // makes it wrong.
     if (block->mark && block->mark != node && !block->mark->Before(node))
         block->mark = nullptr;
+}
+
+void EctMemoryGraph::Untouch(EctMemoryNode* node) {
+    if (!node->touchedSlot)
+        return;
+    EctMemoryNode* moved = touched_.back();
+    touched_[node->touchedSlot - 1] = moved;
+    moved->touchedSlot = node->touchedSlot;
+    touched_.pop_back();
+    node->touchedSlot = 0;
 }
 
 void EctMemoryGraph::Update(EctMemoryBlock* block, const EctBitSet& changed) {
@@ -180,10 +196,13 @@ void EctMemoryGraph::MakeFlowSets() {
         flowSets_.resize(graph_->GetBlockCount());
     flowSetsLive_ = true;
     ++pass_;
-    for (uint32_t index : changedBlocks_)
-        if (EctMemoryBlock* block = BlockAt(index))
-            for (EctMemoryNode* n = block->first; n; n = n->next)
-                n->changed.Clear();
+    // Only a node that came through GetNode since the last clearing can
+    // hold changed cells.
+    for (EctMemoryNode* n : touched_) {
+        n->changed.Clear();
+        n->touchedSlot = 0;
+    }
+    touched_.clear();
     changedBlocks_.Clear();
 }
 
@@ -634,6 +653,7 @@ bool EctMemoryGraph::RemoveNode(EctMemoryBlock* block, EctDataFlowRecord* instru
         block->mark = node->next;
     block->Unlink(node);
     instruction->memoryNodes[space_] = nullptr;
+    Untouch(node);
     if (block->scan && block->scan->cursor == node) {
         block->scan->cursor = scan.cursor;
         block->scan->folded = false;

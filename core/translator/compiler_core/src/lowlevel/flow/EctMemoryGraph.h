@@ -57,6 +57,9 @@ public:
     EctMemoryEffects* saved = nullptr;
     // A cell it read changed earlier in the block during this pass.
     bool stale = false;
+    // One more than its place in the graph's list of nodes changed since
+    // the pass began; 0 when not listed.
+    uint32_t touchedSlot = 0;
     EctByteMap stored;
     EctByteMap volatileBytes;
     // What a load reads of a cell whose writer lies beyond the search
@@ -244,6 +247,10 @@ private:
     EctBitSet flowBlocks_;
     // Blocks whose nodes may hold changed cells of this pass.
     EctBitSet changedBlocks_;
+    // The nodes that may hold them: the changed cells are cleared on these
+    // alone, not on every node of those blocks.
+    std::vector<EctMemoryNode*> touched_;
+    void Untouch(EctMemoryNode* node);
     // Blocks that may hold stale nodes.
     EctBitSet staleBlocks_;
     // Blocks that may hold a node that may write memory and is not kept.
