@@ -71,6 +71,8 @@ EctMemoryGraph::~EctMemoryGraph() {
 
 void EctMemoryGraph::DeleteBlock(EctMemoryBlock* block) {
     SetSummary(block, EctMemorySummary());
+    for (EctMemoryNode* n = block->first; n; n = n->next)
+        Untouch(n);
     EctBlockChains* chains = block->basicBlock->chains.get();
     if (chains && space_ < chains->memoryBlocks.size() && chains->memoryBlocks[space_] == block)
         chains->memoryBlocks[space_] = nullptr;
@@ -124,9 +126,32 @@ EctMemoryNode* EctMemoryGraph::GetNode(EctDataFlowRecord* instruction) {
         }
     }
     // Every change of a node's effects or stored cells comes through here.
+    Touch(block, slot);
+    if (!slot->touchedSlot) {
+        touched_.push_back(slot);
+        slot->touchedSlot = static_cast<uint32_t>(touched_.size());
+    }
     changedBlocks_.Set(block->basicBlock->Index());
     reportBlocks_.Set(block->basicBlock->Index());
     return slot;
+}
+
+void EctMemoryGraph::Touch(EctMemoryBlock* block, const EctMemoryNode* node) {
+    // The mark's summary covers the nodes before it: a node at or before
+    // the mark (other than the mark itself) that changes, comes or goes
+    // makes it wrong.
+    if (block->mark && block->mark != node && !block->mark->Before(node))
+        block->mark = nullptr;
+}
+
+void EctMemoryGraph::Untouch(EctMemoryNode* node) {
+    if (!node->touchedSlot)
+        return;
+    EctMemoryNode* moved = touched_.back();
+    touched_[node->touchedSlot - 1] = moved;
+    moved->touchedSlot = node->touchedSlot;
+    touched_.pop_back();
+    node->touchedSlot = 0;
 }
 
 void EctMemoryGraph::Update(EctMemoryBlock* block, const EctBitSet& changed) {
@@ -170,10 +195,14 @@ void EctMemoryGraph::MakeFlowSets() {
     if (flowSets_.size() < graph_->GetBlockCount())
         flowSets_.resize(graph_->GetBlockCount());
     flowSetsLive_ = true;
-    for (uint32_t index : changedBlocks_)
-        if (EctMemoryBlock* block = BlockAt(index))
-            for (EctMemoryNode* n = block->first; n; n = n->next)
-                n->changed.Clear();
+    ++pass_;
+    // Only a node that came through GetNode since the last clearing can
+    // hold changed cells.
+    for (EctMemoryNode* n : touched_) {
+        n->changed.Clear();
+        n->touchedSlot = 0;
+    }
+    touched_.clear();
     changedBlocks_.Clear();
 }
 
@@ -201,6 +230,7 @@ void EctMemoryGraph::BeginInstruction(EctDataFlowRecord* instruction) {
     if (!node)
         return;
     EctMemoryBlock* block = node->block;
+    Touch(block, node);
     // The block's saved effects are also those of its nodes not evaluated
     // since they were made.
     reportBlocks_.Set(block->basicBlock->Index());
@@ -257,9 +287,18 @@ void EctMemoryGraph::EndInstruction(EctDataFlowRecord* instruction) {
     node->saved = nullptr;
     node->stale = false;
     EctMemoryBlock* block = node->block;
-    if (!block->scan) {
+    bool fresh = !block->scan;
+    if (fresh) {
         block->scan = std::make_unique<EctMemoryScan>();
         block->scan->cursor = block->first;
+        // Since the mark's pass every node before it had its changed cells
+        // cleared and none changed, so a walk from the first node would fold
+        // what the mark holds and hit nothing on the way.
+        EctMemoryNode* mark = block->mark;
+        if (mark && block->markPass < pass_ && (mark == node || mark->Before(node))) {
+            static_cast<EctMemorySummary&>(*block->scan) = block->markSummary;
+            block->scan->cursor = mark;
+        }
     }
     EctMemoryScan& scan = *block->scan;
     if (scan.cursor && scan.cursor != node && node->Before(scan.cursor)) {
@@ -271,6 +310,12 @@ void EctMemoryGraph::EndInstruction(EctDataFlowRecord* instruction) {
         return;
     }
     Advance(scan, block, node, true);
+    if (fresh) {
+        block->mark = node;
+        block->markSummary = scan;
+        block->markSummary.changed.Clear();
+        block->markPass = pass_;
+    }
     Fold(scan, node);
     scan.changed.UnionWith(node->changed);
     scan.cursor = node;
@@ -601,8 +646,14 @@ bool EctMemoryGraph::RemoveNode(EctMemoryBlock* block, EctDataFlowRecord* instru
     }
     scan.cursor = node->next;
     scan.folded = false;
+    // A node that writes nothing adds nothing to the mark's summary.
+    if (effects || !node->changed.IsEmpty())
+        Touch(block, node);
+    if (block->mark == node)
+        block->mark = node->next;
     block->Unlink(node);
     instruction->memoryNodes[space_] = nullptr;
+    Untouch(node);
     if (block->scan && block->scan->cursor == node) {
         block->scan->cursor = scan.cursor;
         block->scan->folded = false;

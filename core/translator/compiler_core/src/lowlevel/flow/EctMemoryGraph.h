@@ -57,6 +57,9 @@ public:
     EctMemoryEffects* saved = nullptr;
     // A cell it read changed earlier in the block during this pass.
     bool stale = false;
+    // One more than its place in the graph's list of nodes changed since
+    // the pass began; 0 when not listed.
+    uint32_t touchedSlot = 0;
     EctByteMap stored;
     EctByteMap volatileBytes;
     // What a load reads of a cell whose writer lies beyond the search
@@ -131,6 +134,14 @@ public:
     EctBitSet effective;
     bool effectiveValid = false;
     uint64_t effectiveVersion = 0;
+    // Where the last pass's scan first stopped, with the fold of the nodes
+    // before it (its changed cells aside): while none of those nodes changes,
+    // a later pass's scan starts there, not at the first node, so that a pass
+    // that evaluates a few nodes late in a long block does not walk all of
+    // those before them. Set in pass `markPass`.
+    EctMemoryNode* mark = nullptr;
+    EctMemorySummary markSummary;
+    uint64_t markPass = 0;
 };
 
 class EctMemoryGraph : public EctMemoryUpdateTracker {
@@ -208,6 +219,8 @@ private:
     void ReportStores();
     // Whether the block's list is now empty.
     bool RemoveNode(EctMemoryBlock* block, EctDataFlowRecord* instruction);
+    // The node is about to change or go: a mark after it no longer holds.
+    static void Touch(EctMemoryBlock* block, const EctMemoryNode* node);
     void DeleteBlock(EctMemoryBlock* block);
     // Replaces the block's summary and keeps the definer index current.
     void SetSummary(EctMemoryBlock* block, const EctMemorySummary& summary);
@@ -229,9 +242,15 @@ private:
     // touches few blocks costs little in a large routine.
     std::vector<EctBitSet> flowSets_;
     bool flowSetsLive_ = false;
+    // Counts the passes, for the blocks' marks.
+    uint64_t pass_ = 0;
     EctBitSet flowBlocks_;
     // Blocks whose nodes may hold changed cells of this pass.
     EctBitSet changedBlocks_;
+    // The nodes that may hold them: the changed cells are cleared on these
+    // alone, not on every node of those blocks.
+    std::vector<EctMemoryNode*> touched_;
+    void Untouch(EctMemoryNode* node);
     // Blocks that may hold stale nodes.
     EctBitSet staleBlocks_;
     // Blocks that may hold a node that may write memory and is not kept.
