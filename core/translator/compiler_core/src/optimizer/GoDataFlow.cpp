@@ -30,9 +30,8 @@ PaType* WithoutArrays(PaType* type) {
 // Whether memory of the variable's type may be accessed with the access's
 // type. Integers of one width may (signedness aside), and so may pointers
 // (whatever they point to) for safety.
-bool TypeMayAlias(PaType* variableType, PaType* accessType) {
-    PaType* a = WithoutArrays(variableType);
-    PaType* b = WithoutArrays(accessType);
+// The same over both types without their arrays.
+bool StrippedMayAlias(PaType* a, PaType* b) {
     if (!a || !b || a->IsIdentical(b) || a->AsStructure() || b->AsStructure())
         return true;
     if (a->AsInteger() && b->AsInteger())
@@ -381,18 +380,27 @@ const GeBitVector& GoDataFlowImpl::TypeFilteredSet(PaType* type) {
     GoVarTab& varTab = function_.VarTab();
     GeBitVector set;
     set.ClearAll(varTab.Size());
+    PaType* accessType = WithoutArrays(type);
+    if (strippedTypes_.size() < varTab.Size())
+        strippedTypes_.resize(varTab.Size(), {nullptr, nullptr});
     for (uint32_t i = 0; i < varTab.Size(); ++i) {
         GoVar* variable = varTab.At(i);
         PaType* variableType = variable->Type();
+        // Each variable's type without arrays, kept while its type stays.
+        auto& [raw, stripped] = strippedTypes_[i];
+        if (raw != variableType || !raw) {
+            raw = variableType;
+            stripped = WithoutArrays(variableType);
+        }
         if (variable->IsIndirect() && variableType && variableType->AsScalar()) {
             GoVar::Indirect* indirect = variable->AsIndirect();
             if (indirect && indirect->Target())
                 continue;
-            if (IsCharacterType(variableType) || TypeMayAlias(variableType, type))
+            if (IsCharacterType(variableType) || StrippedMayAlias(stripped, accessType))
                 set.Set(i);
             continue;
         }
-        if (TypeMayAlias(variableType, type))
+        if (StrippedMayAlias(stripped, accessType))
             set.Set(i);
     }
     return typeCache_.emplace(type, std::move(set)).first->second;

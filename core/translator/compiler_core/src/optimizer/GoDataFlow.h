@@ -13,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class GoCvm;
@@ -94,6 +95,8 @@ private:
     std::unique_ptr<GoCallEffects> callEffects_;
     // Only looked up, never walked.
     std::map<const PaType*, GeBitVector> typeCache_;
+    // Per variable number: its type and that type without arrays.
+    std::vector<std::pair<PaType*, PaType*>> strippedTypes_;
     BlockSets use_;
     BlockSets def_;
     BlockSets kill_;

@@ -133,7 +133,7 @@ GoExprCvm* GoUnrollMaker::Clone(GoVarAddrCvm* node) {
         if (node->Local())
             instance = Renamed(instance, nullptr);
         variable = function_->VarTab().FindOrCreate(old->Symbol(), instance);
-        if (auto* common = dynamic_cast<GoVar::Common*>(variable))
+        if (auto* common = (variable ? variable->AsCommon() : nullptr))
             common->SetSecondType(old->Type());
         variable = InheritScope(variable, old);
     } else if (old) {

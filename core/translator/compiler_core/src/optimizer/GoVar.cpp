@@ -88,7 +88,7 @@ bool GoVar::Indirect::MayBeAliased(bool flag) const {
 void GoVar::Indirect::SetExposed(uint8_t flag) {
     Common::SetExposed(flag);
     if (flag) {
-        if (GoVar::Common* pointer = dynamic_cast<GoVar::Common*>(pointer_))
+        if (GoVar::Common* pointer = (pointer_ ? pointer_->AsCommon() : nullptr))
             pointer->SetExposed(flag);
     }
 }
@@ -144,7 +144,7 @@ GoVar::Sub::Sub(PaType* type, uint32_t number, GoVar* whole, const char* name, i
 void GoVar::Sub::SetExposed(uint8_t flag) {
     Common::SetExposed(flag);
     if (flag) {
-        if (GoVar::Common* whole = dynamic_cast<GoVar::Common*>(whole_))
+        if (GoVar::Common* whole = (whole_ ? whole_->AsCommon() : nullptr))
             whole->SetExposed(flag);
     }
 }

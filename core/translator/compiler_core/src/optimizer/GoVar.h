@@ -28,6 +28,10 @@ public:
 
     virtual ~GoVar() = default;
 
+    // Every variable is a Common; these stand for the dynamic casts, which
+    // are slow through the virtual bases.
+    virtual Common* AsCommon() { return nullptr; }
+    virtual Composed* AsComposed() { return nullptr; }
     virtual Sub* AsSub() { return nullptr; }
     virtual Indirect* AsIndirect() { return nullptr; }
     virtual Real* AsReal() { return nullptr; }
@@ -66,6 +70,8 @@ public:
     Common(PaType* type, uint32_t number) : type_(type), secondType_(type), number_(number) {}
     Common(const Common&) = delete;
     Common& operator=(const Common&) = delete;
+
+    Common* AsCommon() override { return this; }
 
     PaType* Type() const override { return type_; }
     PaType* SecondType() const override { return secondType_; }
@@ -116,6 +122,7 @@ private:
 class GoVar::Composed : public virtual GoVar::Common {
 public:
     Composed() : Common(nullptr, 0) {}
+    Composed* AsComposed() override { return this; }
     bool HasParts() const override { return parts_ != nullptr; }
     GeBitVector Parts() const override;
     // The parts themselves, in number order.

@@ -60,7 +60,7 @@ GoVar* GoVarTab::FindOrCreate(PaSymbol* symbol, uint32_t instance) {
 
 GoVar* GoVarTab::FindOrCreateFor(PaDataSymbol* view, uint32_t instance) {
     GoVar* variable = FindOrCreate(view, instance);
-    if (auto* common = dynamic_cast<GoVar::Common*>(variable))
+    if (auto* common = (variable ? variable->AsCommon() : nullptr))
         common->SetType(view->Type());
     return variable;
 }
@@ -111,7 +111,7 @@ GoVar::Real* GoVarTab::NewVariableLike(GoVar* other) {
 namespace {
 
 void SetNumber(GoVar* variable, uint32_t number) {
-    if (auto* common = dynamic_cast<GoVar::Common*>(variable))
+    if (auto* common = (variable ? variable->AsCommon() : nullptr))
         common->SetNumber(number);
 }
 
@@ -281,7 +281,7 @@ bool GoVarTab::CreateIndirectVariables(GoFunctionImpl& function, GoDataFlow& flo
         if (attach.empty())
             continue;
         GoVar::Indirect* indirect = NewIndirectVariable(pointer, pointee);
-        if (auto* common = dynamic_cast<GoVar::Common*>(pointer))
+        if (auto* common = (pointer ? pointer->AsCommon() : nullptr))
             common->AddIndirect(indirect);
         for (auto& [access, offset] : attach)
             access->SetVariable(indirect, offset);

@@ -203,10 +203,7 @@ void GeBitVector::Iterator::SkipToSetBit() {
         uint32_t rest = *word_ >> pos;
         if (rest != 0) {
             // Advance to the lowest set bit at or above the current position.
-            while ((rest & 1u) == 0) {
-                rest >>= 1;
-                ++index_;
-            }
+            index_ += static_cast<uint64_t>(__builtin_ctz(rest));
             return;
         }
         ++word_;

@@ -516,7 +516,7 @@ void GoAggregateSplitter::Dissolve(GoVar* whole, GoVar* member, GoAccessGroup* i
         }
         found->second->groups.clear();
     }
-    if (auto* composed = dynamic_cast<GoVar::Composed*>(whole))
+    if (auto* composed = (whole ? whole->AsComposed() : nullptr))
         composed->RemovePart(member);
 }
 
@@ -530,7 +530,7 @@ bool GoAggregateSplitter::SummarizeVariable(GoVar* variable, GoVarTab&, std::vec
     bool taken = (record && !record->addressNodes.empty()) || clusterTaken_.count(variable);
     uint8_t aliased = (fileScopeStatic || taken) ? 1 : 0;
     variable->SetAliasFlags(aliased, aliased);
-    auto* common = dynamic_cast<GoVar::Common*>(variable);
+    auto* common = (variable ? variable->AsCommon() : nullptr);
     if (common && taken)
         common->SetExposed(1);
     if (!record) {
@@ -565,7 +565,7 @@ bool GoAggregateSplitter::ReturnMemberAccess(GoVarAccessRecord& record, GoVar* v
 
 bool GoAggregateSplitter::SplitVariable(GoVarAccessRecord& record, GoVar* variable) {
     PaType* type = variable->Type();
-    auto* composed = dynamic_cast<GoVar::Composed*>(variable);
+    auto* composed = (variable ? variable->AsComposed() : nullptr);
     if (record.unknownOffset || !type || !type->AsStruct() || !composed || Excluded(variable))
         return false;
     auto& groups = record.groups;
@@ -664,7 +664,7 @@ bool GoAggregateSplitter::SplitVariable(GoVarAccessRecord& record, GoVar* variab
 
 bool GoAggregateSplitter::SplitCopies(GoVar* variable, GoVarAccessRecord& record) {
     PaType* type = variable->Type();
-    auto* composed = dynamic_cast<GoVar::Composed*>(variable);
+    auto* composed = (variable ? variable->AsComposed() : nullptr);
     if (!type || !type->AsStruct() || type->PackedMaxAlignment() != 0 || !composed ||
         record.groups.empty() || !record.addressNodes.empty() || clusterTaken_.count(variable) ||
         variable->IsIndirect() || Excluded(variable) || type->MemberCount() < 2)

@@ -354,7 +354,7 @@ bool GoForwardSubstitution::CanSubstitute(uint32_t v, GoRootCvm* t) {
     // it never goes away.
     if (variable->IsIndirect())
         return false;
-    auto* common = dynamic_cast<GoVar::Common*>(variable);
+    auto* common = (variable ? variable->AsCommon() : nullptr);
     if ((common && common->IsSingleFunction()) || !variable->Symbol())
         return true;
     // A declared variable waits while its value reads a temporary that may
