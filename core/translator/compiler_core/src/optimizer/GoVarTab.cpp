@@ -162,7 +162,7 @@ struct PointerGroup {
 class GoVarPointerScan : public GoReachingDef {
 public:
     GoVarPointerScan(GoDataFlow& flow, uint32_t count)
-        : GoReachingDef(flow, count), phisAccessNothing_(PhisAccessNothing(flow)) {}
+        : GoReachingDef(flow, count, false), phisAccessNothing_(PhisAccessNothing(flow)) {}
 
     void Visit(GoRootCvm* root) override;
     // A phi that reads through no address adds to no group: when none does,

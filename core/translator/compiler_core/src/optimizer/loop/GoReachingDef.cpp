@@ -17,7 +17,8 @@ void GoReachingDefTables::SetClobbers(const GeBitVector& numbers, GoRootCvm* roo
     }
 }
 
-GoReachingDef::GoReachingDef(GoDataFlow& flow, uint32_t count) : flow_(flow), count_(count) {}
+GoReachingDef::GoReachingDef(GoDataFlow& flow, uint32_t count, bool clobbers)
+    : flow_(flow), count_(count), clobbers_(clobbers) {}
 
 GoReachingDef::~GoReachingDef() = default;
 
@@ -176,6 +177,10 @@ void GoReachingDef::Record(GoRootCvm* root) {
     int32_t kind = root->Kind();
     if (kind == GoCvm::kPhi)
         return;
+    if (!clobbers_) {
+        RecordDefinitions(root);
+        return;
+    }
     if (kind == GoCvm::kJumpIfTrue || kind == GoCvm::kJumpIfFalse || kind == GoCvm::kSwitch)
         ++points_;
     GeBitVector uses;
@@ -226,4 +231,32 @@ void GoReachingDef::Record(GoRootCvm* root) {
     if (variable)
         defs.Set(variable->Number());
     tables_->SetClobbers(defs, root);
+}
+
+void GoReachingDef::RecordDefinitions(GoRootCvm* root) {
+    // The definitions Record makes, without the clobbers around them.
+    if (root->Kind() != GoCvm::kExprStatement || root->AsAsm())
+        return;
+    GoExprCvm* expression = root->Op1();
+    if (!expression || expression->AsCall())
+        return;
+    GoIndExprCvm* access = expression->AsIndExpr();
+    if (!access)
+        return;
+    int32_t accessKind = access->Kind();
+    GoVar* variable = access->HasVariable() ? access->Variable() : nullptr;
+    if (accessKind == GoCvm::kVarMark) {
+        GeBitVector defs;
+        access->TouchedSet(defs, flow_);
+        if (variable)
+            Define(variable->Number(), root);
+        SetDefinitions(root, defs);
+        return;
+    }
+    if (accessKind != GoCvm::kStore || !variable)
+        return;
+    Define(variable->Number(), root);
+    PaType* type = variable->Type();
+    if (variable->HasParts() && type && access->TypeSize() == type->Size())
+        SetDefinitions(root, variable->Parts());
 }

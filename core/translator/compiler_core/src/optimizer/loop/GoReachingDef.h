@@ -59,7 +59,9 @@ struct GoReachingDefTables {
 
 class GoReachingDef : public GoVarFinder {
 public:
-    GoReachingDef(GoDataFlow& flow, uint32_t count);
+    // With `clobbers` false the walk keeps only the definitions: LastClobber
+    // and PointCount then answer nothing, for scans that ask only ReachingDef.
+    GoReachingDef(GoDataFlow& flow, uint32_t count, bool clobbers = true);
     ~GoReachingDef() override;
 
     virtual void BeginBlock(GoBasicBlock*) {}
@@ -100,11 +102,13 @@ protected:
 private:
     void VisitBlock(GoBasicBlock* block);
     void Record(GoRootCvm* root);
+    void RecordDefinitions(GoRootCvm* root);
     void Define(uint32_t number, GoRootCvm* root);
     // Clobbers what the nodes below the top of the tree may write.
     void RecordInnerWriters(GoRootCvm* root, const void* top);
 
     uint32_t count_;
+    bool clobbers_;
     uint32_t points_ = 0;
     std::unique_ptr<GoReachingDefTables> tables_;
 };
