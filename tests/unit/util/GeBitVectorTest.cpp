@@ -325,4 +325,27 @@ TEST(GeBitVector, IntersectionAndDifferenceWithEmptyAndSelf) {
     EXPECT_EQ(Members(v), std::vector<uint32_t>({3, 33}));
 }
 
+TEST(GeBitVector, AssignDifferenceUnionMatchesCopySubtractUnite) {
+    // Operands of one, two and three words in every order of lengths.
+    struct Case {
+        std::initializer_list<uint32_t> a, b, c;
+    };
+    const Case cases[] = {
+        {{1, 40, 70}, {40}, {2}},          {{1, 40}, {1, 40, 70}, {3, 95}},
+        {{5}, {5, 33}, {64, 90}},          {{0, 31, 63}, {}, {31}},
+        {{}, {7}, {7, 40}},                {{2, 34, 66}, {2, 34, 66}, {}},
+        {{10, 50}, {50, 80}, {10, 51, 81}}, {{}, {}, {}},
+    };
+    for (const Case& k : cases) {
+        GeBitVector a = Bits(k.a), b = Bits(k.b), c = Bits(k.c);
+        GeBitVector expected(a);
+        expected.Subtract(b);
+        expected.UnionWith(c);
+        GeBitVector got = Bits({200});
+        got.AssignDifferenceUnion(a, b, c);
+        EXPECT_EQ(Members(got), Members(expected));
+        EXPECT_EQ(got.WordCount(), expected.WordCount());
+    }
+}
+
 } // namespace

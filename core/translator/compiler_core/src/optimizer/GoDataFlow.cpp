@@ -294,10 +294,8 @@ void GoDataFlowImpl::SolveDeadSets() {
     // every predecessor reads it.
     std::vector<GeBitVector> atStart(blockCount_);
     auto deadAtStart = [&](GoBasicBlock* block) {
-        GeBitVector& start = atStart[block->Number()];
-        start = dead_.ForBlock(block);
-        start.Subtract(use_.ForBlock(block));
-        start.UnionWith(kill_.ForBlock(block));
+        atStart[block->Number()].AssignDifferenceUnion(dead_.ForBlock(block), use_.ForBlock(block),
+                                                       kill_.ForBlock(block));
     };
     for (GoBasicBlock* block = flow->FirstBlock(); block; block = block->Next())
         deadAtStart(block);
@@ -433,9 +431,7 @@ const GeBitVector& GoDataFlowImpl::ExcludedSet() {
 }
 
 void GoDataFlowImpl::DeadAtStart(GeBitVector& out, const GoBasicBlock* block) const {
-    out = dead_.ForBlock(block);
-    out.Subtract(use_.ForBlock(block));
-    out.UnionWith(kill_.ForBlock(block));
+    out.AssignDifferenceUnion(dead_.ForBlock(block), use_.ForBlock(block), kill_.ForBlock(block));
 }
 
 bool GoDataFlowImpl::IsDeadAtStart(const GoBasicBlock* block, uint32_t variable) const {

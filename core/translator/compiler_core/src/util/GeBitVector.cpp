@@ -146,6 +146,24 @@ bool GeBitVector::Subtract(const GeBitVector& other) {
     return changed != 0;
 }
 
+void GeBitVector::AssignDifferenceUnion(const GeBitVector& a, const GeBitVector& b,
+                                        const GeBitVector& c) {
+    Resize(std::max(a.wordCount_, c.wordCount_));
+    uint32_t ab = std::min(a.wordCount_, b.wordCount_);
+    uint32_t ac = std::min(a.wordCount_, c.wordCount_);
+    uint32_t k = 0;
+    for (; k < std::min(ab, ac); ++k)
+        words_[k] = (a.words_[k] & ~b.words_[k]) | c.words_[k];
+    for (; k < ab; ++k)
+        words_[k] = a.words_[k] & ~b.words_[k];
+    for (; k < ac; ++k)
+        words_[k] = a.words_[k] | c.words_[k];
+    for (; k < a.wordCount_; ++k)
+        words_[k] = a.words_[k];
+    for (; k < c.wordCount_; ++k)
+        words_[k] = c.words_[k];
+}
+
 GeBitVector GeBitVector::Intersection(const GeBitVector& other) const {
     GeBitVector result(*this);
     result.IntersectWith(other);

@@ -65,6 +65,10 @@ public:
     bool UnionWith(const GeBitVector& other);
     bool IntersectWith(const GeBitVector& other);
     bool Subtract(const GeBitVector& other);
+    // Becomes (a minus b) union c, with the word count of a or c, whichever
+    // is larger: the same as copying a, subtracting b and uniting with c,
+    // in one pass. None of the operands may be this vector.
+    void AssignDifferenceUnion(const GeBitVector& a, const GeBitVector& b, const GeBitVector& c);
     // New vectors with this vector's word count; neither operand changes.
     // Words of this vector beyond other's count are cleared by the
     // intersection and kept by the difference.
