@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -325,7 +326,7 @@ TEST(GeBitVector, IntersectionAndDifferenceWithEmptyAndSelf) {
     EXPECT_EQ(Members(v), std::vector<uint32_t>({3, 33}));
 }
 
-TEST(GeBitVector, AssignDifferenceUnionMatchesCopySubtractUnite) {
+TEST(GeBitVector, FusedOperationsMatchTheirSteps) {
     // Operands of one, two and three words in every order of lengths.
     struct Case {
         std::initializer_list<uint32_t> a, b, c;
@@ -345,7 +346,31 @@ TEST(GeBitVector, AssignDifferenceUnionMatchesCopySubtractUnite) {
         got.AssignDifferenceUnion(a, b, c);
         EXPECT_EQ(Members(got), Members(expected));
         EXPECT_EQ(got.WordCount(), expected.WordCount());
+
+        // c united with a less b.
+        GeBitVector kept(a);
+        kept.Subtract(b);
+        GeBitVector united(c);
+        united.UnionWith(kept);
+        GeBitVector fused(c);
+        fused.UnionWithDifference(a, b);
+        EXPECT_EQ(Members(fused), Members(united));
+        EXPECT_EQ(fused.WordCount(), united.WordCount());
     }
+}
+
+TEST(GeBitVector, MoveLeavesTheSourceEmpty) {
+    GeBitVector v = Bits({3, 70});
+    GeBitVector taken(std::move(v));
+    EXPECT_EQ(Members(taken), std::vector<uint32_t>({3, 70}));
+    EXPECT_EQ(v.WordCount(), 0u);
+    GeBitVector other = Bits({1});
+    other = std::move(taken);
+    EXPECT_EQ(Members(other), std::vector<uint32_t>({3, 70}));
+    EXPECT_EQ(other.WordCount(), 3u);
+    EXPECT_TRUE(taken.IsEmpty());
+    taken.Set(5);
+    EXPECT_EQ(Members(taken), std::vector<uint32_t>({5}));
 }
 
 } // namespace

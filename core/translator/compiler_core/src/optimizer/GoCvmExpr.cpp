@@ -10,6 +10,7 @@
 #include "util/GeBitVector.h"
 
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -142,7 +143,7 @@ void GoIndExprCvm::OverlapSet(GeBitVector& out, GoVar* variable, GoDataFlow& flo
         if (container)
             result.Subtract(container->Parts());
     }
-    out = result;
+    out = std::move(result);
 }
 
 void GoIndExprCvm::TouchedSet(GeBitVector& out, GoDataFlow& flow) const {

@@ -106,9 +106,7 @@ void GoDataFlowImpl::Solve() {
 }
 
 void GoDataFlowImpl::AddDefinitions(GeBitVector& defs, const GeBitVector& set) const {
-    GeBitVector kept(set);
-    kept.Subtract(readOnlyGlobals_);
-    defs.UnionWith(kept);
+    defs.UnionWithDifference(set, readOnlyGlobals_);
 }
 
 void GoDataFlowImpl::BuildBlockSets() {

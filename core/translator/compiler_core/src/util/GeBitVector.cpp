@@ -146,6 +146,16 @@ bool GeBitVector::Subtract(const GeBitVector& other) {
     return changed != 0;
 }
 
+void GeBitVector::UnionWithDifference(const GeBitVector& a, const GeBitVector& b) {
+    Grow(a.wordCount_);
+    uint32_t common = std::min(a.wordCount_, b.wordCount_);
+    uint32_t k = 0;
+    for (; k < common; ++k)
+        words_[k] |= a.words_[k] & ~b.words_[k];
+    for (; k < a.wordCount_; ++k)
+        words_[k] |= a.words_[k];
+}
+
 void GeBitVector::AssignDifferenceUnion(const GeBitVector& a, const GeBitVector& b,
                                         const GeBitVector& c) {
     Resize(std::max(a.wordCount_, c.wordCount_));

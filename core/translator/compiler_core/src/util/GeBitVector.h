@@ -41,6 +41,21 @@ public:
         Assign(other);
         return *this;
     }
+    // A moved-from vector is empty, with no words.
+    GeBitVector(GeBitVector&& other) noexcept : words_(other.words_), wordCount_(other.wordCount_) {
+        other.words_ = nullptr;
+        other.wordCount_ = 0;
+    }
+    GeBitVector& operator=(GeBitVector&& other) noexcept {
+        if (&other != this) {
+            delete[] words_;
+            words_ = other.words_;
+            wordCount_ = other.wordCount_;
+            other.words_ = nullptr;
+            other.wordCount_ = 0;
+        }
+        return *this;
+    }
     ~GeBitVector() { delete[] words_; }
 
     // Becomes a copy of other, with exactly other's word count.
@@ -65,6 +80,10 @@ public:
     bool UnionWith(const GeBitVector& other);
     bool IntersectWith(const GeBitVector& other);
     bool Subtract(const GeBitVector& other);
+    // Unites with a minus b, growing to a's word count: the same as uniting
+    // with a copy of a from which b was subtracted. Neither operand may be
+    // this vector.
+    void UnionWithDifference(const GeBitVector& a, const GeBitVector& b);
     // Becomes (a minus b) union c, with the word count of a or c, whichever
     // is larger: the same as copying a, subtracting b and uniting with c,
     // in one pass. None of the operands may be this vector.
