@@ -109,69 +109,88 @@ bool GeBitVector::Clear(uint32_t i) {
     return wasSet;
 }
 
+// The loops read the word pointers and counts into locals first: a store
+// to a word could otherwise be taken to change them, and they would be
+// loaded again for every word.
+
 bool GeBitVector::UnionWith(const GeBitVector& other) {
     Grow(other.wordCount_);
+    uint32_t* words = words_;
+    const uint32_t* from = other.words_;
+    uint32_t count = other.wordCount_;
     uint32_t changed = 0;
-    for (uint32_t k = 0; k < other.wordCount_; ++k) {
-        uint32_t merged = words_[k] | other.words_[k];
-        changed |= merged ^ words_[k];
-        words_[k] = merged;
+    for (uint32_t k = 0; k < count; ++k) {
+        uint32_t merged = words[k] | from[k];
+        changed |= merged ^ words[k];
+        words[k] = merged;
     }
     return changed != 0;
 }
 
 bool GeBitVector::IntersectWith(const GeBitVector& other) {
+    uint32_t* words = words_;
+    const uint32_t* from = other.words_;
+    uint32_t count = wordCount_;
+    uint32_t common = std::min(count, other.wordCount_);
     uint32_t changed = 0;
-    uint32_t common = std::min(wordCount_, other.wordCount_);
     for (uint32_t k = 0; k < common; ++k) {
-        uint32_t kept = words_[k] & other.words_[k];
-        changed |= kept ^ words_[k];
-        words_[k] = kept;
+        uint32_t kept = words[k] & from[k];
+        changed |= kept ^ words[k];
+        words[k] = kept;
     }
-    for (uint32_t k = common; k < wordCount_; ++k) {
-        changed |= words_[k];
-        words_[k] = 0;
+    for (uint32_t k = common; k < count; ++k) {
+        changed |= words[k];
+        words[k] = 0;
     }
     return changed != 0;
 }
 
 bool GeBitVector::Subtract(const GeBitVector& other) {
-    uint32_t changed = 0;
+    uint32_t* words = words_;
+    const uint32_t* from = other.words_;
     uint32_t common = std::min(wordCount_, other.wordCount_);
+    uint32_t changed = 0;
     for (uint32_t k = 0; k < common; ++k) {
-        uint32_t kept = words_[k] & ~other.words_[k];
-        changed |= kept ^ words_[k];
-        words_[k] = kept;
+        uint32_t kept = words[k] & ~from[k];
+        changed |= kept ^ words[k];
+        words[k] = kept;
     }
     return changed != 0;
 }
 
 void GeBitVector::UnionWithDifference(const GeBitVector& a, const GeBitVector& b) {
     Grow(a.wordCount_);
+    uint32_t* words = words_;
+    const uint32_t* x = a.words_;
+    const uint32_t* y = b.words_;
     uint32_t common = std::min(a.wordCount_, b.wordCount_);
     uint32_t k = 0;
     for (; k < common; ++k)
-        words_[k] |= a.words_[k] & ~b.words_[k];
-    for (; k < a.wordCount_; ++k)
-        words_[k] |= a.words_[k];
+        words[k] |= x[k] & ~y[k];
+    for (uint32_t n = a.wordCount_; k < n; ++k)
+        words[k] |= x[k];
 }
 
 void GeBitVector::AssignDifferenceUnion(const GeBitVector& a, const GeBitVector& b,
                                         const GeBitVector& c) {
     Resize(std::max(a.wordCount_, c.wordCount_));
+    uint32_t* words = words_;
+    const uint32_t* x = a.words_;
+    const uint32_t* y = b.words_;
+    const uint32_t* z = c.words_;
     uint32_t ab = std::min(a.wordCount_, b.wordCount_);
     uint32_t ac = std::min(a.wordCount_, c.wordCount_);
     uint32_t k = 0;
-    for (; k < std::min(ab, ac); ++k)
-        words_[k] = (a.words_[k] & ~b.words_[k]) | c.words_[k];
+    for (uint32_t both = std::min(ab, ac); k < both; ++k)
+        words[k] = (x[k] & ~y[k]) | z[k];
     for (; k < ab; ++k)
-        words_[k] = a.words_[k] & ~b.words_[k];
+        words[k] = x[k] & ~y[k];
     for (; k < ac; ++k)
-        words_[k] = a.words_[k] | c.words_[k];
-    for (; k < a.wordCount_; ++k)
-        words_[k] = a.words_[k];
-    for (; k < c.wordCount_; ++k)
-        words_[k] = c.words_[k];
+        words[k] = x[k] | z[k];
+    for (uint32_t n = a.wordCount_; k < n; ++k)
+        words[k] = x[k];
+    for (uint32_t n = c.wordCount_; k < n; ++k)
+        words[k] = z[k];
 }
 
 GeBitVector GeBitVector::Intersection(const GeBitVector& other) const {
