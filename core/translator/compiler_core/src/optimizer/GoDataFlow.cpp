@@ -379,6 +379,16 @@ const GeBitVector& GoDataFlowImpl::TypeFilteredSet(PaType* type) {
     PaType* accessType = WithoutArrays(type);
     if (strippedTypes_.size() < varTab.Size())
         strippedTypes_.resize(varTab.Size(), {nullptr, nullptr});
+    // The answer for each stripped variable type met so far (only looked up,
+    // never walked): many variables share a few types, and the comparison of
+    // two types is dear.
+    std::map<const PaType*, bool> answers;
+    auto mayAlias = [&](PaType* stripped) {
+        auto [it, made] = answers.try_emplace(stripped, false);
+        if (made)
+            it->second = StrippedMayAlias(stripped, accessType);
+        return it->second;
+    };
     for (uint32_t i = 0; i < varTab.Size(); ++i) {
         GoVar* variable = varTab.At(i);
         PaType* variableType = variable->Type();
@@ -392,11 +402,11 @@ const GeBitVector& GoDataFlowImpl::TypeFilteredSet(PaType* type) {
             GoVar::Indirect* indirect = variable->AsIndirect();
             if (indirect && indirect->Target())
                 continue;
-            if (IsCharacterType(variableType) || StrippedMayAlias(stripped, accessType))
+            if (IsCharacterType(variableType) || mayAlias(stripped))
                 set.Set(i);
             continue;
         }
-        if (StrippedMayAlias(stripped, accessType))
+        if (mayAlias(stripped))
             set.Set(i);
     }
     return typeCache_.emplace(type, std::move(set)).first->second;
