@@ -105,14 +105,38 @@ void CgLiverangePhase::StartFunction() {
     table_.ResetRanges();
 }
 
+void CgLiverangePhase::ExtendAll(const GeBitVector& bits, uint32_t point) {
+    const CgLocationSetLookup* lookup = live_.Lookup();
+    for (uint32_t index : bits)
+        if (CgVariableLocation* location = lookup->LocationAt(index))
+            location->ExtendRange(point);
+}
+
+// A range is its lowest and highest point, so only the members that enter or
+// leave the live set are extended at once; those that stay owe the block's
+// point (see owed_), which saves a walk over every live variable per block.
 void CgLiverangePhase::StartBlock(const CgLocationSet& set, int32_t) {
     ++counter_;
-    table_.ExtendLive(set, live_, counter_);
+    if (set.Lookup() != live_.Lookup()) {
+        ExtendAll(owed_, owedPoint_);
+        owed_.Reset();
+        table_.ExtendLive(set, live_, counter_);
+        live_ = set;
+        return;
+    }
+    const GeBitVector& now = set.Bits();
+    const GeBitVector& before = live_.Bits();
+    ExtendAll(now.Difference(before), counter_);
+    ExtendAll(before.Difference(now), counter_ - 1);
+    owed_ = now.Intersection(before);
+    owedPoint_ = counter_;
     live_ = set;
 }
 
 void CgLiverangePhase::EndFunction() {
     ++counter_;
+    ExtendAll(owed_, owedPoint_);
+    owed_.Reset();
     CgLocationSet none(&forest_.LocationLookup());
     table_.ExtendLive(none, live_, counter_);
     live_ = none;
@@ -135,6 +159,9 @@ void CgLiverangePhase::VariableDies(CgCvm& node) {
     dying_.push_back(location);
     if (live_.Contains(location))
         live_.Remove(location);
+    uint32_t index = location->Index();
+    if (index < owed_.BitCapacity() && owed_.Clear(index))
+        location->ExtendRange(owedPoint_);
 }
 
 void CgLiverangePhase::EndStatement(CgCvm&) {
