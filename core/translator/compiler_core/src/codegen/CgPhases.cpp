@@ -315,6 +315,28 @@ void CgCodegenPhase::Note(CgVariableLocation* location, bool available, DiRangeL
 void CgCodegenPhase::Enter(const CgLocationSet& set) {
     // A watch does not reach into code that other paths also run.
     Interface().FlushWatchedNotes();
+    const CgLocationSetLookup* lookup = live_.Lookup();
+    if (set.Lookup() == lookup) {
+        // The members that leave and those that come, from the set
+        // differences in index order, as the walks below find them.
+        GeBitVector leaving = live_.Bits().Difference(set.Bits());
+        GeBitVector coming = set.Bits().Difference(live_.Bits());
+        for (uint32_t index : leaving) {
+            CgVariableLocation* location = lookup->LocationAt(index);
+            if (location && !location->IsStatic()) {
+                Note(location, false);
+                live_.Remove(location);
+            }
+        }
+        for (uint32_t index : coming) {
+            CgVariableLocation* location = lookup->LocationAt(index);
+            if (location && std::find(died_.begin(), died_.end(), location) == died_.end()) {
+                Note(location, true);
+                live_.Insert(location);
+            }
+        }
+        return;
+    }
     std::vector<CgVariableLocation*> gone;
     for (CgVariableLocation* location : live_)
         if (location && !set.Contains(location) && !location->IsStatic())
