@@ -9,6 +9,7 @@
 #include "assembler/AcSegmentHandler.h"
 #include "assembler/AcState.h"
 #include "assembler/AcSymbolTable.h"
+#include "assembler/AdData.h"
 #include "assembler/AdFunction.h"
 #include "assembler/AoPelix.h"
 #include "assembler/AsMessages.h"
@@ -206,10 +207,12 @@ private:
 };
 
 // The items of the line are one instruction, or a jump in its long form
-// with the location mark it made; every symbol is an external.
+// with the location mark it made, or one constant or space directive that
+// names no location; every symbol is an external.
 bool PlainItems(AcState& state) {
     AcItemList& items = *state.items;
     AbInstruction* instruction = nullptr;
+    AcAsmListItem* data = nullptr;
     int marks = 0;
     for (auto it = items.Begin(); it != items.End(); ++it) {
         AcAsmListItem* item = *it;
@@ -217,14 +220,22 @@ bool PlainItems(AcState& state) {
             return false;
         if (dynamic_cast<AdPlc*>(item)) {
             ++marks;
-        } else if (auto* found = dynamic_cast<AbInstruction*>(item); found && !instruction) {
+        } else if (auto* found = dynamic_cast<AbInstruction*>(item);
+                   found && !instruction && !data) {
             instruction = found;
+        } else if (!instruction && !data &&
+                   (dynamic_cast<AdConstant*>(item) || dynamic_cast<AdSpace*>(item))) {
+            data = item;
         } else {
             return false;
         }
     }
-    if (!instruction)
+    if (data) {
+        if (marks != 0)
+            return false;
+    } else if (!instruction) {
         return false;
+    }
     // The mark a jump makes for its distance.
     if (marks != 0) {
         auto* jump = dynamic_cast<AbJump*>(instruction);
@@ -348,7 +359,10 @@ uint32_t AsInterfaceConcrete::AssembleText(int segment, uint32_t startAddress,
         }
     }
     std::string address = ListAddressText(startAddress);
-    if (keep && (listText.empty() || listText.compare(0, address.size(), address) == 0)) {
+    // Only the first list line's address is cut off, so a line listed on
+    // more lines is assembled every time.
+    if (keep && (listText.empty() || (listText.compare(0, address.size(), address) == 0 &&
+                                      listText.find('\n') + 1 == listText.size()))) {
         if (known_.empty())
             conditions_ = CurrentConditions();
         KnownLine& line = known_[source.text];

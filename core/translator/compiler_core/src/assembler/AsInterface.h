@@ -69,9 +69,9 @@ public:
 
 private:
     // What a line assembled to when its text and the externals it names
-    // decide it alone: one instruction, or a jump in its long form, that names
-    // no location and no label of the module, assembled at an even address
-    // without a report.
+    // decide it alone: one instruction, or a jump in its long form, or one
+    // constant or space directive, that names no location and no label of
+    // the module, assembled at an even address without a report.
     struct KnownLine {
         int segment = 0;
         uint32_t count = 0;
