@@ -152,8 +152,8 @@ std::string ListAddressText(uint32_t address) {
 }
 
 // Passes every question to the compiler's labels and notes the names looked
-// up and their answers; any other question marks the line as one to
-// assemble every time.
+// up and their answers; a name not found, or any other question, marks the
+// line as one to assemble every time.
 class NotingFinder : public OgLabelFinder {
 public:
     NotingFinder(OgLabelFinder* labels, std::vector<AsInterfaceConcrete::KnownName>& names)
@@ -162,19 +162,19 @@ public:
     bool FindLabelInfo(const std::string& name, bool& externalOut, int32_t& numberOut,
                        uint32_t& offsetOut, int32_t& functionOut) override {
         bool found = labels_->FindLabelInfo(name, externalOut, numberOut, offsetOut, functionOut);
-        if (!found || !externalOut) {
+        if (!found) {
             other_ = true;
             return found;
         }
         for (const AsInterfaceConcrete::KnownName& known : names_) {
             if (known.name != name)
                 continue;
-            if (known.number != numberOut || known.offset != offsetOut ||
-                known.function != functionOut)
+            if (known.external != externalOut || known.number != numberOut ||
+                known.offset != offsetOut || known.function != functionOut)
                 other_ = true;
             return found;
         }
-        names_.push_back({name, numberOut, offsetOut, functionOut});
+        names_.push_back({name, externalOut, numberOut, offsetOut, functionOut});
         return found;
     }
     OgAsmLabelConcrete* UseLabelByName(const std::string& name) override {
@@ -208,8 +208,9 @@ private:
 
 // The items of the line are one instruction, or a jump in its long form
 // with the location mark it made, or one constant or space directive that
-// names no location; every symbol is an external.
-bool PlainItems(AcState& state) {
+// names no location; every symbol is an external or a label of the module
+// that the compiler's labels answered for.
+bool PlainItems(AcState& state, const std::vector<AsInterfaceConcrete::KnownName>& names) {
     AcItemList& items = *state.items;
     AbInstruction* instruction = nullptr;
     AcAsmListItem* data = nullptr;
@@ -242,8 +243,15 @@ bool PlainItems(AcState& state) {
         if (marks != 1 || !jump || !jump->EncodesTargetOnly())
             return false;
     }
+    auto answered = [&names](const std::string& name) {
+        for (const AsInterfaceConcrete::KnownName& known : names)
+            if (known.name == name)
+                return !known.external;
+        return false;
+    };
     for (const AcSymbol* symbol : state.symbolTable->SymbolsInNameOrder())
-        if (symbol->kind != AcSymbol::Extern)
+        if (symbol->kind != AcSymbol::Extern &&
+            !(symbol->kind == AcSymbol::Label && answered(symbol->name)))
             return false;
     return true;
 }
@@ -286,8 +294,8 @@ bool AsInterfaceConcrete::SameAnswers(const KnownLine& line, OgLabelFinder* targ
         int32_t number = 0, function = 0;
         uint32_t offset = 0;
         if (!target || !target->FindLabelInfo(known.name, external, number, offset, function) ||
-            !external || number != known.number || offset != known.offset ||
-            function != known.function)
+            external != known.external || number != known.number ||
+            offset != known.offset || function != known.function)
             return false;
     }
     return true;
@@ -355,7 +363,7 @@ uint32_t AsInterfaceConcrete::AssembleText(int segment, uint32_t startAddress,
             FinishModules(modules);
             AdFunction::KeepModuleInfo(*state->items);
             keep = candidate && AsReportCount() == reports &&
-                   !(noting && noting->AskedOther()) && PlainItems(*state);
+                   !(noting && noting->AskedOther()) && PlainItems(*state, names);
         }
     }
     std::string address = ListAddressText(startAddress);
