@@ -11,6 +11,7 @@
 #include "assembler/AcSymbolTable.h"
 #include "assembler/AdData.h"
 #include "assembler/AdFunction.h"
+#include "assembler/AdModuleDirectives.h"
 #include "assembler/AoPelix.h"
 #include "assembler/AsMessages.h"
 #include "output/OgAsmSource.h"
@@ -207,8 +208,8 @@ private:
 };
 
 // The items of the line are one instruction, or a jump in its long form
-// with the location mark it made, or one constant or space directive that
-// names no location; every symbol is an external or a label of the module
+// with the location mark it made, or one constant, space or REQUIRE
+// directive that names no location; every symbol is an external or a label of the module
 // that the compiler's labels answered for.
 bool PlainItems(AcState& state, const std::vector<AsInterfaceConcrete::KnownName>& names) {
     AcItemList& items = *state.items;
@@ -225,7 +226,8 @@ bool PlainItems(AcState& state, const std::vector<AsInterfaceConcrete::KnownName
                    found && !instruction && !data) {
             instruction = found;
         } else if (!instruction && !data &&
-                   (dynamic_cast<AdConstant*>(item) || dynamic_cast<AdSpace*>(item))) {
+                   (dynamic_cast<AdConstant*>(item) || dynamic_cast<AdSpace*>(item) ||
+                    dynamic_cast<AdRequire*>(item))) {
             data = item;
         } else {
             return false;

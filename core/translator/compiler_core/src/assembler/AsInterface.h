@@ -69,8 +69,8 @@ public:
 
 private:
     // What a line assembled to when its text and the labels it names decide
-    // it alone: one instruction, or a jump in its long form, or one constant
-    // or space directive, that names no location, assembled at an even
+    // it alone: one instruction, or a jump in its long form, or one constant,
+    // space or REQUIRE directive, that names no location, assembled at an even
     // address without a report. A label of the module is named by its
     // segment and offset, which the object code gives as they are.
     struct KnownLine {
