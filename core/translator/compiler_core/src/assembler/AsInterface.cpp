@@ -9,7 +9,9 @@
 #include "assembler/AcSegmentHandler.h"
 #include "assembler/AcState.h"
 #include "assembler/AcSymbolTable.h"
+#include "assembler/AdData.h"
 #include "assembler/AdFunction.h"
+#include "assembler/AdModuleDirectives.h"
 #include "assembler/AoPelix.h"
 #include "assembler/AsMessages.h"
 #include "output/OgAsmSource.h"
@@ -151,8 +153,8 @@ std::string ListAddressText(uint32_t address) {
 }
 
 // Passes every question to the compiler's labels and notes the names looked
-// up and their answers; any other question marks the line as one to
-// assemble every time.
+// up and their answers; a name not found, or any other question, marks the
+// line as one to assemble every time.
 class NotingFinder : public OgLabelFinder {
 public:
     NotingFinder(OgLabelFinder* labels, std::vector<AsInterfaceConcrete::KnownName>& names)
@@ -161,19 +163,19 @@ public:
     bool FindLabelInfo(const std::string& name, bool& externalOut, int32_t& numberOut,
                        uint32_t& offsetOut, int32_t& functionOut) override {
         bool found = labels_->FindLabelInfo(name, externalOut, numberOut, offsetOut, functionOut);
-        if (!found || !externalOut) {
+        if (!found) {
             other_ = true;
             return found;
         }
         for (const AsInterfaceConcrete::KnownName& known : names_) {
             if (known.name != name)
                 continue;
-            if (known.number != numberOut || known.offset != offsetOut ||
-                known.function != functionOut)
+            if (known.external != externalOut || known.number != numberOut ||
+                known.offset != offsetOut || known.function != functionOut)
                 other_ = true;
             return found;
         }
-        names_.push_back({name, numberOut, offsetOut, functionOut});
+        names_.push_back({name, externalOut, numberOut, offsetOut, functionOut});
         return found;
     }
     OgAsmLabelConcrete* UseLabelByName(const std::string& name) override {
@@ -206,10 +208,13 @@ private:
 };
 
 // The items of the line are one instruction, or a jump in its long form
-// with the location mark it made; every symbol is an external.
-bool PlainItems(AcState& state) {
+// with the location mark it made, or one constant, space or REQUIRE
+// directive that names no location; every symbol is an external or a label of the module
+// that the compiler's labels answered for.
+bool PlainItems(AcState& state, const std::vector<AsInterfaceConcrete::KnownName>& names) {
     AcItemList& items = *state.items;
     AbInstruction* instruction = nullptr;
+    AcAsmListItem* data = nullptr;
     int marks = 0;
     for (auto it = items.Begin(); it != items.End(); ++it) {
         AcAsmListItem* item = *it;
@@ -217,22 +222,38 @@ bool PlainItems(AcState& state) {
             return false;
         if (dynamic_cast<AdPlc*>(item)) {
             ++marks;
-        } else if (auto* found = dynamic_cast<AbInstruction*>(item); found && !instruction) {
+        } else if (auto* found = dynamic_cast<AbInstruction*>(item);
+                   found && !instruction && !data) {
             instruction = found;
+        } else if (!instruction && !data &&
+                   (dynamic_cast<AdConstant*>(item) || dynamic_cast<AdSpace*>(item) ||
+                    dynamic_cast<AdRequire*>(item))) {
+            data = item;
         } else {
             return false;
         }
     }
-    if (!instruction)
+    if (data) {
+        if (marks != 0)
+            return false;
+    } else if (!instruction) {
         return false;
+    }
     // The mark a jump makes for its distance.
     if (marks != 0) {
         auto* jump = dynamic_cast<AbJump*>(instruction);
         if (marks != 1 || !jump || !jump->EncodesTargetOnly())
             return false;
     }
+    auto answered = [&names](const std::string& name) {
+        for (const AsInterfaceConcrete::KnownName& known : names)
+            if (known.name == name)
+                return !known.external;
+        return false;
+    };
     for (const AcSymbol* symbol : state.symbolTable->SymbolsInNameOrder())
-        if (symbol->kind != AcSymbol::Extern)
+        if (symbol->kind != AcSymbol::Extern &&
+            !(symbol->kind == AcSymbol::Label && answered(symbol->name)))
             return false;
     return true;
 }
@@ -275,8 +296,8 @@ bool AsInterfaceConcrete::SameAnswers(const KnownLine& line, OgLabelFinder* targ
         int32_t number = 0, function = 0;
         uint32_t offset = 0;
         if (!target || !target->FindLabelInfo(known.name, external, number, offset, function) ||
-            !external || number != known.number || offset != known.offset ||
-            function != known.function)
+            external != known.external || number != known.number ||
+            offset != known.offset || function != known.function)
             return false;
     }
     return true;
@@ -344,11 +365,14 @@ uint32_t AsInterfaceConcrete::AssembleText(int segment, uint32_t startAddress,
             FinishModules(modules);
             AdFunction::KeepModuleInfo(*state->items);
             keep = candidate && AsReportCount() == reports &&
-                   !(noting && noting->AskedOther()) && PlainItems(*state);
+                   !(noting && noting->AskedOther()) && PlainItems(*state, names);
         }
     }
     std::string address = ListAddressText(startAddress);
-    if (keep && (listText.empty() || listText.compare(0, address.size(), address) == 0)) {
+    // Only the first list line's address is cut off, so a line listed on
+    // more lines is assembled every time.
+    if (keep && (listText.empty() || (listText.compare(0, address.size(), address) == 0 &&
+                                      listText.find('\n') + 1 == listText.size()))) {
         if (known_.empty())
             conditions_ = CurrentConditions();
         KnownLine& line = known_[source.text];

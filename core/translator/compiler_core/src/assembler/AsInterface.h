@@ -58,20 +58,21 @@ public:
 
     virtual bool IsReservedWord(const std::string& word) { return backend_->IsReservedWord(word); }
 
-    // An external a line looked up among the compiler's labels, and the
-    // answer.
+    // A name a line looked up among the compiler's labels, and the answer.
     struct KnownName {
         std::string name;
+        bool external = false;
         int32_t number = 0;
         uint32_t offset = 0;
         int32_t function = 0;
     };
 
 private:
-    // What a line assembled to when its text and the externals it names
-    // decide it alone: one instruction, or a jump in its long form, that names
-    // no location and no label of the module, assembled at an even address
-    // without a report.
+    // What a line assembled to when its text and the labels it names decide
+    // it alone: one instruction, or a jump in its long form, or one constant,
+    // space or REQUIRE directive, that names no location, assembled at an even
+    // address without a report. A label of the module is named by its
+    // segment and offset, which the object code gives as they are.
     struct KnownLine {
         int segment = 0;
         uint32_t count = 0;

@@ -85,7 +85,7 @@ void AccessReadSet(const CgLocationSet* set, CgCvm* address, Walker& walker) {
 void ReadHandle(const BeImmutableLocationSet& handle, Walker& walker) {
     for (auto it = handle.Begin(); it != handle.End(); ++it) {
         BeLocation* location = *it;
-        if (location && dynamic_cast<CgVariableLocation*>(location))
+        if (location && location->AsVariableLocation())
             walker.PlainRead(location->Index());
     }
 }

@@ -105,14 +105,38 @@ void CgLiverangePhase::StartFunction() {
     table_.ResetRanges();
 }
 
+void CgLiverangePhase::ExtendAll(const GeBitVector& bits, uint32_t point) {
+    const CgLocationSetLookup* lookup = live_.Lookup();
+    for (uint32_t index : bits)
+        if (CgVariableLocation* location = lookup->LocationAt(index))
+            location->ExtendRange(point);
+}
+
+// A range is its lowest and highest point, so only the members that enter or
+// leave the live set are extended at once; those that stay owe the block's
+// point (see owed_), which saves a walk over every live variable per block.
 void CgLiverangePhase::StartBlock(const CgLocationSet& set, int32_t) {
     ++counter_;
-    table_.ExtendLive(set, live_, counter_);
+    if (set.Lookup() != live_.Lookup()) {
+        ExtendAll(owed_, owedPoint_);
+        owed_.Reset();
+        table_.ExtendLive(set, live_, counter_);
+        live_ = set;
+        return;
+    }
+    const GeBitVector& now = set.Bits();
+    const GeBitVector& before = live_.Bits();
+    ExtendAll(now.Difference(before), counter_);
+    ExtendAll(before.Difference(now), counter_ - 1);
+    owed_ = now.Intersection(before);
+    owedPoint_ = counter_;
     live_ = set;
 }
 
 void CgLiverangePhase::EndFunction() {
     ++counter_;
+    ExtendAll(owed_, owedPoint_);
+    owed_.Reset();
     CgLocationSet none(&forest_.LocationLookup());
     table_.ExtendLive(none, live_, counter_);
     live_ = none;
@@ -135,6 +159,9 @@ void CgLiverangePhase::VariableDies(CgCvm& node) {
     dying_.push_back(location);
     if (live_.Contains(location))
         live_.Remove(location);
+    uint32_t index = location->Index();
+    if (index < owed_.BitCapacity() && owed_.Clear(index))
+        location->ExtendRange(owedPoint_);
 }
 
 void CgLiverangePhase::EndStatement(CgCvm&) {
@@ -288,6 +315,28 @@ void CgCodegenPhase::Note(CgVariableLocation* location, bool available, DiRangeL
 void CgCodegenPhase::Enter(const CgLocationSet& set) {
     // A watch does not reach into code that other paths also run.
     Interface().FlushWatchedNotes();
+    const CgLocationSetLookup* lookup = live_.Lookup();
+    if (set.Lookup() == lookup) {
+        // The members that leave and those that come, from the set
+        // differences in index order, as the walks below find them.
+        GeBitVector leaving = live_.Bits().Difference(set.Bits());
+        GeBitVector coming = set.Bits().Difference(live_.Bits());
+        for (uint32_t index : leaving) {
+            CgVariableLocation* location = lookup->LocationAt(index);
+            if (location && !location->IsStatic()) {
+                Note(location, false);
+                live_.Remove(location);
+            }
+        }
+        for (uint32_t index : coming) {
+            CgVariableLocation* location = lookup->LocationAt(index);
+            if (location && std::find(died_.begin(), died_.end(), location) == died_.end()) {
+                Note(location, true);
+                live_.Insert(location);
+            }
+        }
+        return;
+    }
     std::vector<CgVariableLocation*> gone;
     for (CgVariableLocation* location : live_)
         if (location && !set.Contains(location) && !location->IsStatic())

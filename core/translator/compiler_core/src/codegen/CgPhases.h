@@ -63,9 +63,17 @@ public:
     uint32_t Counter() const { return counter_; }
 
 private:
+    // Extends the range of every member of bits to point.
+    void ExtendAll(const GeBitVector& bits, uint32_t point);
+
     uint32_t counter_ = 0;
     CgLocationSet live_;
     std::vector<CgVariableLocation*> dying_;
+    // The members live across the last block start, whose ranges still owe
+    // the extension to owedPoint_: each is paid when its member leaves the
+    // live set, and a later extension of the same member covers it.
+    GeBitVector owed_;
+    uint32_t owedPoint_ = 0;
 };
 
 // Describes the values of every instruction to the register allocator

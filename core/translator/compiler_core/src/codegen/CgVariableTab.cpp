@@ -451,9 +451,17 @@ void CgVariableTab::CreateRegisterNodes(const CgLocationSet& entryLive) {
         if (IsRegisterVariable(location))
             make(location, false);
     locationsOfNode_.clear();
+    registerVariableBits_.Reset();
+    indexedRegisterVariables_ = true;
     for (CgVariableLocation* location : locations_)
-        if (IsRegisterVariable(location))
+        if (IsRegisterVariable(location)) {
             locationsOfNode_[location->AllocatedRegister()].push_back(location);
+            uint32_t index = location->Index();
+            if (index < locations_.size() && locations_[index] == location)
+                registerVariableBits_.Set(index);
+            else
+                indexedRegisterVariables_ = false;
+        }
 }
 
 void CgVariableTab::UpdateRegisterVariables(const CgLocationSet& set) {
@@ -475,9 +483,17 @@ void CgVariableTab::UpdateRegisterVariables(const CgLocationSet& set) {
         }
     }
     // The set's members come in increasing index order, the order of the table.
-    for (CgVariableLocation* location : set)
-        if (IsRegisterVariable(location))
-            unkill_regvar_C01(node(location));
+    if (indexedRegisterVariables_ && set.Lookup()) {
+        for (uint32_t index : set.Bits().Intersection(registerVariableBits_)) {
+            CgVariableLocation* location = set.Lookup()->LocationAt(index);
+            if (IsRegisterVariable(location))
+                unkill_regvar_C01(node(location));
+        }
+    } else {
+        for (CgVariableLocation* location : set)
+            if (IsRegisterVariable(location))
+                unkill_regvar_C01(node(location));
+    }
     forget_values_C01();
 }
 

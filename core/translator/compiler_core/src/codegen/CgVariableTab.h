@@ -217,6 +217,11 @@ private:
     // The register variable locations by the allocator node each was given
     // last, so that a block start looks only at the active ones.
     std::unordered_map<const reg_node_C01*, std::vector<CgVariableLocation*>> locationsOfNode_;
+    // The table indexes of the register variables given nodes last, so that
+    // a block start walks only those of its live set; every index is the
+    // location's place in locations_ unless indexedRegisterVariables_ is false.
+    GeBitVector registerVariableBits_;
+    bool indexedRegisterVariables_ = false;
     std::vector<reg_node_C01*> activeScratch_;
     std::vector<CgVariableLocation*> parameters_;
     std::vector<int32_t> parameterOffsets_;

@@ -97,6 +97,7 @@ void OgOutputConcrete::StartModule(const OgModuleRecord& record) {
     functions_ = std::make_unique<OgModuleFunctionsConcrete>();
     labelUses_ = std::make_unique<OgVariableLocationTable>();
     measuredLines_.clear();
+    measuredTexts_.clear();
     startFunctionValues_.clear();
     normalParts_.clear();
     otherParts_.clear();
@@ -120,6 +121,7 @@ void OgOutputConcrete::Teardown() {
     functions_.reset();
     labelUses_.reset();
     measuredLines_.clear();
+    measuredTexts_.clear();
     startFunctionValues_.clear();
     runtimeModel_ = settings_.runtimeModel;
     moduleName_ = settings_.moduleName;
@@ -730,7 +732,14 @@ OgFrameKind* OgOutputConcrete::NewFrameKindAlternative(BeStackObject* owner, uin
 }
 
 uint32_t OgOutputConcrete::MeasureAssemblerText(const std::string& text, int) {
-    return MeasureLines(text, true);
+    if (!assembler_)
+        return MeasureLines(text, true);
+    auto found = measuredTexts_.find(text);
+    if (found != measuredTexts_.end())
+        return found->second;
+    uint32_t size = MeasureLines(text, true);
+    measuredTexts_.emplace(text, size);
+    return size;
 }
 
 uint32_t OgOutputConcrete::MeasureLines(const std::string& text, bool byKey) {

@@ -157,6 +157,9 @@ private:
     // the assembler's size key: the code generator measures the same lines
     // over and over, and lines that differ only in a constant.
     std::unordered_map<std::string, uint32_t> measuredLines_;
+    // The sizes of whole texts measured by key: their lines are all in
+    // measuredLines_, so the sum never changes.
+    std::unordered_map<std::string, uint32_t> measuredTexts_;
     std::vector<std::unique_ptr<OgSegmentPartConcrete>> normalParts_;
     std::vector<std::unique_ptr<OgSegmentPartConcrete>> otherParts_;
     OgModuleRecord module_;

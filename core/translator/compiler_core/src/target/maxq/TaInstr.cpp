@@ -362,16 +362,16 @@ int TaInstr::ByteCount() const {
     OgOutput* output = SizingOutput();
     if (number_ == TaInstrNumber::INLINE_ASM)
         return static_cast<int>(InlineBlockSize(operands_[0], output));
-    std::string text = Text(output, 0);
-    if (!output)
-        return 0;
-    // A branch to a label needs no assembler run: its mnemonic fixes the size,
-    // and the label is marked used as measuring it would.
-    if (int size = FixedBranchSize(0)) {
+    // A branch to a label needs no assembler run, nor its text: its mnemonic
+    // fixes the size, and the label is marked used as measuring it would.
+    if (int size = output ? FixedBranchSize(0) : 0) {
         std::string name =
             operands_[count_ - 1]->ToText(TaOpPrintOptions{output, count_ - 1, false});
         return static_cast<int>(output->MeasureFixedSize(static_cast<uint32_t>(size), name));
     }
+    std::string text = Text(output, 0);
+    if (!output)
+        return 0;
     return static_cast<int>(output->MeasureAssemblerText(text, 0));
 }
 
