@@ -97,6 +97,9 @@ public:
 
     // 1 until the dead-code finder proves the value live.
     uint8_t dead = 1;
+    // The index of the use that decided the dead-code finder's last
+    // question about the value, where its next walk of the uses starts.
+    uint32_t decidingUse = 0;
     // The blocks whose out chain was made this chain, kept by the def-use
     // analyzer so that replacing a chain visits only them; a block whose out
     // chain changed since may stay in the list.

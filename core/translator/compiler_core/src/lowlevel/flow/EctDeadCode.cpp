@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <set>
-#include <unordered_map>
 
 namespace {
 
@@ -111,10 +110,6 @@ public:
     std::set<EctNodeIterator, PositionLess> dead_;
     // The code nodes of the dead set: what removal takes.
     std::set<EctNodeIterator, PositionLess> removable_;
-    // Per chain, the index of the use that last answered IsDeadAfter; only
-    // where a walk starts, so an entry left by a chain that is gone is
-    // harmless.
-    std::unordered_map<const EctDUChain*, uint32_t> deciding_;
     // IsDeadAfter's lists, kept between questions so that a question
     // allocates nothing.
     std::vector<EctNodeIterator> live_;
@@ -340,8 +335,7 @@ bool EctDeadCode::Impl::IsDeadAfter(const EctNodeIterator& position, EctDUChain*
     for (size_t k = 0; k < chains.size(); ++k) {
         EctDUChain* c = chains[k];
         uint32_t count = c->UseCount();
-        auto hint = deciding_.find(c);
-        uint32_t first = hint != deciding_.end() && hint->second < count ? hint->second : 0;
+        uint32_t first = c->decidingUse < count ? c->decidingUse : 0;
         for (uint32_t step = 0; step < count; ++step) {
             uint32_t i = first + step < count ? first + step : first + step - count;
             const EctNodeIterator& use = c->Use(i);
@@ -350,7 +344,7 @@ bool EctDeadCode::Impl::IsDeadAfter(const EctNodeIterator& position, EctDUChain*
             if ((!elsewhere || !flow.CannotReach(block->Index())) && KeepsAlive(use)) {
                 live.push_back(PositionOf(use));
                 if (elsewhere && flow.Reaches(block->Index())) {
-                    deciding_[c] = i;
+                    c->decidingUse = i;
                     return false;
                 }
             }

@@ -202,6 +202,15 @@ void TaLowLevelOptimizer::InsertPointerRefresh(EctNodeIterator position, int32_t
 }
 
 void TaLowLevelOptimizer::RefreshReadPointers(EbkGraph& graph) {
+    // Most routines read through no pointer: their blocks are not made.
+    bool reads = false;
+    for (EbkNode* n = graph.First(); n && !reads; n = n->Next()) {
+        EbkCodeNode* code = n->AsCodeNode();
+        const TaInstr* instruction = code ? TaInstrCast(code->Instruction()) : nullptr;
+        reads = instruction && IsPointerRead(*instruction);
+    }
+    if (!reads)
+        return;
     // Only the blocks and their nodes are read: no data-flow analysis.
     TEctHandler handler(config_);
     EctTracker tracker(handler, graph, 0);
