@@ -695,6 +695,8 @@ inf_arcs::iterator::iterator(inf_block* block, bool soft, const reg_node_C01* ow
         if (state.table) {
             worst_ = state.table->worst;
             classCount_ = state.table->classCount;
+            toOwner_ = worst_ + ownerClass_;
+            fromOwner_ = worst_ + ownerClass_ * classCount_;
         }
     }
     ++*this;
@@ -703,14 +705,22 @@ inf_arcs::iterator::iterator(inf_block* block, bool soft, const reg_node_C01* ow
 void inf_arcs::iterator::DecodeArrivals() {
     const CgArrivals& arrivals = RegalState().arrivals;
     const uint32_t from = block_->last;
+    const int32_t* classes = arrivals.valueClass.data();
+    const uint32_t* values = arrivals.value.data();
     int32_t n = 0;
-    while (arrivalNext_ > from && n < kMaxHardArcsPerBlock) {
-        uint32_t at = --arrivalNext_;
-        if (!worst_ || worst_[ownerClass_ * classCount_ + arrivals.valueClass[at]] <= 0 ||
-            arrivals.MetSoftly(at, ownerIdentity_))
-            continue;
-        identities_[n++] = arrivals.value[at];
+    uint32_t next = arrivalNext_;
+    if (worst_) {
+        while (next > from && n < kMaxHardArcsPerBlock) {
+            uint32_t at = --next;
+            if (fromOwner_[classes[at]] <= 0 || arrivals.MetSoftly(at, ownerIdentity_))
+                continue;
+            identities_[n++] = values[at];
+        }
+    } else {
+        // Without a table no class takes registers from another.
+        next = from;
     }
+    arrivalNext_ = next;
     std::reverse(identities_, identities_ + n);
     index_ = n;
 }

@@ -211,9 +211,8 @@ public:
                     Decode();
             }
         }
-        bool operator!=(const iterator& other) const {
-            return block_ != other.block_ || at_ != other.at_ || index_ != other.index_;
-        }
+        // Only the end is compared with: a live iterator has a block.
+        bool operator!=(const iterator& other) const { return block_ != other.block_; }
 
     private:
         // The identities of the block's hard arcs, first to last.
@@ -252,8 +251,8 @@ public:
             reg_node_C01* partner = nodes_[identity];
             hard_.partner = partner;
             if (worst_) {
-                hard_.toPartner = worst_[partner->registerClass * classCount_ + ownerClass_];
-                hard_.fromPartner = worst_[ownerClass_ * classCount_ + partner->registerClass];
+                hard_.toPartner = toOwner_[partner->registerClass * classCount_];
+                hard_.fromPartner = fromOwner_[partner->registerClass];
             }
         }
 
@@ -269,6 +268,9 @@ public:
         reg_node_C01* const* nodes_ = nullptr;
         const int16_t* worst_ = nullptr;
         int32_t classCount_ = 0;
+        // The owner's column and row of the table.
+        const int16_t* toOwner_ = nullptr;
+        const int16_t* fromOwner_ = nullptr;
         inf_node hard_;
         uint32_t identities_[kMaxHardArcsPerBlock];
     };
