@@ -18,6 +18,7 @@
 // whole. All records come from the pools of CgStaticSizeMemoryPool.h and are
 // valid until the next allocation attempt starts.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -225,8 +226,11 @@ public:
             const uint8_t* at = block_->Bytes();
             uint32_t identity = 0;
             uint32_t difference = 0;
-            index_ = block_->count;
-            for (int32_t i = 0; i < index_;) {
+            // In locals: the identities written could alias the members.
+            const int32_t count = block_->count;
+            uint32_t* identities = identities_;
+            index_ = count;
+            for (int32_t i = 0; i < count;) {
                 uint64_t code = 0;
                 for (int shift = 0;; shift += 7) {
                     uint8_t byte = *at++;
@@ -235,13 +239,14 @@ public:
                         break;
                 }
                 if (code & 1) {
-                    for (uint64_t n = code >> 1; n > 0 && i < index_; --n)
-                        identities_[i++] = identity += difference;
+                    int32_t end = i + static_cast<int32_t>(std::min<uint64_t>(code >> 1, uint64_t(count - i)));
+                    for (; i < end; ++i)
+                        identities[i] = identity += difference;
                     continue;
                 }
                 uint32_t zigzag = static_cast<uint32_t>(code >> 1);
                 difference = (zigzag >> 1) ^ (0u - (zigzag & 1));
-                identities_[i++] = identity += difference;
+                identities[i++] = identity += difference;
             }
         }
         // The next arrivals of a block of them, latest first, into the
