@@ -659,7 +659,7 @@ void OutOfGraph(reg_node_C01* node, WorkList& low, WorkList& high, size_t inGrap
         return;
     }
     node->flags &= ~(kRegInLowList | kRegInHighList);
-    bool byLists = node->hardArcs && File().Table().worst && HardArcsMoreThan(node, inGraph * 4);
+    bool byLists = node->hardArcs && File().Table().worst && HardArcsMoreThan(node, inGraph * 2);
     if (byLists)
         OutOfGraphByLists(node, low, high, index);
     for (int soft = byLists ? 1 : 0; soft < 2; ++soft) {
