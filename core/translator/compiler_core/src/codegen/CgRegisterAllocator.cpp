@@ -778,8 +778,8 @@ inf_arcs::iterator::iterator(inf_block* block, bool soft, const reg_node_C01* ow
         if (state.table) {
             worst_ = state.table->worst;
             classCount_ = state.table->classCount;
-            toOwner_ = worst_ + ownerClass_;
             fromOwner_ = worst_ + ownerClass_ * classCount_;
+            weights_ = const_cast<CgRegalState&>(state).ArcWeightRow(ownerClass_);
         }
     }
     ++*this;
@@ -892,6 +892,23 @@ void CgArrivals::Release() {
     std::vector<uint8_t>().swap(moreSoft);
     soft.Release();
     std::vector<std::vector<std::pair<uint32_t, uint32_t>>>().swap(laterStays);
+}
+
+const uint32_t* CgRegalState::ArcWeightRow(int32_t ownerClass) {
+    const size_t n = static_cast<size_t>(table->classCount);
+    if (arcWeightsMade.size() != n) {
+        arcWeightsMade.assign(n, 0);
+        arcWeights.resize(n * n);
+    }
+    uint32_t* row = arcWeights.data() + static_cast<size_t>(ownerClass) * n;
+    if (!arcWeightsMade[static_cast<size_t>(ownerClass)]) {
+        const int16_t* worst = table->worst;
+        for (size_t c = 0; c < n; ++c)
+            row[c] = static_cast<uint16_t>(worst[c * n + static_cast<size_t>(ownerClass)]) |
+                     uint32_t{static_cast<uint16_t>(worst[static_cast<size_t>(ownerClass) * n + c])} << 16;
+        arcWeightsMade[static_cast<size_t>(ownerClass)] = 1;
+    }
+    return row;
 }
 
 CgRegalState::CgRegalState() {
@@ -1030,6 +1047,7 @@ void set_register_target_C01(CgInterface* target, PaSymbol* function, int32_t fi
     CgRegalState& state = RegalState();
     state.target = target;
     state.table = target ? &target->Tables() : nullptr;
+    state.ForgetArcWeights();
     state.function = function;
     state.allowsEmptyClass = target && target->AllowsEmptyClass();
     state.sharedRegisterVariables = target && target->AllowsSharedRegisterVariables();
@@ -1067,6 +1085,7 @@ void recycle_pools_C01() {
     state.hardPairs.Clear();
     state.arrivals.Clear();
     state.nodes.clear();
+    state.ForgetArcWeights();
 }
 
 void init_regal_C01(uint32_t, CgInterface* target, CgFunctionInfo*) {

@@ -255,9 +255,10 @@ public:
         void ReadHard(uint32_t identity) {
             reg_node_C01* partner = nodes_[identity];
             hard_.partner = partner;
-            if (worst_) {
-                hard_.toPartner = toOwner_[partner->registerClass * classCount_];
-                hard_.fromPartner = fromOwner_[partner->registerClass];
+            if (weights_) {
+                uint32_t both = weights_[partner->registerClass];
+                hard_.toPartner = static_cast<int16_t>(both & 0xffffu);
+                hard_.fromPartner = static_cast<int16_t>(both >> 16);
             }
         }
 
@@ -273,9 +274,10 @@ public:
         reg_node_C01* const* nodes_ = nullptr;
         const int16_t* worst_ = nullptr;
         int32_t classCount_ = 0;
-        // The owner's column and row of the table.
-        const int16_t* toOwner_ = nullptr;
+        // The owner's row of the table, and of both weights by the
+        // partner's class.
         const int16_t* fromOwner_ = nullptr;
+        const uint32_t* weights_ = nullptr;
         inf_node hard_;
         uint32_t identities_[kMaxHardArcsPerBlock];
     };
