@@ -1126,6 +1126,8 @@ void exit_regal_C01() {
     state.hardPairs.Release();
     state.arrivals.Release();
     std::vector<reg_node_C01*>().swap(state.nodes);
+    std::vector<uint32_t>().swap(state.arcWeights);
+    std::vector<uint8_t>().swap(state.arcWeightsMade);
 }
 
 void free_register_file_C01() {
