@@ -162,6 +162,14 @@ struct CgRegalState {
     int32_t loopWeight = 1;
     CgHardPairs hardPairs;
     CgArrivals arrivals;
+    // The two weights of a hard arc by its owner's and partner's classes in
+    // one word: W(partner, owner) in the low half, W(owner, partner) in the
+    // high one. An owner's row is made when its arcs are first read after
+    // the table was bound or an attempt started.
+    std::vector<uint32_t> arcWeights;
+    std::vector<uint8_t> arcWeightsMade;
+    const uint32_t* ArcWeightRow(int32_t ownerClass);
+    void ForgetArcWeights() { std::fill(arcWeightsMade.begin(), arcWeightsMade.end(), 0); }
 
     CgRegalState();
 };

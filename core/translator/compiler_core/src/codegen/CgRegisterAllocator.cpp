@@ -27,6 +27,7 @@ void Arrive(CgRegalState& state, reg_node_C01* q, reg_node_C01* p, bool soft, in
             uint32_t at);
 void CloseArrivals(reg_node_C01* node);
 void NewHardArc(inf_block*& chain, const reg_node_C01* partner);
+void NewHardArcs(inf_block*& chain, const uint32_t* identities, size_t n);
 // Up to this many arrivals become arcs of their own rather than a block.
 constexpr uint32_t kFewArrivals = 16;
 
@@ -270,6 +271,57 @@ void DropValueNumber(reg_node_C01* node) {
     node->value = nullptr;
 }
 
+// IntoActiveList for a value p that arrives without arcs: it meets each
+// active value as Arrive does. Asked of every active value in a long run of
+// live values: the hard case is done here, with p's part of the weights
+// summed and its arcs written after the walk (its soft arcs and the pair
+// table do not see them), in the order of the active list.
+void ArriveAmongActive(CgRegalState& state, reg_node_C01* p, bool variable, uint32_t at) {
+    static std::vector<uint32_t> hard;
+    hard.clear();
+    const CgValueNumber* pv = p->value;
+    const bool pWhole = pv && !pv->left && !pv->right;
+    const CgMatcherTables* table = state.table;
+    const uint32_t n = table ? static_cast<uint32_t>(table->classCount) : 0;
+    const uint32_t pc = static_cast<uint32_t>(p->registerClass);
+    // W(x, p) is column[x * n], W(p, x) is row[x]; none when p's class is
+    // outside the table.
+    const int16_t* column = table && pc < n ? table->worst + pc : nullptr;
+    const int16_t* row = table && pc < n ? table->worst + size_t{pc} * n : nullptr;
+    int32_t inflicted = 0;
+    int32_t squeeze = 0;
+    ForEachActive([&](reg_node_C01* q) {
+        const CgValueNumber* qv = q->value;
+        bool related = qv && pv &&
+                       (qv == pv || ((!pWhole || qv->left || qv->right) &&
+                                     (qv->Contains(pv) || pv->Contains(qv))));
+        if (related && (!variable || !IsRegisterVariable(q) || state.sharedRegisterVariables)) {
+            int32_t b = 0;
+            if (q->value != p->value)
+                b = p->value->Contains(q->value) ? p->value->PathTo(q->value)
+                                                 : -q->value->PathTo(p->value);
+            Arrive(state, q, p, true, b, at);
+            return;
+        }
+        const uint32_t qc = static_cast<uint32_t>(q->registerClass);
+        if (!column || qc >= n)
+            return;
+        // The table's weights are 16-bit: in range of an arc's.
+        int32_t l = column[size_t{qc} * n];
+        if (p == q || l <= 0)
+            return;
+        int32_t h = row[qc];
+        hard.push_back(static_cast<uint32_t>(q->identity));
+        q->squeeze += l;
+        inflicted += l;
+        squeeze += h;
+        q->inflicted += h;
+    });
+    NewHardArcs(p->hardArcs, hard.data(), hard.size());
+    p->inflicted += inflicted;
+    p->squeeze += squeeze;
+}
+
 void IntoActiveList(reg_node_C01* p) {
     if (!IsValueNode(p)) {
         RegalError("into_active_list", "Illegal node type");
@@ -293,6 +345,12 @@ void IntoActiveList(reg_node_C01* p) {
         arrivals.moreSoft.push_back(0);
     }
     const bool variable = IsRegisterVariable(p);
+    if (arriving) {
+        ArriveAmongActive(state, p, variable, at);
+        ActiveAppend(p);
+        p->flags &= ~kRegKillAtZero;
+        return;
+    }
     ForEachActive([&](reg_node_C01* q) {
         bool soft = Related(q->value, p->value) &&
                     (!variable || !IsRegisterVariable(q) || state.sharedRegisterVariables);
@@ -394,7 +452,7 @@ inf_node* NewArc(inf_block*& latest) {
 }
 
 // NewHardArc for an arc that does not repeat the last difference.
-__attribute__((noinline)) void NewHardArcCoded(inf_block*& chain, const reg_node_C01* partner);
+__attribute__((noinline)) void NewHardArcCoded(inf_block*& chain, uint32_t identity);
 
 // One more arc in the block's open repeat code.
 inline void AddRepeat(inf_block* block, uint32_t identity) {
@@ -416,13 +474,38 @@ void NewHardArc(inf_block*& chain, const reg_node_C01* partner) {
         AddRepeat(latest, identity);
         return;
     }
-    NewHardArcCoded(chain, partner);
+    NewHardArcCoded(chain, identity);
 }
 
-void NewHardArcCoded(inf_block*& chain, const reg_node_C01* partner) {
+// NewHardArc for each of the identities in turn; a run of them with the
+// block's last difference goes into its open repeat code at once.
+void NewHardArcs(inf_block*& chain, const uint32_t* identities, size_t n) {
+    for (size_t i = 0; i < n;) {
+        inf_block* latest = chain;
+        if (latest && latest->capacity != 0 && latest->repeatAt >= 0 && latest->count > 0 &&
+            latest->count != kMaxHardArcsPerBlock &&
+            identities[i] - latest->last == latest->difference) {
+            uint8_t& code = latest->Bytes()[latest->repeatAt];
+            // An open code counts fewer than 63.
+            size_t room = std::min<size_t>(63 - (code >> 1), kMaxHardArcsPerBlock - latest->count);
+            size_t k = 1;
+            while (k < room && i + k < n && identities[i + k] - identities[i + k - 1] == latest->difference)
+                ++k;
+            code = static_cast<uint8_t>(code + 2 * k);
+            if (code >> 1 == 63)
+                latest->repeatAt = -1;
+            latest->count = static_cast<int16_t>(latest->count + k);
+            latest->last = identities[i + k - 1];
+            i += k;
+            continue;
+        }
+        NewHardArcCoded(chain, identities[i++]);
+    }
+}
+
+void NewHardArcCoded(inf_block*& chain, uint32_t identity) {
     // A block of arrivals takes no codes: a block of codes follows it.
     inf_block* latest = chain && chain->capacity != 0 ? chain : nullptr;
-    uint32_t identity = static_cast<uint32_t>(partner->identity);
     // A full block by count keeps its size for the next: it was repeats.
     bool fullByCount = latest && latest->count == kMaxHardArcsPerBlock;
     if (latest && !fullByCount && latest->count > 0 && identity - latest->last == latest->difference) {
@@ -695,6 +778,8 @@ inf_arcs::iterator::iterator(inf_block* block, bool soft, const reg_node_C01* ow
         if (state.table) {
             worst_ = state.table->worst;
             classCount_ = state.table->classCount;
+            fromOwner_ = worst_ + ownerClass_ * classCount_;
+            weights_ = const_cast<CgRegalState&>(state).ArcWeightRow(ownerClass_);
         }
     }
     ++*this;
@@ -703,14 +788,22 @@ inf_arcs::iterator::iterator(inf_block* block, bool soft, const reg_node_C01* ow
 void inf_arcs::iterator::DecodeArrivals() {
     const CgArrivals& arrivals = RegalState().arrivals;
     const uint32_t from = block_->last;
+    const int32_t* classes = arrivals.valueClass.data();
+    const uint32_t* values = arrivals.value.data();
     int32_t n = 0;
-    while (arrivalNext_ > from && n < kMaxHardArcsPerBlock) {
-        uint32_t at = --arrivalNext_;
-        if (!worst_ || worst_[ownerClass_ * classCount_ + arrivals.valueClass[at]] <= 0 ||
-            arrivals.MetSoftly(at, ownerIdentity_))
-            continue;
-        identities_[n++] = arrivals.value[at];
+    uint32_t next = arrivalNext_;
+    if (worst_) {
+        while (next > from && n < kMaxHardArcsPerBlock) {
+            uint32_t at = --next;
+            if (fromOwner_[classes[at]] <= 0 || arrivals.MetSoftly(at, ownerIdentity_))
+                continue;
+            identities_[n++] = values[at];
+        }
+    } else {
+        // Without a table no class takes registers from another.
+        next = from;
     }
+    arrivalNext_ = next;
     std::reverse(identities_, identities_ + n);
     index_ = n;
 }
@@ -721,21 +814,15 @@ inf_arcs::iterator inf_arcs::begin() const {
     return iterator(soft_ ? owner_->softArcs : owner_->hardArcs, soft_, owner_);
 }
 
-bool HardArcsMoreThan(reg_node_C01* node, size_t limit) {
-    CloseArrivals(node);
-    // A block of arrivals holds at most one arc an arrival: counted only
-    // when that bound says too little.
-    size_t bound = 0;
-    for (const inf_block* block = node->hardArcs; block; block = block->previous)
-        bound += block->capacity != 0 ? static_cast<size_t>(block->count)
-                                      : size_t{block->difference - block->last};
-    return bound > limit && HardArcCount(node) > limit;
-}
+namespace {
 
-size_t HardArcCount(reg_node_C01* node) {
+// The node's hard arcs counted until there are more than `limit` (all of
+// them when the limit is the largest size). A block of arrivals keeps its
+// count once it was counted to its end.
+size_t CountHardArcs(reg_node_C01* node, size_t limit) {
     CloseArrivals(node);
     size_t count = 0;
-    for (inf_block* block = node->hardArcs; block; block = block->previous) {
+    for (inf_block* block = node->hardArcs; block && count <= limit; block = block->previous) {
         if (block->capacity != 0) {
             count += static_cast<size_t>(block->count);
             continue;
@@ -745,18 +832,38 @@ size_t HardArcCount(reg_node_C01* node) {
             const CgArrivals& arrivals = RegalState().arrivals;
             const CgMatcherTables* table = RegalState().table;
             counted = 0;
-            for (uint32_t at = block->last; at < block->difference; ++at)
+            uint32_t at = block->last;
+            for (; at < block->difference && count + counted <= limit; ++at)
                 if (WorstOf(table, node->registerClass, arrivals.valueClass[at]) > 0 &&
                     !arrivals.MetSoftly(at, static_cast<uint32_t>(node->identity)))
                     ++counted;
-            std::memcpy(block->Bytes(), &counted, sizeof counted);
-            block->count = 0;
+            if (at == block->difference) {
+                std::memcpy(block->Bytes(), &counted, sizeof counted);
+                block->count = 0;
+            }
         } else {
             std::memcpy(&counted, block->Bytes(), sizeof counted);
         }
         count += counted;
     }
     return count;
+}
+
+} // namespace
+
+bool HardArcsMoreThan(reg_node_C01* node, size_t limit) {
+    CloseArrivals(node);
+    // A block of arrivals holds at most one arc an arrival: counted only
+    // when that bound says too little, and only until the limit is passed.
+    size_t bound = 0;
+    for (const inf_block* block = node->hardArcs; block; block = block->previous)
+        bound += block->capacity != 0 ? static_cast<size_t>(block->count)
+                                      : size_t{block->difference - block->last};
+    return bound > limit && CountHardArcs(node, limit) > limit;
+}
+
+size_t HardArcCount(reg_node_C01* node) {
+    return CountHardArcs(node, std::numeric_limits<size_t>::max());
 }
 
 bool CgArrivals::ActiveLater(const reg_node_C01* node, uint32_t arrival) const {
@@ -785,6 +892,23 @@ void CgArrivals::Release() {
     std::vector<uint8_t>().swap(moreSoft);
     soft.Release();
     std::vector<std::vector<std::pair<uint32_t, uint32_t>>>().swap(laterStays);
+}
+
+const uint32_t* CgRegalState::ArcWeightRow(int32_t ownerClass) {
+    const size_t n = static_cast<size_t>(table->classCount);
+    if (arcWeightsMade.size() != n) {
+        arcWeightsMade.assign(n, 0);
+        arcWeights.resize(n * n);
+    }
+    uint32_t* row = arcWeights.data() + static_cast<size_t>(ownerClass) * n;
+    if (!arcWeightsMade[static_cast<size_t>(ownerClass)]) {
+        const int16_t* worst = table->worst;
+        for (size_t c = 0; c < n; ++c)
+            row[c] = static_cast<uint16_t>(worst[c * n + static_cast<size_t>(ownerClass)]) |
+                     uint32_t{static_cast<uint16_t>(worst[static_cast<size_t>(ownerClass) * n + c])} << 16;
+        arcWeightsMade[static_cast<size_t>(ownerClass)] = 1;
+    }
+    return row;
 }
 
 CgRegalState::CgRegalState() {
@@ -923,6 +1047,7 @@ void set_register_target_C01(CgInterface* target, PaSymbol* function, int32_t fi
     CgRegalState& state = RegalState();
     state.target = target;
     state.table = target ? &target->Tables() : nullptr;
+    state.ForgetArcWeights();
     state.function = function;
     state.allowsEmptyClass = target && target->AllowsEmptyClass();
     state.sharedRegisterVariables = target && target->AllowsSharedRegisterVariables();
@@ -960,6 +1085,7 @@ void recycle_pools_C01() {
     state.hardPairs.Clear();
     state.arrivals.Clear();
     state.nodes.clear();
+    state.ForgetArcWeights();
 }
 
 void init_regal_C01(uint32_t, CgInterface* target, CgFunctionInfo*) {
@@ -1000,6 +1126,8 @@ void exit_regal_C01() {
     state.hardPairs.Release();
     state.arrivals.Release();
     std::vector<reg_node_C01*>().swap(state.nodes);
+    std::vector<uint32_t>().swap(state.arcWeights);
+    std::vector<uint8_t>().swap(state.arcWeightsMade);
 }
 
 void free_register_file_C01() {

@@ -18,6 +18,7 @@
 // whole. All records come from the pools of CgStaticSizeMemoryPool.h and are
 // valid until the next allocation attempt starts.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -211,9 +212,8 @@ public:
                     Decode();
             }
         }
-        bool operator!=(const iterator& other) const {
-            return block_ != other.block_ || at_ != other.at_ || index_ != other.index_;
-        }
+        // Only the end is compared with: a live iterator has a block.
+        bool operator!=(const iterator& other) const { return block_ != other.block_; }
 
     private:
         // The identities of the block's hard arcs, first to last.
@@ -226,8 +226,11 @@ public:
             const uint8_t* at = block_->Bytes();
             uint32_t identity = 0;
             uint32_t difference = 0;
-            index_ = block_->count;
-            for (int32_t i = 0; i < index_;) {
+            // In locals: the identities written could alias the members.
+            const int32_t count = block_->count;
+            uint32_t* identities = identities_;
+            index_ = count;
+            for (int32_t i = 0; i < count;) {
                 uint64_t code = 0;
                 for (int shift = 0;; shift += 7) {
                     uint8_t byte = *at++;
@@ -236,13 +239,14 @@ public:
                         break;
                 }
                 if (code & 1) {
-                    for (uint64_t n = code >> 1; n > 0 && i < index_; --n)
-                        identities_[i++] = identity += difference;
+                    int32_t end = i + static_cast<int32_t>(std::min<uint64_t>(code >> 1, uint64_t(count - i)));
+                    for (; i < end; ++i)
+                        identities[i] = identity += difference;
                     continue;
                 }
                 uint32_t zigzag = static_cast<uint32_t>(code >> 1);
                 difference = (zigzag >> 1) ^ (0u - (zigzag & 1));
-                identities_[i++] = identity += difference;
+                identities[i++] = identity += difference;
             }
         }
         // The next arrivals of a block of them, latest first, into the
@@ -251,9 +255,10 @@ public:
         void ReadHard(uint32_t identity) {
             reg_node_C01* partner = nodes_[identity];
             hard_.partner = partner;
-            if (worst_) {
-                hard_.toPartner = worst_[partner->registerClass * classCount_ + ownerClass_];
-                hard_.fromPartner = worst_[ownerClass_ * classCount_ + partner->registerClass];
+            if (weights_) {
+                uint32_t both = weights_[partner->registerClass];
+                hard_.toPartner = static_cast<int16_t>(both & 0xffffu);
+                hard_.fromPartner = static_cast<int16_t>(both >> 16);
             }
         }
 
@@ -269,6 +274,10 @@ public:
         reg_node_C01* const* nodes_ = nullptr;
         const int16_t* worst_ = nullptr;
         int32_t classCount_ = 0;
+        // The owner's row of the table, and of both weights by the
+        // partner's class.
+        const int16_t* fromOwner_ = nullptr;
+        const uint32_t* weights_ = nullptr;
         inf_node hard_;
         uint32_t identities_[kMaxHardArcsPerBlock];
     };

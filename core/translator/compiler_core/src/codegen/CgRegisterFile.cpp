@@ -231,6 +231,70 @@ void SortPreferences(reg_node_C01* node) {
 
 // --- Coalescing -------------------------------------------------------------------------
 
+// The hard partners found so far of the nodes that others are merged into:
+// each node taken in asks about much the same partners again (the values
+// live across it), so a pair once found is a bit. Hard arcs are never taken
+// away, so a pair found stays one. A few such nodes are kept, the least
+// recently asked one making room: the first values of the one-register
+// classes take in values in turn, the coalescing passes one node at a time.
+class OwnerPairs {
+public:
+    // Forgets every node: identities start again with the next attempt.
+    void Reset() {
+        for (Owner& o : owners_)
+            o.node = nullptr, o.used = 0;
+        clock_ = 0;
+    }
+    // Whether a hard arc joins nb and the owner p (neither merged).
+    bool Hard(const CgRegalState& state, reg_node_C01* nb, reg_node_C01* p) {
+        if (p != current_->node)
+            Select(state, p);
+        uint32_t i = static_cast<uint32_t>(nb->identity);
+        uint64_t& word = current_->bits[i / 64];
+        uint64_t bit = uint64_t{1} << (i % 64);
+        if (word & bit)
+            return true;
+        if (!FindHardInterference(state, nb, p))
+            return false;
+        word |= bit;
+        return true;
+    }
+
+private:
+    struct Owner {
+        const reg_node_C01* node = nullptr;
+        uint64_t used = 0;
+        std::vector<uint64_t> bits;
+    };
+    void Select(const CgRegalState& state, const reg_node_C01* p) {
+        Owner* pick = &owners_[0];
+        for (Owner& o : owners_) {
+            if (o.node == p) {
+                pick = &o;
+                break;
+            }
+            if (o.used < pick->used)
+                pick = &o;
+        }
+        if (pick->node != p) {
+            pick->node = p;
+            pick->bits.assign(state.nodes.size() / 64 + 1, 0);
+        }
+        pick->used = ++clock_;
+        current_ = pick;
+    }
+
+    static constexpr size_t kOwners = 8;
+    Owner owners_[kOwners];
+    Owner* current_ = &owners_[0];
+    uint64_t clock_ = 0;
+};
+
+OwnerPairs& CoalescingPairs() {
+    static OwnerPairs pairs;
+    return pairs;
+}
+
 bool Significant(const reg_node_C01* n) {
     return !Merged(n) && n->squeeze >= n->K;
 }
@@ -296,6 +360,7 @@ bool MayCoalesce(reg_node_C01* p, reg_node_C01* q) {
     if (p->squeeze + q->squeeze < K)
         return true;
 
+    OwnerPairs& pairs = CoalescingPairs();
     int32_t D = 0, S = 0;
     bool F = !(p->style == kRegCostedValue || (IsRegisterVariable(p) && IsRegisterVariable(q)));
     auto full = [&] { return D + S >= K; };
@@ -304,7 +369,7 @@ bool MayCoalesce(reg_node_C01* p, reg_node_C01* q) {
         if (!Significant(nb))
             continue;
         int32_t e = WorstOf(state.table, p->registerClass, nb->registerClass);
-        if (e <= 0 || FindHardInterference(state, nb, p)) {
+        if (e <= 0 || pairs.Hard(state, nb, p)) {
             D += e;
             if (!F && full())
                 return false;
@@ -328,7 +393,7 @@ bool MayCoalesce(reg_node_C01* p, reg_node_C01* q) {
         if (nb == p || !Significant(nb))
             continue;
         int32_t e = WorstOf(state.table, p->registerClass, nb->registerClass);
-        if (e <= 0 || FindHardInterference(state, nb, p)) {
+        if (e <= 0 || pairs.Hard(state, nb, p)) {
             D += e;
             if (!F && full())
                 return false;
@@ -383,11 +448,12 @@ void Coalesce(int32_t weight, reg_node_C01* p, reg_node_C01* q, pref_node*** tai
     p->preferenceWeight = p->preferenceWeight + q->preferenceWeight - 2 * weight;
 
     const CgRegalState& state = RegalState();
+    OwnerPairs& pairs = CoalescingPairs();
     for (inf_node* arc : inf_arcs(q, false)) {
         reg_node_C01* nb = arc->partner;
         if (Merged(nb))
             continue;
-        if (!FindHardInterference(state, nb, p)) {
+        if (!pairs.Hard(state, nb, p)) {
             if (nb != p && FindSoftInterference(p, nb))
                 MakeHard(p, nb);
             else
@@ -400,7 +466,7 @@ void Coalesce(int32_t weight, reg_node_C01* p, reg_node_C01* q, pref_node*** tai
         reg_node_C01* nb = arc->partner;
         if (Merged(nb))
             continue;
-        if (!FindHardInterference(state, nb, p) && !FindSoftInterference(p, nb))
+        if (!pairs.Hard(state, nb, p) && !FindSoftInterference(p, nb))
             Interference(nb, p, true, arc->path);
         nb->squeeze -= arc->toPartner;
         nb->inflicted -= arc->fromPartner;
@@ -593,7 +659,7 @@ void OutOfGraph(reg_node_C01* node, WorkList& low, WorkList& high, size_t inGrap
         return;
     }
     node->flags &= ~(kRegInLowList | kRegInHighList);
-    bool byLists = node->hardArcs && File().Table().worst && HardArcsMoreThan(node, inGraph * 4);
+    bool byLists = node->hardArcs && File().Table().worst && HardArcsMoreThan(node, inGraph * 2);
     if (byLists)
         OutOfGraphByLists(node, low, high, index);
     for (int soft = byLists ? 1 : 0; soft < 2; ++soft) {
@@ -749,6 +815,7 @@ int assign_colors_C01() {
         return 0;
     }
     CgRegisterFile& file = *state.file;
+    CoalescingPairs().Reset();
 
     // 1. Temporaries of one-register classes: the first of each class takes
     // the register, the later ones are merged into it.
