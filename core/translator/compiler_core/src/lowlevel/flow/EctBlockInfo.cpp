@@ -22,6 +22,8 @@ void EctBlockInfo::Build() {
     BuildDominatorTree();
     BuildUnreachable();
     frontiers_ = std::make_unique<EctDominanceFrontier>(graph_, this);
+    static uint64_t builds = 0;
+    frontiersSerial_ = ++builds;
 }
 
 // Immediate dominators by semidominators over a depth-first spanning tree

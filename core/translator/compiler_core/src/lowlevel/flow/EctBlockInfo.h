@@ -127,6 +127,9 @@ public:
     EctBasicBlock* ImmediateDominator(const EctBasicBlock* block) const;
     // `out` becomes the iterated dominance frontier of the set.
     void IteratedFrontier(const EctBitSet& set, EctBitSet& out) const;
+    // Differs after each Build (and between instances): an iterated frontier
+    // kept from before holds while it stays the same. 0 before the first.
+    uint64_t FrontiersSerial() const { return frontiersSerial_; }
     // Notes a block that a later question may look for among a block's
     // dominators: every member of a set asked of NearestNoted must have been
     // noted. Noting more blocks only makes the questions longer.
@@ -151,6 +154,7 @@ private:
     const EctFlowAnalyzerRules* rules_;
     std::unique_ptr<EctDominatorTree> root_;
     std::unique_ptr<EctDominanceFrontier> frontiers_;
+    uint64_t frontiersSerial_ = 0;
     // An EctLoopInfoConcrete; owned.
     EctTree<EctLoopInfo*>* loopRoot_ = nullptr;
     EctBitSet unreachable_;

@@ -263,15 +263,25 @@ void EctMemorySpaceState::FindReaching(EctMemoryNode* start, EctMemoryBlock* blo
     uint32_t u = home->Index();
     EctBitSet own = StartBlockDefines(block);
     for (uint32_t h : EctBitSet(pending)) {
-        EctBitSet defining = graph_->SummaryDefiners(h);
-        if (graph_->BlockAt(u) == block) {
+        // The kept definers serve as they are unless the home block's own
+        // writes say otherwise; only the set the load asks about has its
+        // frontier computed, as each computation notes its blocks.
+        EctMemoryGraph::Definers& kept = graph_->CachedDefiners(h);
+        bool adjust = graph_->BlockAt(u) == block && kept.set.Contains(u) != own.Contains(h);
+        EctBitSet adjusted, adjustedFrontier;
+        if (adjust) {
+            adjusted = kept.set;
             if (own.Contains(h))
-                defining.Set(u);
+                adjusted.Set(u);
             else
-                defining.Reset(u);
+                adjusted.Reset(u);
+            info->IteratedFrontier(adjusted, adjustedFrontier);
+        } else if (kept.frontiersSerial == 0 || kept.frontiersSerial != info->FrontiersSerial()) {
+            info->IteratedFrontier(kept.set, kept.frontier);
+            kept.frontiersSerial = info->FrontiersSerial();
         }
-        EctBitSet frontier;
-        info->IteratedFrontier(defining, frontier);
+        const EctBitSet& defining = adjust ? adjusted : kept.set;
+        const EctBitSet& frontier = adjust ? adjustedFrontier : kept.frontier;
         bool resolved = false;
         if (frontier.Contains(u)) {
             values[h] = GetOrInsert(block->entryValues, h, values[h]);

@@ -361,11 +361,14 @@ void EctMemoryGraph::IndexSummary(uint32_t index, const EctMemorySummary& summar
         if (definers_.size() <= c)
             definers_.resize(c + 1);
         put(definers_[c]);
+        DefinersChanged(c);
     }
     if (summary.flushes)
         put(flushing_);
     if (summary.definesAliased)
         put(aliasing_);
+    if (summary.flushes || summary.definesAliased)
+        sharedStamp_ = ++indexChanges_;
     if (summary.overlapping)
         for (uint32_t c : summary.overlappingDefines) {
             const EctMemoryCell* cell = cells_->Addresses().Cell(c);
@@ -376,6 +379,7 @@ void EctMemoryGraph::IndexSummary(uint32_t index, const EctMemorySummary& summar
                 overlappingStores_.resize(base + 1);
             put(overlappingStores_[base]);
             storingBases_.Set(base);
+            sharedStamp_ = ++indexChanges_;
         }
 }
 
@@ -389,12 +393,15 @@ void EctMemoryGraph::ReindexSummary(uint32_t index, const EctMemorySummary& old,
                   (summary.overlapping && !summary.overlappingDefines.IsEmpty())))
         info_->NoteCandidate(index);
     if (!old.defines.Equals(summary.defines)) {
-        for (uint32_t c : old.defines.Difference(summary.defines))
+        for (uint32_t c : old.defines.Difference(summary.defines)) {
             definers_[c].Reset(index);
+            DefinersChanged(c);
+        }
         for (uint32_t c : summary.defines.Difference(old.defines)) {
             if (definers_.size() <= c)
                 definers_.resize(c + 1);
             definers_[c].Set(index);
+            DefinersChanged(c);
         }
     }
     if (old.flushes != summary.flushes) {
@@ -402,12 +409,14 @@ void EctMemoryGraph::ReindexSummary(uint32_t index, const EctMemorySummary& old,
             flushing_.Set(index);
         else
             flushing_.Reset(index);
+        sharedStamp_ = ++indexChanges_;
     }
     if (old.definesAliased != summary.definesAliased) {
         if (summary.definesAliased)
             aliasing_.Set(index);
         else
             aliasing_.Reset(index);
+        sharedStamp_ = ++indexChanges_;
     }
     if ((old.overlapping || summary.overlapping) &&
         (old.overlapping != summary.overlapping ||
@@ -449,6 +458,25 @@ EctBitSet EctMemoryGraph::SummaryDefiners(uint32_t cell) {
         if (!overlappingStores_[base].IsEmpty() && cells_->Expands(*bases[base], cell))
             result.UnionWith(overlappingStores_[base]);
     return result;
+}
+
+EctMemoryGraph::Definers& EctMemoryGraph::CachedDefiners(uint32_t cell) {
+    Definers& kept = keptDefiners_[cell % kKeptDefiners];
+    uint64_t stamp = cell < definerStamps_.size() ? definerStamps_[cell] : 0;
+    bool known = cells_->KnownCells().Contains(cell);
+    bool aliased = cells_->AliasedCells().Contains(cell);
+    if (kept.cell != cell || kept.stamp != stamp || kept.shared != sharedStamp_ ||
+        kept.cellsVersion != cells_->Version() || kept.known != known || kept.aliased != aliased) {
+        kept.cell = cell;
+        kept.stamp = stamp;
+        kept.shared = sharedStamp_;
+        kept.cellsVersion = cells_->Version();
+        kept.known = known;
+        kept.aliased = aliased;
+        kept.frontiersSerial = 0;
+        kept.set = SummaryDefiners(cell);
+    }
+    return kept;
 }
 
 EctBitSet EctMemoryGraph::EffectiveDefines(const EctMemoryNode* node) {

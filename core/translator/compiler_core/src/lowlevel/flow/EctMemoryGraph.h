@@ -194,6 +194,24 @@ public:
     // of every block's `SummaryDefines` would find, from an index kept as the
     // summaries change.
     EctBitSet SummaryDefiners(uint32_t cell);
+    // SummaryDefiners of a cell, kept with the iterated frontier of that set
+    // while the index and the cell table stay as they were: in a deep nest
+    // every load of a cell asks for the same two sets, each as long as the
+    // nest. The caller computes the frontier when frontiersSerial is not
+    // the block information's current one.
+    struct Definers {
+        uint32_t cell = UINT32_MAX;
+        uint64_t stamp = 0;
+        uint64_t shared = 0;
+        uint64_t cellsVersion = 0;
+        bool known = false;
+        bool aliased = false;
+        uint64_t frontiersSerial = 0;
+        EctBitSet set;
+        EctBitSet frontier;
+    };
+    // Valid until the next call.
+    Definers& CachedDefiners(uint32_t cell);
     EctMemoryCellTable& Cells() const { return *cells_; }
     EctFlowGraph* Graph() const { return graph_; }
     EctBlockInfo* Info() const { return info_; }
@@ -267,6 +285,19 @@ private:
     EctBitSet aliasing_;
     std::vector<EctBitSet> overlappingStores_;
     EctBitSet storingBases_;
+    // When the definer index last changed: per cell for definers_, once for
+    // the other sets; from one counter, so no two changes share a stamp.
+    std::vector<uint64_t> definerStamps_;
+    uint64_t sharedStamp_ = 0;
+    uint64_t indexChanges_ = 0;
+    void DefinersChanged(uint32_t cell) {
+        if (definerStamps_.size() <= cell)
+            definerStamps_.resize(cell + 1, 0);
+        definerStamps_[cell] = ++indexChanges_;
+    }
+    // A few cells' kept definers, by cell number.
+    static constexpr size_t kKeptDefiners = 16;
+    Definers keptDefiners_[kKeptDefiners];
     // Unsearched bytes handed on to the flow node that gets a memory node next.
     struct Carry {
         const EctFlowNode* node = nullptr;

@@ -457,13 +457,15 @@ bool EbkCrossCallPass::OutlinePath(InstrTrie* pathTrie, const InstrPath& path,
         EbkLabel* label;
         EbkOutlineList outlines;
         EbkFrameDescriptorSet frames;
+        // The outlines of the list: an entry that many occurrences join
+        // gathers thousands.
+        std::unordered_set<const EbkOutline*> listed = {};
     };
     std::vector<Entry> entries;
     std::unordered_map<const EbkNode*, size_t> entryAt;
     auto note = [&](Entry& entry, bool withOwn) {
         for (EbkOutline* outline : builder.TargetOutlines())
-            if (std::find(entry.outlines.begin(), entry.outlines.end(), outline) ==
-                entry.outlines.end())
+            if (entry.listed.insert(outline).second)
                 entry.outlines.push_back(outline);
         if (withOwn && thread.newFrameDescriptor)
             entry.frames.insert(thread.newFrameDescriptor);

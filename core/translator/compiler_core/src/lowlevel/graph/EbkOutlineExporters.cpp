@@ -201,16 +201,6 @@ std::vector<EbkOutlineCallPointSyncNode*> CallPointsBefore(EbkNode* node) {
     return points;
 }
 
-// Whether the node after the point, over sync and comment nodes, is a
-// cross call.
-bool FollowedByCrossCall(EbkNode* point) {
-    EbkNode* p = point->Next();
-    while (p && (p->AsSyncNode() || p->AsCommentNode()))
-        p = p->Next();
-    EbkCodeNode* code = p ? p->AsCodeNode() : nullptr;
-    return code && EbkIsCrossCall(*code);
-}
-
 void CollectReturnLabels(EbkGraph& graph, EbkReturnLabelMap& map) {
     // The call met first keeps the outline.
     auto assign = [&](const std::vector<EbkOutlineCallPointSyncNode*>& points, EbkLabel* label) {
@@ -253,7 +243,7 @@ public:
                 EbkOutlinePointSyncNode* point = n->AsOutlinePointSyncNode();
                 if (!point)
                     continue;
-                if (point->AsOutlineReturnPointSyncNode() || !FollowedByCrossCall(point)) {
+                if (point->AsOutlineReturnPointSyncNode() || !FollowedByCall(point)) {
                     if (!map.labels.count(point->outline))
                         missing = true;
                     else
@@ -261,6 +251,30 @@ public:
                 }
             }
         }
+    }
+    // Whether the node after the point, over sync and comment nodes, is a
+    // cross call; answered once for each run of them, as shared code holds
+    // runs of thousands of outline points.
+    bool FollowedByCall(EbkNode* point) {
+        auto known = followed_.find(point);
+        if (known != followed_.end())
+            return known->second;
+        std::vector<EbkNode*> run{point};
+        EbkNode* p = point->Next();
+        for (; p && (p->AsSyncNode() || p->AsCommentNode()); p = p->Next()) {
+            auto at = followed_.find(p);
+            if (at != followed_.end()) {
+                for (EbkNode* r : run)
+                    followed_.emplace(r, at->second);
+                return at->second;
+            }
+            run.push_back(p);
+        }
+        EbkCodeNode* code = p ? p->AsCodeNode() : nullptr;
+        bool answer = code && EbkIsCrossCall(*code);
+        for (EbkNode* r : run)
+            followed_.emplace(r, answer);
+        return answer;
     }
     // Only an outline point of one of the graph's outlines concerns it.
     void Visit(const StatementState*, EbkNode* node) override {
@@ -275,7 +289,7 @@ public:
         auto found = map_.labels.find(outline);
         EbkLabel* label = found != map_.labels.end() ? found->second : nullptr;
         if (point->AsOutlineCallPointSyncNode()) {
-            if (label && !FollowedByCrossCall(point))
+            if (label && !FollowedByCall(point))
                 for (EbkOutline* entered : point->outlines)
                     map_.labels.emplace(entered, label);
             return;
@@ -301,6 +315,7 @@ private:
     EbkReturnLabelMap& map_;
     EbkGraph& graph_;
     OutlineSet mine_;
+    std::unordered_map<const EbkNode*, bool> followed_;
 };
 
 // --- Outline information -----------------------------------------------------------------
