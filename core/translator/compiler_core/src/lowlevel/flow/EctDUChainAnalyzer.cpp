@@ -49,7 +49,8 @@ EctDUChainAnalyzer::~EctDUChainAnalyzer() {
             EctDataFlowRecord* record = n->record;
             if (!record)
                 continue;
-            record->ClearChains();
+            // The tracker deletes the records right after the analyzer.
+            record->DropChains();
             if (n->kind == EctNodeKind::Phi)
                 n->kind = EctNodeKind::Label;
         }
@@ -68,8 +69,9 @@ void EctDUChainAnalyzer::Build() {
             EctDataFlowRecord* record = n->record;
             if (!record)
                 continue;
-            EctBitSet defs(record->defined);
-            for (uint32_t r : defs) {
+            // Making a definition sets its bit, already set: the walk
+            // reads the record's own set.
+            for (uint32_t r : record->defined) {
                 EctDUChain* chain = record->CreateDefinition(r);
                 if (chains)
                     SetLastDefinition(chains, r, chain);

@@ -206,6 +206,8 @@ public:
     // Deletes the chains the node defines and forgets those it reads; their
     // resources leave the used and defined sets.
     void ClearChains();
+    // As ClearChains for a record that is deleted next: its sets stay.
+    void DropChains();
     // A new chain at this node when none is given; recorded as the def chain.
     EctDUChain* CreateDefinition(uint32_t resource, EctDUChain* chain = nullptr);
     void CreateDefinitions(const EctBitSet& resources);

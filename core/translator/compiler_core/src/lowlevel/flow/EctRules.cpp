@@ -7,6 +7,8 @@
 #include "lowlevel/flow/EctFlowGraph.h"
 #include "util/GeCheck.h"
 
+#include <algorithm>
+#include <bit>
 #include <string>
 
 class EctRules::Impl {
@@ -83,14 +85,17 @@ void EctRules::ResolveVirtualResources(EctBitSet& set) {
     if (set.Disjoint(virtuals))
         return;
     const std::vector<EctBitSet>& leaves = VirtualLeaves();
-    // The leaves hold no virtual resource, so the bits they add are passed
-    // over.
-    for (uint32_t r = set.FindNext(0); r < set.WordCount() * 32; r = set.FindNext(r + 1)) {
-        if (!virtuals.Contains(r))
-            continue;
-        set.Reset(r);
-        if (r < leaves.size())
-            set.UnionWith(leaves[r]);
+    // Only the virtual members are visited, word by word in increasing
+    // order. The leaves hold no virtual resource, so a word's virtual
+    // members stay as they were until the walk reaches it.
+    const uint32_t words = std::min(set.WordCount(), virtuals.WordCount());
+    for (uint32_t i = 0; i < words; ++i) {
+        for (uint32_t m = set.Words()[i] & virtuals.Words()[i]; m; m &= m - 1) {
+            uint32_t r = i * 32 + static_cast<uint32_t>(std::countr_zero(m));
+            set.Reset(r);
+            if (r < leaves.size())
+                set.UnionWith(leaves[r]);
+        }
     }
 }
 
