@@ -415,6 +415,8 @@ public:
     uint32_t GetBlockCount() const { return static_cast<uint32_t>(blocks_.size()); }
     EctBasicBlock* GetBlockByKey(const EbkLabel* label) const;
     // The block that holds an instruction-graph node; none when absent.
+    // Found by a walk of the blocks: the analyses never ask, and a table
+    // kept for each node inserted and moved cost every build.
     EctBasicBlock* BlockOf(const EbkNode* node) const;
 
     void AddEdge(EctBasicBlock* from, EctBasicBlock* to);
@@ -476,7 +478,6 @@ private:
     EctBasicBlock* backward_ = nullptr;
     // Looked up only, never walked.
     std::unordered_map<const EbkLabel*, EctBasicBlock*> labels_;
-    std::unordered_map<const EbkNode*, EctBasicBlock*> instructions_;
     // By registration serial, so notifications go in a fixed order.
     std::map<uint32_t, Callback*> callbacks_;
     uint32_t nextCallbackSerial_ = 0;
