@@ -71,6 +71,7 @@ void EctDUChainAnalyzer::Build() {
                 continue;
             // Making a definition sets its bit, already set: the walk
             // reads the record's own set.
+            record->defChains.Reserve(record->defined.Count());
             for (uint32_t r : record->defined) {
                 EctDUChain* chain = record->CreateDefinition(r);
                 if (chains)
@@ -218,10 +219,12 @@ void EctDUChainAnalyzer::Build() {
             if (!record)
                 continue;
             // A use only sets its own resource's bit again.
-            if (n->kind != EctNodeKind::Phi)
+            if (n->kind != EctNodeKind::Phi) {
+                record->useChains.Reserve(record->used.Count());
                 for (uint32_t r : record->used)
                     if (EctDUChain* chain = reaching(r))
                         chain->AddUse(EctNodeIterator(n, b), r);
+            }
             for (uint32_t r : record->defined)
                 if (EctDUChain* d = record->GetDefinitionChain(r)) {
                     grow(r);

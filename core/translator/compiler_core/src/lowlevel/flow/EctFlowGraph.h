@@ -166,6 +166,8 @@ public:
         }
     }
     void Clear() { items_.clear(); }
+    // Room for n slots, so that filling them in order grows no array.
+    void Reserve(size_t n) { items_.reserve(n); }
     std::vector<Entry>::const_iterator begin() const { return items_.begin(); }
     std::vector<Entry>::const_iterator end() const { return items_.end(); }
 
