@@ -154,6 +154,11 @@ public:
     }
     // A null chain clears the slot.
     void Put(uint32_t resource, EctDUChain* chain) {
+        // Slots filled in increasing order go to the end.
+        if (chain && (items_.empty() || items_.back().first < resource)) {
+            items_.emplace_back(resource, chain);
+            return;
+        }
         auto it = Find(resource);
         bool present = it != items_.end() && it->first == resource;
         if (!chain) {
