@@ -102,11 +102,15 @@ const BtValue* BtValueTable::Intern(const BtValue& value) {
 }
 
 const BtValue* BtValueTable::MakeResourceCell(CfiNameRef resource) {
+    const BtValue*& known = resourceCells_[resource.GetEntry()];
+    if (known)
+        return known;
     BtValue v;
     v.kind = BtValue::ResourceCell;
     v.name = resource;
     v.size = resource.GetSize();
-    return Intern(v);
+    known = Intern(v);
+    return known;
 }
 
 const BtValue* BtValueTable::MakeFrameCell(CfiNameRef cfa, int32_t offset, uint8_t size) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 class BtValue {
 public:
@@ -72,4 +73,7 @@ public:
 private:
     const BtValue* Intern(const BtValue& value);
     std::set<BtValue, BtValue::Less> values_;
+    // The resource cell of each name entry, asked for at every row a thread
+    // walk copies: found by the entry instead of a search of the set.
+    std::unordered_map<const CfiNameRef::Entry*, const BtValue*> resourceCells_;
 };

@@ -35,8 +35,31 @@ public:
     // Filled as above, then `value` stored at word `index`.
     EctBitSet(uint32_t bits, bool fill, uint32_t index, uint32_t value);
     EctBitSet(const EctBitSet& other);
+    // The other set is left empty; vectors of sets grow without copying.
+    EctBitSet(EctBitSet&& other) noexcept : count_(other.count_) {
+        if (count_ > kInlineWords)
+            heap_ = other.heap_;
+        else
+            for (uint32_t i = 0; i < kInlineWords; ++i)
+                inline_[i] = other.inline_[i];
+        other.Forget();
+    }
     EctBitSet& operator=(const EctBitSet& other) {
         Assign(other);
+        return *this;
+    }
+    EctBitSet& operator=(EctBitSet&& other) noexcept {
+        if (this != &other) {
+            if (count_ > kInlineWords)
+                delete[] heap_.words;
+            count_ = other.count_;
+            if (count_ > kInlineWords)
+                heap_ = other.heap_;
+            else
+                for (uint32_t i = 0; i < kInlineWords; ++i)
+                    inline_[i] = other.inline_[i];
+            other.Forget();
+        }
         return *this;
     }
     ~EctBitSet();
@@ -149,6 +172,12 @@ private:
             return;
         heap_.lo = lo < hi ? lo : 0;
         heap_.hi = lo < hi ? hi : 0;
+    }
+    // Empty with no words, the storage handed on.
+    void Forget() {
+        count_ = 0;
+        for (uint32_t i = 0; i < kInlineWords; ++i)
+            inline_[i] = 0;
     }
     // Resize without taking the new words into the range.
     uint32_t* Grow(uint32_t words);

@@ -765,7 +765,8 @@ bool EctContext::DefinesOnlyDeadResources() const {
     EctDataFlowRecord* record = impl ? impl->Record() : nullptr;
     if (!record || record->node->kind != EctNodeKind::Instruction || !impl->Tracker())
         return false;
-    for (uint32_t r : EctBitSet(record->defined))
+    // The question reads the chains and edits nothing: no copy of the set.
+    for (uint32_t r : record->defined)
         if (!impl->Tracker()->IsDeadAfter(record->Position(), r))
             return false;
     return true;

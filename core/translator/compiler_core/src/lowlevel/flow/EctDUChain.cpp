@@ -699,6 +699,14 @@ void EctDataFlowRecord::ClearChains() {
     useChains.Clear();
 }
 
+void EctDataFlowRecord::DropChains() {
+    EctNoteUntouched(node);
+    for (auto [r, c] : defChains)
+        delete c;
+    defChains.Clear();
+    useChains.Clear();
+}
+
 EctDUChain* EctDataFlowRecord::CreateDefinition(uint32_t resource, EctDUChain* chain) {
     if (!chain)
         chain = new EctDUChain(Position());

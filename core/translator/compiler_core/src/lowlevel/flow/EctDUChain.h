@@ -357,6 +357,12 @@ public:
     }
     void SetLastDefinition(uint32_t resource, EctDUChain* chain) {
         EctPhiNode::WalksChanged(resource);
+        // A resource above all others, as a block's first definitions come.
+        if (last_.empty() || last_.back().resource < resource) {
+            if (chain)
+                last_.push_back(LastDef{resource, chain});
+            return;
+        }
         auto it = last_.begin() + (FindLast(resource) - last_.cbegin());
         if (it != last_.end() && it->resource == resource) {
             if (chain)

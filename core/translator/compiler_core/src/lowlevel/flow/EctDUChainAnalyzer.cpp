@@ -49,7 +49,8 @@ EctDUChainAnalyzer::~EctDUChainAnalyzer() {
             EctDataFlowRecord* record = n->record;
             if (!record)
                 continue;
-            record->ClearChains();
+            // The tracker deletes the records right after the analyzer.
+            record->DropChains();
             if (n->kind == EctNodeKind::Phi)
                 n->kind = EctNodeKind::Label;
         }
@@ -68,8 +69,10 @@ void EctDUChainAnalyzer::Build() {
             EctDataFlowRecord* record = n->record;
             if (!record)
                 continue;
-            EctBitSet defs(record->defined);
-            for (uint32_t r : defs) {
+            // Making a definition sets its bit, already set: the walk
+            // reads the record's own set.
+            record->defChains.Reserve(record->defined.Count());
+            for (uint32_t r : record->defined) {
                 EctDUChain* chain = record->CreateDefinition(r);
                 if (chains)
                     SetLastDefinition(chains, r, chain);
@@ -216,10 +219,12 @@ void EctDUChainAnalyzer::Build() {
             if (!record)
                 continue;
             // A use only sets its own resource's bit again.
-            if (n->kind != EctNodeKind::Phi)
+            if (n->kind != EctNodeKind::Phi) {
+                record->useChains.Reserve(record->used.Count());
                 for (uint32_t r : record->used)
                     if (EctDUChain* chain = reaching(r))
                         chain->AddUse(EctNodeIterator(n, b), r);
+            }
             for (uint32_t r : record->defined)
                 if (EctDUChain* d = record->GetDefinitionChain(r)) {
                     grow(r);
@@ -1084,9 +1089,37 @@ bool EctDUChainAnalyzer::CannotReach(const EctBasicBlock* from, uint32_t to) con
     return component_[to] > component_[f];
 }
 
+uint32_t EctDUChainAnalyzer::FlowMarks::Start(uint32_t blocks) {
+    if (out.size() < blocks) {
+        out.resize(blocks, 0);
+        visited.resize(blocks, 0);
+        from.resize(blocks, 0);
+    }
+    if (++stamp == 0) {
+        std::fill(out.begin(), out.end(), 0);
+        std::fill(visited.begin(), visited.end(), 0);
+        stamp = 1;
+    }
+    return stamp;
+}
+
 EctDUChainAnalyzer::ValueFlow::ValueFlow(const EctDUChainAnalyzer& analyzer, uint32_t resource,
                                          const EctBasicBlock* start)
-    : analyzer_(analyzer), resource_(resource), start_(start), work_{start} {}
+    : analyzer_(analyzer), resource_(resource), start_(start), work_{start} {
+    FlowMarks& shared = analyzer.flowMarks_;
+    if (shared.busy) {
+        own_ = std::make_unique<FlowMarks>();
+        marks_ = own_.get();
+    } else {
+        marks_ = &shared;
+    }
+    marks_->busy = true;
+    stamp_ = marks_->Start(analyzer.graph_->GetBlockCount());
+}
+
+EctDUChainAnalyzer::ValueFlow::~ValueFlow() {
+    marks_->busy = false;
+}
 
 const GeKeySet* EctDUChainAnalyzer::KnownFlowInto(uint32_t resource, uint32_t target) const {
     if (resource >= known_.size())
@@ -1100,21 +1133,22 @@ const GeKeySet* EctDUChainAnalyzer::KnownFlowInto(uint32_t resource, uint32_t ta
 
 uint32_t EctDUChainAnalyzer::ValueFlow::ExpandOne(const GeKeySet* known) {
     const EctFlowGraph& graph = *analyzer_.graph_;
-    visited_.Insert(start_->Index());
+    FlowMarks& marks = *marks_;
+    marks.visited[start_->Index()] = stamp_;
     const EctBasicBlock* b = work_.back();
     work_.pop_back();
     uint32_t met = kNoBlock;
     for (uint32_t s : graph.GetSuccessorSet(b)) {
-        if (!out_.Contains(s)) {
-            out_.Insert(s);
-            from_.emplace(s, b->Index());
+        if (!InOut(s)) {
+            marks.out[s] = stamp_;
+            marks.from[s] = b->Index();
         }
         EctBasicBlock* next = graph.GetBlock(s);
         EctDUChain* last = LastDefinitionOf(next, resource_);
         if (last && !last->AsPhiNode())
             continue;
-        if (!visited_.Contains(s)) {
-            visited_.Insert(s);
+        if (!Visited(s)) {
+            marks.visited[s] = stamp_;
             work_.push_back(next);
             if (known && met == kNoBlock && known->Contains(s))
                 met = s;
@@ -1141,35 +1175,35 @@ void EctDUChainAnalyzer::ValueFlow::Remember(uint32_t target, uint32_t last) {
     uint32_t start = start_->Index();
     for (uint32_t x = last;;) {
         k.blocks->Insert(x);
-        if (x == start)
+        if (x == start || !InOut(x) || marks_->from[x] == kNoBlock)
             break;
-        auto up = from_.find(x);
-        if (up == from_.end())
-            break;
-        x = up->second;
+        x = marks_->from[x];
     }
 }
 
 bool EctDUChainAnalyzer::ValueFlow::Reaches(uint32_t block) {
     if (analyzer_.CannotReach(start_, block))
         return false;
-    if (out_.Contains(block))
+    if (InOut(block))
         return true;
     const GeKeySet* known = analyzer_.KnownFlowInto(resource_, block);
     if (known && known->Contains(start_->Index()))
         return true;
-    while (!out_.Contains(block) && !work_.empty()) {
+    while (!InOut(block) && !work_.empty()) {
         uint32_t met = ExpandOne(known);
         if (met != kNoBlock) {
-            out_.Insert(block);
+            // Entered without a way back unless the expansion came into it.
+            if (!InOut(block)) {
+                marks_->out[block] = stamp_;
+                marks_->from[block] = kNoBlock;
+            }
             Remember(block, met);
             return true;
         }
     }
-    if (!out_.Contains(block))
+    if (!InOut(block))
         return false;
-    auto up = from_.find(block);
-    if (up != from_.end())
-        Remember(block, up->second);
+    if (marks_->from[block] != kNoBlock)
+        Remember(block, marks_->from[block]);
     return true;
 }

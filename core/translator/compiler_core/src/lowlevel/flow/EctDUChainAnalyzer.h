@@ -64,10 +64,26 @@ public:
                  EctNodeIterator& use) const;
     // The blocks into which the value leaving the start block can flow,
     // found only as far as the questions asked need.
+    // Marks by block for the walks of ValueFlow: a block is in a set while
+    // its entry holds the walk's stamp, so that a walk neither clears nor
+    // allocates a set for the few blocks it visits.
+    struct FlowMarks {
+        std::vector<uint32_t> out;
+        std::vector<uint32_t> visited;
+        // The block the walk came from, for a block it entered.
+        std::vector<uint32_t> from;
+        uint32_t stamp = 0;
+        bool busy = false;
+        // A fresh stamp for a walk over `blocks` blocks.
+        uint32_t Start(uint32_t blocks);
+    };
     class ValueFlow {
     public:
         ValueFlow(const EctDUChainAnalyzer& analyzer, uint32_t resource,
                   const EctBasicBlock* start);
+        ~ValueFlow();
+        ValueFlow(const ValueFlow&) = delete;
+        ValueFlow& operator=(const ValueFlow&) = delete;
         // Whether the value can flow into the block.
         bool Reaches(uint32_t block);
         // Whether the block is out of the value's reach whatever the
@@ -84,18 +100,21 @@ public:
         // as blocks whose value flows into the target.
         void Remember(uint32_t target, uint32_t last);
 
+        bool InOut(uint32_t b) const { return marks_->out[b] == stamp_; }
+        bool Visited(uint32_t b) const { return marks_->visited[b] == stamp_; }
+
         const EctDUChainAnalyzer& analyzer_;
         uint32_t resource_;
         const EctBasicBlock* start_;
-        // Key sets, not sets of the routine's blocks: a question asked at
+        // Stamped marks, not sets cleared for each walk: a question asked at
         // each of many places walks a few blocks, and clearing a set of all
         // blocks for each made a long routine's questions grow with its
-        // square.
-        GeKeySet out_;
-        GeKeySet visited_;
+        // square. The analyzer's marks serve one walk at a time; a walk
+        // made while another lives has marks of its own.
+        FlowMarks* marks_;
+        std::unique_ptr<FlowMarks> own_;
+        uint32_t stamp_;
         std::vector<const EctBasicBlock*> work_;
-        // Per block the walk entered, the block it came from.
-        std::unordered_map<uint32_t, uint32_t> from_;
     };
     void BlockRemoved(EctBasicBlock*) {}
 
@@ -118,6 +137,7 @@ private:
     };
     mutable std::vector<KnownFlow> known_;
     const GeKeySet* KnownFlowInto(uint32_t resource, uint32_t target) const;
+    mutable FlowMarks flowMarks_;
 
     // Every change of a block's last definition goes through here, so that
     // the blocks defining each resource are known without a walk.

@@ -156,8 +156,6 @@ EctNodeIterator EctBasicBlock::InsertNode(EctNodeIterator position, EbkNode* dat
     Link(node, before);
     Number(node);
     if (kind == EctNodeKind::Instruction) {
-        if (data)
-            graph_->instructions_[data] = this;
         graph_->Notify([&](EctFlowGraph::Callback* c) { c->NodeInserted(this, node); });
     } else if (kind == EctNodeKind::Label && node->next) {
         EctFlowGraph& g = *graph_;
@@ -208,8 +206,6 @@ EctNodeIterator EctBasicBlock::MoveNodes(EctNodeIterator first, EctNodeIterator 
         Unlink(n);
         destination->Link(n, nullptr);
         destination->Number(n);
-        if (n->data && (n->kind == EctNodeKind::Instruction || n->kind == EctNodeKind::Label))
-            graph_->instructions_[n->data] = destination;
         graph_->Notify([&](EctFlowGraph::Callback* c) {
             c->NodeMoved(n->kind, EctNodeIterator(n, this), EctNodeIterator(n, destination));
         });
@@ -251,8 +247,6 @@ EctNodeIterator EctBasicBlock::ReplaceInstruction(EctNodeIterator node, EbkInstr
     auto* fresh = new EctFlowNode(EctNodeKind::Instruction, code, this);
     Link(fresh, old);
     Number(fresh);
-    graph_->instructions_.erase(old->data);
-    graph_->instructions_[code] = this;
     graph_->Notify([&](EctFlowGraph::Callback* c) { c->NodeReplaced(fresh, old); });
     if (transfer)
         EctCopyAttachedSets(old->data, code);
@@ -268,11 +262,8 @@ EctNodeIterator EctBasicBlock::RemoveNode(EctNodeIterator position) {
     if (!node)
         return position;
     graph_->Notify([&](EctFlowGraph::Callback* c) { c->NodeRemoving(node); });
-    if (node->data) {
-        graph_->instructions_.erase(node->data);
-        if (node->kind == EctNodeKind::Instruction)
-            EctUnlinkInstructionNode(*graph_->Source(), node->data);
-    }
+    if (node->data && node->kind == EctNodeKind::Instruction)
+        EctUnlinkInstructionNode(*graph_->Source(), node->data);
     graph_->Notify([&](EctFlowGraph::Callback* c) { c->NodeRemoved(node); });
     EctFlowNode* next = node->next;
     Unlink(node);
@@ -329,8 +320,13 @@ EctBasicBlock* EctFlowGraph::GetBlockByKey(const EbkLabel* label) const {
 }
 
 EctBasicBlock* EctFlowGraph::BlockOf(const EbkNode* node) const {
-    auto it = instructions_.find(node);
-    return it == instructions_.end() ? nullptr : it->second;
+    if (!node)
+        return nullptr;
+    for (EctBasicBlock* b = FirstInLayout(); b; b = b->nextInLayout)
+        for (const EctFlowNode* n = b->First(); n; n = n->next)
+            if (n->data == node)
+                return b;
+    return nullptr;
 }
 
 void EctFlowGraph::AddEdge(EctBasicBlock* from, EctBasicBlock* to) {
@@ -432,10 +428,6 @@ private:
 } // namespace
 
 void EctFlowGraph::ComputeOrders() {
-    for (EctBasicBlock* b = FirstInLayout(); b; b = b->nextInLayout)
-        for (EctFlowNode* n = b->First(); n; n = n->next)
-            if (n->data && (n->kind == EctNodeKind::Instruction || n->kind == EctNodeKind::Label))
-                instructions_[n->data] = b;
     for (auto& b : blocks_) {
         b->nextInForward = nullptr;
         b->nextInBackward = nullptr;
@@ -483,7 +475,6 @@ bool EctFlowGraph::RemoveBlock(EctBasicBlock* block) {
         if (n->kind == EctNodeKind::Label || n->kind == EctNodeKind::Phi) {
             // A label leaves the instruction graph with its block.
             EctUnlinkInstructionNode(*source_, n->data);
-            instructions_.erase(n->data);
             n->data = nullptr;
         }
     }

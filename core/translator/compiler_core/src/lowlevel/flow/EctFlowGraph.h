@@ -154,6 +154,11 @@ public:
     }
     // A null chain clears the slot.
     void Put(uint32_t resource, EctDUChain* chain) {
+        // Slots filled in increasing order go to the end.
+        if (chain && (items_.empty() || items_.back().first < resource)) {
+            items_.emplace_back(resource, chain);
+            return;
+        }
         auto it = Find(resource);
         bool present = it != items_.end() && it->first == resource;
         if (!chain) {
@@ -166,6 +171,8 @@ public:
         }
     }
     void Clear() { items_.clear(); }
+    // Room for n slots, so that filling them in order grows no array.
+    void Reserve(size_t n) { items_.reserve(n); }
     std::vector<Entry>::const_iterator begin() const { return items_.begin(); }
     std::vector<Entry>::const_iterator end() const { return items_.end(); }
 
@@ -206,6 +213,8 @@ public:
     // Deletes the chains the node defines and forgets those it reads; their
     // resources leave the used and defined sets.
     void ClearChains();
+    // As ClearChains for a record that is deleted next: its sets stay.
+    void DropChains();
     // A new chain at this node when none is given; recorded as the def chain.
     EctDUChain* CreateDefinition(uint32_t resource, EctDUChain* chain = nullptr);
     void CreateDefinitions(const EctBitSet& resources);
@@ -413,6 +422,8 @@ public:
     uint32_t GetBlockCount() const { return static_cast<uint32_t>(blocks_.size()); }
     EctBasicBlock* GetBlockByKey(const EbkLabel* label) const;
     // The block that holds an instruction-graph node; none when absent.
+    // Found by a walk of the blocks: the analyses never ask, and a table
+    // kept for each node inserted and moved cost every build.
     EctBasicBlock* BlockOf(const EbkNode* node) const;
 
     void AddEdge(EctBasicBlock* from, EctBasicBlock* to);
@@ -474,7 +485,6 @@ private:
     EctBasicBlock* backward_ = nullptr;
     // Looked up only, never walked.
     std::unordered_map<const EbkLabel*, EctBasicBlock*> labels_;
-    std::unordered_map<const EbkNode*, EctBasicBlock*> instructions_;
     // By registration serial, so notifications go in a fixed order.
     std::map<uint32_t, Callback*> callbacks_;
     uint32_t nextCallbackSerial_ = 0;

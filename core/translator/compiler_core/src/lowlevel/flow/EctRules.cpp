@@ -7,14 +7,20 @@
 #include "lowlevel/flow/EctFlowGraph.h"
 #include "util/GeCheck.h"
 
+#include <algorithm>
+#include <bit>
+#include <memory>
 #include <string>
 
 class EctRules::Impl {
 public:
     EctBitSet virtuals;
     uint32_t defaultWidth = 16;
-    // By resource number; only the members of `virtuals` have one.
-    std::vector<Composition> compositions;
+    // By resource number; only the members of `virtuals` have one. Shared
+    // by the rules made from the same saved tables until one of them
+    // defines a virtual resource: every flow analysis makes its rules anew.
+    std::shared_ptr<std::vector<Composition>> compositions =
+        std::make_shared<std::vector<Composition>>();
     std::vector<uint32_t> widths;
     std::vector<uint32_t> memorySpaces;
     // The width of each resource asked for since the last definition, 0 for
@@ -26,8 +32,10 @@ public:
     // For each virtual resource, the real resources it resolves to; built on
     // first use after the last change of a composition. A leaf set spans the
     // words of every part met on the way, as setting the parts one by one
-    // would grow a set.
-    std::vector<EctBitSet> leaves;
+    // would grow a set. Shared as the compositions are; made anew when
+    // they change.
+    std::shared_ptr<const std::vector<EctBitSet>> leaves =
+        std::make_shared<const std::vector<EctBitSet>>();
     bool leavesValid = false;
 
     // A resource's own width changed; the widths of the others stay.
@@ -83,28 +91,32 @@ void EctRules::ResolveVirtualResources(EctBitSet& set) {
     if (set.Disjoint(virtuals))
         return;
     const std::vector<EctBitSet>& leaves = VirtualLeaves();
-    // The leaves hold no virtual resource, so the bits they add are passed
-    // over.
-    for (uint32_t r = set.FindNext(0); r < set.WordCount() * 32; r = set.FindNext(r + 1)) {
-        if (!virtuals.Contains(r))
-            continue;
-        set.Reset(r);
-        if (r < leaves.size())
-            set.UnionWith(leaves[r]);
+    // Only the virtual members are visited, word by word in increasing
+    // order. The leaves hold no virtual resource, so a word's virtual
+    // members stay as they were until the walk reaches it.
+    const uint32_t words = std::min(set.WordCount(), virtuals.WordCount());
+    for (uint32_t i = 0; i < words; ++i) {
+        for (uint32_t m = set.Words()[i] & virtuals.Words()[i]; m; m &= m - 1) {
+            uint32_t r = i * 32 + static_cast<uint32_t>(std::countr_zero(m));
+            set.Reset(r);
+            if (r < leaves.size())
+                set.UnionWith(leaves[r]);
+        }
     }
 }
 
 const std::vector<EctBitSet>& EctRules::VirtualLeaves() {
     Impl& impl = Implementation();
     if (impl.leavesValid)
-        return impl.leaves;
+        return *impl.leaves;
     // First every part met on the way, virtual ones too, then the virtual
     // ones taken out; a state of 1 marks a resource in progress.
-    impl.leaves.assign(impl.virtuals.Length(), EctBitSet());
-    std::vector<uint8_t> state(impl.leaves.size(), 0);
+    auto fresh = std::make_shared<std::vector<EctBitSet>>(impl.virtuals.Length());
+    std::vector<EctBitSet>& leaves = *fresh;
+    std::vector<uint8_t> state(leaves.size(), 0);
     auto expand = [&](auto& self, uint32_t v) -> void {
         state[v] = 1;
-        EctBitSet& out = impl.leaves[v];
+        EctBitSet& out = leaves[v];
         if (const Composition* c = GetVirtualResource(v))
             for (int32_t part : c->parts) {
                 if (part < 0)
@@ -115,17 +127,18 @@ const std::vector<EctBitSet>& EctRules::VirtualLeaves() {
                     continue;
                 if (state[p] == 0)
                     self(self, p);
-                out.UnionWith(impl.leaves[p]);
+                out.UnionWith(leaves[p]);
             }
         state[v] = 2;
     };
     for (uint32_t v : impl.virtuals)
         if (state[v] == 0)
             expand(expand, v);
-    for (EctBitSet& out : impl.leaves)
+    for (EctBitSet& out : leaves)
         out.Subtract(impl.virtuals);
+    impl.leaves = std::move(fresh);
     impl.leavesValid = true;
-    return impl.leaves;
+    return *impl.leaves;
 }
 
 const EctValueNumberRef& EctRules::GetResourceMask(uint32_t resource) {
@@ -142,8 +155,8 @@ uint32_t EctRules::GetResourceWidth(uint32_t resource) {
 uint32_t EctRules::LookUpResourceWidth(uint32_t resource) {
     Impl& impl = Implementation();
     uint32_t width = impl.defaultWidth;
-    if (impl.virtuals.Contains(resource) && resource < impl.compositions.size())
-        width = impl.compositions[resource].totalWidth;
+    if (impl.virtuals.Contains(resource) && resource < impl.compositions->size())
+        width = (*impl.compositions)[resource].totalWidth;
     else if (resource < impl.widths.size())
         width = impl.widths[resource];
     if (width != 0 && resource < Impl::kKnownWidthLimit) {
@@ -324,9 +337,12 @@ EctRules::Composition& EctRules::DefineVirtualResource(uint32_t resource) {
     impl.Grow(resource);
     impl.virtuals.Set(resource);
     impl.leavesValid = false;
-    if (impl.compositions.size() <= resource)
-        impl.compositions.resize(resource + 1);
-    return impl.compositions[resource] = Composition();
+    // Rules that share the tables keep theirs.
+    if (impl.compositions.use_count() > 1)
+        impl.compositions = std::make_shared<std::vector<Composition>>(*impl.compositions);
+    if (impl.compositions->size() <= resource)
+        impl.compositions->resize(resource + 1);
+    return (*impl.compositions)[resource] = Composition();
 }
 
 void EctRules::AddVirtualResourcePart(Composition& composition, int32_t resource, uint32_t bits) {
@@ -356,13 +372,13 @@ void EctRules::AddMemorySpace(uint32_t identifier, uint8_t flag, uint32_t unitBi
 
 const EctRules::Composition* EctRules::GetVirtualResource(uint32_t resource) {
     Impl& impl = Implementation();
-    if (!impl.virtuals.Contains(resource) || resource >= impl.compositions.size()) {
+    if (!impl.virtuals.Contains(resource) || resource >= impl.compositions->size()) {
         MsConsole::Instance().ReportInternalError(
             "EctRules::Impl::GetVirtualResource",
             ("Uninitialized virtual resource: " + std::to_string(resource)).c_str());
         return nullptr;
     }
-    return &impl.compositions[resource];
+    return &(*impl.compositions)[resource];
 }
 
 std::shared_ptr<const EctRules::Impl> EctRules::SaveTables() {
