@@ -25,6 +25,7 @@
 #include "target/maxq/TaOperands.h"
 #include "target/maxq/TaTargetConfig.h"
 #include "target/maxq/TtGarbageCollector.h"
+#include "util/GeSmallBlocks.h"
 
 #include <cstring>
 
@@ -150,6 +151,8 @@ void TBeFunctions::GenerateFunction(BeFunctionInfo* info, BeSegment* segment,
     functionInfo_ = nullptr;
     // The operands no instruction holds any more.
     CollectAllGarbage();
+    // The function's trees and analyses are gone.
+    GeTrimSmallBlocks();
 }
 
 void TBeFunctions::EndModule() {
@@ -161,6 +164,7 @@ void TBeFunctions::EndModule() {
         EbkInterproceduralCrossJumpHelper helper;
         cross->InterproceduralCrossJump(helper);
         cross->ModuleCrossCall();
+        GeTrimSmallBlocks();
     }
     handler_.RunModule();
     CollectAllGarbage();

@@ -18,6 +18,15 @@
 // Returns whether the store is in use.
 bool GeUseSmallBlockStore();
 
+// Makes every run of the store whose blocks are all free serve any size class
+// from now on, so that a run emptied in one class need not stay with it while
+// another takes fresh memory. Meant for the end of a phase that freed much (a
+// function's back end); the lists are walked only when the store has grown by
+// kGeTrimStep and by an eighth since the last trim. Returns the bytes made
+// spare.
+size_t GeTrimSmallBlocks();
+constexpr size_t kGeTrimStep = size_t(4) << 20;
+
 // Whether the block came from the store (for tests).
 bool GeIsSmallBlock(const void* block);
 
