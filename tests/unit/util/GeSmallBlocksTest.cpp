@@ -163,4 +163,46 @@ TEST(GeSmallBlocks, RunsEmptiedInOneClassServeAnotherAfterATrim) {
         ::operator delete(f.block);
 }
 
+TEST(GeSmallBlocks, ARunGivenBackReadsAsZeroAndServesAgain) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer keeps its own heap";
+#endif
+    if (!GeMemoryUnlimited())
+        GTEST_SKIP() << "the store stays out of use under a memory limit";
+    ASSERT_TRUE(GeUseSmallBlockStore());
+    // A release trims at once, however little the store grew since the
+    // last trim, once the store is large enough.
+    constexpr size_t kSize = 96;
+    constexpr size_t kRun = 64 << 10;
+    std::vector<Filled> blocks;
+    for (size_t i = 0; i < kGeTrimStep / kSize; ++i)
+        blocks.push_back(Make(kSize, 0x5A));
+    for (size_t i = 0; i < 4 * kRun / kSize; ++i)
+        blocks.push_back(Make(kSize, 0x5A));
+    std::vector<unsigned char*> freed;
+    freed.reserve(blocks.size());
+    for (const Filled& f : blocks) {
+        freed.push_back(f.block);
+        ::operator delete(f.block);
+    }
+    EXPECT_GE(GeReleaseSmallBlocks(), 2 * kRun);
+    // The blocks of the runs given back read as zero past their list link;
+    // the others keep their marks.
+    size_t zeroed = 0;
+    for (unsigned char* block : freed) {
+        bool zero = true;
+        for (size_t i = sizeof(void*); i < kSize; ++i)
+            zero = zero && block[i] == 0;
+        zeroed += zero;
+    }
+    EXPECT_GE(zeroed, 2 * (kRun / kSize));
+    std::vector<Filled> again;
+    for (size_t i = 0; i < 4 * kRun / kSize; ++i)
+        again.push_back(Make(kSize * 2, 0xC3));
+    for (const Filled& f : again)
+        EXPECT_TRUE(Intact(f));
+    for (const Filled& f : again)
+        ::operator delete(f.block);
+}
+
 } // namespace

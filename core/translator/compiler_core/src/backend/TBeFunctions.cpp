@@ -168,6 +168,8 @@ void TBeFunctions::EndModule() {
     }
     handler_.RunModule();
     CollectAllGarbage();
+    // The graphs are gone; the output's records take their room.
+    GeReleaseSmallBlocks();
     if (configuration_.GetAccumulatorCount() == 32) {
         if (OgOutput* output = GetOutputGenerator()) {
             OgSegmentPart* part =

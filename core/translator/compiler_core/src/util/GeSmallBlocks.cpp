@@ -133,10 +133,10 @@ bool GeUseSmallBlockStore() {
 #endif
 }
 
-size_t GeTrimSmallBlocks() {
+namespace {
+
+size_t Trim() {
     size_t used = size_t(gFrontier - gBase);
-    if (gSpan == 0 || used - gTrimmedAt < std::max(kGeTrimStep, gTrimmedAt / 8))
-        return 0;
     gTrimmedAt = used;
     // Count the free blocks of every run carved so far; a run none of whose
     // blocks is in use becomes spare.
@@ -176,6 +176,37 @@ size_t GeTrimSmallBlocks() {
     // Lowest address first.
     std::reverse(gSpareRuns + gSpareCount - spared, gSpareRuns + gSpareCount);
     return spared * kRunBytes;
+}
+
+} // namespace
+
+size_t GeTrimSmallBlocks() {
+    size_t used = size_t(gFrontier - gBase);
+    if (gSpan == 0 || used - gTrimmedAt < std::max(kGeTrimStep, gTrimmedAt / 8))
+        return 0;
+    return Trim();
+}
+
+size_t GeReleaseSmallBlocks() {
+    if (gSpan == 0 || size_t(gFrontier - gBase) < kGeTrimStep)
+        return 0;
+    size_t spared = Trim();
+    // Neighbouring runs lie next to each other on the stack, in either order.
+    for (size_t i = 0; i < gSpareCount;) {
+        size_t low = gSpareRuns[i], high = low;
+        size_t j = i + 1;
+        for (; j < gSpareCount; ++j) {
+            if (gSpareRuns[j] + 1 == low)
+                low = gSpareRuns[j];
+            else if (gSpareRuns[j] == high + 1)
+                high = gSpareRuns[j];
+            else
+                break;
+        }
+        madvise(gBase + (low << kRunShift), (high - low + 1) << kRunShift, MADV_DONTNEED);
+        i = j;
+    }
+    return spared;
 }
 
 bool GeIsSmallBlock(const void* block) {

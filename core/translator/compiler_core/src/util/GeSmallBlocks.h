@@ -25,7 +25,13 @@ bool GeUseSmallBlockStore();
 // kGeTrimStep and by an eighth since the last trim. Returns the bytes made
 // spare.
 size_t GeTrimSmallBlocks();
-constexpr size_t kGeTrimStep = size_t(4) << 20;
+// Below this the walks cost more than the runs they find save.
+constexpr size_t kGeTrimStep = size_t(16) << 20;
+// Trims at once and gives the memory of every spare run back to the system,
+// for the end of a phase after which much of the memory is taken outside the
+// store (the module's output). Does nothing while the store is smaller than
+// kGeTrimStep. Returns the bytes the trim made spare.
+size_t GeReleaseSmallBlocks();
 
 // Whether the block came from the store (for tests).
 bool GeIsSmallBlock(const void* block);
