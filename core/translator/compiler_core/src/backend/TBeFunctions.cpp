@@ -25,6 +25,7 @@
 #include "target/maxq/TaOperands.h"
 #include "target/maxq/TaTargetConfig.h"
 #include "target/maxq/TtGarbageCollector.h"
+#include "util/GeHugeSlab.h"
 #include "util/GeSmallBlocks.h"
 
 #include <cstring>
@@ -164,7 +165,12 @@ void TBeFunctions::EndModule() {
         EbkInterproceduralCrossJumpHelper helper;
         cross->InterproceduralCrossJump(helper);
         cross->ModuleCrossCall();
-        GeTrimSmallBlocks();
+        // The cross call's tables are gone, most of them from the C heap,
+        // while the module's output takes memory of the store: a unit large
+        // enough for the trim to find spare runs gives the heap's free pages
+        // back too.
+        if (GeTrimSmallBlocks() != 0)
+            GeGiveBackHeap();
     }
     handler_.RunModule();
     CollectAllGarbage();
