@@ -148,6 +148,7 @@ size_t Trim() {
     }
     constexpr uint16_t kSpare = UINT16_MAX;
     size_t spared = 0;
+    bool classSpared[kClasses + 1] = {};
     for (size_t run = 0; run < runs; ++run) {
         size_t cls = gClassOfRun[run];
         if (cls == 0 || gFreeInRun[run] != kRunBytes / (cls * kGrain))
@@ -158,6 +159,7 @@ size_t Trim() {
             gCarve[cls] = gCarveEnd[cls] = nullptr;
         gFreeInRun[run] = kSpare;
         gClassOfRun[run] = 0;
+        classSpared[cls] = true;
         gSpareRuns[gSpareCount++] = static_cast<uint32_t>(run);
         ++spared;
     }
@@ -165,6 +167,8 @@ size_t Trim() {
         return 0;
     // The lists keep the order of the blocks that stay on them.
     for (size_t cls = 1; cls <= kClasses; ++cls) {
+        if (!classSpared[cls])
+            continue;
         FreeBlock** link = &gFree[cls];
         while (FreeBlock* block = *link) {
             if (gFreeInRun[RunOf(block)] == kSpare)
@@ -182,7 +186,7 @@ size_t Trim() {
 
 size_t GeTrimSmallBlocks() {
     size_t used = size_t(gFrontier - gBase);
-    if (gSpan == 0 || used - gTrimmedAt < std::max(kGeTrimStep, gTrimmedAt / 8))
+    if (gSpan == 0 || used - gTrimmedAt < std::max(kGeTrimStep, gTrimmedAt / 4))
         return 0;
     return Trim();
 }

@@ -22,7 +22,7 @@ bool GeUseSmallBlockStore();
 // from now on, so that a run emptied in one class need not stay with it while
 // another takes fresh memory. Meant for the end of a phase that freed much (a
 // function's back end); the lists are walked only when the store has grown by
-// kGeTrimStep and by an eighth since the last trim. Returns the bytes made
+// kGeTrimStep and by a quarter since the last trim. Returns the bytes made
 // spare.
 size_t GeTrimSmallBlocks();
 // Below this the walks cost more than the runs they find save.
