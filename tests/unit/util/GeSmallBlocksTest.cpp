@@ -96,4 +96,113 @@ TEST(GeSmallBlocks, BlocksOfEveryClassStayApartAndAreReused) {
     EXPECT_FALSE(GeIsSmallBlock(big.data()));
 }
 
+TEST(GeSmallBlocks, RunsEmptiedInOneClassServeAnotherAfterATrim) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer keeps its own heap";
+#endif
+    if (!GeMemoryUnlimited())
+        GTEST_SKIP() << "the store stays out of use under a memory limit";
+    ASSERT_TRUE(GeUseSmallBlockStore());
+    // More 48-byte blocks than a trim waits for, and a few kept in use among
+    // them: their runs must stay with their class.
+    constexpr size_t kSmall = 48;
+    size_t count = 2 * kGeTrimStep / kSmall;
+    std::vector<unsigned char*> blocks(count);
+    for (size_t i = 0; i < count; ++i)
+        blocks[i] = static_cast<unsigned char*>(::operator new(kSmall));
+    std::vector<Filled> kept;
+    for (size_t i = 0; i < count; i += count / 8) {
+        std::memset(blocks[i], 0x3C, kSmall);
+        kept.push_back({blocks[i], kSmall, 0x3C});
+        blocks[i] = nullptr;
+    }
+    std::vector<uintptr_t> freed;
+    freed.reserve(count);
+    for (unsigned char* block : blocks) {
+        if (block) {
+            freed.push_back(reinterpret_cast<uintptr_t>(block));
+            ::operator delete(block);
+        }
+    }
+    std::sort(freed.begin(), freed.end());
+    size_t spare = GeTrimSmallBlocks();
+    EXPECT_GE(spare, kGeTrimStep);
+    EXPECT_EQ(GeTrimSmallBlocks(), 0u) << "a second trim waits for the store to grow";
+
+    // Blocks of another class fill the spare runs before fresh memory; no
+    // 48-byte block is handed out twice, and the kept ones stay intact.
+    constexpr size_t kLarge = 320;
+    std::vector<Filled> large;
+    for (size_t i = 0; i < spare / kLarge; ++i)
+        large.push_back(Make(kLarge, static_cast<unsigned char>(i * 5 + 1)));
+    size_t inFreed = 0;
+    for (const Filled& f : large) {
+        auto at = reinterpret_cast<uintptr_t>(f.block);
+        auto it = std::upper_bound(freed.begin(), freed.end(), at);
+        inFreed += it != freed.begin() && at - *(it - 1) < kSmall;
+    }
+    // The freed blocks fill whole runs but those that hold a kept block, and
+    // perhaps the first and the last.
+    constexpr size_t kRun = 64 << 10;
+    size_t emptiedRuns = freed.size() * kSmall / kRun - kept.size() - 2;
+    EXPECT_GE(inFreed, emptiedRuns * (kRun / kLarge));
+    std::vector<Filled> small;
+    for (size_t i = 0; i < count / 4; ++i)
+        small.push_back(Make(kSmall, 0x77));
+    for (const Filled& f : large)
+        EXPECT_TRUE(Intact(f));
+    for (const Filled& f : kept)
+        EXPECT_TRUE(Intact(f));
+    for (const Filled& f : small)
+        EXPECT_TRUE(Intact(f));
+    for (const Filled& f : large)
+        ::operator delete(f.block);
+    for (const Filled& f : small)
+        ::operator delete(f.block);
+    for (const Filled& f : kept)
+        ::operator delete(f.block);
+}
+
+TEST(GeSmallBlocks, ARunGivenBackReadsAsZeroAndServesAgain) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer keeps its own heap";
+#endif
+    if (!GeMemoryUnlimited())
+        GTEST_SKIP() << "the store stays out of use under a memory limit";
+    ASSERT_TRUE(GeUseSmallBlockStore());
+    // A release trims at once, however little the store grew since the
+    // last trim, once the store is large enough.
+    constexpr size_t kSize = 96;
+    constexpr size_t kRun = 64 << 10;
+    std::vector<Filled> blocks;
+    for (size_t i = 0; i < kGeTrimStep / kSize; ++i)
+        blocks.push_back(Make(kSize, 0x5A));
+    for (size_t i = 0; i < 4 * kRun / kSize; ++i)
+        blocks.push_back(Make(kSize, 0x5A));
+    std::vector<unsigned char*> freed;
+    freed.reserve(blocks.size());
+    for (const Filled& f : blocks) {
+        freed.push_back(f.block);
+        ::operator delete(f.block);
+    }
+    EXPECT_GE(GeReleaseSmallBlocks(), 2 * kRun);
+    // The blocks of the runs given back read as zero past their list link;
+    // the others keep their marks.
+    size_t zeroed = 0;
+    for (unsigned char* block : freed) {
+        bool zero = true;
+        for (size_t i = sizeof(void*); i < kSize; ++i)
+            zero = zero && block[i] == 0;
+        zeroed += zero;
+    }
+    EXPECT_GE(zeroed, 2 * (kRun / kSize));
+    std::vector<Filled> again;
+    for (size_t i = 0; i < 4 * kRun / kSize; ++i)
+        again.push_back(Make(kSize * 2, 0xC3));
+    for (const Filled& f : again)
+        EXPECT_TRUE(Intact(f));
+    for (const Filled& f : again)
+        ::operator delete(f.block);
+}
+
 } // namespace

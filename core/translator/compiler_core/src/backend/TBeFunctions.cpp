@@ -25,6 +25,8 @@
 #include "target/maxq/TaOperands.h"
 #include "target/maxq/TaTargetConfig.h"
 #include "target/maxq/TtGarbageCollector.h"
+#include "util/GeHugeSlab.h"
+#include "util/GeSmallBlocks.h"
 
 #include <cstring>
 
@@ -150,6 +152,8 @@ void TBeFunctions::GenerateFunction(BeFunctionInfo* info, BeSegment* segment,
     functionInfo_ = nullptr;
     // The operands no instruction holds any more.
     CollectAllGarbage();
+    // The function's trees and analyses are gone.
+    GeTrimSmallBlocks();
 }
 
 void TBeFunctions::EndModule() {
@@ -161,9 +165,17 @@ void TBeFunctions::EndModule() {
         EbkInterproceduralCrossJumpHelper helper;
         cross->InterproceduralCrossJump(helper);
         cross->ModuleCrossCall();
+        // The cross call's tables are gone, most of them from the C heap,
+        // while the module's output takes memory of the store: a unit large
+        // enough for the trim to find spare runs gives the heap's free pages
+        // back too.
+        if (GeTrimSmallBlocks() != 0)
+            GeGiveBackHeap();
     }
     handler_.RunModule();
     CollectAllGarbage();
+    // The graphs are gone; the output's records take their room.
+    GeReleaseSmallBlocks();
     if (configuration_.GetAccumulatorCount() == 32) {
         if (OgOutput* output = GetOutputGenerator()) {
             OgSegmentPart* part =

@@ -11,6 +11,13 @@ void DiRangeList::Clear() {
 }
 
 DiRangeList::VariableRecord& DiRangeList::RecordOf(uint32_t key) {
+    // A copy takes the records without their index: most copies are never
+    // changed.
+    if (index_.size() != variables_.size()) {
+        index_.clear();
+        for (size_t i = 0; i < variables_.size(); ++i)
+            index_.emplace(variables_[i].key, i);
+    }
     auto [it, added] = index_.emplace(key, variables_.size());
     if (added)
         variables_.push_back(VariableRecord{key, 0, kNone, 0, 0, OgVariableLocation()});
@@ -55,7 +62,6 @@ DiRangeList* DiRangeList::Clone() const {
             copy->AddStep(CloneCallPoint(call));
     }
     copy->variables_ = variables_;
-    copy->index_ = index_;
     copy->outline_ = outline_;
     copy->gates_ = gates_;
     return copy;
@@ -70,7 +76,7 @@ DiRangeList* DiRangeList::Copy() const {
 void DiRangeList::Assign(const DiRangeList& other) {
     steps_ = other.steps_;
     variables_ = other.variables_;
-    index_ = other.index_;
+    index_.clear();
     outline_ = other.outline_;
     gates_ = other.gates_;
 }

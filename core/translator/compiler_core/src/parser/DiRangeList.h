@@ -103,7 +103,8 @@ private:
 
     std::vector<DiSourceStep*> steps_;
     std::vector<VariableRecord> variables_;
-    // The position of each key's record.
+    // The position of each key's record; built again when it does not cover
+    // every record.
     std::map<uint32_t, size_t> index_;
     uint32_t outline_ = 0;
     std::vector<DiSourceOverlayGate*> gates_;

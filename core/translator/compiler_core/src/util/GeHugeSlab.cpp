@@ -82,3 +82,12 @@ void GeAdviseHeapHugePages() {
                 MADV_HUGEPAGE);
 #endif
 }
+
+void GeGiveBackHeap() {
+#ifndef __SANITIZE_ADDRESS__
+    if (!GeMemoryUnlimited())
+        return;
+    malloc_trim(0);
+    GeAdviseHeapHugePages();
+#endif
+}

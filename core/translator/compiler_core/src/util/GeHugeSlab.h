@@ -23,3 +23,8 @@ bool GeMemoryUnlimited();
 // off so that the range stays. Does nothing under an address-space or data
 // size limit, where reserving ahead could make later growth fail.
 void GeAdviseHeapHugePages();
+
+// Gives the C heap's free pages back to the system, then lets its next growth
+// reserve ahead as GeAdviseHeapHugePages does. For a phase boundary after
+// which the heap's freed blocks are not wanted soon, while other memory grows.
+void GeGiveBackHeap();

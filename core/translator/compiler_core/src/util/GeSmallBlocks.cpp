@@ -2,6 +2,7 @@
 
 #include "util/GeHugeSlab.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -28,7 +29,32 @@ char* gFrontier = nullptr;
 FreeBlock* gFree[kClasses + 1] = {};
 char* gCarve[kClasses + 1] = {};
 char* gCarveEnd[kClasses + 1] = {};
-unsigned char gClassOfRun[kReserveBytes >> kRunShift] = {};
+constexpr size_t kRuns = kReserveBytes >> kRunShift;
+unsigned char gClassOfRun[kRuns] = {};
+// Runs whose blocks were all free at a trim: they serve any class before the
+// frontier moves on.
+uint32_t gSpareRuns[kRuns];
+size_t gSpareCount = 0;
+// The frontier's offset at the last trim.
+size_t gTrimmedAt = 0;
+// Free blocks per run, counted by a trim.
+uint16_t gFreeInRun[kRuns];
+
+static_assert(kRunBytes / kGrain <= UINT16_MAX);
+
+char* NewRun() {
+    if (gSpareCount != 0)
+        return gBase + (size_t(gSpareRuns[--gSpareCount]) << kRunShift);
+    if (size_t(gBase + gSpan - gFrontier) < kRunBytes)
+        return nullptr;
+    char* run = gFrontier;
+    gFrontier += kRunBytes;
+    return run;
+}
+
+size_t RunOf(const void* block) {
+    return size_t(static_cast<const char*>(block) - gBase) >> kRunShift;
+}
 
 void* FromHeap(size_t bytes) {
     if (bytes == 0)
@@ -52,12 +78,12 @@ void* FromHeap(size_t bytes) {
             return block;
         }
         size_t size = cls * kGrain;
-        if (size_t(gCarveEnd[cls] - gCarve[cls]) < size &&
-            size_t(gBase + gSpan - gFrontier) >= kRunBytes) {
-            gClassOfRun[size_t(gFrontier - gBase) >> kRunShift] = static_cast<unsigned char>(cls);
-            gCarve[cls] = gFrontier;
-            gCarveEnd[cls] = gFrontier + kRunBytes;
-            gFrontier += kRunBytes;
+        if (size_t(gCarveEnd[cls] - gCarve[cls]) < size) {
+            if (char* run = NewRun()) {
+                gClassOfRun[size_t(run - gBase) >> kRunShift] = static_cast<unsigned char>(cls);
+                gCarve[cls] = run;
+                gCarveEnd[cls] = run + kRunBytes;
+            }
         }
         if (size_t(gCarveEnd[cls] - gCarve[cls]) >= size) {
             void* block = gCarve[cls];
@@ -105,6 +131,86 @@ bool GeUseSmallBlockStore() {
     gSpan = kReserveBytes;
     return true;
 #endif
+}
+
+namespace {
+
+size_t Trim() {
+    size_t used = size_t(gFrontier - gBase);
+    gTrimmedAt = used;
+    // Count the free blocks of every run carved so far; a run none of whose
+    // blocks is in use becomes spare.
+    size_t runs = used >> kRunShift;
+    std::fill(gFreeInRun, gFreeInRun + runs, 0);
+    for (size_t cls = 1; cls <= kClasses; ++cls) {
+        for (FreeBlock* block = gFree[cls]; block; block = block->next)
+            ++gFreeInRun[RunOf(block)];
+    }
+    constexpr uint16_t kSpare = UINT16_MAX;
+    size_t spared = 0;
+    bool classSpared[kClasses + 1] = {};
+    for (size_t run = 0; run < runs; ++run) {
+        size_t cls = gClassOfRun[run];
+        if (cls == 0 || gFreeInRun[run] != kRunBytes / (cls * kGrain))
+            continue;
+        // Every block of the run is carved: what its class still carves from
+        // it is less than a block.
+        if (gCarveEnd[cls] == gBase + ((run + 1) << kRunShift))
+            gCarve[cls] = gCarveEnd[cls] = nullptr;
+        gFreeInRun[run] = kSpare;
+        gClassOfRun[run] = 0;
+        classSpared[cls] = true;
+        gSpareRuns[gSpareCount++] = static_cast<uint32_t>(run);
+        ++spared;
+    }
+    if (spared == 0)
+        return 0;
+    // The lists keep the order of the blocks that stay on them.
+    for (size_t cls = 1; cls <= kClasses; ++cls) {
+        if (!classSpared[cls])
+            continue;
+        FreeBlock** link = &gFree[cls];
+        while (FreeBlock* block = *link) {
+            if (gFreeInRun[RunOf(block)] == kSpare)
+                *link = block->next;
+            else
+                link = &block->next;
+        }
+    }
+    // Lowest address first.
+    std::reverse(gSpareRuns + gSpareCount - spared, gSpareRuns + gSpareCount);
+    return spared * kRunBytes;
+}
+
+} // namespace
+
+size_t GeTrimSmallBlocks() {
+    size_t used = size_t(gFrontier - gBase);
+    if (gSpan == 0 || used - gTrimmedAt < std::max(kGeTrimStep, gTrimmedAt / 4))
+        return 0;
+    return Trim();
+}
+
+size_t GeReleaseSmallBlocks() {
+    if (gSpan == 0 || size_t(gFrontier - gBase) < kGeTrimStep)
+        return 0;
+    size_t spared = Trim();
+    // Neighbouring runs lie next to each other on the stack, in either order.
+    for (size_t i = 0; i < gSpareCount;) {
+        size_t low = gSpareRuns[i], high = low;
+        size_t j = i + 1;
+        for (; j < gSpareCount; ++j) {
+            if (gSpareRuns[j] + 1 == low)
+                low = gSpareRuns[j];
+            else if (gSpareRuns[j] == high + 1)
+                high = gSpareRuns[j];
+            else
+                break;
+        }
+        madvise(gBase + (low << kRunShift), (high - low + 1) << kRunShift, MADV_DONTNEED);
+        i = j;
+    }
+    return spared;
 }
 
 bool GeIsSmallBlock(const void* block) {

@@ -13,6 +13,7 @@
 #include "output/OgOutput.h"
 #include "output/OgSegmentPart.h"
 #include "util/GeCheck.h"
+#include "util/GeSmallBlocks.h"
 #include "util/GeTracer.h"
 
 #include <algorithm>
@@ -485,6 +486,7 @@ void EbkHandler::RunModule() {
             FixBacktraceReturnPoints(group.emission);
         backtraceHandler_->FrameDescriptors().TakeConditions();
     }
+    GeTrimSmallBlocks();
 
     {
         GeTracerScope scope("Module Lowlevel Output", true);
