@@ -7,6 +7,7 @@
 // to test, join and clear. A set only grows; operations that take a bit
 // count size the set to at least that many bits.
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -37,6 +38,18 @@ public:
     EctBitSet(const EctBitSet& other);
     EctBitSet& operator=(const EctBitSet& other) {
         Assign(other);
+        return *this;
+    }
+    // A moved set takes the other's words and leaves it empty: the answers
+    // kept in vectors and the sets returned by value are not copied word by
+    // word.
+    EctBitSet(EctBitSet&& other) noexcept { Take(other); }
+    EctBitSet& operator=(EctBitSet&& other) noexcept {
+        if (this != &other) {
+            if (count_ > kInlineWords)
+                delete[] heap_.words;
+            Take(other);
+        }
         return *this;
     }
     ~EctBitSet();
@@ -154,6 +167,15 @@ private:
     uint32_t* Grow(uint32_t words);
     static uint32_t WordsFor(uint32_t bits) { return (bits + 31) / 32; }
     void ClearTail(uint32_t bits);
+    void Take(EctBitSet& other) noexcept {
+        count_ = other.count_;
+        if (count_ > kInlineWords)
+            heap_ = other.heap_;
+        else
+            std::copy(other.inline_, other.inline_ + kInlineWords, inline_);
+        other.count_ = 0;
+        std::fill(other.inline_, other.inline_ + kInlineWords, 0u);
+    }
 
     uint32_t count_ = 0;
     union {
