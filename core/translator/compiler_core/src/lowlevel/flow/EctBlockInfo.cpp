@@ -189,6 +189,10 @@ EctBasicBlock* EctBlockInfo::ImmediateDominator(const EctBasicBlock* block) cons
     return node && node->Parent() ? node->Parent()->Value() : nullptr;
 }
 
+const EctBitSet& EctBlockInfo::IteratedFrontier(const EctBitSet& set) const {
+    return frontiers_->Iterated(set);
+}
+
 void EctBlockInfo::IteratedFrontier(const EctBitSet& set, EctBitSet& out) const {
     out.CopyBits(frontiers_->Iterated(set));
 }

@@ -127,6 +127,8 @@ public:
     EctBasicBlock* ImmediateDominator(const EctBasicBlock* block) const;
     // `out` becomes the iterated dominance frontier of the set.
     void IteratedFrontier(const EctBitSet& set, EctBitSet& out) const;
+    // The same without a copy: valid until the next question.
+    const EctBitSet& IteratedFrontier(const EctBitSet& set) const;
     // Notes a block that a later question may look for among a block's
     // dominators: every member of a set asked of NearestNoted must have been
     // noted. Noting more blocks only makes the questions longer.

@@ -263,15 +263,17 @@ void EctMemorySpaceState::FindReaching(EctMemoryNode* start, EctMemoryBlock* blo
     uint32_t u = home->Index();
     EctBitSet own = StartBlockDefines(block);
     for (uint32_t h : EctBitSet(pending)) {
-        EctBitSet defining = graph_->SummaryDefiners(h);
+        // Neither is read after a search of another block, which may ask
+        // again.
+        EctBitSet& defining = defining_;
+        graph_->SummaryDefiners(h, defining);
         if (graph_->BlockAt(u) == block) {
             if (own.Contains(h))
                 defining.Set(u);
             else
                 defining.Reset(u);
         }
-        EctBitSet frontier;
-        info->IteratedFrontier(defining, frontier);
+        const EctBitSet& frontier = info->IteratedFrontier(defining);
         bool resolved = false;
         if (frontier.Contains(u)) {
             values[h] = GetOrInsert(block->entryValues, h, values[h]);

@@ -433,8 +433,15 @@ void EctMemoryGraph::SetSummary(EctMemoryBlock* block, const EctMemorySummary& s
 
 EctBitSet EctMemoryGraph::SummaryDefiners(uint32_t cell) {
     EctBitSet result;
+    SummaryDefiners(cell, result);
+    return result;
+}
+
+void EctMemoryGraph::SummaryDefiners(uint32_t cell, EctBitSet& result) {
     if (cell < definers_.size())
         result = definers_[cell];
+    else
+        result.Clear();
     if (cells_->KnownCells().Contains(cell))
         result.UnionWith(flushing_);
     if (cells_->AliasedCells().Contains(cell))
@@ -448,7 +455,6 @@ EctBitSet EctMemoryGraph::SummaryDefiners(uint32_t cell) {
     for (uint32_t base : storingBases_)
         if (!overlappingStores_[base].IsEmpty() && cells_->Expands(*bases[base], cell))
             result.UnionWith(overlappingStores_[base]);
-    return result;
 }
 
 EctBitSet EctMemoryGraph::EffectiveDefines(const EctMemoryNode* node) {

@@ -194,6 +194,10 @@ public:
     // of every block's `SummaryDefines` would find, from an index kept as the
     // summaries change.
     EctBitSet SummaryDefiners(uint32_t cell);
+    // The same into `out`, whose words are reused: a load asks for each cell
+    // it reads, and a set of all blocks made anew each time took much of a
+    // load's time in a routine of many blocks.
+    void SummaryDefiners(uint32_t cell, EctBitSet& out);
     EctMemoryCellTable& Cells() const { return *cells_; }
     EctFlowGraph* Graph() const { return graph_; }
     EctBlockInfo* Info() const { return info_; }
@@ -328,6 +332,8 @@ private:
     EctRules* rules_;
     std::unique_ptr<EctMemoryCellTable> cells_;
     std::unique_ptr<EctMemoryGraph> graph_;
+    // The blocks that may define the cell FindReaching looks for.
+    EctBitSet defining_;
     uint32_t space_;
     uint32_t maxSpace_;
     bool littleEndian_;
