@@ -7,6 +7,7 @@
 // to test, join and clear. A set only grows; operations that take a bit
 // count size the set to at least that many bits.
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -35,30 +36,19 @@ public:
     // Filled as above, then `value` stored at word `index`.
     EctBitSet(uint32_t bits, bool fill, uint32_t index, uint32_t value);
     EctBitSet(const EctBitSet& other);
-    // The other set is left empty; vectors of sets grow without copying.
-    EctBitSet(EctBitSet&& other) noexcept : count_(other.count_) {
-        if (count_ > kInlineWords)
-            heap_ = other.heap_;
-        else
-            for (uint32_t i = 0; i < kInlineWords; ++i)
-                inline_[i] = other.inline_[i];
-        other.Forget();
-    }
     EctBitSet& operator=(const EctBitSet& other) {
         Assign(other);
         return *this;
     }
+    // A moved set takes the other's words and leaves it empty: the answers
+    // kept in vectors and the sets returned by value are not copied word by
+    // word.
+    EctBitSet(EctBitSet&& other) noexcept { Take(other); }
     EctBitSet& operator=(EctBitSet&& other) noexcept {
         if (this != &other) {
             if (count_ > kInlineWords)
                 delete[] heap_.words;
-            count_ = other.count_;
-            if (count_ > kInlineWords)
-                heap_ = other.heap_;
-            else
-                for (uint32_t i = 0; i < kInlineWords; ++i)
-                    inline_[i] = other.inline_[i];
-            other.Forget();
+            Take(other);
         }
         return *this;
     }
@@ -173,16 +163,19 @@ private:
         heap_.lo = lo < hi ? lo : 0;
         heap_.hi = lo < hi ? hi : 0;
     }
-    // Empty with no words, the storage handed on.
-    void Forget() {
-        count_ = 0;
-        for (uint32_t i = 0; i < kInlineWords; ++i)
-            inline_[i] = 0;
-    }
     // Resize without taking the new words into the range.
     uint32_t* Grow(uint32_t words);
     static uint32_t WordsFor(uint32_t bits) { return (bits + 31) / 32; }
     void ClearTail(uint32_t bits);
+    void Take(EctBitSet& other) noexcept {
+        count_ = other.count_;
+        if (count_ > kInlineWords)
+            heap_ = other.heap_;
+        else
+            std::copy(other.inline_, other.inline_ + kInlineWords, inline_);
+        other.count_ = 0;
+        std::fill(other.inline_, other.inline_ + kInlineWords, 0u);
+    }
 
     uint32_t count_ = 0;
     union {

@@ -91,11 +91,26 @@ void EctDUChain::ClearUnrecorded() {
     unrecordedSet_.reset();
 }
 
+void EctDUChain::Compact() const {
+    uses_.erase(std::remove_if(uses_.begin(), uses_.end(),
+                               [](const EctNodeIterator& u) { return u == EctNodeIterator(); }),
+                uses_.end());
+    holes_ = 0;
+}
+
 void EctDUChain::EraseUse(const EctNodeIterator& position) {
+    if (position == EctNodeIterator())
+        CloseHoles();
     // The latest uses are the likeliest to go.
     auto it = std::find(uses_.rbegin(), uses_.rend(), position);
-    if (it != uses_.rend())
-        uses_.erase(std::next(it).base());
+    if (it != uses_.rend()) {
+        *it = EctNodeIterator();
+        ++holes_;
+        while (!uses_.empty() && uses_.back() == EctNodeIterator()) {
+            uses_.pop_back();
+            --holes_;
+        }
+    }
     if (unrecordedSet_) {
         unrecordedSet_->Erase(Key(position.Node()));
         return;
@@ -155,6 +170,7 @@ void EctDUChain::TransferUse(const EctNodeIterator& position, EctDUChain* to, ui
 void EctDUChain::MoveUsesIf(EctDUChain* to, const Predicate& predicate, uint32_t resource) {
     if (to == this)
         return;
+    CloseHoles();
     std::vector<EctNodeIterator> uses = uses_;
     std::vector<EctNodeIterator> stay;
     for (const EctNodeIterator& use : uses) {

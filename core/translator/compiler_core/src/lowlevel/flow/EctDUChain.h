@@ -74,8 +74,14 @@ public:
 
     virtual EctPhiNode* AsPhiNode() { return nullptr; }
 
-    uint32_t UseCount() const { return static_cast<uint32_t>(uses_.size()); }
-    const EctNodeIterator& Use(uint32_t index) const { return uses_[index]; }
+    uint32_t UseCount() const {
+        CloseHoles();
+        return static_cast<uint32_t>(uses_.size());
+    }
+    const EctNodeIterator& Use(uint32_t index) const {
+        CloseHoles();
+        return uses_[index];
+    }
     // The position reads this chain for the resource.
     bool HasUse(const EctNodeIterator& position, uint32_t resource) const;
     const EctNodeIterator& Definition() const { return definition_; }
@@ -111,7 +117,16 @@ protected:
     template <class F> static void Notify(F f);
 
     EctNodeIterator definition_;
-    std::vector<EctNodeIterator> uses_;
+    // A use taken out leaves a hole (a position without a node) that the
+    // next read of the list closes: the uses of a long list that go one by
+    // one between two reads do not each move the list's tail.
+    void CloseHoles() const {
+        if (holes_ != 0)
+            Compact();
+    }
+    void Compact() const;
+    mutable std::vector<EctNodeIterator> uses_;
+    mutable uint32_t holes_ = 0;
     // The uses at phi and label nodes, which do not record the chains they
     // read: the membership test for them. A chain that many joins read
     // keeps them in a set instead, so that the test stays constant; neither
