@@ -35,6 +35,9 @@ using K = GoCvmConstants;
 // one jump: enough for real code, and linear for deep nests.
 constexpr int kMaxDominatorSteps = 64;
 constexpr int kMaxChainSteps = 64;
+// Decided targets in a row before a lone redirection goes to the end of
+// its chain at once.
+constexpr size_t kMinChainTargets = 3;
 
 bool IsTestKind(int32_t kind) {
     return kind == K::kLt || kind == K::kGe || kind == K::kEq || kind == K::kNe;
@@ -384,6 +387,28 @@ uint32_t GoValueNumberImpl::ThreadJumps(GoRedirectHistory& history, uint32_t res
     for (GoBasicBlock* block = flow->LastBlock(); block; block = block->NextFromExit())
         ThreadBlock(block);
     singleForwardEntry_.clear();
+    // A lone decision goes to the end of its chain at once; beside others,
+    // one block at a time, as every decision changes what the next run sees.
+    // The runs one block at a time would stop at the first redirection
+    // they had made before.
+    if (transformers_.size() == 1 && further_.size() == 1 &&
+        further_.front().second.size() >= kMinChainTargets) {
+        auto& [redirector, chain] = further_.front();
+        GoBasicBlock* from = redirector->Jump()->Block();
+        uint32_t source = from ? static_cast<uint32_t>(from->Number()) + 1 : 1;
+        size_t k = 0;
+        for (; k + 1 < chain.size(); ++k) {
+            GoBasicBlock* to = chain[k]->Block();
+            std::pair<uint32_t, uint32_t> step{source,
+                                               to ? static_cast<uint32_t>(to->Number()) + 1 : 0};
+            if (history.count(step) != 0)
+                break;
+            history.insert(step);
+        }
+        redirector->SetFalseTarget(chain[k]);
+        transformers_.front().second = 0;
+    }
+    further_.clear();
     bool repeated = false;
     for (auto& [transformer, argument] : transformers_) {
         std::pair<uint32_t, uint32_t> redirection =
@@ -436,25 +461,28 @@ void GoValueNumberImpl::ThreadJump(GoJumpCvm* jump, GoLabelCvm* label,
         return;
     // The blocks passed only branch, so the values at the end of from still
     // hold at the target decided: follow on from there as the next run
-    // would, and go straight to the last target decided. A stretch that comes
-    // back to a block seen before keeps the first decision alone.
-    GoLabelCvm* last = first;
+    // would, and remember the last target decided. A stretch that comes back
+    // to a block seen before keeps the first decision alone.
+    std::vector<GoLabelCvm*> chain{first};
     std::set<const GoRootCvm*> seen(visited);
     for (;;) {
         std::set<const GoRootCvm*> stretch;
-        GoLabelCvm* next = DecideChain(from, last, stretch, &seen, met);
+        GoLabelCvm* next = DecideChain(from, chain.back(), stretch, &seen, met);
         if (met) {
-            last = first;
+            chain.resize(1);
             break;
         }
         if (!next)
             break;
         seen.insert(stretch.begin(), stretch.end());
-        last = next;
+        chain.push_back(next);
     }
-    std::unique_ptr<GoValueNumberJumpTransformer> redirector =
-        std::make_unique<GoValueNumberJumpRedirector>(jump, last, nullptr);
-    Register(redirector, 1);
+    // Argument 1 takes the first target, 0 the one ThreadJumps picks.
+    auto redirector = std::make_unique<GoValueNumberJumpRedirector>(jump, first, nullptr);
+    if (chain.size() > 1)
+        further_.push_back({redirector.get(), std::move(chain)});
+    std::unique_ptr<GoValueNumberJumpTransformer> transformer = std::move(redirector);
+    Register(transformer, 1);
 }
 
 GoLabelCvm* GoValueNumberImpl::DecideChain(GoBasicBlock* from, GoLabelCvm* label,

@@ -235,6 +235,8 @@ private:
     std::vector<int8_t> singleForwardEntry_;
 
     std::vector<std::pair<std::unique_ptr<GoValueNumberJumpTransformer>, uint32_t>> transformers_;
+    // The redirections among them whose chain goes on past the first target.
+    std::vector<std::pair<GoValueNumberJumpRedirector*, std::vector<GoLabelCvm*>>> further_;
 };
 
 // What is known about the contents of every variable at the block being
