@@ -35,6 +35,9 @@ using K = GoCvmConstants;
 // one jump: enough for real code, and linear for deep nests.
 constexpr int kMaxDominatorSteps = 64;
 constexpr int kMaxChainSteps = 64;
+// Decided targets in a row before a lone redirection goes to the end of
+// its chain at once.
+constexpr size_t kMinChainTargets = 3;
 
 bool IsTestKind(int32_t kind) {
     return kind == K::kLt || kind == K::kGe || kind == K::kEq || kind == K::kNe;
@@ -384,6 +387,28 @@ uint32_t GoValueNumberImpl::ThreadJumps(GoRedirectHistory& history, uint32_t res
     for (GoBasicBlock* block = flow->LastBlock(); block; block = block->NextFromExit())
         ThreadBlock(block);
     singleForwardEntry_.clear();
+    // A lone decision goes to the end of its chain at once; beside others,
+    // one block at a time, as every decision changes what the next run sees.
+    // The runs one block at a time would stop at the first redirection
+    // they had made before.
+    if (transformers_.size() == 1 && further_.size() == 1 &&
+        further_.front().second.size() >= kMinChainTargets) {
+        auto& [redirector, chain] = further_.front();
+        GoBasicBlock* from = redirector->Jump()->Block();
+        uint32_t source = from ? static_cast<uint32_t>(from->Number()) + 1 : 1;
+        size_t k = 0;
+        for (; k + 1 < chain.size(); ++k) {
+            GoBasicBlock* to = chain[k]->Block();
+            std::pair<uint32_t, uint32_t> step{source,
+                                               to ? static_cast<uint32_t>(to->Number()) + 1 : 0};
+            if (history.count(step) != 0)
+                break;
+            history.insert(step);
+        }
+        redirector->SetFalseTarget(chain[k]);
+        transformers_.front().second = 0;
+    }
+    further_.clear();
     bool repeated = false;
     for (auto& [transformer, argument] : transformers_) {
         std::pair<uint32_t, uint32_t> redirection =
@@ -430,14 +455,52 @@ void GoValueNumberImpl::ThreadBlock(GoBasicBlock* block) {
 void GoValueNumberImpl::ThreadJump(GoJumpCvm* jump, GoLabelCvm* label,
                                    std::set<const GoRootCvm*>& visited) {
     GoBasicBlock* from = jump->Block();
+    bool met = false;
+    GoLabelCvm* first = DecideChain(from, label, visited, nullptr, met);
+    if (!first)
+        return;
+    // The blocks passed only branch, so the values at the end of from still
+    // hold at the target decided: follow on from there as the next run
+    // would, and remember the last target decided. A stretch that comes back
+    // to a block seen before keeps the first decision alone.
+    std::vector<GoLabelCvm*> chain{first};
+    std::set<const GoRootCvm*> seen(visited);
+    for (;;) {
+        std::set<const GoRootCvm*> stretch;
+        GoLabelCvm* next = DecideChain(from, chain.back(), stretch, &seen, met);
+        if (met) {
+            chain.resize(1);
+            break;
+        }
+        if (!next)
+            break;
+        seen.insert(stretch.begin(), stretch.end());
+        chain.push_back(next);
+    }
+    // Argument 1 takes the first target, 0 the one ThreadJumps picks.
+    auto redirector = std::make_unique<GoValueNumberJumpRedirector>(jump, first, nullptr);
+    if (chain.size() > 1)
+        further_.push_back({redirector.get(), std::move(chain)});
+    std::unique_ptr<GoValueNumberJumpTransformer> transformer = std::move(redirector);
+    Register(transformer, 1);
+}
+
+GoLabelCvm* GoValueNumberImpl::DecideChain(GoBasicBlock* from, GoLabelCvm* label,
+                                           std::set<const GoRootCvm*>& visited,
+                                           const std::set<const GoRootCvm*>* earlier,
+                                           bool& met) {
     for (int step = 0; label && step < kMaxChainSteps; ++step) {
         GoBasicBlock* block = label->Block();
         if (!block || block->First() != label || block->IsPinned() ||
             !contents_->IsFinished(block))
-            return;
+            return nullptr;
         GoRootCvm* s = RootAfter(block, label);
         if (!s || visited.count(s) != 0)
-            return;
+            return nullptr;
+        if (earlier && earlier->count(s) != 0) {
+            met = true;
+            return nullptr;
+        }
         visited.insert(s);
         switch (s->Kind()) {
         case K::kGoto:
@@ -448,25 +511,30 @@ void GoValueNumberImpl::ThreadJump(GoJumpCvm* jump, GoLabelCvm* label,
             GoRootCvm* g = RootAfter(block, s);
             GoJumpCvm* otherwise = g ? g->AsJump(K::kGoto) : nullptr;
             if (!otherwise || LastRoot(block) != g || !branch->Target() || !otherwise->Target())
-                return;
+                return nullptr;
             GoCmpCvm* test = UsableTest(branch->Expression());
             if (!test)
-                return;
+                return nullptr;
             uint32_t x = ValueAtEndOf(test->Op1(), from);
             uint32_t y = x ? ValueAtEndOf(test->Op2(), from) : 0;
             if (x == 0 || y == 0)
-                return;
-            std::unique_ptr<GoValueNumberJumpTransformer> redirector =
-                std::make_unique<GoValueNumberJumpRedirector>(jump, branch->Target(),
-                                                              otherwise->Target());
-            ResolveTest(from, x, test->Op1()->Type(), y, test->Kind(), redirector);
-            return;
+                return nullptr;
+            // The decision comes back as the one transformer registered.
+            std::unique_ptr<GoValueNumberJumpTransformer> probe =
+                std::make_unique<GoValueNumberJumpRedirector>(nullptr, nullptr, nullptr);
+            size_t registered = transformers_.size();
+            if (!ResolveTest(from, x, test->Op1()->Type(), y, test->Kind(), probe) ||
+                transformers_.size() == registered)
+                return nullptr;
+            uint32_t outcome = transformers_.back().second;
+            transformers_.pop_back();
+            return outcome != 0 ? branch->Target() : otherwise->Target();
         }
         case K::kSwitch: {
             GoSwitchCvm* sw = s->AsSwitch();
             GoExprCvm* e = sw->Expression();
             if (!e || !e->Type() || !e->Type()->SsType())
-                return;
+                return nullptr;
             PaType* switchType = e->Type();
             // Through a conversion between integers.
             if (e->Kind() == K::kCast && e->Op1() && e->Op1()->Type() &&
@@ -474,27 +542,25 @@ void GoValueNumberImpl::ThreadJump(GoJumpCvm* jump, GoLabelCvm* label,
                 e = e->Op1();
             uint32_t v = ValueAtEndOf(e, from);
             if (v == 0)
-                return;
+                return nullptr;
             std::vector<SsValue> list;
             IncomingConstants(v, e->Type(), list);
             if (list.empty())
-                return;
+                return nullptr;
             GoLabelCvm* target = nullptr;
             for (const SsValue& value : list) {
                 GoLabelCvm* t = GoCaseTarget(In(value, switchType->SsType()), sw->Table());
                 if (!t || (target && t != target))
-                    return;
+                    return nullptr;
                 target = t;
             }
-            std::unique_ptr<GoValueNumberJumpTransformer> redirector =
-                std::make_unique<GoValueNumberJumpRedirector>(jump, target, nullptr);
-            Register(redirector, 1);
-            return;
+            return target;
         }
         default:
-            return;
+            return nullptr;
         }
     }
+    return nullptr;
 }
 
 bool GoValueNumberImpl::ResolveTest(GoBasicBlock* block, uint32_t a, PaType* type, uint32_t b,

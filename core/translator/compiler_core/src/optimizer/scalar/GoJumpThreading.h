@@ -58,6 +58,8 @@ public:
         : jump_(jump), trueTarget_(trueTarget), falseTarget_(falseTarget) {}
     std::pair<uint32_t, uint32_t> Apply(uint32_t argument, uint8_t& changed,
                                         GoFunction& function) override;
+    GoJumpCvm* Jump() const { return jump_; }
+    void SetFalseTarget(GoLabelCvm* target) { falseTarget_ = target; }
 
 private:
     GoJumpCvm* jump_;

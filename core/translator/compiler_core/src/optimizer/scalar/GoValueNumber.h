@@ -200,6 +200,12 @@ public:
     uint32_t ThreadJumps(GoRedirectHistory& history, uint32_t result);
     void ThreadBlock(GoBasicBlock* block);
     void ThreadJump(GoJumpCvm* jump, GoLabelCvm* label, std::set<const GoRootCvm*>& visited);
+    // The target the values at the end of from decide for a chain of blocks
+    // that only branch, starting at label; null when none. Sets met when the
+    // chain reaches a block in earlier.
+    GoLabelCvm* DecideChain(GoBasicBlock* from, GoLabelCvm* label,
+                            std::set<const GoRootCvm*>& visited,
+                            const std::set<const GoRootCvm*>* earlier, bool& met);
     bool ResolveTest(GoBasicBlock* block, uint32_t a, PaType* type, uint32_t b, int32_t kind,
                      std::unique_ptr<GoValueNumberJumpTransformer>& transformer);
     bool ResolveByDominatingTests(uint32_t a, PaType* type, uint32_t b, const SsValue* bc,
@@ -229,6 +235,8 @@ private:
     std::vector<int8_t> singleForwardEntry_;
 
     std::vector<std::pair<std::unique_ptr<GoValueNumberJumpTransformer>, uint32_t>> transformers_;
+    // The redirections among them whose chain goes on past the first target.
+    std::vector<std::pair<GoValueNumberJumpRedirector*, std::vector<GoLabelCvm*>>> further_;
 };
 
 // What is known about the contents of every variable at the block being
