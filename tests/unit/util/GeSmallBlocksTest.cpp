@@ -31,12 +31,19 @@ bool Intact(const Filled& f) {
     return true;
 }
 
-TEST(GeSmallBlocks, BlocksOfEveryClassStayApartAndAreReused) {
+// The store is off in the sanitizer build and under a memory limit.
+class GeSmallBlocks : public ::testing::Test {
+protected:
+    void SetUp() override {
 #ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "the sanitizer keeps its own heap";
+        GTEST_SKIP() << "the sanitizer keeps its own heap";
 #endif
-    if (!GeMemoryUnlimited())
-        GTEST_SKIP() << "the store stays out of use under a memory limit";
+        if (!GeMemoryUnlimited())
+            GTEST_SKIP() << "the store stays out of use under a memory limit";
+    }
+};
+
+TEST_F(GeSmallBlocks, BlocksOfEveryClassStayApartAndAreReused) {
     // A block from the C heap, made before the store is in use, is freed
     // through it afterwards.
     auto* early = new std::vector<int>(40, 7);
@@ -96,12 +103,7 @@ TEST(GeSmallBlocks, BlocksOfEveryClassStayApartAndAreReused) {
     EXPECT_FALSE(GeIsSmallBlock(big.data()));
 }
 
-TEST(GeSmallBlocks, RunsEmptiedInOneClassServeAnotherAfterATrim) {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "the sanitizer keeps its own heap";
-#endif
-    if (!GeMemoryUnlimited())
-        GTEST_SKIP() << "the store stays out of use under a memory limit";
+TEST_F(GeSmallBlocks, RunsEmptiedInOneClassServeAnotherAfterATrim) {
     ASSERT_TRUE(GeUseSmallBlockStore());
     // More 48-byte blocks than a trim waits for, and a few kept in use among
     // them: their runs must stay with their class.
@@ -163,12 +165,7 @@ TEST(GeSmallBlocks, RunsEmptiedInOneClassServeAnotherAfterATrim) {
         ::operator delete(f.block);
 }
 
-TEST(GeSmallBlocks, ARunGivenBackReadsAsZeroAndServesAgain) {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "the sanitizer keeps its own heap";
-#endif
-    if (!GeMemoryUnlimited())
-        GTEST_SKIP() << "the store stays out of use under a memory limit";
+TEST_F(GeSmallBlocks, ARunGivenBackReadsAsZeroAndServesAgain) {
     ASSERT_TRUE(GeUseSmallBlockStore());
     // A release trims at once, however little the store grew since the
     // last trim, once the store is large enough.
