@@ -36,7 +36,9 @@ using K = GoCvmConstants;
 constexpr int kMaxDominatorSteps = 64;
 constexpr int kMaxChainSteps = 64;
 // Decided targets in a row before a lone redirection goes to the end of
-// its chain at once.
+// its chain at once. Shorter chains keep to one block a run: there the
+// analysis redone between two steps can decide another way, and taking
+// them at once changed code.
 constexpr size_t kMinChainTargets = 3;
 
 bool IsTestKind(int32_t kind) {
